@@ -1,0 +1,197 @@
+// POSIX side of the file-mapping layer: open, fstat, mmap; open, ftruncate,
+// posix_fallocate, mmap, msync.
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "mapping/FileMapping.h"
+
+namespace cartolux {
+
+std::string systemErrorText(int code) { return std::strerror(code); }
+
+SystemError lastSystemError() {
+    const int code = errno;
+    return {code, systemErrorText(code)};
+}
+
+namespace {
+
+SystemError errorOf(int code) { return {code, systemErrorText(code)}; }
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+// POSIX has no separate mapping object: the mapping is the view.
+struct ReadOnlyMapping::Handles {
+    int fd = -1;
+    void* view = nullptr;
+    std::size_t size = 0;
+};
+
+ReadOnlyMapping::ReadOnlyMapping() = default;
+ReadOnlyMapping::~ReadOnlyMapping() { close(); }
+ReadOnlyMapping::ReadOnlyMapping(ReadOnlyMapping&&) noexcept = default;
+ReadOnlyMapping& ReadOnlyMapping::operator=(ReadOnlyMapping&& other) noexcept {
+    if (this != &other) {
+        close();
+        handles_ = std::move(other.handles_);
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
+    close();
+    auto handles = std::make_unique<Handles>();
+    handles->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handles->fd < 0) {
+        error_ = lastSystemError();
+        return Failure::Open;
+    }
+    struct stat info {};
+    if (::fstat(handles->fd, &info) != 0) {
+        error_ = lastSystemError();
+        closeFd(handles->fd);
+        return Failure::Open;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error_ = errorOf(EISDIR);
+        closeFd(handles->fd);
+        return Failure::IsDirectory;
+    }
+    handles->size = static_cast<std::size_t>(info.st_size);
+    if (handles->size > 0) {
+        void* view = ::mmap(nullptr, handles->size, PROT_READ, MAP_SHARED, handles->fd, 0);
+        if (view == MAP_FAILED) {
+            error_ = lastSystemError();
+            closeFd(handles->fd);
+            return Failure::View;
+        }
+        handles->view = view;
+    }
+    error_ = {};
+    handles_ = std::move(handles);
+    return Failure::None;
+}
+
+void ReadOnlyMapping::close() {
+    if (!handles_) return;
+    if (handles_->view) ::munmap(handles_->view, handles_->size);
+    closeFd(handles_->fd);
+    handles_.reset();
+}
+
+bool ReadOnlyMapping::isOpen() const { return handles_ != nullptr; }
+const std::uint8_t* ReadOnlyMapping::data() const {
+    return handles_ ? static_cast<const std::uint8_t*>(handles_->view) : nullptr;
+}
+std::size_t ReadOnlyMapping::size() const { return handles_ ? handles_->size : 0; }
+const SystemError& ReadOnlyMapping::error() const { return error_; }
+
+bool ReadOnlyMapping::isSameFile(const std::string& path) const {
+    if (!handles_) return false;
+    struct stat mine {}, theirs {};
+    if (::fstat(handles_->fd, &mine) != 0 || ::stat(path.c_str(), &theirs) != 0) return false;
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+struct WritableMapping::Handles {
+    int fd = -1;
+    void* view = nullptr;
+};
+
+WritableMapping::WritableMapping() = default;
+WritableMapping::~WritableMapping() { close(); }
+WritableMapping::WritableMapping(WritableMapping&&) noexcept = default;
+WritableMapping& WritableMapping::operator=(WritableMapping&& other) noexcept {
+    if (this != &other) {
+        close();
+        handles_ = std::move(other.handles_);
+        path_ = std::move(other.path_);
+        size_ = other.size_;
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+WritableMapping::Failure WritableMapping::create(const std::string& path) {
+    close();
+    auto handles = std::make_unique<Handles>();
+    handles->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (handles->fd < 0) {
+        error_ = lastSystemError();
+        return Failure::Create;
+    }
+    // A folder opened O_RDWR fails above with EISDIR, so only files get here.
+    error_ = {};
+    path_ = path;
+    size_ = 0;
+    handles_ = std::move(handles);
+    return Failure::None;
+}
+
+WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
+    if (!handles_ || handles_->view) {
+        error_ = errorOf(EBADF);
+        return Failure::Size;
+    }
+    if (::ftruncate(handles_->fd, static_cast<off_t>(size)) != 0) {
+        error_ = lastSystemError();
+        return Failure::Size;
+    }
+    // Reserve the blocks now: a full disk must fail here, not as a fault
+    // when a pixel is stored through the view.
+    const int reserved = ::posix_fallocate(handles_->fd, 0, static_cast<off_t>(size));
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+        error_ = errorOf(reserved);
+        return Failure::Size;
+    }
+    size_ = size;
+    if (size == 0) return Failure::None;
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
+                        MAP_SHARED, handles_->fd, 0);
+    if (view == MAP_FAILED) {
+        error_ = lastSystemError();
+        return Failure::View;
+    }
+    handles_->view = view;
+    return Failure::None;
+}
+
+void WritableMapping::close() {
+    if (!handles_) return;
+    if (handles_->view) {
+        ::msync(handles_->view, static_cast<std::size_t>(size_), MS_SYNC);
+        ::munmap(handles_->view, static_cast<std::size_t>(size_));
+    }
+    closeFd(handles_->fd);
+    handles_.reset();
+}
+
+void WritableMapping::discard() {
+    if (!handles_) return;
+    if (handles_->view) ::munmap(handles_->view, static_cast<std::size_t>(size_));
+    handles_->view = nullptr;
+    closeFd(handles_->fd);
+    handles_.reset();
+    ::unlink(path_.c_str());
+}
+
+bool WritableMapping::isCreated() const { return handles_ != nullptr; }
+std::uint8_t* WritableMapping::data() {
+    return handles_ ? static_cast<std::uint8_t*>(handles_->view) : nullptr;
+}
+std::uint64_t WritableMapping::size() const { return size_; }
+const SystemError& WritableMapping::error() const { return error_; }
+
+}  // namespace cartolux

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace cartolux {
+
+// An operating-system failure: the error code as the system gave it (errno on
+// POSIX, GetLastError on Windows) and the system's own text for it.
+struct SystemError {
+    int code = 0;
+    std::string text;
+};
+
+// The system's message text for an error code, in the user's default language
+// on Windows; without a trailing line break.
+std::string systemErrorText(int code);
+
+// The calling thread's last error (errno or GetLastError) with its text.
+SystemError lastSystemError();
+
+}  // namespace cartolux

@@ -1,0 +1,3 @@
+#include "quest/SelectionModel.h"
+
+#include <gtest/gtest.h>
