@@ -72,14 +72,31 @@ OpenResult QuestExport::open(const std::string& path) {
         result.isDirectory = failure == ReadOnlyMapping::Failure::IsDirectory;
         return result;
     }
-    result.fileSize = mapping_.size();
-    if (mapping_.size() < kQuestHeaderSize) {
+    result = adopt(mapping_.data(), mapping_.size(), result);
+    if (result.accepted()) path_ = path;
+    return result;
+}
+
+OpenResult QuestExport::openBytes(const std::uint8_t* data, std::size_t size,
+                                  const std::string& name) {
+    close();
+    OpenResult result;
+    result.fileName = name;
+    return adopt(data, size, result);
+}
+
+// Applies the header check, the version rule and the section walk to a view;
+// keeps it open only when accepted.
+OpenResult QuestExport::adopt(const std::uint8_t* data, std::size_t size, OpenResult result) {
+    result.fileSize = size;
+    if (size < kQuestHeaderSize) {
         result.outcome = OpenOutcome::RefusedTooShort;
         result.neededSize = kQuestHeaderSize;
-        mapping_.close();
+        close();
         return result;
     }
-    view_ = mapping_.data();
+    view_ = data;
+    size_ = size;
     result.outcome = versionOutcome(header().version(), header().build());
     if (result.outcome == OpenOutcome::RefusedTooOld) {
         close();
@@ -90,7 +107,6 @@ OpenResult QuestExport::open(const std::string& path) {
         close();
         return result;
     }
-    path_ = path;
     isOpen_ = true;
     return result;
 }
@@ -99,7 +115,7 @@ OpenResult QuestExport::open(const std::string& path) {
 // to hold it; a file that ends early is refused with the smallest size its
 // known counts need (counts it does not hold are taken as 0).
 OpenResult QuestExport::locateSections(OpenResult result) {
-    const std::uint64_t size = mapping_.size();
+    const std::uint64_t size = size_;
     std::uint64_t position = kQuestHeaderSize;
     bool complete = true;
     auto readCount = [&](std::uint32_t& count) {
@@ -150,6 +166,7 @@ OpenResult QuestExport::locateSections(OpenResult result) {
 void QuestExport::close() {
     mapping_.close();
     view_ = nullptr;
+    size_ = 0;
     path_.clear();
     sections_ = {};
     leadRecordCount_ = doorComboSetCount_ = mapCount_ = comboCount_ = tileCount_ = 0;

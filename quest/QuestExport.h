@@ -57,6 +57,9 @@ std::string defaultOutputName(const std::string& path);
 class QuestExport {
 public:
     OpenResult open(const std::string& path);
+    // Opens bytes that the caller keeps alive and unchanged until `close`, by
+    // the same rules as a mapped file (for fuzzing and guard-page tests).
+    OpenResult openBytes(const std::uint8_t* data, std::size_t size, const std::string& name);
     void close();
     bool isOpen() const { return isOpen_; }
 
@@ -89,10 +92,12 @@ public:
     std::optional<DoorComboSet> doorComboSet(std::uint32_t number) const;
 
 private:
+    OpenResult adopt(const std::uint8_t* data, std::size_t size, OpenResult result);
     OpenResult locateSections(OpenResult result);
 
     ReadOnlyMapping mapping_;
     const std::uint8_t* view_ = nullptr;
+    std::size_t size_ = 0;
     std::string path_;
     Sections sections_{};
     std::uint32_t leadRecordCount_ = 0, doorComboSetCount_ = 0, mapCount_ = 0, comboCount_ = 0,
