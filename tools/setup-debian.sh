@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the builds need, only those missing.
+#   tools/setup-debian.sh demo   what the native build and the demo need
+#   tools/setup-debian.sh all    everything: tests, sanitizers, fuzzing, the
+#                                Windows cross build and running it under Wine
+set -euo pipefail
+
+demo_packages=(cmake make g++ libcli11-dev libpng-dev)
+all_packages=("${demo_packages[@]}" googletest libbenchmark-dev libstb-dev clang-14
+              libclang-rt-14-dev g++-mingw-w64-x86-64 wine wine64 xvfb xauth x11-apps
+              imagemagick python3 python3-pil)
+
+case "${1:-all}" in
+  demo) wanted=("${demo_packages[@]}") ;;
+  all) wanted=("${all_packages[@]}") ;;
+  *) echo "usage: $0 [demo|all]" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+    || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
+  "${missing[@]}"

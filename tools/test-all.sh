@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the native suite (warnings as errors),
+# the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, short
+# fuzz runs, and the Windows cross build with its tests, the window's included,
+# under Wine on a virtual display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
+
+tools/setup-debian.sh all
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "native build and tests"
+cmake --preset debug -DCARTOLUX_WERROR=ON >/dev/null
+cmake --build --preset debug -j "$jobs"
+ctest --preset debug -j "$jobs"
+
+step "native release build with benchmarks (built, not run)"
+cmake --preset release -DCARTOLUX_WERROR=ON >/dev/null
+cmake --build --preset release -j "$jobs"
+
+step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset sanitize -DCARTOLUX_WERROR=ON >/dev/null
+cmake --build --preset sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize -j "$jobs"
+
+if [ -f fuzz/run.sh ]; then
+  step "fuzz targets, short runs over the seed corpus"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  fuzz/run.sh --ci
+fi
+
+step "Windows cross build and its tests under Wine"
+export WINEDEBUG=-all WINEPREFIX="$root/build/wine-prefix"
+cmake --preset windows -DCARTOLUX_WERROR=ON >/dev/null
+cmake --build --preset windows -j "$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
+
+if [ -f tools/cross-check.sh ]; then
+  step "the Windows build renders the same bytes as the native build"
+  tools/cross-check.sh
+fi
+
+step "all tests passed"
