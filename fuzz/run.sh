@@ -2,6 +2,7 @@
 # Runs a fuzz target over its seed corpus.
 #
 #   fuzz/run.sh TARGET [RUNS | SECONDSs]
+#   fuzz/run.sh --ci          (every target, 2000 runs each: the test command)
 #
 # TARGET is FuzzOpenAndSelect, FuzzRender or all. A plain number is a fixed
 # number of runs (default 2000, what the test command uses); a number with an
@@ -10,19 +11,24 @@
 #   fuzz/run.sh FuzzRender 600s
 #
 # The targets are built with the fuzz preset into $CARTOLUX_FUZZ_BUILD
-# (default build/fuzz). Inputs the fuzzer finds go to a working corpus in that
-# folder, never into fuzz/corpus; a crashing input is kept under
+# (default build/fuzz). Inputs a timed run finds go to a working corpus in
+# that folder, never into fuzz/corpus; a crashing input is kept under
 # $CARTOLUX_FUZZ_BUILD/fuzz-artifacts/TARGET/ and the script exits non-zero.
 set -eu
 
 cd "$(dirname "$0")/.."
 build=${CARTOLUX_FUZZ_BUILD:-build/fuzz}
+if [ "${1:-}" = --ci ]; then
+  set -- all 2000
+fi
 target=${1:?usage: fuzz/run.sh FuzzOpenAndSelect|FuzzRender|all [RUNS|SECONDSs]}
 limit=${2:-2000}
 
+# A fixed number of runs starts from the seeds alone each time; a timed run
+# keeps what it found for the next one.
 case $limit in
-  *s) budget="-max_total_time=${limit%s}" ;;
-  *)  budget="-runs=$limit" ;;
+  *s) budget="-max_total_time=${limit%s}"; keep=yes ;;
+  *)  budget="-runs=$limit"; keep=no ;;
 esac
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -41,6 +47,7 @@ trap 'rm -rf "$output"' EXIT INT TERM
 
 for name in $targets; do
   work="$build/fuzz-work/$name"
+  [ "$keep" = yes ] || work="$output/work-$name"
   artifacts="$build/fuzz-artifacts/$name"
   mkdir -p "$work" "$artifacts"
   echo "== $name ($budget)"
