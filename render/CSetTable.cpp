@@ -1,0 +1,51 @@
+#include "render/CSetTable.h"
+
+namespace cartolux {
+
+// 6-bit red, green, blue of colours 0 to 15.
+const std::array<std::uint8_t, kCSetSize> kBuiltInCSetBytes = {
+    63, 31, 0,   63, 48, 0,   63, 63, 0,   33, 0,  0,   //  0 to  3
+    0,  23, 5,   0,  32, 9,   42, 42, 42,  21, 21, 21,  //  4 to  7
+    0,  0,  42,  21, 21, 63,  35, 63, 26,  21, 63, 63,  //  8 to 11
+    63, 21, 21,  0,  0,  0,   63, 63, 63,  63, 63, 0,   // 12 to 15
+};
+
+CSet BuiltInCSet() { return CSet(kBuiltInCSetBytes.data()); }
+
+namespace {
+
+// Where csets 0 to 3 of a level palette stand in the table.
+constexpr int kLevelEntries[4] = {2, 3, 4, 9};
+
+std::uint16_t encode555(Rgb6 rgb) {
+    const unsigned red = (rgb.red & 63u) >> 1;
+    const unsigned green = (rgb.green & 63u) >> 1;
+    const unsigned blue = (rgb.blue & 63u) >> 1;
+    return static_cast<std::uint16_t>(red << 10 | green << 5 | blue);
+}
+
+}  // namespace
+
+CSetTable::CSetTable() {
+    for (int entry = 0; entry < kEntries; ++entry) setEntry(entry, kBuiltInCSetBytes.data());
+}
+
+void CSetTable::reset(const PaletteBlock& palettes) {
+    palettes_ = palettes.mainCSet(0).bytes();
+    for (int entry = 0; entry < static_cast<int>(kMainCSetCount); ++entry)
+        setEntry(entry, palettes.mainCSet(entry).bytes());
+    setEntry(15, kBuiltInCSetBytes.data());
+}
+
+void CSetTable::useLevelPalette(int number) {
+    if (!palettes_) return;
+    const LevelPalette level = PaletteBlock(palettes_).levelPalette(number);
+    for (int i = 0; i < 4; ++i) setEntry(kLevelEntries[i], level.levelCSet(i).bytes());
+}
+
+void CSetTable::setEntry(int entry, const std::uint8_t* cset) {
+    entries_[entry] = cset;
+    for (int c = 0; c < 16; ++c) words_[16 * entry + c] = encode555(CSet(cset).colour(c));
+}
+
+}  // namespace cartolux

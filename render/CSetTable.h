@@ -1,0 +1,48 @@
+#pragma once
+
+// The 16 csets through which every pixel of a render is coloured: entries 0 to
+// 14 are the export's main csets, entry 15 the built-in cset, and entries 2, 3,
+// 4 and 9 may be switched to csets 0 to 3 of a level palette.
+
+#include <array>
+#include <cstdint>
+
+#include "quest/QuestRecords.h"
+
+namespace cartolux {
+
+// The fixed cset that is always entry 15: 16 colours of 6-bit red, green, blue.
+extern const std::array<std::uint8_t, kCSetSize> kBuiltInCSetBytes;
+CSet BuiltInCSet();
+
+class CSetTable {
+public:
+    static constexpr int kEntries = 16;
+
+    // Until `reset`, every entry is the built-in cset.
+    CSetTable();
+
+    // Entries 0 to 14 refer to the block's main csets, 15 to the built-in cset.
+    void reset(const PaletteBlock& palettes);
+    // Entries 2, 3, 4 and 9 refer to csets 0 to 3 of level palette `number`
+    // (0 to 255) of the block given to `reset`.
+    void useLevelPalette(int number);
+
+    // Colour `colour` of entry `entry`, 6-bit components as stored (both
+    // numbers reduced to 0 to 15).
+    Rgb6 colour(int entry, int colour) const { return CSet(entries_[entry & 15]).colour(colour & 15); }
+
+    // The 5-5-5 word of colour `colour` of entry `entry`: the top five bits
+    // of each component (taken modulo 64). Kept up to date on every switch so
+    // that a 16-bit plot is one lookup.
+    std::uint16_t word555(unsigned entry, unsigned colour) const { return words_[16 * (entry & 15) + (colour & 15)]; }
+
+private:
+    void setEntry(int entry, const std::uint8_t* cset);
+
+    const std::uint8_t* palettes_ = nullptr;
+    std::array<const std::uint8_t*, kEntries> entries_{};
+    std::array<std::uint16_t, 16 * kEntries> words_{};
+};
+
+}  // namespace cartolux

@@ -1,0 +1,77 @@
+#include "render/Generate.h"
+
+#include <cerrno>
+
+#include "render/RenderJob.h"
+#include "render/ScreenComposer.h"
+
+namespace cartolux {
+
+namespace {
+
+// Writing over the open export would truncate the file under its read-only
+// view. On Windows the export's sharing mode refuses it anyway, with a sharing
+// violation; the same refusal is given on every system, before anything is
+// created.
+SystemError outputIsQuestError() {
+#ifdef _WIN32
+    constexpr int kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+    return {kSharingViolation, systemErrorText(kSharingViolation)};
+#else
+    return {EBUSY, systemErrorText(EBUSY) + ": the output file is the open quest export"};
+#endif
+}
+
+RenderStatus statusOf(MapBitmap::Failure failure) {
+    switch (failure) {
+        case MapBitmap::Failure::Mapping: return RenderStatus::MappingFailed;
+        case MapBitmap::Failure::View: return RenderStatus::ViewFailed;
+        default: return RenderStatus::CreateFailed;
+    }
+}
+
+void visitScreens(const QuestExport& quest, RenderJob& job) {
+    const DrawContext context{&quest, job.bitmap.pixelTarget(job.csets), job.switches};
+    for (int row = job.firstRow; row <= job.lastRow; ++row) {
+        for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
+            if (!job.isSelected(row, column)) continue;
+            const std::optional<MapScreen> screen = quest.screen(job.mapIndex, static_cast<std::uint32_t>(kGridColumns * row + column));
+            if (!screen) continue;
+            // 16-bit output colours every screen with its own level palette,
+            // its overlays, doors and item included.
+            if (job.bitsPerPixel == 16) job.csets.useLevelPalette(screen->color());
+            drawScreen(context, *screen, job.screenOrigin(row, column));
+        }
+    }
+}
+
+}  // namespace
+
+RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
+    std::optional<RenderJob> job = RenderJob::setUp(quest, request);
+    if (!job) return {RenderStatus::NothingToDo, {}};
+    if (quest.mapping().isSameFile(job->outputPath)) return {RenderStatus::CreateFailed, outputIsQuestError()};
+
+    MapBitmap& bitmap = job->bitmap;
+    if (bitmap.create(job->outputPath) != MapBitmap::Failure::None)
+        return {RenderStatus::CreateFailed, bitmap.error()};
+    const MapBitmap::Failure sized = bitmap.setSize(job->widthPx, job->heightPx, job->bitsPerPixel);
+    if (sized != MapBitmap::Failure::None) {
+        RenderOutcome outcome{statusOf(sized), bitmap.error()};
+        bitmap.discard();
+        return outcome;
+    }
+
+    bitmap.writeHeaders();
+    job->csets.reset(quest.palettes());
+    if (job->bitsPerPixel == 8) {
+        if (job->paletteChoice >= 0) job->csets.useLevelPalette(job->paletteChoice);
+        bitmap.writeColourTable(job->csets);
+    }
+    bitmap.fillBackground();
+    visitScreens(quest, *job);
+    bitmap.close();
+    return {RenderStatus::Written, {}};
+}
+
+}  // namespace cartolux

@@ -1,0 +1,99 @@
+#include "render/RenderJob.h"
+
+namespace cartolux {
+
+namespace {
+
+constexpr int kOverworld = 1;
+constexpr int kDungeon = 0;
+constexpr int kWindowColumns = 8;
+
+std::optional<DMapRecord> currentDMap(const QuestExport& quest, const RenderRequest& request) {
+    if (!request.currentDMap || *request.currentDMap < 0 || *request.currentDMap >= static_cast<int>(kDMapCount))
+        return std::nullopt;
+    return quest.dmap(static_cast<std::uint8_t>(*request.currentDMap));
+}
+
+int arbitraryPalette(const RenderRequest& request) {
+    const int choice = request.currentPalette.value_or(-1);
+    return choice >= 0 && choice < static_cast<int>(kLevelPaletteCount) ? choice : -1;
+}
+
+}  // namespace
+
+SelectionRectangle findSelectionRectangle(const std::array<bool, kGridScreens>& gridChecked,
+                                          int gridColumns, int xOffset) {
+    SelectionRectangle rectangle;
+    rectangle.firstColumn = gridColumns;
+    const bool windowed = gridColumns == kWindowColumns;
+    for (int row = 0; row < kGridRows; ++row) {
+        for (int candidate = 0; candidate < gridColumns; ++candidate) {
+            const int column = windowed ? xOffset + candidate : candidate;
+            if (column < 0 || column >= kGridColumns) continue;
+            if (gridChecked[static_cast<std::size_t>(kGridColumns * row + column)]) continue;
+            if (row < rectangle.firstRow) rectangle.firstRow = row;
+            if (row > rectangle.lastRow) rectangle.lastRow = row;
+            if (candidate < rectangle.firstColumn) rectangle.firstColumn = candidate;
+            if (candidate > rectangle.lastColumn) rectangle.lastColumn = candidate;
+        }
+    }
+    return rectangle;
+}
+
+std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const RenderRequest& request) {
+    if (!quest.isOpen()) return std::nullopt;
+    // The mode is DMap mode when "DMap" is checked, otherwise Map mode, as for
+    // the grid refresh.
+    const bool mapMode = !request.dmapChecked;
+    const std::optional<DMapRecord> current = currentDMap(quest, request);
+
+    std::optional<RenderJob> job(std::in_place);
+    job->outputPath = request.outputPath;
+    if (mapMode) {
+        if (request.mapPosition < 1 || request.mapPosition > static_cast<int>(quest.mapCount())) return std::nullopt;
+        job->mapIndex = static_cast<std::uint16_t>(request.mapPosition - 1);
+    } else {
+        if (!current || current->map() >= quest.mapCount()) return std::nullopt;
+        job->mapIndex = current->map();
+        job->dmap = current;
+        job->dmapType = current->type() & 3;
+    }
+    job->bitsPerPixel = mapMode && request.firstPaletteChecked ? 16 : 8;
+    job->bytesPerPixel = job->bitsPerPixel / 8;
+    if (request.arbitraryPaletteChecked)
+        job->paletteChoice = arbitraryPalette(request);
+    else
+        job->paletteChoice = current ? current->color() : -1;
+
+    // The door rule and the column count read the DMap list's current entry
+    // in Map mode too, where its control is disabled.
+    const int currentType = current ? current->type() & 3 : -1;
+    job->gridColumns = mapMode || currentType == kOverworld ? kGridColumns : kWindowColumns;
+    job->switches.drawDoors = currentType == kDungeon && request.doorsChecked;
+    job->switches.drawItems = request.itemsChecked;
+    job->switches.drawLayer = request.layerChecked;
+    job->gridChecked = request.gridChecked;
+
+    // With 8 grid columns the job is in DMap mode on a DMap that is not an
+    // overworld, so dmap is set.
+    const int xOffset = job->gridColumns == kWindowColumns ? job->dmap->xOffset() : 0;
+    const SelectionRectangle rectangle = findSelectionRectangle(job->gridChecked, job->gridColumns, xOffset);
+    if (rectangle.isEmpty()) return std::nullopt;
+
+    job->widthPx = static_cast<std::uint32_t>(rectangle.lastColumn - rectangle.firstColumn + 1) * kScreenWidthPx;
+    job->heightPx = static_cast<std::uint32_t>(rectangle.lastRow - rectangle.firstRow + 1) * kScreenHeightPx;
+    job->rowStride = job->widthPx * static_cast<std::uint32_t>(job->bytesPerPixel);
+    job->firstRow = rectangle.firstRow;
+    job->lastRow = rectangle.lastRow;
+    job->firstColumn = rectangle.firstColumn + xOffset;
+    job->lastColumn = rectangle.lastColumn + xOffset;
+    return job;
+}
+
+std::ptrdiff_t RenderJob::screenOrigin(int row, int column) const {
+    const auto width = static_cast<std::ptrdiff_t>(widthPx);
+    return (std::ptrdiff_t{kScreenHeightPx} * (lastRow - row) + kScreenHeightPx - 1) * width +
+           std::ptrdiff_t{kScreenWidthPx} * (column - firstColumn);
+}
+
+}  // namespace cartolux

@@ -1,0 +1,67 @@
+#pragma once
+
+// The state of one render run, set up from what the window's controls hold at
+// "generate!": the map, the colour depth and palette, the optional passes, the
+// selection rectangle and the image geometry. It owns the cset table and the
+// output bitmap and does not outlive the run.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "quest/QuestExport.h"
+#include "render/CSetTable.h"
+#include "render/MapBitmap.h"
+#include "render/RenderRequest.h"
+#include "render/ScreenComposer.h"
+
+namespace cartolux {
+
+// The bounding box of the selected grid cells, in candidate columns: grid
+// columns 0 to 15 with 16 grid columns, DMap columns 0 to 7 with 8. Empty
+// while firstRow > lastRow.
+struct SelectionRectangle {
+    int firstRow = kGridRows;
+    int lastRow = 0;
+    int firstColumn = kGridColumns;
+    int lastColumn = 0;
+    bool isEmpty() const { return firstRow > lastRow; }
+};
+
+// With 16 grid columns every grid column is a candidate. With 8, DMap column d
+// (0 to 7) stands for grid column xOffset + d and is a candidate when that
+// lies within 0 to 15. A cell is selected when its box is not checked.
+SelectionRectangle findSelectionRectangle(const std::array<bool, kGridScreens>& gridChecked,
+                                          int gridColumns, int xOffset);
+
+struct RenderJob {
+    std::string outputPath;
+    int bitsPerPixel = 8;
+    int bytesPerPixel = 1;
+    std::uint16_t mapIndex = 0;            // 0-based, held by the export
+    std::optional<DMapRecord> dmap;        // the current DMap in DMap mode; none in Map mode
+    int dmapType = 1;                      // low two bits of dmap's type; 1 when none
+    int paletteChoice = -1;                // level palette of an 8-bit image; -1: main alone
+    int gridColumns = 16;
+    DrawSwitches switches;
+    // The image rectangle in grid rows and grid columns (already shifted by
+    // the DMap's xOffset with 8 grid columns).
+    int firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
+    std::uint32_t widthPx = 0, heightPx = 0, rowStride = 0;
+    std::array<bool, kGridScreens> gridChecked{};
+    CSetTable csets;
+    MapBitmap bitmap;
+
+    // The job for `request`, or none when the run has nothing to do: no cell
+    // selected, DMap mode without a current DMap, or a map the export does
+    // not hold. Reads the export, touches no file.
+    static std::optional<RenderJob> setUp(const QuestExport& quest, const RenderRequest& request);
+
+    bool isSelected(int row, int column) const { return !gridChecked[static_cast<std::size_t>(kGridColumns * row + column)]; }
+    // Pixel index of the top-left pixel of the screen in grid cell (row, column).
+    std::ptrdiff_t screenOrigin(int row, int column) const;
+};
+
+}  // namespace cartolux

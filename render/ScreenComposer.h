@@ -1,0 +1,57 @@
+#pragma once
+
+// The composition of one screen: 11 rows of 16 combo cells, painted in a fixed
+// order of passes, each over the last: layer 0, overlay layers 1 and 2, the
+// doors of the four sides, overlay layers 3 to 6, the screen's item.
+//
+// Every pixel goes through `plot` into a PixelTarget, so the same code draws
+// into the mapped bitmap or into an image in memory. Screen pixel (x, y) of a
+// screen whose top-left pixel has index `screenOrigin` is pixel index
+// screenOrigin + x - y x widthPx (the pixel data is stored bottom-up).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "quest/QuestExport.h"
+#include "render/MapBitmap.h"
+
+namespace cartolux {
+
+// Which of the optional passes a run draws; fixed for the whole run.
+struct DrawSwitches {
+    std::array<bool, 6> drawLayer{};  // overlay layers 1 to 6
+    bool drawDoors = false;
+    bool drawItems = false;
+};
+
+// What the passes read besides the screen: the export, where pixels go (with
+// the cset table in force for the screen being drawn) and the switches.
+struct DrawContext {
+    const QuestExport* quest = nullptr;
+    PixelTarget target;
+    DrawSwitches switches;
+};
+
+// Paints one 16 x 16 cell whose top-left pixel has index `topLeftIndex`, with
+// the combo's mirroring and quarter cset rule; colour 0 is skipped when
+// `colour0Transparent`. A combo number at or above the combo count, or a
+// combo whose tile is at or above the tile count, draws nothing.
+// REQUIRES: the whole cell lies inside the target's pixel data.
+void drawCombo(const DrawContext& context, std::uint16_t comboNumber, std::uint8_t cellCset,
+               std::ptrdiff_t topLeftIndex, bool colour0Transparent);
+
+// Paints the 176 cells of `cells` (its combo and cset arrays) at `screenOrigin`.
+void drawComboLayer(const DrawContext& context, const MapScreen& cells, std::ptrdiff_t screenOrigin,
+                    bool colour0Transparent);
+
+// The screen whose cells form overlay layer k (1 to 6) of `screen`, or none:
+// none when its map number is 0 or above the map count, its screen number is
+// 136 or more, or the screen it names is not valid.
+std::optional<MapScreen> resolveOverlay(const QuestExport& quest, const MapScreen& screen, int k);
+
+// Runs all passes of one screen.
+void drawScreen(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin);
+
+}  // namespace cartolux
