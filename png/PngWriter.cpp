@@ -1,0 +1,91 @@
+// The platform-independent part of the PNG writer: the order of the calls,
+// row lengths and row counts, and removing the file of a run that failed.
+
+#include "png/PngWriter.h"
+
+#include <utility>
+
+#include "png/PngEncoder.h"
+
+namespace cartolux {
+
+std::size_t pngRowBytes(const PngImageHeader& header) {
+    const std::size_t bytesPerPixel = header.format == PngPixelFormat::Rgb8 ? 3 : 1;
+    return std::size_t{header.widthPx} * bytesPerPixel;
+}
+
+PngWriter::PngWriter() = default;
+PngWriter::~PngWriter() { discard(); }
+PngWriter::PngWriter(PngWriter&&) noexcept = default;
+
+PngWriter& PngWriter::operator=(PngWriter&& other) noexcept {
+    if (this != &other) {
+        discard();
+        encoder_ = std::move(other.encoder_);
+        path_ = std::move(other.path_);
+        rowBytes_ = other.rowBytes_;
+        rowsLeft_ = other.rowsLeft_;
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+PngWriter::Failure PngWriter::create(const std::string& path, const PngImageHeader& header) {
+    discard();
+    error_ = {};
+    if (header.widthPx == 0 || header.heightPx == 0)
+        return fail(Failure::Usage, {0, "A PNG image needs a width and a height of at least 1"});
+    const Failure failure = openPngEncoder(path, header, encoder_, error_);
+    if (failure != Failure::None) {
+        encoder_.reset();
+        // A file that was created but could not be started is not a picture.
+        if (failure == Failure::Encode) removePngFile(path);
+        return failure;
+    }
+    path_ = path;
+    rowBytes_ = pngRowBytes(header);
+    rowsLeft_ = header.heightPx;
+    return Failure::None;
+}
+
+PngWriter::Failure PngWriter::writeRow(std::span<const std::uint8_t> row) {
+    if (!encoder_) return fail(Failure::Usage, {0, "No PNG file is open for writing"});
+    if (row.size() != rowBytes_)
+        return fail(Failure::Usage, {0, "A PNG row of " + std::to_string(row.size()) +
+                                            " bytes was given where " +
+                                            std::to_string(rowBytes_) + " are needed"});
+    if (rowsLeft_ == 0) return fail(Failure::Usage, {0, "More rows than the PNG image has"});
+    SystemError error;
+    if (!encoder_->writeRow(row.data(), error)) return fail(Failure::Encode, std::move(error));
+    --rowsLeft_;
+    return Failure::None;
+}
+
+PngWriter::Failure PngWriter::finish() {
+    if (!encoder_) return fail(Failure::Usage, {0, "No PNG file is open for writing"});
+    if (rowsLeft_ != 0)
+        return fail(Failure::Usage, {0, "The PNG image lacks " + std::to_string(rowsLeft_) +
+                                            " of its rows"});
+    SystemError error;
+    if (!encoder_->finish(error)) return fail(Failure::Encode, std::move(error));
+    encoder_.reset();
+    path_.clear();
+    return Failure::None;
+}
+
+void PngWriter::discard() {
+    if (!encoder_) return;
+    encoder_.reset();
+    removePngFile(path_);
+    path_.clear();
+}
+
+const SystemError& PngWriter::error() const { return error_; }
+
+PngWriter::Failure PngWriter::fail(Failure failure, SystemError error) {
+    discard();
+    error_ = std::move(error);
+    return failure;
+}
+
+}  // namespace cartolux

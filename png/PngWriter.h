@@ -1,0 +1,86 @@
+#pragma once
+
+// The PNG encoder: one header, a source file per platform chosen by CMake
+// (the system's PNG library natively, the Windows Imaging Component in the
+// Windows build). Rows are handed over one at a time, top row first, so an
+// image never has to exist as a whole in the encoder's format.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "mapping/SystemError.h"
+
+namespace cartolux {
+
+struct PngColour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
+
+using PngPalette = std::array<PngColour, 256>;
+
+enum class PngPixelFormat {
+    Indexed8,  // one byte per pixel, an index into the 256-entry palette
+    Rgb8,      // three bytes per pixel: red, green, blue
+};
+
+struct PngImageHeader {
+    std::uint32_t widthPx = 0;
+    std::uint32_t heightPx = 0;
+    PngPixelFormat format = PngPixelFormat::Indexed8;
+    PngPalette palette{};  // used by Indexed8 only
+};
+
+// Bytes in one row of `header`'s image.
+std::size_t pngRowBytes(const PngImageHeader& header);
+
+// Writes one PNG file. Use: create, then writeRow once per row from the top,
+// then finish. A writer that fails, or is destroyed or closed before finish,
+// removes its file, so no half-written picture is left behind.
+class PngWriter {
+public:
+    enum class Failure {
+        None,
+        Create,  // the file could not be created (the system's text)
+        Encode,  // the encoder or the writing of the file failed
+        Usage,   // wrong row length, too many or too few rows, or out of order
+    };
+
+    PngWriter();
+    ~PngWriter();
+    PngWriter(PngWriter&&) noexcept;
+    PngWriter& operator=(PngWriter&&) noexcept;
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+
+    // Creates `path` (replacing a file of that name) for an image of
+    // `header`'s size and format. Width and height must be 1 or more.
+    Failure create(const std::string& path, const PngImageHeader& header);
+    // REQUIRES: row holds exactly pngRowBytes(header) bytes.
+    Failure writeRow(std::span<const std::uint8_t> row);
+    // Completes the file after the last row and closes it.
+    Failure finish();
+    // Releases everything and removes an unfinished file.
+    void discard();
+
+    // What went wrong, for the failures: the system's code and text, or code 0
+    // and the encoder's own text.
+    const SystemError& error() const;
+
+    struct Encoder;
+
+private:
+    Failure fail(Failure failure, SystemError error);
+
+    std::unique_ptr<Encoder> encoder_;
+    std::string path_;
+    std::size_t rowBytes_ = 0;
+    std::uint32_t rowsLeft_ = 0;
+    SystemError error_;
+};
+
+}  // namespace cartolux

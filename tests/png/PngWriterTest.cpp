@@ -1,0 +1,246 @@
+// The PNG writer, checked by an independent decoder: every file written here
+// is read back with stb_image, and its chunks are read by hand for the
+// colour type and the palette.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "png/PngWriter.h"
+#include "tests/png/SampleImages.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+namespace cartolux {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;  // three bytes a pixel, top row first
+};
+
+std::vector<std::uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Decoded decode(const fs::path& path) {
+    const std::vector<std::uint8_t> bytes = readFile(path);
+    Decoded decoded;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                            &decoded.width, &decoded.height, &channels, 3);
+    if (!pixels) {
+        ADD_FAILURE() << "stb_image cannot read " << path << ": " << stbi_failure_reason();
+        return decoded;
+    }
+    decoded.rgb.assign(pixels, pixels + std::size_t(decoded.width) * decoded.height * 3);
+    stbi_image_free(pixels);
+    return decoded;
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// The IHDR colour type (byte 25 of every PNG) and the PLTE chunk's bytes.
+struct Chunks {
+    int colourType = -1;
+    std::vector<std::uint8_t> palette;
+};
+
+Chunks readChunks(const fs::path& path) {
+    const std::vector<std::uint8_t> bytes = readFile(path);
+    Chunks chunks;
+    if (bytes.size() < 33) return chunks;
+    chunks.colourType = bytes[25];
+    for (std::size_t at = 8; bytes.size() - at >= 12;) {
+        const std::uint32_t length = bigEndian32(&bytes[at]);
+        if (length > bytes.size() - at - 12) break;
+        if (std::string(bytes.begin() + at + 4, bytes.begin() + at + 8) == "PLTE")
+            chunks.palette.assign(bytes.begin() + at + 8, bytes.begin() + at + 8 + length);
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+class PngWriterTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::path(testing::TempDir()) /
+                  ("png-writer-" + std::string(testing::UnitTest::GetInstance()
+                                                   ->current_test_info()
+                                                   ->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+    fs::path folder_;
+};
+
+TEST_F(PngWriterTest, IndexedImageDecodesToItsPaletteColours) {
+    for (const SampleImage& sample : sampleImages()) {
+        if (sample.header.format != PngPixelFormat::Indexed8) continue;
+        SCOPED_TRACE(sample.name);
+        const std::string path = pathOf(sample.name);
+        ASSERT_EQ(writeSample(sample, path), PngWriter::Failure::None);
+
+        const Chunks chunks = readChunks(path);
+        EXPECT_EQ(chunks.colourType, 3);  // palette
+        ASSERT_EQ(chunks.palette.size(), 768u);
+        for (std::size_t i = 0; i < 256; ++i) {
+            const PngColour& colour = sample.header.palette[i];
+            ASSERT_EQ(chunks.palette[3 * i], colour.red) << "entry " << i;
+            ASSERT_EQ(chunks.palette[3 * i + 1], colour.green) << "entry " << i;
+            ASSERT_EQ(chunks.palette[3 * i + 2], colour.blue) << "entry " << i;
+        }
+        const Decoded decoded = decode(path);
+        ASSERT_EQ(decoded.width, int(sample.header.widthPx));
+        ASSERT_EQ(decoded.height, int(sample.header.heightPx));
+        // The palette's red component is its index, so red gives back the index.
+        for (std::uint32_t y = 0; y < sample.header.heightPx; ++y)
+            for (std::uint32_t x = 0; x < sample.header.widthPx; ++x) {
+                const std::size_t at = (std::size_t(y) * sample.header.widthPx + x) * 3;
+                ASSERT_EQ(decoded.rgb[at], sample.pixel(x, y)[0]) << x << "," << y;
+                ASSERT_EQ(decoded.rgb[at + 1], sample.header.palette[decoded.rgb[at]].green);
+                ASSERT_EQ(decoded.rgb[at + 2], sample.header.palette[decoded.rgb[at]].blue);
+            }
+    }
+}
+
+TEST_F(PngWriterTest, RgbImageDecodesToTheSameComponents) {
+    for (const SampleImage& sample : sampleImages()) {
+        if (sample.header.format != PngPixelFormat::Rgb8) continue;
+        SCOPED_TRACE(sample.name);
+        const std::string path = pathOf(sample.name);
+        ASSERT_EQ(writeSample(sample, path), PngWriter::Failure::None);
+
+        EXPECT_EQ(readChunks(path).colourType, 2);  // truecolour
+        const Decoded decoded = decode(path);
+        ASSERT_EQ(decoded.width, int(sample.header.widthPx));
+        ASSERT_EQ(decoded.height, int(sample.header.heightPx));
+        for (std::uint32_t y = 0; y < sample.header.heightPx; ++y)
+            for (std::uint32_t x = 0; x < sample.header.widthPx; ++x) {
+                const std::size_t at = (std::size_t(y) * sample.header.widthPx + x) * 3;
+                const std::array<std::uint8_t, 3> expected = sample.pixel(x, y);
+                ASSERT_EQ(decoded.rgb[at], expected[0]) << x << "," << y;
+                ASSERT_EQ(decoded.rgb[at + 1], expected[1]) << x << "," << y;
+                ASSERT_EQ(decoded.rgb[at + 2], expected[2]) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(PngWriterTest, ReplacesAFileOfTheSameName) {
+    const std::string path = pathOf("old.png");
+    { std::ofstream(path) << std::string(100000, 'x'); }
+    ASSERT_EQ(writeSample(sampleImages().front(), path), PngWriter::Failure::None);
+    EXPECT_EQ(decode(path).width, int(sampleImages().front().header.widthPx));
+}
+
+TEST_F(PngWriterTest, FolderThatDoesNotExistFailsToCreateWithTheSystemsText) {
+    const std::string path = pathOf("missing/map.png");
+    PngWriter writer;
+    ASSERT_EQ(writer.create(path, sampleImages().front().header), PngWriter::Failure::Create);
+    EXPECT_NE(writer.error().code, 0);
+    EXPECT_FALSE(writer.error().text.empty());
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(PngWriterTest, PathNamingAFolderFailsToCreate) {
+    PngWriter writer;
+    ASSERT_EQ(writer.create(folder_.string(), sampleImages().front().header),
+              PngWriter::Failure::Create);
+    EXPECT_FALSE(writer.error().text.empty());
+    EXPECT_TRUE(fs::is_directory(folder_));
+}
+
+TEST_F(PngWriterTest, EmptyImageIsRefused) {
+    PngImageHeader header;
+    header.widthPx = 0;
+    header.heightPx = 4;
+    PngWriter writer;
+    EXPECT_EQ(writer.create(pathOf("empty.png"), header), PngWriter::Failure::Usage);
+    EXPECT_FALSE(fs::exists(pathOf("empty.png")));
+}
+
+// Each way of handing over the wrong rows fails and leaves no file behind.
+TEST_F(PngWriterTest, WrongRowsFailAndRemoveTheFile) {
+    PngImageHeader header;
+    header.widthPx = 16;
+    header.heightPx = 2;
+    header.format = PngPixelFormat::Rgb8;
+    const std::vector<std::uint8_t> row(pngRowBytes(header), 7);
+    const std::vector<std::uint8_t> shortRow(pngRowBytes(header) - 1, 7);
+    struct Case {
+        const char* name;
+        int goodRows;
+        bool shortRowAfter;
+    };
+    for (const Case& c : {Case{"short row", 1, true}, Case{"too few rows", 1, false},
+                          Case{"too many rows", 3, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = pathOf("wrong.png");
+        PngWriter writer;
+        ASSERT_EQ(writer.create(path, header), PngWriter::Failure::None);
+        PngWriter::Failure failure = PngWriter::Failure::None;
+        for (int i = 0; i < c.goodRows && failure == PngWriter::Failure::None; ++i)
+            failure = writer.writeRow(row);
+        if (failure == PngWriter::Failure::None && c.shortRowAfter)
+            failure = writer.writeRow(shortRow);
+        if (failure == PngWriter::Failure::None) failure = writer.finish();
+        EXPECT_EQ(failure, PngWriter::Failure::Usage);
+        EXPECT_FALSE(writer.error().text.empty());
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+#ifndef _WIN32
+// /dev/full accepts the file's creation and refuses every write with "No
+// space left on device"; a link to it stands for a full disk.
+TEST_F(PngWriterTest, FullDiskFailsWithTheSystemsText) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const SampleImage sample = sampleImages().front();
+    const std::string path = pathOf("full.png");
+    fs::create_symlink("/dev/full", path);
+    PngWriter writer;
+    ASSERT_EQ(writer.create(path, sample.header), PngWriter::Failure::None) << writer.error().text;
+    const std::vector<std::uint8_t> row(pngRowBytes(sample.header), 1);
+    PngWriter::Failure failure = PngWriter::Failure::None;
+    for (std::uint32_t y = 0; y < sample.header.heightPx && failure == PngWriter::Failure::None; ++y)
+        failure = writer.writeRow(row);
+    if (failure == PngWriter::Failure::None) failure = writer.finish();
+    EXPECT_EQ(failure, PngWriter::Failure::Encode);
+    EXPECT_EQ(writer.error().code, ENOSPC);
+    EXPECT_EQ(writer.error().text, std::strerror(ENOSPC));
+    EXPECT_TRUE(fs::exists("/dev/full"));
+}
+#endif
+
+TEST_F(PngWriterTest, WriterGivenUpBeforeFinishRemovesItsFile) {
+    const std::string path = pathOf("unfinished.png");
+    {
+        PngWriter writer;
+        ASSERT_EQ(writer.create(path, sampleImages().front().header), PngWriter::Failure::None);
+        EXPECT_TRUE(fs::exists(path));
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
+}  // namespace cartolux
