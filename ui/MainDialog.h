@@ -1,0 +1,71 @@
+#pragma once
+
+// The program's main window, a modeless dialog from template 129. It owns the
+// one open export and keeps the controls consistent with each other; loading,
+// the selection model and rendering are the core's.
+
+#include <array>
+#include <optional>
+
+#include "app/MessageLoop.h"
+#include "mapping/WindowsHeaders.h"
+#include "quest/QuestExport.h"
+#include "quest/QuestRecords.h"
+#include "render/RenderRequest.h"
+
+namespace cartolux {
+
+class MainDialog final : public MessageFilter, public IdleHandler {
+public:
+    MainDialog() = default;
+    ~MainDialog() override;
+    MainDialog(const MainDialog&) = delete;
+    MainDialog& operator=(const MainDialog&) = delete;
+
+    // Creates the window with no owner, not yet shown; none on failure.
+    HWND create();
+
+    HWND window() const { return window_; }
+    const QuestExport& questExport() const { return export_; }
+    bool initialised() const { return initialised_; }
+
+    // The commands, as the window's controls run them.
+    void openCommand();
+    void generate();
+    void exit();
+    void showAbout();
+    void modeChanged();
+    void paletteChoiceChanged();
+    void browseOutput();
+    void refreshGrid();
+
+    // The controls' values at this moment, as the render run reads them.
+    RenderRequest readRenderRequest() const;
+
+    bool filterMessage(MSG& message) override;
+    void onIdle() override {}
+
+private:
+    static INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL onInitDialog();
+    bool onCommand(int id, int code);
+
+    HWND control(int id) const { return GetDlgItem(window_, id); }
+    bool isChecked(int id) const;
+    void enable(int id, bool enabled) const;
+    std::optional<int> currentItemDataOf(HWND list) const;
+    int mapPosition() const;
+    void fillLists();
+    void applyOpenState();
+
+    HWND window_ = nullptr;
+    QuestExport export_;
+    HWND dmapList_ = nullptr;
+    HWND paletteList_ = nullptr;
+    std::array<HWND, kGridScreens> gridBoxes_{};
+    bool initialised_ = false;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+};
+
+}  // namespace cartolux
