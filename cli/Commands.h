@@ -1,0 +1,104 @@
+#pragma once
+
+// The commands of cartolux-cli as plain functions of their options, so that
+// each can be run and tested without the argument parser. Every command
+// writes its result to `out` and its messages to `err` and returns the exit
+// code; none throws.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "quest/QuestExport.h"
+#include "quest/SelectionModel.h"
+#include "render/RenderRequest.h"
+
+namespace cartolux::cli {
+
+enum ExitCode : int {
+    kExitDone = 0,
+    kExitNothingToDo = 1,
+    kExitUsage = 2,       // an option that is unknown, malformed or names what the export lacks
+    kExitExport = 3,      // the export cannot be opened or is refused
+    kExitOutput = 4,      // the output file cannot be written
+};
+
+// A value read from the options, or the usage error that names what was wrong.
+template <typename T>
+struct Checked {
+    std::optional<T> value;
+    std::string error;
+};
+
+// --- info -------------------------------------------------------------------
+
+struct InfoOptions {
+    std::string questPath;
+    bool json = false;
+};
+
+// version (the header's signed 16-bit field, 0x0192 shown as such), build,
+// the four counts, then the DMap list and the palette list, one label a line.
+std::string infoText(const QuestExport& quest);
+// The same as one JSON object: version and build as integers (402 for 0x0192),
+// labels decoded as Latin-1 and written as UTF-8.
+std::string infoJson(const QuestExport& quest);
+int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err);
+
+// --- grid -------------------------------------------------------------------
+
+struct GridOptions {
+    std::string questPath;
+    std::optional<std::string> dmap;  // a listed DMap number
+    std::optional<std::string> map;   // a 1-based map number
+};
+
+// Eight lines of sixteen characters, grid row 0 first ('#' proposed, '-'
+// enabled and checked, '.' disabled), then "doors: enabled" or "doors: disabled".
+std::string gridText(const GridState& grid);
+int runGrid(const GridOptions& options, std::ostream& out, std::ostream& err);
+
+// --- render -----------------------------------------------------------------
+
+// The render command's options as typed.
+struct RenderOptions {
+    std::string questPath;
+    std::optional<std::string> dmap;
+    std::optional<std::string> map;
+    std::string palette = "own";
+    std::string layers = "none";
+    bool doors = false;
+    bool items = false;
+    std::optional<std::string> screens;
+    std::optional<std::string> exclude;
+    std::optional<std::string> output;
+};
+
+enum class PaletteOption { Own, Main, Level };
+
+// The render options read into values: everything that can be checked before
+// the export is open.
+struct RenderChoices {
+    std::optional<std::uint64_t> dmap;
+    std::optional<std::uint64_t> map;
+    PaletteOption palette = PaletteOption::Own;
+    int levelPalette = -1;  // PaletteOption::Level: the level palette's number
+    std::array<bool, 6> layers{};
+    bool doors = false;
+    bool items = false;
+    std::optional<std::vector<int>> screens;  // drawn instead of the proposal
+    std::vector<int> exclude;                 // left out of the proposal
+    std::optional<std::string> output;
+};
+
+Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
+// The request exactly as the window's controls would hold it for these
+// choices, or the usage error that names a DMap, map, palette or screen that
+// the export does not offer.
+Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const RenderChoices& choices);
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace cartolux::cli

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "cli/Commands.h"
+#include "tests/cli/CliTestSupport.h"
+
+namespace cartolux::cli {
+namespace {
+
+using builder::QuestBuilder;
+using testing_support::QuestFile;
+using testing_support::runWith;
+
+// Two DMaps (one named with a Latin-1 byte, a quote, a backslash and a tab)
+// and one level palette with a Latin-1 byte in its name.
+QuestBuilder labelledQuest() {
+    QuestBuilder quest;
+    quest.mapCount(2).comboCount(3).tileCount(4).doorComboSetCount(1);
+    quest.dmap(0).type(0).level(1).color(5).name("Caf\xE9 \"Q\" \\\t");
+    quest.dmap(10).type(2).level(3).color(12).name("Grotto");
+    quest.levelCSet(5, 0).colour(1, 63, 0, 0);
+    quest.levelPaletteName(5, "Sea\xE9");
+    return quest;
+}
+
+class InfoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bytes_ = labelledQuest().bytes();
+        ASSERT_TRUE(quest_.openBytes(bytes_.data(), bytes_.size(), "labels.qsu").accepted());
+    }
+    builder::Bytes bytes_;
+    QuestExport quest_;
+};
+
+TEST_F(InfoTest, TextGivesCountsAndLabelsByteForByte) {
+    EXPECT_EQ(infoText(quest_),
+              "version: 0x0192\n"
+              "build: 183\n"
+              "mapCount: 2\n"
+              "comboCount: 3\n"
+              "tileCount: 4\n"
+              "doorComboSetCount: 1\n"
+              "dmaps: 2\n"
+              "  00 - Dungeon - Caf\xE9 \"Q\" \\\t - Level 01 - Color 05\n"
+              "  0A - Cave - Grotto - Level 03 - Color 0C\n"
+              "palettes: 2\n"
+              "  Main\n"
+              "  05 - Sea\xE9\n");
+}
+
+TEST_F(InfoTest, JsonDecodesLatin1AndEscapes) {
+    EXPECT_EQ(infoJson(quest_),
+              "{\n"
+              "  \"version\": 402,\n"
+              "  \"build\": 183,\n"
+              "  \"mapCount\": 2,\n"
+              "  \"comboCount\": 3,\n"
+              "  \"tileCount\": 4,\n"
+              "  \"doorComboSetCount\": 1,\n"
+              "  \"dmaps\": [\n"
+              "    {\"number\": 0, \"label\": \"00 - Dungeon - Caf\xC3\xA9 \\\"Q\\\" \\\\\\u0009 - Level 01 - Color 05\"},\n"
+              "    {\"number\": 10, \"label\": \"0A - Cave - Grotto - Level 03 - Color 0C\"}\n"
+              "  ],\n"
+              "  \"palettes\": [\n"
+              "    {\"data\": -1, \"label\": \"Main\"},\n"
+              "    {\"data\": 5, \"label\": \"05 - Sea\xC3\xA9\"}\n"
+              "  ]\n"
+              "}\n");
+}
+
+TEST(InfoJson, EmptyListsAreEmptyArrays) {
+    const auto bytes = QuestBuilder().build(182).bytes();
+    QuestExport quest;
+    ASSERT_TRUE(quest.openBytes(bytes.data(), bytes.size(), "empty.qsu").accepted());
+    const std::string json = infoJson(quest);
+    EXPECT_NE(json.find("\"build\": 182,"), std::string::npos);
+    EXPECT_NE(json.find("\"dmaps\": [],"), std::string::npos);
+    EXPECT_NE(json.find("\"palettes\": [\n    {\"data\": -1, \"label\": \"Main\"}\n  ]"), std::string::npos);
+}
+
+TEST(InfoCommand, PrintsTheExportFromAFile) {
+    const QuestFile file("info-labels.qsu", labelledQuest());
+    const auto text = runWith({"info", file.path()});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.out.rfind("version: 0x0192\nbuild: 183\n", 0), 0u);
+    const auto json = runWith({"info", file.path(), "--json"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.out.rfind("{\n  \"version\": 402,", 0), 0u);
+}
+
+}  // namespace
+}  // namespace cartolux::cli

@@ -1,0 +1,154 @@
+// The render command end to end: a real run per kind of request, and the
+// message and exit code of each outcome.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "tests/cli/CliTestSupport.h"
+
+namespace cartolux::cli {
+namespace {
+
+using builder::QuestBuilder;
+using testing_support::fileExists;
+using testing_support::QuestFile;
+using testing_support::readText;
+using testing_support::runWith;
+using testing_support::TempFile;
+using testing_support::writeText;
+
+// One valid screen (map 1, screen 0), proposed by dungeon DMap 0 whose colour
+// is level palette 3; level palette 5 listed too; main cset 2 colour 0 set.
+QuestBuilder smallQuest() {
+    QuestBuilder quest;
+    quest.mapCount(1);
+    quest.screen(0, 0).valid();
+    quest.screen(0, 1).valid();
+    quest.dmap(0).type(0).map(0).color(3).screenBits(0, 0x80);
+    quest.mainCSet(2).colour(0, 10, 20, 30);
+    quest.levelCSet(3, 0).colour(0, 1, 2, 3);
+    quest.levelCSet(5, 0).colour(0, 40, 50, 60);
+    return quest;
+}
+
+std::uint32_t u32At(const std::string& file, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(file[offset + i])) << (8 * i);
+    return value;
+}
+
+unsigned bitsPerPixel(const std::string& file) { return static_cast<unsigned char>(file[28]); }
+
+// Colour-table entry i as blue, green, red, reserved.
+std::string colourEntry(const std::string& file, std::size_t i) { return file.substr(54 + 4 * i, 4); }
+
+class RenderCommandTest : public ::testing::Test {
+protected:
+    const QuestFile quest_{"render-small.qsu", smallQuest()};
+    const TempFile output_{"render-small-out.bmp"};
+};
+
+TEST_F(RenderCommandTest, PaletteOptionsChooseTheColourTable) {
+    struct Case {
+        const char* palette;
+        std::string entry32;  // cset 2 colour 0: B, G, R (each x 4), 0
+    };
+    const Case cases[] = {
+        {"own", std::string("\x0C\x08\x04\x00", 4)},      // the DMap's level palette 3
+        {"main", std::string("\x78\x50\x28\x00", 4)},     // main cset 2
+        {"5", std::string("\xF0\xC8\xA0\x00", 4)},        // level palette 5
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.palette);
+        const auto run = runWith({"render", quest_.path(), "--palette", c.palette, "-o", output_.path()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, output_.path() + " successfully written.\n");
+        EXPECT_EQ(run.err, "");
+        const std::string file = readText(output_.path());
+        ASSERT_EQ(file.size(), 46134u);  // one 8-bit screen
+        EXPECT_EQ(bitsPerPixel(file), 8u);
+        EXPECT_EQ(colourEntry(file, 32), c.entry32);
+    }
+}
+
+TEST_F(RenderCommandTest, MapModeWithTheOwnPaletteIsSixteenBit) {
+    const auto run = runWith({"render", quest_.path(), "--map", "1", "-o", output_.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string file = readText(output_.path());
+    ASSERT_EQ(file.size(), 90170u + 90112u);  // two screens side by side, 16-bit
+    EXPECT_EQ(bitsPerPixel(file), 16u);
+    EXPECT_EQ(u32At(file, 18), 512u);  // width
+    EXPECT_EQ(u32At(file, 22), 176u);  // height
+}
+
+TEST_F(RenderCommandTest, ScreensAndExcludeChooseTheCells) {
+    auto run = runWith({"render", quest_.path(), "--map", "1", "--exclude", "0", "-o", output_.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readText(output_.path()).size(), 90170u);
+    run = runWith({"render", quest_.path(), "--screens", "1", "--layers", "all", "--doors", "--items", "-o",
+                   output_.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readText(output_.path()).size(), 46134u);
+}
+
+TEST_F(RenderCommandTest, DefaultOutputIsTheExportsNameWithBmp) {
+    const TempFile defaultOutput("render-small.bmp");
+    const auto run = runWith({"render", quest_.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, defaultOutput.path() + " successfully written.\n");
+    EXPECT_TRUE(fileExists(defaultOutput.path()));
+}
+
+TEST_F(RenderCommandTest, NothingToDoTouchesNoFile) {
+    writeText(output_.path(), "an older picture");
+    const auto run = runWith({"render", quest_.path(), "--exclude", "0", "-o", output_.path()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Nothing to do\n");
+    EXPECT_EQ(readText(output_.path()), "an older picture");
+}
+
+TEST_F(RenderCommandTest, UnwritableOutputIsAGeneralError) {
+    const std::string path = ::testing::TempDir() + "no-such-folder/out.bmp";
+    const auto run = runWith({"render", quest_.path(), "-o", path});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(run.err.rfind("General Error: ", 0), 0u) << run.err;
+    EXPECT_GT(run.err.size(), std::string("General Error: \n").size());
+    EXPECT_FALSE(fileExists(path));
+}
+
+TEST_F(RenderCommandTest, UsageErrorsWriteNothing) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--dmap", "9"}, "cartolux-cli render: --dmap: DMap 9 (0x09) is not listed\n"},
+        {{"--map", "2"}, "cartolux-cli render: --map: map 2 is outside 1 to 1\n"},
+        {{"--palette", "4"}, "cartolux-cli render: --palette: level palette 4 (0x04) is not listed\n"},
+        {{"--screens", "2"}, "cartolux-cli render: --screens: screen 2 (0x02) is not an enabled box of the grid\n"},
+        {{"--layers", "7"}, "cartolux-cli render: --layers '7': 7 is outside 1 to 6\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> arguments{"render", quest_.path(), "-o", output_.path()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto run = runWith(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_FALSE(fileExists(output_.path()));
+    }
+}
+
+TEST_F(RenderCommandTest, LayerListErrorsComeBeforeOpeningTheExport) {
+    const auto run = runWith({"render", ::testing::TempDir() + "missing.qsu", "--layers", "x"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "cartolux-cli render: --layers 'x': 'x' is not a number\n");
+}
+
+}  // namespace
+}  // namespace cartolux::cli

@@ -1,0 +1,239 @@
+// The render options read into the request that the window's controls would
+// hold, with no file and no render run.
+
+#include <gtest/gtest.h>
+
+#include "cli/Commands.h"
+#include "tools/questbuilder/QuestBuilder.h"
+
+namespace cartolux::cli {
+namespace {
+
+using builder::QuestBuilder;
+
+// Map 1: every screen valid but 17; map 2: screens 0 and 1 valid. DMap 2, a
+// dungeon on map 1 proposing screens 0 and 1; DMap 4 a cave on map 2; level
+// palettes 3 and 5 listed.
+QuestBuilder requestQuest() {
+    QuestBuilder quest;
+    quest.mapCount(2);
+    for (int s = 0; s < 136; ++s) quest.screen(0, s).valid(s != 17);
+    quest.screen(1, 0).valid();
+    quest.screen(1, 1).valid();
+    quest.dmap(2).type(0).map(0).screenBits(0, 0xC0);
+    quest.dmap(4).type(2).map(1).screenBits(0, 0x80);
+    quest.levelCSet(3, 0).colour(0, 1, 2, 3);
+    quest.levelCSet(5, 1).colour(2, 4, 5, 6);
+    return quest;
+}
+
+class RenderRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bytes_ = requestQuest().bytes();
+        ASSERT_TRUE(quest_.openBytes(bytes_.data(), bytes_.size(), "request.qsu").accepted());
+    }
+
+    Checked<RenderRequest> requestFor(const RenderOptions& options) const {
+        const auto choices = readRenderOptions(options);
+        if (!choices.value) return {std::nullopt, choices.error};
+        return buildRenderRequest(quest_, *choices.value);
+    }
+
+    RenderRequest validRequest(const RenderOptions& options) const {
+        auto request = requestFor(options);
+        EXPECT_TRUE(request.value) << request.error;
+        return request.value.value_or(RenderRequest{});
+    }
+
+    std::string errorFor(const RenderOptions& options) const {
+        const auto request = requestFor(options);
+        EXPECT_FALSE(request.value);
+        return request.error;
+    }
+
+    // The grid boxes that are left unchecked, that is the screens to draw.
+    static std::vector<int> drawn(const RenderRequest& request) {
+        std::vector<int> screens;
+        for (int s = 0; s < kGridScreens; ++s)
+            if (!request.gridChecked[static_cast<std::size_t>(s)]) screens.push_back(s);
+        return screens;
+    }
+
+    builder::Bytes bytes_;
+    QuestExport quest_;
+};
+
+TEST_F(RenderRequestTest, DefaultsAreTheWindowAfterAnOpen) {
+    const RenderRequest request = validRequest({});
+    EXPECT_TRUE(request.dmapChecked);
+    EXPECT_FALSE(request.mapChecked);
+    EXPECT_EQ(request.currentDMap, 2);  // the first listed DMap
+    EXPECT_EQ(request.mapPosition, 1);
+    EXPECT_TRUE(request.firstPaletteChecked);
+    EXPECT_FALSE(request.arbitraryPaletteChecked);
+    EXPECT_EQ(request.currentPalette, -1);  // "Main", the list's first entry
+    EXPECT_FALSE(request.doorsChecked);
+    EXPECT_FALSE(request.secretCombosChecked);
+    EXPECT_FALSE(request.itemsChecked);
+    EXPECT_EQ(request.layerChecked, (std::array<bool, 6>{}));
+    EXPECT_EQ(drawn(request), (std::vector<int>{0, 1}));
+    EXPECT_EQ(request.outputPath, defaultOutputName(quest_.path()));
+}
+
+TEST_F(RenderRequestTest, ModeOptionsSetTheRadioButtonsListAndMapNumber) {
+    RenderOptions cave;
+    cave.dmap = "0x4";
+    RenderRequest request = validRequest(cave);
+    EXPECT_TRUE(request.dmapChecked);
+    EXPECT_EQ(request.currentDMap, 4);
+    EXPECT_EQ(drawn(request), (std::vector<int>{0}));
+
+    RenderOptions map;
+    map.map = "2";
+    request = validRequest(map);
+    EXPECT_FALSE(request.dmapChecked);
+    EXPECT_TRUE(request.mapChecked);
+    EXPECT_EQ(request.mapPosition, 2);
+    EXPECT_EQ(request.currentDMap, 2);  // the list keeps its first entry; the door rule reads it
+    EXPECT_EQ(drawn(request), (std::vector<int>{0, 1}));
+
+    map.dmap = "4";
+    request = validRequest(map);
+    EXPECT_TRUE(request.mapChecked);
+    EXPECT_EQ(request.currentDMap, 4);
+    EXPECT_EQ(request.mapPosition, 2);
+
+    RenderOptions first;
+    first.map = "1";
+    EXPECT_EQ(drawn(validRequest(first)).size(), 127u);  // all but the invalid screen 17
+}
+
+TEST_F(RenderRequestTest, PaletteOptionsSetTheRadioButtonsAndTheList) {
+    struct Case {
+        const char* palette;
+        bool first, arbitrary;
+        int current;
+    };
+    const Case cases[] = {
+        {"own", true, false, -1},
+        {"main", false, true, -1},
+        {"3", false, true, 3},
+        {"0x05", false, true, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.palette);
+        RenderOptions options;
+        options.palette = c.palette;
+        const RenderRequest request = validRequest(options);
+        EXPECT_EQ(request.firstPaletteChecked, c.first);
+        EXPECT_EQ(request.arbitraryPaletteChecked, c.arbitrary);
+        EXPECT_EQ(request.currentPalette, c.current);
+    }
+}
+
+TEST_F(RenderRequestTest, LayersDoorsAndItemsAreTheirCheckBoxes) {
+    struct Case {
+        const char* layers;
+        std::array<bool, 6> expected;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"all", {true, true, true, true, true, true}},
+        {"1,3-4", {true, false, true, true, false, false}},
+        {"0x6", {false, false, false, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layers);
+        RenderOptions options;
+        options.layers = c.layers;
+        EXPECT_EQ(validRequest(options).layerChecked, c.expected);
+    }
+    RenderOptions options;
+    options.doors = true;
+    options.items = true;
+    const RenderRequest request = validRequest(options);
+    EXPECT_TRUE(request.doorsChecked);
+    EXPECT_TRUE(request.itemsChecked);
+}
+
+TEST_F(RenderRequestTest, ScreensReplaceTheProposalAndExcludeLeavesOut) {
+    RenderOptions map;
+    map.map = "1";
+    map.screens = "5,16-18";  // 17 is invalid
+    EXPECT_EQ(errorFor(map), "--screens: screen 17 (0x11) is not an enabled box of the grid");
+
+    map.screens = "5,0x10,18-19";
+    EXPECT_EQ(drawn(validRequest(map)), (std::vector<int>{5, 16, 18, 19}));
+
+    map.exclude = "18,100";
+    EXPECT_EQ(drawn(validRequest(map)), (std::vector<int>{5, 16, 19}));
+
+    map.screens.reset();
+    map.exclude = "0-15,17";  // a disabled box may be excluded: it stays left out
+    const auto screens = drawn(validRequest(map));
+    EXPECT_EQ(screens.size(), 111u);
+    EXPECT_EQ(screens.front(), 16);
+
+    RenderOptions dungeon;  // DMap 2's window: columns 0 to 7; screen 8 lies outside it
+    dungeon.screens = "3,8";
+    EXPECT_EQ(errorFor(dungeon), "--screens: screen 8 (0x08) is not an enabled box of the grid");
+    dungeon.screens = "7,3";  // enabled though not proposed
+    EXPECT_EQ(drawn(validRequest(dungeon)), (std::vector<int>{3, 7}));
+}
+
+TEST_F(RenderRequestTest, OutputIsTakenAsTyped) {
+    RenderOptions options;
+    options.output = "Some Folder/Map.BMP";
+    EXPECT_EQ(validRequest(options).outputPath, "Some Folder/Map.BMP");
+}
+
+TEST_F(RenderRequestTest, UsageErrorsNameWhatIsWrong) {
+    struct Case {
+        RenderOptions options;
+        const char* error;
+    };
+    auto with = [](auto set) {
+        RenderOptions options;
+        set(options);
+        return options;
+    };
+    const Case cases[] = {
+        {with([](RenderOptions& o) { o.dmap = "3"; }), "--dmap: DMap 3 (0x03) is not listed"},
+        {with([](RenderOptions& o) { o.dmap = "-1"; }),
+         "--dmap '-1': not a number (give decimal digits or 0x and hexadecimal digits)"},
+        {with([](RenderOptions& o) { o.map = "3"; }), "--map: map 3 is outside 1 to 2"},
+        {with([](RenderOptions& o) { o.map = "0"; }), "--map: map 0 is outside 1 to 2"},
+        {with([](RenderOptions& o) { o.map = "1"; o.dmap = "5"; }), "--dmap: DMap 5 (0x05) is not listed"},
+        {with([](RenderOptions& o) { o.palette = "4"; }), "--palette: level palette 4 (0x04) is not listed"},
+        {with([](RenderOptions& o) { o.palette = "256"; }), "--palette: level palette 256 (0x100) is not listed"},
+        {with([](RenderOptions& o) { o.palette = "Main"; }), "--palette 'Main': give own, main or a level palette's number"},
+        {with([](RenderOptions& o) { o.layers = "0-6"; }), "--layers '0-6': 0 is outside 1 to 6"},
+        {with([](RenderOptions& o) { o.layers = "1;2"; }), "--layers '1;2': '1;2' is not a number"},
+        {with([](RenderOptions& o) { o.screens = "128"; }), "--screens '128': 128 is outside 0 to 127"},
+        {with([](RenderOptions& o) { o.screens = ""; }), "--screens '': an empty item"},
+        {with([](RenderOptions& o) { o.exclude = "9-3"; }), "--exclude '9-3': the range '9-3' runs backwards"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(errorFor(c.options), c.error);
+    }
+}
+
+TEST(RenderRequest, NoListedDMapLeavesTheListWithoutEntry) {
+    QuestBuilder builder;
+    builder.mapCount(1);
+    builder.screen(0, 0).valid();
+    const auto bytes = builder.bytes();
+    QuestExport quest;
+    ASSERT_TRUE(quest.openBytes(bytes.data(), bytes.size(), "bare.qsu").accepted());
+    const auto choices = readRenderOptions({});
+    ASSERT_TRUE(choices.value);
+    const auto request = buildRenderRequest(quest, *choices.value);
+    ASSERT_TRUE(request.value);
+    EXPECT_FALSE(request.value->currentDMap);
+    for (const bool checked : request.value->gridChecked) EXPECT_TRUE(checked);
+}
+
+}  // namespace
+}  // namespace cartolux::cli
