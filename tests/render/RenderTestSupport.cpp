@@ -23,8 +23,16 @@ void Image::fillRect(int x, int y, int w, int h, Rgb8 colour) {
 }
 
 std::optional<Image> decodeBmp(const std::string& path) {
+    std::vector<std::uint8_t> bytes = readFile(path);
+    // This stb_image wants 16-bit pixel data right after the information
+    // header; ours starts four zero bytes later, at 58. Hand it the same file
+    // without those four bytes.
+    if (bytes.size() >= 58 && u16At(bytes, 28) == 16 && u32At(bytes, 10) == 58) {
+        bytes.erase(bytes.begin() + 54, bytes.begin() + 58);
+        bytes[10] = 54;
+    }
     int width = 0, height = 0, channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &width, &height, &channels, 3);
+    unsigned char* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 3);
     if (!data) return std::nullopt;
     Image image(width, height, {});
     for (std::size_t i = 0; i < image.pixels.size(); ++i)
@@ -189,12 +197,15 @@ RenderTest::~RenderTest() {
     std::filesystem::remove_all(folder, error);
 }
 
+void RenderTest::openQuest() {
+    if (exported.isOpen()) return;
+    EXPECT_TRUE(quest.writeTo(questPath));
+    const OpenResult opened = exported.open(questPath);
+    EXPECT_TRUE(opened.accepted()) << openFailureText(opened);
+}
+
 RenderOutcome RenderTest::render(RenderRequest request) {
-    if (!exported.isOpen()) {
-        EXPECT_TRUE(quest.writeTo(questPath));
-        const OpenResult opened = exported.open(questPath);
-        EXPECT_TRUE(opened.accepted()) << openFailureText(opened);
-    }
+    openQuest();
     if (request.outputPath.empty()) request.outputPath = outputPath;
     return generate(exported, request);
 }

@@ -83,7 +83,9 @@ protected:
     RenderTest();
     ~RenderTest() override;
 
-    // Writes the quest, opens it (once per test unless reopened), renders.
+    // Writes the quest and opens it, once per test.
+    void openQuest();
+    // Opens the quest if needed and renders; an empty output path gives outputPath.
     RenderOutcome render(RenderRequest request);
     // Decodes the output; fails the test when the decoder refuses it.
     Image decoded();

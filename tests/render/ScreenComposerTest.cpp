@@ -1,0 +1,188 @@
+#include "RenderTestSupport.h"
+#include "render/ScreenComposer.h"
+
+namespace cartolux::test {
+namespace {
+
+class ScreenComposerTest : public RenderTest {
+protected:
+    // Renders screen 0 of map 1 alone, 8-bit with "Main".
+    Image renderScreen0(RenderRequest request = mapRequest()) {
+        selectOnly(request, {0});
+        const RenderOutcome outcome = render(request);
+        EXPECT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+        return decoded();
+    }
+    static Rgb8 colour(int e, int c) { return decoded8(tableColour(e, c, -1)); }
+};
+
+// Screen 0's cell 0 shows `combo` in `cset`; every other cell combo 1 in cset 0.
+struct CellCase {
+    const char* name;
+    std::uint8_t flip, csetFlags, cellCset;
+    // Expected cset and tile source position of drawn pixel (x, y).
+    int (*expectedCset)(int x, int y);
+    bool mirrorX, mirrorY;
+};
+
+TEST_F(ScreenComposerTest, FlipsAndTheQuarterCsetRule) {
+    const CellCase cases[] = {
+        {"plain", 0, 0, 7, [](int, int) { return 7; }, false, false},
+        {"mirror left-right", 1, 0, 7, [](int, int) { return 7; }, true, false},
+        {"mirror top-bottom", 2, 0, 7, [](int, int) { return 7; }, false, true},
+        {"half turn", 3, 0, 7, [](int, int) { return 7; }, true, true},
+        {"0xF8 on cset 3 gives cset 11 throughout", 0, 0xF8, 3, [](int, int) { return 11; }, false, false},
+        {"0x17 on cset 9: top-left quarter cset 0", 0, 0x17, 9,
+         [](int x, int y) { return x < 8 && y < 8 ? 0 : 9; }, false, false},
+        {"flip 3 with 0x1F: the drawn top-left quarter shifts", 3, 0x1F, 6,
+         [](int x, int y) { return x < 8 && y < 8 ? 5 : 6; }, true, true},
+        {"0x2F on cset 0 gives cset 15 top-right", 0, 0x2F, 0,
+         [](int x, int y) { return x >= 8 && y < 8 ? 15 : 0; }, false, false},
+        {"0xC3: bottom quarters gain 3", 1, 0xC3, 4, [](int, int y) { return y >= 8 ? 7 : 4; }, true, false},
+        {"cell cset 18 draws as cset 2", 0, 0, 18, [](int, int) { return 2; }, false, false},
+    };
+    quest.screen(0, 0).valid().allCells(1, 0);
+    openQuest();
+    for (const CellCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        exported.close();
+        const int combo = addCombo(kPatternTile, c.flip, c.csetFlags);
+        quest.screen(0, 0).cell(0, static_cast<std::uint16_t>(combo), c.cellCset);
+        const Image image = renderScreen0();
+        Image expected(256, 176, colour(0, 1));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                expected.at(x, y) =
+                    colour(c.expectedCset(x, y), patternColour(c.mirrorX ? 15 - x : x, c.mirrorY ? 15 - y : y));
+        EXPECT_TRUE(sameImage(image, expected));
+    }
+}
+
+TEST_F(ScreenComposerTest, LayerZeroPaintsColourZero) {
+    quest.screen(0, 0).valid().allCells(0, 6);
+    EXPECT_TRUE(sameImage(renderScreen0(), Image(256, 176, colour(6, 0))));
+}
+
+TEST_F(ScreenComposerTest, OutOfRangeCombosAndTilesDrawNothing) {
+    // Layer 1 is drawn over layer 0; its cells whose combo or tile is out of
+    // range leave layer 0 visible.
+    const int badTile = addCombo(kFixtureTiles + 5);
+    quest.screen(0, 0).valid().allCells(3, 2).layer(1, 2, 128);
+    quest.screen(1, 128).valid().allCells(4, 1).cell(0, static_cast<std::uint16_t>(quest.combos.size() / 24), 1)
+        .cell(1, static_cast<std::uint16_t>(badTile), 1).cell(2, 0xFFFF, 1);
+    RenderRequest request = mapRequest();
+    request.layerChecked[0] = true;
+    Image expected(256, 176, colour(1, 4));
+    expected.fillRect(0, 0, 48, 16, colour(2, 3));
+    EXPECT_TRUE(sameImage(renderScreen0(request), expected));
+}
+
+TEST_F(ScreenComposerTest, PassOrder) {
+    // Layer 0 colour 1; layers 1 and 2 cover the top door's cells; the door
+    // lies over them; layers 3 to 6 each cover one of its four cells with a
+    // tile whose left half is colour 0; the item lies on top of all.
+    const int halfTile = kFixtureTiles;
+    quest.tileCount(kFixtureTiles + 1);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 8; x < 16; ++x) quest.tile(halfTile).pixel(x, y, 9);
+    const int halfCombo = addCombo(halfTile);
+    quest.doorComboSetCount(1);
+    for (int cell = 0; cell < 4; ++cell) quest.doorComboSet(0).cell(MapScreen::kTop, 1, cell, 5, 5);
+    quest.screen(0, 0).valid().allCells(1, 0).door(MapScreen::kTop, 2).item(1).itemPosition(116, 4);
+    quest.item(1).tile(kPatternTile).cset(8);
+    for (int k = 1; k <= 6; ++k) quest.screen(0, 0).layer(k, 2, static_cast<std::uint8_t>(127 + k));
+    quest.screen(1, 128).valid().allCells(2, 1);
+    quest.screen(1, 129).valid().allCells(3, 1);
+    const int doorCells[4] = {7, 8, 16 + 7, 16 + 8};
+    for (int k = 3; k <= 6; ++k)
+        quest.screen(1, 127 + k).valid().cell(doorCells[k - 3], static_cast<std::uint16_t>(halfCombo), static_cast<std::uint8_t>(k + 7));
+
+    RenderRequest request = mapRequest();
+    request.layerChecked.fill(true);
+    request.itemsChecked = true;
+    request.currentDMap = 0;  // DMap 0 is a dungeon (type 0): doors follow the box
+    request.doorsChecked = true;
+
+    Image expected(256, 176, colour(1, 3));
+    expected.fillRect(112, 0, 32, 32, colour(5, 5));
+    for (int k = 3; k <= 6; ++k) {
+        const int cell = doorCells[k - 3];
+        expected.fillRect(16 * (cell % 16) + 8, 16 * (cell / 16), 8, 16, colour(k + 7, 9));
+    }
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (patternColour(x, y) != 0) expected.at(116 + x, 4 + y) = colour(8, patternColour(x, y));
+    EXPECT_TRUE(sameImage(renderScreen0(request), expected));
+
+    exported.close();
+    request.doorsChecked = false;
+    request.itemsChecked = false;
+    request.layerChecked = {true, false, false, false, false, false};
+    expected = Image(256, 176, colour(1, 2));
+    EXPECT_TRUE(sameImage(renderScreen0(request), expected));
+}
+
+struct OverlayCase {
+    const char* name;
+    std::uint8_t layerMap, layerScreen;
+    bool drawn;
+};
+
+TEST_F(ScreenComposerTest, OverlayResolution) {
+    quest.mapCount(3);
+    quest.screen(0, 0).valid().allCells(1, 0);
+    quest.screen(0, 5).valid().allCells(2, 1);
+    quest.screen(0, 6).allCells(2, 1);  // not valid
+    for (int s = 128; s < 136; ++s) quest.screen(2, s).valid().allCells(3, static_cast<std::uint8_t>(s - 126));
+    openQuest();
+    const OverlayCase cases[] = {
+        {"map 0: no layer", 0, 5, false},
+        {"first map", 1, 5, true},
+        {"invalid screen", 1, 6, false},
+        {"the map count names the last map", 3, 130, true},
+        {"one more than the map count", 4, 5, false},
+        {"map 255", 255, 5, false},
+        {"screen 128", 3, 128, true},
+        {"screen 135", 3, 135, true},
+        {"screen 136", 3, 136, false},
+        {"screen 255", 1, 255, false},
+    };
+    for (const OverlayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        exported.close();
+        quest.screen(0, 0).layer(4, c.layerMap, c.layerScreen);
+        openQuest();
+        const MapScreen screen = *exported.screen(0, 0);
+        const std::optional<MapScreen> overlay = resolveOverlay(exported, screen, 4);
+        EXPECT_EQ(overlay.has_value(), c.drawn);
+        if (overlay) {
+            EXPECT_EQ(overlay->cset(0), exported.screen(c.layerMap - 1u, c.layerScreen)->cset(0));
+        }
+        // The other layers are drawn all the same.
+        quest.screen(0, 0).layer(1, 1, 5);
+        exported.close();
+        RenderRequest request = mapRequest();
+        request.layerChecked = {false, false, false, true, false, false};
+        const Image image = renderScreen0(request);
+        Rgb8 expected = colour(0, 1);
+        if (c.drawn) expected = c.layerMap == 1 ? colour(1, 2) : colour(c.layerScreen - 126, 3);
+        EXPECT_TRUE(sameImage(image, Image(256, 176, expected)));
+        exported.close();
+        request.layerChecked = {true, false, false, true, false, false};
+        const Image both = renderScreen0(request);
+        EXPECT_TRUE(sameImage(both, Image(256, 176, c.drawn ? expected : colour(1, 2))));
+        quest.screen(0, 0).layer(1, 0, 0);
+    }
+}
+
+TEST_F(ScreenComposerTest, OverlayOfTheScreenItselfChangesNothing) {
+    quest.screen(0, 0).valid().allCells(kPatternTile, 4).layer(2, 1, 0);
+    RenderRequest request = mapRequest();
+    const Image without = renderScreen0(request);
+    exported.close();
+    request.layerChecked[1] = true;
+    EXPECT_TRUE(sameImage(renderScreen0(request), without));
+}
+
+}  // namespace
+}  // namespace cartolux::test
