@@ -7,9 +7,14 @@ namespace {
 constexpr std::int32_t kOldestKey = 0x192B6;  // version 1.92, build 182
 constexpr std::int32_t kNewestKey = 0x192B7;  // version 1.92, build 183
 
+// The last part of the path; a folder given with a trailing separator is
+// still named by its own name.
 std::string fileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto end = path.find_last_not_of("/\\");
+    if (end == std::string::npos) return path;
+    const auto slash = path.find_last_of("/\\", end);
+    const auto start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(start, end + 1 - start);
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+#include "mapping/FileMapping.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/quest/TestFiles.h"
+
+namespace cartolux {
+namespace {
+
+using testing_support::readFile;
+using testing_support::TempPath;
+using testing_support::writeFile;
+
+bool endsWithLineBreak(const std::string& text) {
+    return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+TEST(ReadOnlyMapping, MapsTheWholeFile) {
+    TempPath file("mapped.bin");
+    std::vector<std::uint8_t> bytes(70000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    ASSERT_TRUE(writeFile(file.path(), bytes.data(), bytes.size()));
+
+    ReadOnlyMapping mapping;
+    ASSERT_EQ(mapping.open(file.path()), ReadOnlyMapping::Failure::None);
+    EXPECT_TRUE(mapping.isOpen());
+    ASSERT_EQ(mapping.size(), bytes.size());
+    ASSERT_NE(mapping.data(), nullptr);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), mapping.data()));
+    EXPECT_TRUE(mapping.isSameFile(file.path()));
+    EXPECT_EQ(mapping.error().code, 0);
+
+    // Other readers may open it meanwhile.
+    ReadOnlyMapping second;
+    EXPECT_EQ(second.open(file.path()), ReadOnlyMapping::Failure::None);
+    EXPECT_EQ(readFile(file.path()), bytes);
+
+    mapping.close();
+    EXPECT_FALSE(mapping.isOpen());
+    EXPECT_EQ(mapping.data(), nullptr);
+    EXPECT_EQ(mapping.size(), 0u);
+    mapping.close();  // closing twice does nothing
+    EXPECT_FALSE(mapping.isSameFile(file.path()));
+}
+
+TEST(ReadOnlyMapping, AnEmptyFileOpensWithoutAView) {
+    TempPath file("empty.bin");
+    ASSERT_TRUE(writeFile(file.path(), nullptr, 0));
+    ReadOnlyMapping mapping;
+    ASSERT_EQ(mapping.open(file.path()), ReadOnlyMapping::Failure::None);
+    EXPECT_TRUE(mapping.isOpen());
+    EXPECT_EQ(mapping.size(), 0u);
+    EXPECT_EQ(mapping.data(), nullptr);
+}
+
+TEST(ReadOnlyMapping, AFolderIsRefusedAsAFolder) {
+    const std::string folder = ::testing::TempDir() + "mapping-folder";
+    std::filesystem::create_directory(folder);
+    ReadOnlyMapping mapping;
+    EXPECT_EQ(mapping.open(folder), ReadOnlyMapping::Failure::IsDirectory);
+    EXPECT_FALSE(mapping.isOpen());
+    EXPECT_NE(mapping.error().code, 0);
+    EXPECT_EQ(mapping.error().text, systemErrorText(mapping.error().code));
+    std::filesystem::remove(folder);
+}
+
+TEST(ReadOnlyMapping, AMissingFileGivesTheSystemsError) {
+    ReadOnlyMapping mapping;
+    EXPECT_EQ(mapping.open(::testing::TempDir() + "not-there.bin"), ReadOnlyMapping::Failure::Open);
+    EXPECT_FALSE(mapping.isOpen());
+    EXPECT_EQ(mapping.error().code, 2);  // ENOENT and ERROR_FILE_NOT_FOUND alike
+    EXPECT_EQ(mapping.error().text, systemErrorText(2));
+    EXPECT_FALSE(mapping.error().text.empty());
+}
+
+TEST(ReadOnlyMapping, AFailedOpenReleasesTheFileHeldBefore) {
+    TempPath file("held.bin");
+    const std::uint8_t byte = 42;
+    ASSERT_TRUE(writeFile(file.path(), &byte, 1));
+    ReadOnlyMapping mapping;
+    ASSERT_EQ(mapping.open(file.path()), ReadOnlyMapping::Failure::None);
+    EXPECT_EQ(mapping.open(::testing::TempDir() + "not-there.bin"), ReadOnlyMapping::Failure::Open);
+    EXPECT_FALSE(mapping.isOpen());
+    EXPECT_EQ(mapping.data(), nullptr);
+}
+
+TEST(ReadOnlyMapping, MovingHandsOverTheView) {
+    TempPath file("moved.bin");
+    const std::uint8_t bytes[] = {1, 2, 3};
+    ASSERT_TRUE(writeFile(file.path(), bytes, 3));
+    ReadOnlyMapping first;
+    ASSERT_EQ(first.open(file.path()), ReadOnlyMapping::Failure::None);
+    const std::uint8_t* view = first.data();
+    ReadOnlyMapping second(std::move(first));
+    EXPECT_EQ(second.data(), view);
+    EXPECT_EQ(second.size(), 3u);
+    ReadOnlyMapping third;
+    third = std::move(second);
+    EXPECT_EQ(third.data(), view);
+    EXPECT_EQ(third.data()[2], 3);
+}
+
+TEST(SystemErrorText, IsTheSystemsTextWithoutALineBreak) {
+    for (const int code : {2, 3, 5}) {
+        SCOPED_TRACE(code);
+        const std::string text = systemErrorText(code);
+        EXPECT_FALSE(text.empty());
+        EXPECT_FALSE(endsWithLineBreak(text));
+    }
+    EXPECT_NE(systemErrorText(2), systemErrorText(5));
+}
+
+TEST(WritableMapping, WritesInPlaceAndFlushesOnClose) {
+    TempPath file("out.bin");
+    WritableMapping output;
+    ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
+    EXPECT_TRUE(output.isCreated());
+    ASSERT_EQ(output.setSize(100000), WritableMapping::Failure::None);
+    EXPECT_EQ(output.size(), 100000u);
+    ASSERT_NE(output.data(), nullptr);
+    for (std::size_t i = 0; i < 100000; ++i) output.data()[i] = static_cast<std::uint8_t>(i % 251);
+    output.close();
+    EXPECT_FALSE(output.isCreated());
+
+    ReadOnlyMapping check;
+    ASSERT_EQ(check.open(file.path()), ReadOnlyMapping::Failure::None);
+    ASSERT_EQ(check.size(), 100000u);
+    for (std::size_t i = 0; i < 100000; i += 997) ASSERT_EQ(check.data()[i], i % 251) << i;
+    EXPECT_EQ(check.data()[99999], 99999 % 251);
+}
+
+TEST(WritableMapping, ReplacesAnExistingFile) {
+    TempPath file("replaced.bin");
+    const std::vector<std::uint8_t> old(5000, 0xEE);
+    ASSERT_TRUE(writeFile(file.path(), old.data(), old.size()));
+    WritableMapping output;
+    ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
+    ASSERT_EQ(output.setSize(10), WritableMapping::Failure::None);
+    for (std::uint8_t i = 0; i < 10; ++i) output.data()[i] = i;
+    output.close();
+    EXPECT_EQ(readFile(file.path()), (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST(WritableMapping, DiscardRemovesTheFile) {
+    TempPath file("discarded.bin");
+    WritableMapping output;
+    ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
+    ASSERT_EQ(output.setSize(4096), WritableMapping::Failure::None);
+    output.data()[0] = 1;
+    output.discard();
+    EXPECT_FALSE(output.isCreated());
+    EXPECT_FALSE(std::filesystem::exists(file.path()));
+    output.discard();  // nothing left to release
+}
+
+TEST(WritableMapping, SizeZeroGivesAnEmptyFileWithoutAView) {
+    TempPath file("zero.bin");
+    WritableMapping output;
+    ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
+    EXPECT_EQ(output.setSize(0), WritableMapping::Failure::None);
+    EXPECT_EQ(output.data(), nullptr);
+    output.close();
+    EXPECT_EQ(std::filesystem::file_size(file.path()), 0u);
+}
+
+TEST(WritableMapping, IsSizedOnlyOnce) {
+    TempPath file("once.bin");
+    WritableMapping output;
+    EXPECT_EQ(output.setSize(10), WritableMapping::Failure::Size);  // nothing created yet
+    EXPECT_NE(output.error().code, 0);
+    ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
+    ASSERT_EQ(output.setSize(10), WritableMapping::Failure::None);
+    EXPECT_EQ(output.setSize(20), WritableMapping::Failure::Size);
+    EXPECT_EQ(output.size(), 10u);
+    output.close();
+    EXPECT_EQ(std::filesystem::file_size(file.path()), 10u);
+}
+
+TEST(WritableMapping, CreateInAMissingFolderFails) {
+    WritableMapping output;
+    const std::string path = ::testing::TempDir() + "no-such-folder/out.bin";
+    EXPECT_EQ(output.create(path), WritableMapping::Failure::Create);
+    EXPECT_FALSE(output.isCreated());
+    EXPECT_NE(output.error().code, 0);
+    EXPECT_EQ(output.error().text, systemErrorText(output.error().code));
+}
+
+TEST(WritableMapping, CreateOverAFolderFails) {
+    const std::string folder = ::testing::TempDir() + "output-folder";
+    std::filesystem::create_directory(folder);
+    WritableMapping output;
+    EXPECT_EQ(output.create(folder), WritableMapping::Failure::Create);
+    EXPECT_FALSE(output.isCreated());
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    std::filesystem::remove(folder);
+}
+
+}  // namespace
+}  // namespace cartolux
