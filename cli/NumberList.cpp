@@ -29,7 +29,16 @@ bool equalsIgnoringCase(std::string_view text, std::string_view word) {
     return true;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Built by appending: the sum of literals and strings trips a false overlap
+// warning of some compilers.
+std::string quoted(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '\'';
+    result.append(text);
+    result += '\'';
+    return result;
+}
 
 std::string outsideText(std::string_view item, int first, int last) {
     return std::string(item) + " is outside " + std::to_string(first) + " to " + std::to_string(last);
