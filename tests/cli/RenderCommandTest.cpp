@@ -120,6 +120,15 @@ TEST_F(RenderCommandTest, UnwritableOutputIsAGeneralError) {
     EXPECT_FALSE(fileExists(path));
 }
 
+TEST_F(RenderCommandTest, OutputNamingTheExportIsRefusedAndTheExportKept) {
+    const std::string before = readText(quest_.path());
+    const auto run = runWith({"render", quest_.path(), "-o", quest_.path()});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("General Error: ", 0), 0u) << run.err;
+    EXPECT_EQ(readText(quest_.path()), before);
+}
+
 TEST_F(RenderCommandTest, UsageErrorsWriteNothing) {
     struct Case {
         std::vector<std::string> options;
