@@ -53,7 +53,9 @@ ReadOnlyMapping& ReadOnlyMapping::operator=(ReadOnlyMapping&& other) noexcept {
 ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
     close();
     auto handles = std::make_unique<Handles>();
-    handles->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a named pipe would hold the open up until some
+    // writer appears; with it, a pipe opens at once and maps as an empty file.
+    handles->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (handles->fd < 0) {
         error_ = lastSystemError();
         return Failure::Open;
@@ -69,7 +71,8 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
         closeFd(handles->fd);
         return Failure::IsDirectory;
     }
-    handles->size = static_cast<std::size_t>(info.st_size);
+    // Only a regular file has a size to map; anything else reads as empty.
+    handles->size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
     if (handles->size > 0) {
         void* view = ::mmap(nullptr, handles->size, PROT_READ, MAP_SHARED, handles->fd, 0);
         if (view == MAP_FAILED) {

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/quest/TestFiles.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace cartolux {
 namespace {
@@ -88,6 +94,43 @@ TEST(ReadOnlyMapping, AFailedOpenReleasesTheFileHeldBefore) {
     EXPECT_FALSE(mapping.isOpen());
     EXPECT_EQ(mapping.data(), nullptr);
 }
+
+TEST(ReadOnlyMapping, KnowsItsFileByAnyPathToIt) {
+    TempPath file("same.bin");
+    TempPath other("other.bin");
+    const std::uint8_t byte = 7;
+    ASSERT_TRUE(writeFile(file.path(), &byte, 1));
+    ASSERT_TRUE(writeFile(other.path(), &byte, 1));
+    ReadOnlyMapping mapping;
+    ASSERT_EQ(mapping.open(file.path()), ReadOnlyMapping::Failure::None);
+    EXPECT_TRUE(mapping.isSameFile(file.path()));
+    EXPECT_TRUE(mapping.isSameFile(::testing::TempDir() + "./same.bin"));
+    EXPECT_FALSE(mapping.isSameFile(other.path()));
+    EXPECT_FALSE(mapping.isSameFile(::testing::TempDir() + "not-there.bin"));
+}
+
+#ifndef _WIN32
+TEST(ReadOnlyMapping, ANamedPipeOpensAtOnceAsEmpty) {
+    TempPath pipe("pipe.qsu");
+    ASSERT_EQ(::mkfifo(pipe.path().c_str(), 0600), 0);
+    ReadOnlyMapping mapping;
+    EXPECT_EQ(mapping.open(pipe.path()), ReadOnlyMapping::Failure::None);
+    EXPECT_EQ(mapping.size(), 0u);
+    EXPECT_EQ(mapping.data(), nullptr);
+}
+
+TEST(ReadOnlyMapping, AnUnreadableFileGivesTheSystemsError) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    TempPath file("locked.bin");
+    const std::uint8_t byte = 1;
+    ASSERT_TRUE(writeFile(file.path(), &byte, 1));
+    ASSERT_EQ(::chmod(file.path().c_str(), 0), 0);
+    ReadOnlyMapping mapping;
+    EXPECT_EQ(mapping.open(file.path()), ReadOnlyMapping::Failure::Open);
+    EXPECT_EQ(mapping.error().code, EACCES);
+    EXPECT_EQ(mapping.error().text, systemErrorText(EACCES));
+}
+#endif
 
 TEST(ReadOnlyMapping, MovingHandsOverTheView) {
     TempPath file("moved.bin");
