@@ -94,8 +94,6 @@ std::string applyScreens(const QuestExport& quest, const RenderChoices& choices,
     return {};
 }
 
-std::string outcomeError(const RenderOutcome& outcome) { return "General Error: " + outcome.error.text; }
-
 }  // namespace
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
@@ -132,6 +130,7 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
 
 Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const RenderChoices& choices) {
     RenderRequest request;
+    // In this order: the grid's refresh reads the mode and the DMap list's entry.
     for (auto apply : {applyMode, applyPalette, applyScreens})
         if (auto error = apply(quest, choices, request); !error.empty()) return {std::nullopt, error};
     request.outputPath = choices.output ? *choices.output : defaultOutputName(quest.path());
@@ -167,7 +166,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         case RenderStatus::ViewFailed:
             break;
     }
-    err << outcomeError(outcome) << '\n';
+    err << "General Error: " << outcome.error.text << '\n';
     return kExitOutput;
 }
 
