@@ -10,71 +10,25 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "png/PngWriter.h"
+#include "tests/png/PngTestSupport.h"
 #include "tests/png/SampleImages.h"
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
 
 namespace cartolux {
 namespace {
 
 namespace fs = std::filesystem;
+using test::decodePng;
+using test::readPngChunks;
 
-struct Decoded {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;  // three bytes a pixel, top row first
-};
-
-std::vector<std::uint8_t> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Decoded decode(const fs::path& path) {
-    const std::vector<std::uint8_t> bytes = readFile(path);
-    Decoded decoded;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
-                                            &decoded.width, &decoded.height, &channels, 3);
-    if (!pixels) {
-        ADD_FAILURE() << "stb_image cannot read " << path << ": " << stbi_failure_reason();
-        return decoded;
-    }
-    decoded.rgb.assign(pixels, pixels + std::size_t(decoded.width) * decoded.height * 3);
-    stbi_image_free(pixels);
-    return decoded;
-}
-
-std::uint32_t bigEndian32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-// The IHDR colour type (byte 25 of every PNG) and the PLTE chunk's bytes.
-struct Chunks {
-    int colourType = -1;
-    std::vector<std::uint8_t> palette;
-};
-
-Chunks readChunks(const fs::path& path) {
-    const std::vector<std::uint8_t> bytes = readFile(path);
-    Chunks chunks;
-    if (bytes.size() < 33) return chunks;
-    chunks.colourType = bytes[25];
-    for (std::size_t at = 8; bytes.size() - at >= 12;) {
-        const std::uint32_t length = bigEndian32(&bytes[at]);
-        if (length > bytes.size() - at - 12) break;
-        if (std::string(bytes.begin() + at + 4, bytes.begin() + at + 8) == "PLTE")
-            chunks.palette.assign(bytes.begin() + at + 8, bytes.begin() + at + 8 + length);
-        at += 12 + length;
-    }
-    return chunks;
+test::DecodedPng decode(const std::string& path) {
+    std::optional<test::DecodedPng> decoded = decodePng(path);
+    if (!decoded) ADD_FAILURE() << "stb_image cannot read " << path;
+    return decoded.value_or(test::DecodedPng{});
 }
 
 class PngWriterTest : public testing::Test {
@@ -101,7 +55,7 @@ TEST_F(PngWriterTest, IndexedImageDecodesToItsPaletteColours) {
         const std::string path = pathOf(sample.name);
         ASSERT_EQ(writeSample(sample, path), PngWriter::Failure::None);
 
-        const Chunks chunks = readChunks(path);
+        const test::PngChunks chunks = readPngChunks(path);
         EXPECT_EQ(chunks.colourType, 3);  // palette
         ASSERT_EQ(chunks.palette.size(), 768u);
         for (std::size_t i = 0; i < 256; ++i) {
@@ -110,7 +64,7 @@ TEST_F(PngWriterTest, IndexedImageDecodesToItsPaletteColours) {
             ASSERT_EQ(chunks.palette[3 * i + 1], colour.green) << "entry " << i;
             ASSERT_EQ(chunks.palette[3 * i + 2], colour.blue) << "entry " << i;
         }
-        const Decoded decoded = decode(path);
+        const test::DecodedPng decoded = decode(path);
         ASSERT_EQ(decoded.width, int(sample.header.widthPx));
         ASSERT_EQ(decoded.height, int(sample.header.heightPx));
         // The palette's red component is its index, so red gives back the index.
@@ -131,8 +85,8 @@ TEST_F(PngWriterTest, RgbImageDecodesToTheSameComponents) {
         const std::string path = pathOf(sample.name);
         ASSERT_EQ(writeSample(sample, path), PngWriter::Failure::None);
 
-        EXPECT_EQ(readChunks(path).colourType, 2);  // truecolour
-        const Decoded decoded = decode(path);
+        EXPECT_EQ(readPngChunks(path).colourType, 2);  // truecolour
+        const test::DecodedPng decoded = decode(path);
         ASSERT_EQ(decoded.width, int(sample.header.widthPx));
         ASSERT_EQ(decoded.height, int(sample.header.heightPx));
         for (std::uint32_t y = 0; y < sample.header.heightPx; ++y)

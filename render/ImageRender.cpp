@@ -1,0 +1,247 @@
+#include "render/ImageRender.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <optional>
+
+#include "png/PngWriter.h"
+#include "render/Generate.h"
+#include "render/MapBitmap.h"
+#include "render/RenderJob.h"
+
+namespace cartolux {
+
+namespace {
+
+void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target);
+SystemError outputIsQuestError();
+
+SystemError outOfMemoryError() {
+#ifdef _WIN32
+    constexpr int kNotEnoughMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
+    return {kNotEnoughMemory, systemErrorText(kNotEnoughMemory)};
+#else
+    return {ENOMEM, systemErrorText(ENOMEM)};
+#endif
+}
+
+ImageStatus statusOf(RenderStatus status) {
+    switch (status) {
+        case RenderStatus::Written: return ImageStatus::Written;
+        case RenderStatus::NothingToDo: return ImageStatus::NothingToDo;
+        case RenderStatus::CreateFailed: return ImageStatus::CreateFailed;
+        case RenderStatus::MappingFailed: return ImageStatus::MappingFailed;
+        case RenderStatus::ViewFailed: return ImageStatus::ViewFailed;
+    }
+    return ImageStatus::CreateFailed;
+}
+
+ImageStatus statusOf(MapBitmap::Failure failure) {
+    switch (failure) {
+        case MapBitmap::Failure::None: return ImageStatus::Written;
+        case MapBitmap::Failure::Mapping: return ImageStatus::MappingFailed;
+        case MapBitmap::Failure::View: return ImageStatus::ViewFailed;
+        default: return ImageStatus::CreateFailed;
+    }
+}
+
+void fillBackground(MapImage& image) {
+    if (image.bitsPerPixel == 8) {
+        std::fill(image.pixels.begin(), image.pixels.end(), MapBitmap::kBackground8);
+        return;
+    }
+    for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
+        image.pixels[i] = kBackground16Rgb6.red;
+        image.pixels[i + 1] = kBackground16Rgb6.green;
+        image.pixels[i + 2] = kBackground16Rgb6.blue;
+    }
+}
+
+// The job's image in memory, drawn by the bitmap's own composition.
+ImageOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage& image) {
+    image.widthPx = job.widthPx;
+    image.heightPx = job.heightPx;
+    image.bitsPerPixel = job.bitsPerPixel;
+    try {
+        image.pixels.assign(std::size_t{image.heightPx} * image.rowBytes(), 0);
+    } catch (const std::bad_alloc&) {
+        image.pixels = {};
+        return {ImageStatus::OutOfMemory, outOfMemoryError()};
+    }
+    job.csets.reset(quest.palettes());
+    if (job.bitsPerPixel == 8 && job.paletteChoice >= 0) job.csets.useLevelPalette(job.paletteChoice);
+    fillBackground(image);
+    const PixelTarget target{image.pixels.data(), image.widthPx, image.heightPx,
+                             image.bytesPerPixel(), &job.csets};
+    drawSelectedScreens(quest, job, target);
+    image.csets = job.csets;
+    return {ImageStatus::Written, {}};
+}
+
+// One row of the picture `scale` times as wide, in the PNG's pixel format.
+void pngRow(const MapImage& image, std::uint32_t y, int scale, std::vector<std::uint8_t>& row) {
+    const std::uint8_t* source = image.rowFromTop(y);
+    const auto repeat = static_cast<std::size_t>(scale);
+    std::uint8_t* out = row.data();
+    if (image.bitsPerPixel == 8) {
+        for (std::uint32_t x = 0; x < image.widthPx; ++x, out += repeat)
+            std::fill_n(out, repeat, source[x]);
+        return;
+    }
+    for (std::uint32_t x = 0; x < image.widthPx; ++x, source += 3) {
+        for (std::size_t k = 0; k < repeat; ++k, out += 3) {
+            out[0] = static_cast<std::uint8_t>((source[0] & 63) << 2);
+            out[1] = static_cast<std::uint8_t>((source[1] & 63) << 2);
+            out[2] = static_cast<std::uint8_t>((source[2] & 63) << 2);
+        }
+    }
+}
+
+PngImageHeader pngHeader(const MapImage& image, int scale) {
+    PngImageHeader header;
+    header.widthPx = image.widthPx * static_cast<std::uint32_t>(scale);
+    header.heightPx = image.heightPx * static_cast<std::uint32_t>(scale);
+    header.format = image.bitsPerPixel == 8 ? PngPixelFormat::Indexed8 : PngPixelFormat::Rgb8;
+    if (image.bitsPerPixel == 8) {
+        for (int i = 0; i < 256; ++i) {
+            // As in the bitmap's colour table: each component shifted left by two bits.
+            const Rgb6 colour = image.tableColour(i);
+            header.palette[static_cast<std::size_t>(i)] = {
+                static_cast<std::uint8_t>(colour.red << 2),
+                static_cast<std::uint8_t>(colour.green << 2),
+                static_cast<std::uint8_t>(colour.blue << 2)};
+        }
+    }
+    return header;
+}
+
+// One stored row of the bitmap `scale` times as wide: colour-table indexes,
+// or 5-5-5 words low byte first, exactly as `plot` stores them.
+void bmpRow(const MapImage& image, const std::uint8_t* source, int scale, std::uint8_t* out) {
+    const auto repeat = static_cast<std::size_t>(scale);
+    if (image.bitsPerPixel == 8) {
+        for (std::uint32_t x = 0; x < image.widthPx; ++x, out += repeat)
+            std::fill_n(out, repeat, source[x]);
+        return;
+    }
+    for (std::uint32_t x = 0; x < image.widthPx; ++x, source += 3) {
+        const unsigned word = ((source[0] & 63u) >> 1) << 10 | ((source[1] & 63u) >> 1) << 5 |
+                              ((source[2] & 63u) >> 1);
+        for (std::size_t k = 0; k < repeat; ++k, out += 2) {
+            out[0] = static_cast<std::uint8_t>(word & 0xFF);
+            out[1] = static_cast<std::uint8_t>(word >> 8);
+        }
+    }
+}
+
+ImageOutcome pngFailure(PngWriter::Failure failure, const PngWriter& writer) {
+    return {failure == PngWriter::Failure::Create ? ImageStatus::CreateFailed
+                                                  : ImageStatus::EncodeFailed,
+            writer.error()};
+}
+
+// TEMPORARY until shared with the in-place run.
+SystemError outputIsQuestError() {
+#ifdef _WIN32
+    constexpr int kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+    return {kSharingViolation, systemErrorText(kSharingViolation)};
+#else
+    return {EBUSY, systemErrorText(EBUSY) + ": the output file is the open quest export"};
+#endif
+}
+
+// TEMPORARY until shared with the in-place run.
+void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
+    const DrawContext context{&quest, target, job.switches};
+    for (int row = job.firstRow; row <= job.lastRow; ++row) {
+        for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
+            if (!job.isSelected(row, column)) continue;
+            const std::optional<MapScreen> screen = quest.screen(job.mapIndex, static_cast<std::uint32_t>(kGridColumns * row + column));
+            if (!screen) continue;
+            if (job.bitsPerPixel == 16) job.csets.useLevelPalette(screen->color());
+            drawScreen(context, *screen, job.screenOrigin(row, column));
+        }
+    }
+}
+
+}  // namespace
+
+ImageOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image) {
+    std::optional<RenderJob> job = RenderJob::setUp(quest, request);
+    if (!job) return {ImageStatus::NothingToDo, {}};
+    return renderJobImage(quest, *job, image);
+}
+
+ImageOutcome writePng(const MapImage& image, int scale, const std::string& path) {
+    scale = std::clamp(scale, kMinScale, kMaxScale);
+    const PngImageHeader header = pngHeader(image, scale);
+    std::vector<std::uint8_t> row;
+    try {
+        row.resize(pngRowBytes(header));
+    } catch (const std::bad_alloc&) {
+        return {ImageStatus::OutOfMemory, outOfMemoryError()};
+    }
+    PngWriter writer;
+    PngWriter::Failure failure = writer.create(path, header);
+    if (failure != PngWriter::Failure::None) return pngFailure(failure, writer);
+    for (std::uint32_t y = 0; y < image.heightPx; ++y) {
+        pngRow(image, y, scale, row);
+        for (int k = 0; k < scale; ++k) {
+            failure = writer.writeRow(row);
+            if (failure != PngWriter::Failure::None) return pngFailure(failure, writer);
+        }
+    }
+    failure = writer.finish();
+    if (failure != PngWriter::Failure::None) return pngFailure(failure, writer);
+    return {ImageStatus::Written, {}};
+}
+
+ImageOutcome writeBmp(const MapImage& image, int scale, const std::string& path) {
+    scale = std::clamp(scale, kMinScale, kMaxScale);
+    const auto factor = static_cast<std::uint32_t>(scale);
+    MapBitmap bitmap;
+    if (bitmap.create(path) != MapBitmap::Failure::None)
+        return {ImageStatus::CreateFailed, bitmap.error()};
+    const MapBitmap::Failure sized =
+        bitmap.setSize(image.widthPx * factor, image.heightPx * factor, image.bitsPerPixel);
+    if (sized != MapBitmap::Failure::None) {
+        ImageOutcome outcome{statusOf(sized), bitmap.error()};
+        bitmap.discard();
+        return outcome;
+    }
+    bitmap.writeHeaders();
+    if (image.bitsPerPixel == 8) bitmap.writeColourTable(image.csets);
+    // Both are stored bottom-up: stored row r of the enlarged bitmap is
+    // stored row r / scale of the image.
+    std::uint8_t* const pixels = bitmap.pixelTarget(image.csets).pixels;
+    const std::size_t outRowBytes =
+        std::size_t{image.widthPx} * factor * static_cast<std::size_t>(image.bitsPerPixel / 8);
+    for (std::uint32_t row = 0; row < image.heightPx; ++row) {
+        std::uint8_t* const first = pixels + std::size_t{row} * factor * outRowBytes;
+        bmpRow(image, image.pixels.data() + std::size_t{row} * image.rowBytes(), scale, first);
+        for (std::uint32_t k = 1; k < factor; ++k)
+            std::copy_n(first, outRowBytes, first + std::size_t{k} * outRowBytes);
+    }
+    bitmap.close();
+    return {ImageStatus::Written, {}};
+}
+
+ImageOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
+                          ImageFormat format, int scale) {
+    if (format == ImageFormat::Bmp && scale == 1) {
+        const RenderOutcome outcome = generate(quest, request);
+        return {statusOf(outcome.status), outcome.error};
+    }
+    std::optional<RenderJob> job = RenderJob::setUp(quest, request);
+    if (!job) return {ImageStatus::NothingToDo, {}};
+    if (quest.mapping().isSameFile(request.outputPath))
+        return {ImageStatus::CreateFailed, outputIsQuestError()};
+    MapImage image;
+    const ImageOutcome rendered = renderJobImage(quest, *job, image);
+    if (rendered.status != ImageStatus::Written) return rendered;
+    return format == ImageFormat::Png ? writePng(image, scale, request.outputPath)
+                                      : writeBmp(image, scale, request.outputPath);
+}
+
+}  // namespace cartolux

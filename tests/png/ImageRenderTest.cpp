@@ -1,0 +1,260 @@
+// The in-memory render and its outputs, checked against the bitmap of the
+// same request: every PNG is decoded by stb_image and every bitmap read from
+// its bytes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "render/Generate.h"
+#include "render/ImageRender.h"
+#include "tests/png/PngTestSupport.h"
+
+namespace cartolux {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RawBmp;
+
+class ImageRenderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::path(testing::TempDir()) /
+                  ("image-render-" +
+                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        questPath_ = pathOf("fixture.qsu");
+        ASSERT_TRUE(test::fixtureQuest().writeTo(questPath_));
+        const OpenResult opened = quest_.open(questPath_);
+        ASSERT_TRUE(opened.accepted()) << openFailureText(opened);
+    }
+    void TearDown() override {
+        quest_.close();
+        fs::remove_all(folder_);
+    }
+
+    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+    // The reference: the in-place bitmap of `request`.
+    RawBmp referenceBmp(RenderRequest request) {
+        request.outputPath = pathOf("reference.bmp");
+        EXPECT_EQ(generate(quest_, request).status, RenderStatus::Written);
+        return test::readBmp(request.outputPath).value_or(RawBmp{});
+    }
+
+    fs::path folder_;
+    std::string questPath_;
+    QuestExport quest_;
+};
+
+// Decoded PNG pixel (x, y) shows BMP pixel (x / scale, y / scale): in 8-bit
+// output the colour-table colour of its index; in 16-bit output each
+// component is a 6-bit value times 4 whose top five bits are the BMP's.
+testing::AssertionResult pngShowsBmp(const std::string& pngPath, const RawBmp& bmp, int scale) {
+    const std::optional<test::DecodedPng> png = test::decodePng(pngPath);
+    if (!png) return testing::AssertionFailure() << "stb_image cannot read " << pngPath;
+    if (png->width != bmp.width * scale || png->height != bmp.height * scale)
+        return testing::AssertionFailure() << "size " << png->width << "x" << png->height;
+    for (int y = 0; y < png->height; ++y) {
+        for (int x = 0; x < png->width; ++x) {
+            const std::uint8_t* rgb = png->at(x, y);
+            const unsigned stored = bmp.pixel(x / scale, y / scale);
+            bool same = true;
+            if (bmp.bitsPerPixel == 8) {
+                const std::array<std::uint8_t, 3> colour = bmp.tableColour(stored);
+                same = rgb[0] == colour[0] && rgb[1] == colour[1] && rgb[2] == colour[2];
+            } else {
+                const unsigned fields[3] = {stored >> 10 & 31, stored >> 5 & 31, stored & 31};
+                for (int k = 0; k < 3; ++k) same = same && rgb[k] % 4 == 0 && rgb[k] >> 3 == fields[k];
+            }
+            if (!same)
+                return testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << int(rgb[0]) << "," << int(rgb[1])
+                       << "," << int(rgb[2]) << " where the bitmap stores " << stored;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult bmpEnlarges(const RawBmp& scaled, const RawBmp& bmp, int scale) {
+    if (scaled.width != bmp.width * scale || scaled.height != bmp.height * scale ||
+        scaled.bitsPerPixel != bmp.bitsPerPixel)
+        return testing::AssertionFailure() << "size " << scaled.width << "x" << scaled.height;
+    if (!std::equal(bmp.bytes.begin() + 54, bmp.bytes.begin() + 58, scaled.bytes.begin() + 54) ||
+        (bmp.bitsPerPixel == 8 &&
+         !std::equal(bmp.bytes.begin() + 54, bmp.bytes.begin() + 1078, scaled.bytes.begin() + 54)))
+        return testing::AssertionFailure() << "the colour tables differ";
+    for (int y = 0; y < scaled.height; ++y)
+        for (int x = 0; x < scaled.width; ++x)
+            if (scaled.pixel(x, y) != bmp.pixel(x / scale, y / scale))
+                return testing::AssertionFailure() << "pixel " << x << "," << y;
+    return testing::AssertionSuccess();
+}
+
+struct Case {
+    const char* name;
+    bool dmap;    // DMap mode on DMap 10, 8-bit; otherwise Map mode on map 1
+    bool sixteen; // Map mode with "Use screen palette"
+};
+
+constexpr Case kCases[] = {
+    {"DMap 0A, 8-bit, its own palette", true, false},
+    {"map 1, 8-bit, Main palette", false, false},
+    {"map 1, 16-bit, each screen's palette", false, true},
+};
+
+// The request of a case at `scale`: screens 0, 1, 5 and 17 (5 is not valid,
+// and the rectangle holds unselected cells), or only screen 1 at the largest
+// scale to keep the pictures small.
+RenderRequest caseRequest(const QuestExport& quest, const Case& c, int scale) {
+    RenderRequest request = c.dmap ? test::dmapRequest(quest, 10, "")
+                                   : test::mapRequest(quest, 1, c.sixteen, "");
+    if (!c.dmap) {
+        request.gridChecked.fill(true);
+        for (int screen : {0, 1, 5, 17}) request.gridChecked[std::size_t(screen)] = false;
+    }
+    if (scale == kMaxScale) {
+        request.gridChecked.fill(true);
+        request.gridChecked[1] = false;
+    }
+    return request;
+}
+
+TEST_F(ImageRenderTest, PngShowsTheBitmapsPictureAtEveryScale) {
+    for (const Case& c : kCases) {
+        for (int scale : {1, 2, 8}) {
+            SCOPED_TRACE(std::string(c.name) + ", scale " + std::to_string(scale));
+            RenderRequest request = caseRequest(quest_, c, scale);
+            const RawBmp bmp = referenceBmp(request);
+            ASSERT_EQ(bmp.bitsPerPixel, c.sixteen ? 16 : 8);
+            request.outputPath = pathOf("map.png");
+            ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Png, scale).status,
+                      ImageStatus::Written);
+            EXPECT_TRUE(pngShowsBmp(request.outputPath, bmp, scale));
+
+            const test::PngChunks chunks = test::readPngChunks(request.outputPath);
+            EXPECT_EQ(chunks.colourType, c.sixteen ? 2 : 3);
+            if (!c.sixteen) {
+                ASSERT_EQ(chunks.palette.size(), 768u);
+                for (unsigned i = 0; i < 256; ++i) {
+                    const std::array<std::uint8_t, 3> colour = bmp.tableColour(i);
+                    ASSERT_TRUE(std::equal(colour.begin(), colour.end(), &chunks.palette[3 * i]))
+                        << "palette entry " << i;
+                }
+            }
+        }
+    }
+}
+
+// The PNG of a 16-bit run keeps each 6-bit component whole: the fixture's
+// colours are odd, so they differ from the bitmap's in the lowest bit.
+TEST_F(ImageRenderTest, SixteenBitPngKeepsTheBitTheBitmapDrops) {
+    RenderRequest request = test::mapRequest(quest_, 1, true, pathOf("map.png"));
+    request.gridChecked.fill(true);
+    request.gridChecked[0] = false;
+    ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Png, 1).status, ImageStatus::Written);
+    const std::optional<test::DecodedPng> png = test::decodePng(request.outputPath);
+    ASSERT_TRUE(png);
+    // Cell 0 of screen 0 of map 0 shows solid tile 0 in cset 0: main cset 0,
+    // colour 0, the fixture's (1, 3, 5).
+    const std::uint8_t* rgb = png->at(3, 3);
+    EXPECT_EQ(rgb[0], 4 * 1);
+    EXPECT_EQ(rgb[1], 4 * 3);
+    EXPECT_EQ(rgb[2], 4 * 5);
+}
+
+TEST_F(ImageRenderTest, SixteenBitBackgroundIsTheBitmapsBackground) {
+    // Screen 5 of map 0 is not valid: in Map mode over screens 4 to 6 its
+    // cell stays background.
+    RenderRequest request = test::mapRequest(quest_, 1, true, pathOf("map.png"));
+    request.gridChecked.fill(true);
+    request.gridChecked[4] = request.gridChecked[6] = false;
+    const RawBmp bmp = referenceBmp(request);
+    ASSERT_EQ(bmp.pixel(256 + 10, 10), 0x7C7Cu);
+    ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Png, 1).status, ImageStatus::Written);
+    EXPECT_TRUE(pngShowsBmp(request.outputPath, bmp, 1));
+    const std::optional<test::DecodedPng> png = test::decodePng(request.outputPath);
+    ASSERT_TRUE(png);
+    const std::uint8_t* rgb = png->at(256 + 10, 10);
+    EXPECT_EQ(rgb[0], 248);
+    EXPECT_EQ(rgb[1], 24);
+    EXPECT_EQ(rgb[2], 224);
+}
+
+TEST_F(ImageRenderTest, EnlargedBitmapRepeatsEveryPixel) {
+    for (const Case& c : kCases) {
+        for (int scale : {2, 8}) {
+            SCOPED_TRACE(std::string(c.name) + ", scale " + std::to_string(scale));
+            RenderRequest request = caseRequest(quest_, c, scale);
+            const RawBmp bmp = referenceBmp(request);
+            request.outputPath = pathOf("map.bmp");
+            ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Bmp, scale).status,
+                      ImageStatus::Written);
+            const std::optional<RawBmp> scaled = test::readBmp(request.outputPath);
+            ASSERT_TRUE(scaled);
+            EXPECT_TRUE(bmpEnlarges(*scaled, bmp, scale));
+        }
+    }
+}
+
+TEST_F(ImageRenderTest, BitmapAtScaleOneIsTheInPlaceRun) {
+    const RenderRequest request = test::dmapRequest(quest_, 10, "");
+    const RawBmp bmp = referenceBmp(request);
+    RenderRequest again = request;
+    again.outputPath = pathOf("again.bmp");
+    ASSERT_EQ(renderToFile(quest_, again, ImageFormat::Bmp, 1).status, ImageStatus::Written);
+    EXPECT_EQ(test::readBytes(again.outputPath), bmp.bytes);
+}
+
+TEST_F(ImageRenderTest, NoSelectedScreenHasNothingToDoAndTouchesNoFile) {
+    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
+        for (int scale : {1, 2}) {
+            SCOPED_TRACE(std::to_string(scale));
+            const std::string path = pathOf("untouched");
+            { std::ofstream(path) << "kept"; }
+            RenderRequest request = test::mapRequest(quest_, 1, false, path);
+            request.gridChecked.fill(true);
+            EXPECT_EQ(renderToFile(quest_, request, format, scale).status, ImageStatus::NothingToDo);
+            EXPECT_EQ(test::readBytes(path).size(), 4u);
+        }
+    }
+}
+
+TEST_F(ImageRenderTest, OutputOverTheOpenExportIsRefused) {
+    const std::vector<std::uint8_t> before = test::readBytes(questPath_);
+    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
+        const RenderRequest request = test::dmapRequest(quest_, 10, questPath_);
+        const ImageOutcome outcome = renderToFile(quest_, request, format, 2);
+        EXPECT_EQ(outcome.status, ImageStatus::CreateFailed);
+        EXPECT_FALSE(outcome.error.text.empty());
+    }
+    EXPECT_EQ(test::readBytes(questPath_), before);
+}
+
+TEST_F(ImageRenderTest, FolderThatDoesNotExistFailsWithTheSystemsText) {
+    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
+        const RenderRequest request = test::dmapRequest(quest_, 10, pathOf("missing/map.out"));
+        const ImageOutcome outcome = renderToFile(quest_, request, format, 2);
+        EXPECT_EQ(outcome.status, ImageStatus::CreateFailed);
+        EXPECT_NE(outcome.error.code, 0);
+        EXPECT_FALSE(outcome.error.text.empty());
+    }
+}
+
+TEST_F(ImageRenderTest, ImageHoldsTheBitmapsPixelsBottomUp) {
+    const RenderRequest request = test::dmapRequest(quest_, 10, "");
+    const RawBmp bmp = referenceBmp(request);
+    MapImage image;
+    ASSERT_EQ(renderImage(quest_, request, image).status, ImageStatus::Written);
+    ASSERT_EQ(image.bitsPerPixel, 8);
+    ASSERT_EQ(image.pixels.size(), bmp.bytes.size() - 1078);
+    EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), bmp.bytes.begin() + 1078));
+}
+
+}  // namespace
+}  // namespace cartolux

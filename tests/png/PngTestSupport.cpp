@@ -1,0 +1,156 @@
+#include "tests/png/PngTestSupport.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "quest/SelectionModel.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+namespace cartolux::test {
+
+namespace {
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+std::uint32_t littleEndian32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+}
+
+constexpr int kFixtureTiles = 18;   // 0 to 15 solid, 16 and 17 patterned
+constexpr int kFixtureCombos = 18;  // combo c shows tile c
+
+// Odd components where they can be: the lowest bit is what the PNG keeps.
+std::uint8_t component(int value) { return static_cast<std::uint8_t>((value | 1) & 63); }
+
+void fillScreen(builder::QuestBuilder& quest, int map, int screen) {
+    auto writer = quest.screen(map, screen);
+    writer.valid().color(static_cast<std::uint8_t>(screen % 4));
+    for (int cell = 0; cell < 176; ++cell)
+        writer.cell(cell, static_cast<std::uint16_t>((cell * 7 + screen) % kFixtureCombos),
+                    static_cast<std::uint8_t>((cell / 16 + screen) % 16));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::optional<DecodedPng> decodePng(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = readBytes(path);
+    DecodedPng decoded;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                            &decoded.width, &decoded.height, &channels, 3);
+    if (!pixels) return std::nullopt;
+    decoded.rgb.assign(pixels, pixels + std::size_t(decoded.width) * std::size_t(decoded.height) * 3);
+    stbi_image_free(pixels);
+    return decoded;
+}
+
+PngChunks readPngChunks(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = readBytes(path);
+    PngChunks chunks;
+    if (bytes.size() < 33) return chunks;
+    chunks.colourType = bytes[25];
+    for (std::size_t at = 8; bytes.size() - at >= 12;) {
+        const std::uint32_t length = bigEndian32(&bytes[at]);
+        if (length > bytes.size() - at - 12) break;
+        if (std::string(bytes.begin() + long(at) + 4, bytes.begin() + long(at) + 8) == "PLTE")
+            chunks.palette.assign(bytes.begin() + long(at) + 8, bytes.begin() + long(at + 8 + length));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+unsigned RawBmp::pixel(int x, int y) const {
+    const std::size_t offset = littleEndian32(bytes, 10);
+    const std::size_t index = std::size_t(height - 1 - y) * std::size_t(width) + std::size_t(x);
+    if (bitsPerPixel == 8) return bytes[offset + index];
+    return unsigned(bytes[offset + 2 * index]) | unsigned(bytes[offset + 2 * index + 1]) << 8;
+}
+
+std::array<std::uint8_t, 3> RawBmp::tableColour(unsigned i) const {
+    const std::size_t at = 54 + 4 * std::size_t(i);
+    return {bytes[at + 2], bytes[at + 1], bytes[at]};
+}
+
+std::optional<RawBmp> readBmp(const std::string& path) {
+    RawBmp bmp;
+    bmp.bytes = readBytes(path);
+    if (bmp.bytes.size() < 58 || bmp.bytes[0] != 'B' || bmp.bytes[1] != 'M') return std::nullopt;
+    bmp.width = int(littleEndian32(bmp.bytes, 18));
+    bmp.height = int(littleEndian32(bmp.bytes, 22));
+    bmp.bitsPerPixel = bmp.bytes[28];
+    const std::size_t needed = littleEndian32(bmp.bytes, 10) + std::size_t(bmp.width) *
+                                                                   std::size_t(bmp.height) *
+                                                                   std::size_t(bmp.bitsPerPixel / 8);
+    if (bmp.bytes.size() != needed) return std::nullopt;
+    return bmp;
+}
+
+builder::QuestBuilder fixtureQuest() {
+    builder::QuestBuilder quest;
+    quest.mapCount(2).tileCount(kFixtureTiles).comboCount(kFixtureCombos);
+    for (int e = 0; e < 15; ++e)
+        for (int c = 0; c < 16; ++c)
+            quest.mainCSet(e).colour(c, component(4 * e + 1), component(4 * c + 3),
+                                     component(e * c + 5));
+    for (int p = 0; p < 4; ++p)
+        for (int j = 0; j < 4; ++j)
+            for (int c = 0; c < 16; ++c)
+                quest.levelCSet(p, j).colour(c, component(16 * p + 4 * j), component(63 - 4 * c),
+                                             component(8 * p + c));
+    for (int t = 0; t < 16; ++t) quest.tile(t).fillColour(static_cast<std::uint8_t>(t));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            quest.tile(16).pixel(x, y, static_cast<std::uint8_t>((x + 3 * y) % 16));
+            quest.tile(17).pixel(x, y, static_cast<std::uint8_t>((x * y) % 16));
+        }
+    for (int c = 0; c < kFixtureCombos; ++c) quest.combo(c).tile(static_cast<std::uint16_t>(c));
+
+    for (int s = 0; s < 128; ++s)
+        if (s != 5 && s != 21) fillScreen(quest, 0, s);
+    quest.screen(0, 1).combo(40, 999);  // past the combo count: draws nothing
+    fillScreen(quest, 1, 0);
+    fillScreen(quest, 1, 1);
+
+    quest.dmap(0).map(0).type(1).color(1).name("Overworld");
+    quest.dmap(10).map(0).type(0).level(3).color(2).name("Grotto").screenBits(0, 0xC0).screenBits(1, 0xC0);
+    quest.dmap(3).map(0).type(2).color(3).xOffset(4).allScreenBits(0xFF).name("Cave/1: \"big\" *?");
+    quest.dmap(7).map(1).type(1).color(0).name("Second map");
+    return quest;
+}
+
+RenderRequest dmapRequest(const QuestExport& quest, int number, const std::string& outputPath) {
+    RenderRequest request;
+    request.outputPath = outputPath;
+    request.currentDMap = number;
+    const GridState grid = refreshGrid(quest, {SelectionMode::DMap, number, 1});
+    for (std::size_t i = 0; i < grid.boxes.size(); ++i) request.gridChecked[i] = grid.boxes[i].checked;
+    return request;
+}
+
+RenderRequest mapRequest(const QuestExport& quest, int map, bool screenPalette,
+                         const std::string& outputPath) {
+    RenderRequest request;
+    request.outputPath = outputPath;
+    request.dmapChecked = false;
+    request.mapChecked = true;
+    request.mapPosition = map;
+    request.firstPaletteChecked = screenPalette;
+    request.arbitraryPaletteChecked = !screenPalette;
+    request.currentPalette = -1;
+    const GridState grid = refreshGrid(quest, {SelectionMode::Map, std::nullopt, map});
+    for (std::size_t i = 0; i < grid.boxes.size(); ++i) request.gridChecked[i] = grid.boxes[i].checked;
+    return request;
+}
+
+}  // namespace cartolux::test

@@ -1,0 +1,70 @@
+#pragma once
+
+// Shared by the PNG tests: independent readers for what the tests write (PNG
+// pixels through stb_image, PNG chunks and bitmap bytes read by hand), and a
+// quest fixture whose colours have odd 6-bit components, so that a PNG that
+// kept only the bitmap's five bits would show it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quest/QuestExport.h"
+#include "render/RenderRequest.h"
+#include "tools/questbuilder/QuestBuilder.h"
+
+namespace cartolux::test {
+
+std::vector<std::uint8_t> readBytes(const std::string& path);
+
+// A PNG decoded by stb_image to three bytes a pixel, top row first.
+struct DecodedPng {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    const std::uint8_t* at(int x, int y) const {
+        return rgb.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
+    }
+};
+std::optional<DecodedPng> decodePng(const std::string& path);
+
+// The IHDR colour type and the PLTE chunk's bytes, read by hand.
+struct PngChunks {
+    int colourType = -1;
+    std::vector<std::uint8_t> palette;
+};
+PngChunks readPngChunks(const std::string& path);
+
+// A bitmap read straight from its bytes as the renderer lays them out.
+struct RawBmp {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+    std::vector<std::uint8_t> bytes;
+    // The colour-table index (8-bit) or the 5-5-5 word (16-bit) at column x,
+    // row y from the top.
+    unsigned pixel(int x, int y) const;
+    // Colour-table entry i as red, green, blue.
+    std::array<std::uint8_t, 3> tableColour(unsigned i) const;
+};
+std::optional<RawBmp> readBmp(const std::string& path);
+
+// The fixture: two maps; map 0 with every screen but 5 and 21 valid, its cells
+// showing a mix of solid and patterned tiles in every cset (cset 15 and the
+// level csets included), one cell of screen 1 showing a combo the export does
+// not hold; map 1 with screens 0 and 1. Level palettes 0 to 3 and the main
+// csets have odd components. DMaps: 0 overworld on map 0, 10 (0A) a dungeon
+// "Grotto" with screens 0, 1, 16 and 17 of its window, 3 a cave whose name
+// holds characters a file name cannot, 7 on map 1.
+builder::QuestBuilder fixtureQuest();
+
+// The request the window makes for DMap `number` right after choosing it:
+// DMap mode, its proposed screens, its own palette, no optional pass.
+RenderRequest dmapRequest(const QuestExport& quest, int number, const std::string& outputPath);
+// Map mode on map `map` (1-based), every valid screen; "Use screen palette"
+// when `screenPalette` (a 16-bit run), otherwise the "Main" palette.
+RenderRequest mapRequest(const QuestExport& quest, int map, bool screenPalette,
+                         const std::string& outputPath);
+
+}  // namespace cartolux::test
