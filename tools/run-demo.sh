@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds Cartolux (native, release), writes the demo quest with our own quest
+# builder and renders it with cartolux-cli:
+#   build/demo/demo.qsu       the demo quest export
+#   build/demo/demo.bmp       the overworld (DMap 0) with its overlay layers and items
+#   build/demo/dungeon.bmp    the dungeon (DMap 1) with doors, layers and items
+#   build/demo/cave.bmp       the cave (DMap 2)
+#   build/demo/map-16bit.bmp  map 1 in Map mode, each screen in its own palette (16-bit)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build="$root/build/demo-release"
+out="$root/build/demo"
+
+# What the native build needs: cmake, a C++20 compiler, make and CLI11.
+missing=()
+command -v cmake >/dev/null || missing+=(cmake)
+command -v g++ >/dev/null || missing+=(g++)
+command -v make >/dev/null || missing+=(make)
+[ -e /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing ${missing[*]} ..."
+    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCARTOLUX_TESTS=OFF -DCARTOLUX_BENCHMARKS=OFF >/dev/null
+fi
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target cartolux-make-demo cartolux-cli >/dev/null
+
+mkdir -p "$out"
+"$build/tools/cartolux-make-demo" "$out/demo.qsu"
+cli="$build/cli/cartolux-cli"
+"$cli" render "$out/demo.qsu" --dmap 0 --layers all --items -o "$out/demo.bmp"
+"$cli" render "$out/demo.qsu" --dmap 1 --layers all --doors --items -o "$out/dungeon.bmp"
+"$cli" render "$out/demo.qsu" --dmap 2 --layers all --items -o "$out/cave.bmp"
+"$cli" render "$out/demo.qsu" --map 1 --palette own --layers all --items -o "$out/map-16bit.bmp"
+
+cat <<DONE
+
+The demo quest is $out/demo.qsu.
+Its pictures:
+  $out/demo.bmp       the overworld, with overlay layers and items
+  $out/dungeon.bmp    the dungeon, with every kind of door
+  $out/cave.bmp       the cave
+  $out/map-16bit.bmp  map 1 in Map mode, each screen in its own palette
+DONE
