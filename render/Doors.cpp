@@ -80,7 +80,8 @@ std::optional<DoorStyle> doorStyle(std::uint8_t doorValue) {
 }
 
 DoorGeometry doorGeometry(int side, DoorKind kind) {
-    return kDoorGeometry[side & 3][static_cast<int>(kind)];
+    // DoorKind has exactly the three values of the table's columns.
+    return kDoorGeometry[side & 3][static_cast<unsigned>(kind) % 3];
 }
 
 void drawDoor(const DrawContext& context, const MapScreen& screen, int side, std::ptrdiff_t screenOrigin) {
