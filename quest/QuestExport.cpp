@@ -9,6 +9,13 @@ constexpr std::int32_t kNewestKey = 0x192B7;  // version 1.92, build 183
 
 // The last part of the path; a folder given with a trailing separator is
 // still named by its own name.
+// What a closed export's fixed records read from: zeros, as large as the
+// largest of them, so that no caller follows a null view.
+const std::uint8_t* closedBytes() {
+    static const std::uint8_t zeros[kPaletteBlockSize] = {};
+    return zeros;
+}
+
 std::string fileNameOf(const std::string& path) {
     const auto end = path.find_last_not_of("/\\");
     if (end == std::string::npos) return path;
@@ -178,12 +185,17 @@ void QuestExport::close() {
     isOpen_ = false;
 }
 
+// Sections are all 0 while closed, so each fixed record lands inside the zeros.
+const std::uint8_t* QuestExport::recordAt(std::size_t offset) const {
+    return (view_ ? view_ : closedBytes()) + offset;
+}
+
 DMapRecord QuestExport::dmap(std::uint8_t number) const {
-    return DMapRecord(view_ + sections_.dmaps + kDMapRecordSize * number);
+    return DMapRecord(recordAt(sections_.dmaps + kDMapRecordSize * number));
 }
 
 ItemRecord QuestExport::item(std::uint8_t number) const {
-    return ItemRecord(view_ + sections_.items + kItemRecordSize * number);
+    return ItemRecord(recordAt(sections_.items + kItemRecordSize * number));
 }
 
 std::optional<MapScreen> QuestExport::screen(std::uint32_t map, std::uint32_t screen) const {

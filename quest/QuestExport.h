@@ -81,10 +81,11 @@ public:
     };
     const Sections& sections() const { return sections_; }
 
-    QuestHeader header() const { return QuestHeader(view_); }
+    // The fixed records exist in every export; a closed export reads as zeros.
+    QuestHeader header() const { return QuestHeader(recordAt(0)); }
     DMapRecord dmap(std::uint8_t number) const;  // 256 DMaps: every number names one
     ItemRecord item(std::uint8_t number) const;  // 256 items: every number names one
-    PaletteBlock palettes() const { return PaletteBlock(view_ + sections_.palettes); }
+    PaletteBlock palettes() const { return PaletteBlock(recordAt(sections_.palettes)); }
     // Screen s (0 to 135) of map m (0-based).
     std::optional<MapScreen> screen(std::uint32_t map, std::uint32_t screen) const;
     std::optional<ComboRecord> combo(std::uint32_t number) const;
@@ -94,6 +95,7 @@ public:
 private:
     OpenResult adopt(const std::uint8_t* data, std::size_t size, OpenResult result);
     OpenResult locateSections(OpenResult result);
+    const std::uint8_t* recordAt(std::size_t offset) const;
 
     ReadOnlyMapping mapping_;
     const std::uint8_t* view_ = nullptr;

@@ -307,7 +307,18 @@ TEST(QuestExportOpen, ASecondOpenClosesTheFirstEvenWhenItFails) {
 
 TEST(QuestExportOpen, ClosedExportHasNoRecords) {
     QuestExport quest;
+    const Bytes refused = versioned(0x0191, 0).bytes();
+    ASSERT_EQ(quest.openBytes(refused.data(), refused.size(), "old.qsu").outcome,
+              OpenOutcome::RefusedTooOld);
     EXPECT_FALSE(quest.isOpen());
+    // The fixed records of a closed export read as zeros, never through a null view.
+    EXPECT_EQ(quest.version(), 0);
+    EXPECT_EQ(quest.build(), 0);
+    EXPECT_EQ(quest.dmap(255).name(), "");
+    EXPECT_EQ(quest.dmap(255).type(), 0);
+    EXPECT_EQ(quest.item(255).tile(), 0);
+    EXPECT_EQ(quest.palettes().name(255), "");
+    EXPECT_EQ(quest.palettes().levelPalette(255).levelCSet(12).colour(15).blue, 0);
     EXPECT_FALSE(quest.screen(0, 0));
     EXPECT_FALSE(quest.combo(0));
     EXPECT_FALSE(quest.tile(0));
