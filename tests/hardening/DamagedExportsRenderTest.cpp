@@ -1,0 +1,103 @@
+// Damaged exports rendered: through `generate` from bytes placed before an
+// inaccessible page, and as files through `cartolux-cli info`, `grid` and
+// `render`. Every run ends cleanly: an outcome, an exit code and a message.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "quest/QuestExport.h"
+#include "quest/SelectionModel.h"
+#include "render/Generate.h"
+#include "tests/hardening/GuardedRegion.h"
+#include "tests/hardening/HardeningQuests.h"
+#include "tests/hardening/OutputFaults.h"
+#include "tests/hardening/ScratchFolder.h"
+
+namespace cartolux::hardening {
+namespace {
+
+constexpr std::uint32_t kDamagedExports = 120;
+
+// The window's state right after an open (DMap mode, the first listed DMap,
+// the proposed screens), with every pass switched on.
+RenderRequest windowAfterOpen(const QuestExport& quest, const std::string& output) {
+    RenderRequest request;
+    request.outputPath = output;
+    const auto dmaps = dmapList(quest);
+    if (!dmaps.empty()) request.currentDMap = dmaps.front().data;
+    request.currentPalette = -1;
+    request.doorsChecked = request.itemsChecked = true;
+    request.layerChecked.fill(true);
+    const GridState grid = refreshGrid(quest, {SelectionMode::DMap, request.currentDMap, 1});
+    for (std::size_t s = 0; s < grid.boxes.size(); ++s) request.gridChecked[s] = grid.boxes[s].checked;
+    return request;
+}
+
+void expectCleanRender(const QuestExport& quest, const RenderRequest& request) {
+    const RenderOutcome outcome = generate(quest, request);
+    if (outcome.status == RenderStatus::Written) {
+        EXPECT_TRUE(std::filesystem::exists(request.outputPath));
+        std::filesystem::remove(request.outputPath);
+    } else {
+        EXPECT_EQ(outcome.status, RenderStatus::NothingToDo) << outcome.error.text;
+        EXPECT_FALSE(std::filesystem::exists(request.outputPath));
+    }
+}
+
+TEST(DamagedExports, EachRendersOrHasNothingToDo) {
+    const Bytes sound = soundQuest().bytes();
+    GuardedRegion region(sound.size());
+    ASSERT_TRUE(region.isReady());
+    ScratchFolder folder("damaged-render");
+    const std::string output = folder / "map.bmp";
+    for (std::uint32_t seed = 1; seed <= kDamagedExports; ++seed) {
+        const Damage damage = damaged(sound, seed);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + damage.what);
+        QuestExport quest;
+        if (!quest.openBytes(region.placeAtEnd(damage.bytes.data(), damage.bytes.size()), damage.bytes.size(), "damaged.qsu")
+                 .accepted())
+            continue;
+        expectCleanRender(quest, windowAfterOpen(quest, output));
+        // A few screens of map 1 in 16-bit output, and the same in 8-bit.
+        RenderRequest request = mapRequest(output, {static_cast<int>(seed % 128), static_cast<int>(seed * 7 % 128), 127});
+        expectCleanRender(quest, request);
+        request.firstPaletteChecked = false;
+        request.arbitraryPaletteChecked = true;
+        expectCleanRender(quest, request);
+    }
+}
+
+TEST(DamagedExports, EachEndsTheCommandLineWithAnExitCodeAndAMessage) {
+    const Bytes sound = soundQuest().bytes();
+    ScratchFolder folder("damaged-cli");
+    const std::string questPath = folder / "damaged.qsu";
+    const std::string output = folder / "map.bmp";
+    for (std::uint32_t seed = 1; seed <= kDamagedExports; ++seed) {
+        const Damage damage = damaged(sound, seed);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + damage.what);
+        ASSERT_TRUE(writeFile(questPath, asText(damage.bytes)));
+        const std::vector<std::vector<std::string>> commands = {
+            {"info", questPath},
+            {"info", questPath, "--json"},
+            {"grid", questPath, "--map", "1"},
+            {"grid", questPath, "--dmap", "0"},
+            {"render", questPath, "-o", output, "--layers", "all", "--doors", "--items"},
+            {"render", questPath, "--map", "1", "--exclude", "6-127", "--palette", "main", "-o", output, "--layers",
+             "1-6", "--items"},
+        };
+        for (const auto& command : commands) {
+            const CliRun run = runCommandLine(command);
+            SCOPED_TRACE(command[0] + " exit " + std::to_string(run.exitCode) + ": " + run.err);
+            EXPECT_GE(run.exitCode, 0);
+            EXPECT_LE(run.exitCode, 4);
+            if (run.exitCode == 0) EXPECT_FALSE(run.out.empty());
+            else EXPECT_FALSE(run.err.empty());
+            EXPECT_EQ(std::filesystem::exists(output), command[0] == "render" && run.exitCode == 0);
+            std::filesystem::remove(output);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cartolux::hardening

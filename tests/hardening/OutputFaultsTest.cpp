@@ -1,0 +1,207 @@
+// Output faults, through `generate` and through `cartolux-cli render`: each
+// ends with the system's text, exit code 4 on the command line, and nothing
+// left behind; a run with nothing to do touches no file.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "quest/QuestExport.h"
+#include "render/Generate.h"
+#include "tests/hardening/HardeningQuests.h"
+#include "tests/hardening/OutputFaults.h"
+#include "tests/hardening/ScratchFolder.h"
+#include "tests/hardening/TestMount.h"
+
+namespace cartolux::hardening {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExitNothingToDo = 1;
+constexpr int kExitOutputError = 4;
+
+class OutputFaults : public ::testing::Test {
+protected:
+    OutputFaults()
+        : folder_(::testing::UnitTest::GetInstance()->current_test_info()->name()),
+          questBytes_(asText(soundQuest().bytes())),
+          questPath_(folder_ / "quest.qsu") {
+        EXPECT_TRUE(writeFile(questPath_, questBytes_));
+    }
+
+    // The run fails through both front ends with the system's text, and the
+    // folder `watched` holds afterwards what it held before.
+    void expectRefused(const std::string& output, const fs::path& watched) {
+        const auto before = contentsOf(watched);
+        QuestExport quest;
+        ASSERT_TRUE(quest.open(questPath_).accepted());
+        const RenderOutcome outcome = generate(quest, mapRequest(output, {0, 17}));
+        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
+        EXPECT_NE(outcome.error.code, 0);
+        EXPECT_EQ(outcome.error.text.rfind(systemErrorText(outcome.error.code), 0), 0u) << outcome.error.text;
+        EXPECT_EQ(contentsOf(watched), before);
+
+        const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "--screens", "0,17", "-o", output});
+        EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
+        EXPECT_NE(run.err.find("General Error: " + outcome.error.text), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(contentsOf(watched), before);
+        lastError_ = outcome.error;
+    }
+
+    void expectQuestUnchanged() { EXPECT_EQ(readFile(questPath_), questBytes_); }
+
+    ScratchFolder folder_;
+    std::string questBytes_;
+    std::string questPath_;
+    SystemError lastError_;
+};
+
+TEST_F(OutputFaults, AFolderThatDoesNotExistIsReportedAndNotCreated) {
+    expectRefused(folder_ / "missing" + "/map.bmp", folder_.path());
+    EXPECT_FALSE(fs::exists(folder_ / "missing"));
+}
+
+TEST_F(OutputFaults, APathThatIsAFolderIsReportedAndTheFolderKept) {
+    fs::create_directory(folder_ / "pictures");
+    ASSERT_TRUE(writeFile(folder_ / "pictures" + "/inside.txt", "kept"));
+    expectRefused(folder_ / "pictures", folder_.path());
+    EXPECT_TRUE(fs::is_directory(folder_ / "pictures"));
+    EXPECT_EQ(readFile(folder_ / "pictures" + "/inside.txt"), "kept");
+}
+
+// A folder that refuses writes: a read-only tmpfs as root (permissions do not
+// stop root), the folder's permissions otherwise. `skip` says why the system
+// cannot give one.
+class ReadOnlyPlace {
+public:
+    ReadOnlyPlace(const std::string& folder, const std::string& keptFile, const std::string& keptBytes)
+        : folder_(folder) {
+        fs::create_directory(folder_);
+        std::string whyNotMounted;
+        mount_ = TestMount::mountTmpfs(folder_, 64 * 1024, whyNotMounted);
+        if (!keptFile.empty()) {
+            keptPath_ = (fs::path(folder_) / keptFile).string();
+            writeFile(keptPath_, keptBytes);
+        }
+        std::string whyNotReadOnly;
+        if (!mount_ || !mount_->remountReadOnly(whyNotReadOnly)) {
+            if (!keptPath_.empty()) fs::permissions(keptPath_, fs::perms::owner_read | fs::perms::group_read);
+            fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        if (!refusesNewFiles(folder_) || (!keptPath_.empty() && !refusesWritesTo(keptPath_)))
+            skip_ = "this user may write whatever the permissions say, and no read-only tmpfs could be mounted (" +
+                    whyNotMounted + (whyNotReadOnly.empty() ? "" : "; " + whyNotReadOnly) + ")";
+    }
+    ~ReadOnlyPlace() {
+        mount_.reset();
+        std::error_code ignored;
+        fs::permissions(folder_, fs::perms::owner_all, ignored);
+        if (!keptPath_.empty()) fs::permissions(keptPath_, fs::perms::owner_all, ignored);
+    }
+    const std::string& skip() const { return skip_; }
+
+private:
+    std::string folder_, keptPath_, skip_;
+    std::unique_ptr<TestMount> mount_;
+};
+
+TEST_F(OutputFaults, AReadOnlyFolderIsReportedAndNothingIsCreated) {
+    ReadOnlyPlace place(folder_ / "locked", "", "");
+    if (!place.skip().empty()) GTEST_SKIP() << place.skip();
+    expectRefused(folder_ / "locked" + "/map.bmp", folder_.path());
+}
+
+TEST_F(OutputFaults, AReadOnlyFileIsReportedAndKeptByteForByte) {
+    const std::string kept = "an older picture, kept";
+    ReadOnlyPlace place(folder_ / "locked", "map.bmp", kept);
+    if (!place.skip().empty()) GTEST_SKIP() << place.skip();
+    expectRefused(folder_ / "locked" + "/map.bmp", folder_.path());
+    EXPECT_EQ(readFile(folder_ / "locked" + "/map.bmp"), kept);
+}
+
+TEST_F(OutputFaults, TheOpenExportIsRefusedAndKept) {
+    expectRefused(questPath_, folder_.path());
+    expectQuestUnchanged();
+}
+
+TEST_F(OutputFaults, TheOpenExportThroughAHardLinkIsRefusedAndKept) {
+    std::error_code error;
+    fs::create_hard_link(questPath_, folder_ / "hard.bmp", error);
+    if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+    expectRefused(folder_ / "hard.bmp", folder_.path());
+    expectQuestUnchanged();
+}
+
+TEST_F(OutputFaults, TheOpenExportThroughASymbolicLinkIsRefusedAndKept) {
+    std::error_code error;
+    fs::create_symlink(questPath_, folder_ / "link.bmp", error);
+    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+    expectRefused(folder_ / "link.bmp", folder_.path());
+    expectQuestUnchanged();
+    EXPECT_TRUE(fs::is_symlink(folder_ / "link.bmp"));
+}
+
+TEST_F(OutputFaults, AnExportNamedLikeItsDefaultOutputIsRefusedAndKept) {
+    // quest.bmp is its own default output name.
+    const std::string path = folder_ / "quest.bmp";
+    ASSERT_TRUE(writeFile(path, questBytes_));
+    const auto before = contentsOf(folder_.path());
+    const CliRun run = runCommandLine({"render", path, "--map", "1"});
+    EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
+    EXPECT_NE(run.err.find("General Error: "), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(path), questBytes_);
+    EXPECT_EQ(contentsOf(folder_.path()), before);
+}
+
+TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndLeavesNoFile) {
+    fs::create_directory(folder_ / "small");
+    std::string whyNot;
+    const auto mount = TestMount::mountTmpfs(folder_ / "small", 64 * 1024, whyNot);
+    if (!mount) GTEST_SKIP() << "no small disk to fill: " << whyNot;
+    const std::string output = folder_ / "small" + "/map.bmp";
+
+    QuestExport quest;
+    ASSERT_TRUE(quest.open(questPath_).accepted());
+    const RenderOutcome outcome = generate(quest, mapRequest(output, everyScreen()));
+    EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
+    EXPECT_EQ(outcome.error.code, ENOSPC);
+    EXPECT_EQ(outcome.error.text, systemErrorText(ENOSPC));
+    EXPECT_TRUE(contentsOf(folder_ / "small").empty());
+
+    const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "-o", output});
+    EXPECT_EQ(run.exitCode, kExitOutputError);
+    EXPECT_NE(run.err.find("General Error: " + systemErrorText(ENOSPC)), std::string::npos) << run.err;
+    EXPECT_TRUE(contentsOf(folder_ / "small").empty());
+}
+
+TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
+    const std::string kept = "an older picture, kept";
+    ASSERT_TRUE(writeFile(folder_ / "kept.bmp", kept));
+    const auto before = contentsOf(folder_.path());
+    const struct {
+        const char* what;
+        std::string output;
+    } kCases[] = {
+        {"an existing file", folder_ / "kept.bmp"},
+        {"the open export", questPath_},
+        {"a folder that does not exist", folder_ / "missing" + "/map.bmp"},
+    };
+    QuestExport quest;
+    ASSERT_TRUE(quest.open(questPath_).accepted());
+    for (const auto& [what, output] : kCases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(generate(quest, mapRequest(output, {})).status, RenderStatus::NothingToDo);
+        const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "--exclude", "0-127", "-o", output});
+        EXPECT_EQ(run.exitCode, kExitNothingToDo) << run.err;
+        EXPECT_NE(run.err.find("Nothing to do"), std::string::npos) << run.err;
+        EXPECT_EQ(contentsOf(folder_.path()), before);
+        EXPECT_EQ(readFile(folder_ / "kept.bmp"), kept);
+        expectQuestUnchanged();
+    }
+}
+
+}  // namespace
+}  // namespace cartolux::hardening
