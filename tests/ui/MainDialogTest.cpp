@@ -1,0 +1,703 @@
+// The main window, created from its real template and driven with window
+// messages; file dialogs and message boxes go through the scripted seam.
+
+#include "ui/MainDialog.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+
+#include "app/AppModule.h"
+#include "app/MessageLoop.h"
+#include "mapping/SystemError.h"
+#include "resources/resource.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/MainDialogLogic.h"
+
+namespace cartolux {
+namespace {
+
+using test::ScriptedDialogs;
+using test::TempFile;
+
+constexpr int kGridBox0 = IDC_GRID_FIRST;
+
+int gridId(int row, int column) { return IDC_GRID_FIRST + 16 * row + column; }
+
+class MainDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::initCommonControls();
+        setSystemDialogs(&dialogs);
+        enterLoop(loop);
+        ASSERT_TRUE(test::sampleQuest().writeTo(quest.path()));
+        window = dialog.create();
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOWNORMAL);
+    }
+    void TearDown() override {
+        removeLoop();
+        setSystemDialogs(nullptr);
+    }
+
+    HWND item(int id) const { return GetDlgItem(window, id); }
+    bool enabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
+    bool checked(int id) const { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
+    std::string text(int id) const { return test::windowText(item(id)); }
+    void click(int id) { SendMessageA(item(id), BM_CLICK, 0, 0); }
+    void command(int id, int code) {
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(item(id)));
+    }
+    void select(int listId, int index) {
+        SendMessageA(item(listId), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        command(listId, CBN_SELCHANGE);
+    }
+    int listCount(int listId) const {
+        return static_cast<int>(SendMessageA(item(listId), CB_GETCOUNT, 0, 0));
+    }
+    int currentSelection(int listId) const {
+        return static_cast<int>(SendMessageA(item(listId), CB_GETCURSEL, 0, 0));
+    }
+    int itemData(int listId, int index) const {
+        return static_cast<int>(SendMessageA(item(listId), CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    }
+    std::string itemText(int listId, int index) const {
+        char label[256] = {};
+        SendMessageA(item(listId), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(label));
+        return label;
+    }
+    void open(const std::optional<std::string>& path) {
+        dialogs.openAnswers.push_back(path);
+        click(IDC_OPEN);
+    }
+    void openSample() {
+        open(quest.path());
+        ASSERT_TRUE(dialog.questExport().isOpen());
+    }
+
+    struct BoxState {
+        bool enabled;
+        bool checked;
+        bool operator==(const BoxState&) const = default;
+    };
+    std::array<BoxState, 128> grid() const {
+        std::array<BoxState, 128> boxes{};
+        for (int i = 0; i < 128; ++i) boxes[i] = {enabled(kGridBox0 + i), checked(kGridBox0 + i)};
+        return boxes;
+    }
+    // Checks every enabled box that is not checked, so nothing is selected.
+    void leaveEveryScreenOut() {
+        for (int i = 0; i < 128; ++i)
+            if (enabled(kGridBox0 + i) && !checked(kGridBox0 + i)) click(kGridBox0 + i);
+    }
+
+    ScriptedDialogs dialogs;
+    TempFile quest{"ui-sample.qsu"};
+    MessageLoop loop;
+    MainDialog dialog;
+    HWND window = nullptr;
+};
+
+// The controls of template 129 in template order, which is the tab order.
+struct ControlSpec {
+    int id;
+    const char* className;
+    const char* text;
+    LONG typeBits;   // the low four style bits (button and static types)
+    LONG groupTab;   // WS_GROUP and WS_TABSTOP as the template sets them
+    LONG otherBits;  // further style bits that must be set
+    RECT units;      // x, y, width, height in dialog units; width 0: not checked
+    bool enabledAtCreation;
+};
+
+constexpr LONG kGroup = WS_GROUP, kTab = WS_TABSTOP, kGroupTab = WS_GROUP | WS_TABSTOP;
+
+const ControlSpec kMainControls[] = {
+    {1052, "Button", "open", BS_PUSHBUTTON, kGroupTab, 0, {195, 116, 38, 14}, true},
+    {1, "Button", "generate!", BS_DEFPUSHBUTTON, 0, 0, {195, 132, 38, 14}, false},
+    {2, "Button", "exit!", BS_PUSHBUTTON, 0, 0, {195, 148, 38, 14}, true},
+    {57664, "Button", "about...", BS_PUSHBUTTON, 0, 0, {195, 164, 38, 14}, true},
+    {1001, "Button", "DMap", BS_AUTORADIOBUTTON, kGroupTab, 0, {7, 8, 35, 10}, false},
+    {1002, "Button", "Map", BS_AUTORADIOBUTTON, 0, 0, {7, 24, 30, 10}, false},
+    {1003, "ComboBox", "", CBS_DROPDOWNLIST, kGroupTab, 0, {45, 7, 188, 0}, false},
+    {1050, "Edit", "1", 0, kGroupTab, ES_RIGHT | ES_READONLY | ES_NUMBER | ES_AUTOHSCROLL,
+     {0, 0, 0, 0}, false},
+    {1051, "msctls_updown32", "Spin1", 0, 0,
+     UDS_WRAP | UDS_SETBUDDYINT | UDS_ALIGNLEFT | UDS_AUTOBUDDY | UDS_ARROWKEYS, {0, 0, 0, 0}, false},
+    {1010, "Button", "Dungeon Doors", BS_AUTOCHECKBOX, kGroupTab, 0, {7, 45, 67, 10}, false},
+    {1020, "Button", "Secret Combos", BS_AUTOCHECKBOX, kTab, 0, {7, 56, 64, 10}, false},
+    {1024, "Button", "Items", BS_AUTOCHECKBOX, 0, 0, {7, 67, 33, 10}, true},
+    {65535, "Button", "Layers", BS_GROUPBOX, 0, 0, {8, 78, 81, 36}, true},
+    {1011, "Button", "1", BS_AUTOCHECKBOX, kGroupTab, 0, {15, 89, 20, 10}, true},
+    {1012, "Button", "2", BS_AUTOCHECKBOX, 0, 0, {15, 100, 20, 10}, true},
+    {1013, "Button", "3", BS_AUTOCHECKBOX, 0, 0, {40, 89, 20, 10}, true},
+    {1014, "Button", "4", BS_AUTOCHECKBOX, 0, 0, {40, 100, 20, 10}, true},
+    {1015, "Button", "5", BS_AUTOCHECKBOX, 0, 0, {65, 89, 20, 10}, true},
+    {1016, "Button", "6", BS_AUTOCHECKBOX, 0, 0, {65, 100, 20, 10}, true},
+    {1021, "Button", "Use DMap palette", BS_AUTORADIOBUTTON, kGroupTab, 0, {7, 118, 73, 10}, true},
+    {1022, "Button", "Use arbitrary palette", BS_AUTORADIOBUTTON, 0, 0, {7, 131, 79, 10}, true},
+    {65535, "Static", "Palette", SS_LEFT, kGroup, SS_CENTERIMAGE, {37, 144, 24, 12}, true},
+    {1023, "ComboBox", "", CBS_DROPDOWNLIST, kGroupTab, 0, {66, 144, 99, 0}, false},
+    {65535, "Static", "bmp", SS_LEFT, kGroup, SS_CENTERIMAGE, {7, 168, 14, 8}, true},
+    {1030, "Edit", "", 0, kGroupTab, ES_AUTOHSCROLL | ES_LOWERCASE, {26, 166, 127, 12}, true},
+    {1031, "Button", "...", BS_PUSHBUTTON, kGroupTab, 0, {154, 166, 11, 12}, true},
+};
+
+// The dialog manager converts the position and the size each on its own.
+RECT dialogUnitsToPixels(HWND dialog, const RECT& units) {
+    RECT pixels = units;  // x, y, width, height
+    MapDialogRect(dialog, &pixels);
+    return {pixels.left, pixels.top, pixels.left + pixels.right, pixels.top + pixels.bottom};
+}
+
+RECT clientRectOf(HWND dialog, HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void expectSameRect(const RECT& expected, const RECT& actual) {
+    EXPECT_EQ(expected.left, actual.left);
+    EXPECT_EQ(expected.top, actual.top);
+    EXPECT_EQ(expected.right, actual.right);
+    EXPECT_EQ(expected.bottom, actual.bottom);
+}
+
+std::string classOf(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+TEST_F(MainDialogTest, TemplateHoldsTheControlsInTabOrderWithTheirStylesTextsAndPlaces) {
+    EXPECT_EQ(test::windowText(window), "Cartolux v1.92b183");
+    const LONG frame = GetWindowLongA(window, GWL_STYLE);
+    EXPECT_EQ(frame & (WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX),
+              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    EXPECT_EQ(GetMenu(window), nullptr);
+
+    HWND child = GetWindow(window, GW_CHILD);
+    for (const ControlSpec& spec : kMainControls) {
+        SCOPED_TRACE(std::string("control ") + std::to_string(spec.id) + " " + spec.text);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(GetDlgCtrlID(child), spec.id);
+        EXPECT_EQ(classOf(child), spec.className);
+        if (spec.id != 1050) {
+            EXPECT_EQ(test::windowText(child), spec.text);
+        }
+        const LONG style = GetWindowLongA(child, GWL_STYLE);
+        const std::string className = spec.className;
+        if (className == "Button" || className == "Static") {
+            EXPECT_EQ(style & 0xF, spec.typeBits);
+        }
+        if (className == "ComboBox") {
+            EXPECT_EQ(style & 3, spec.typeBits);
+        }
+        EXPECT_EQ(style & (WS_GROUP | WS_TABSTOP), spec.groupTab);
+        EXPECT_EQ(style & spec.otherBits, spec.otherBits);
+        // The dialog manager turns an edit's border into a sunken edge.
+        if (className == "Edit") {
+            EXPECT_TRUE((style & WS_BORDER) || (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE));
+        }
+        EXPECT_TRUE(style & WS_VISIBLE);
+        EXPECT_EQ(IsWindowEnabled(child) != FALSE, spec.enabledAtCreation);
+        if (spec.units.right != 0) {
+            const RECT expected = dialogUnitsToPixels(window, spec.units);
+            const RECT actual = clientRectOf(window, child);
+            EXPECT_EQ(expected.left, actual.left);
+            EXPECT_EQ(expected.top, actual.top);
+            EXPECT_EQ(expected.right, actual.right);
+            if (spec.units.bottom != 0) {
+                EXPECT_EQ(expected.bottom, actual.bottom);
+            }
+        }
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    // The grid follows "...", row by row, without gaps between the boxes.
+    for (int i = 0; i < 128; ++i) {
+        SCOPED_TRACE("grid box " + std::to_string(i));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(GetDlgCtrlID(child), IDC_GRID_FIRST + i);
+        const LONG style = GetWindowLongA(child, GWL_STYLE);
+        EXPECT_EQ(style & 0xF, BS_AUTOCHECKBOX);
+        EXPECT_TRUE(style & BS_PUSHLIKE);
+        EXPECT_FALSE(style & WS_TABSTOP);
+        EXPECT_FALSE(IsWindowEnabled(child));
+        EXPECT_FALSE(checked(IDC_GRID_FIRST + i));
+        const RECT units{105 + 8 * (i % 16), 40 + 8 * (i / 16), 8, 8};
+        expectSameRect(dialogUnitsToPixels(window, units), clientRectOf(window, child));
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    EXPECT_EQ(child, nullptr);
+}
+
+TEST_F(MainDialogTest, BeforeAnyOpenOnlyTheChoicesThatNeedNoExportCanBeUsed) {
+    EXPECT_TRUE(dialog.initialised());
+    EXPECT_FALSE(dialog.questExport().isOpen());
+    for (int id : {IDC_DMAP_MODE, IDC_MAP_MODE, IDC_GENERATE, IDC_DMAP_LIST, IDC_MAP_NUMBER,
+                   IDC_MAP_SPIN, IDC_DOORS, IDC_SECRET_COMBOS, IDC_PALETTE_LIST}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(enabled(id));
+    }
+    for (int id : {IDC_OPEN, IDC_EXIT, IDC_ABOUT, IDC_ITEMS, 1011, 1016, IDC_FIRST_PALETTE,
+                   IDC_ARBITRARY_PALETTE, IDC_OUTPUT_PATH, IDC_BROWSE_OUTPUT}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(enabled(id));
+    }
+    EXPECT_TRUE(checked(IDC_FIRST_PALETTE));
+    EXPECT_FALSE(checked(IDC_ARBITRARY_PALETTE));
+    EXPECT_FALSE(checked(IDC_DMAP_MODE));
+    EXPECT_FALSE(checked(IDC_MAP_MODE));
+    EXPECT_EQ(text(IDC_FIRST_PALETTE), "Use DMap palette");
+    EXPECT_EQ(text(IDC_MAP_NUMBER), "1");
+    EXPECT_EQ(listCount(IDC_DMAP_LIST), 0);
+    EXPECT_EQ(listCount(IDC_PALETTE_LIST), 0);
+    for (const auto& box : grid()) EXPECT_EQ(box, (BoxState{false, false}));
+    EXPECT_EQ(GetFocus(), item(IDC_OPEN));
+    EXPECT_NE(SendMessageA(window, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageA(window, WM_GETICON, ICON_SMALL, 0), 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(MainDialogTest, AcceptedOpenFromMapModeEndsInDMapModeWithTheFirstDMapSelected) {
+    openSample();
+    click(IDC_MAP_MODE);
+    ASSERT_TRUE(checked(IDC_MAP_MODE));
+
+    open(quest.path());
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(checked(IDC_DMAP_MODE));
+    EXPECT_FALSE(checked(IDC_MAP_MODE));
+    EXPECT_TRUE(enabled(IDC_DMAP_MODE));
+    EXPECT_TRUE(enabled(IDC_MAP_MODE));
+    EXPECT_TRUE(enabled(IDC_GENERATE));
+    EXPECT_TRUE(enabled(IDC_DMAP_LIST));
+    EXPECT_FALSE(enabled(IDC_MAP_NUMBER));
+    EXPECT_FALSE(enabled(IDC_MAP_SPIN));
+    EXPECT_EQ(text(IDC_FIRST_PALETTE), "Use DMap palette");
+
+    ASSERT_EQ(listCount(IDC_DMAP_LIST), 3);
+    EXPECT_EQ(currentSelection(IDC_DMAP_LIST), 0);
+    EXPECT_EQ(itemText(IDC_DMAP_LIST, 0), "00 - Dungeon - Keep - Level 01 - Color 00");
+    EXPECT_EQ(itemText(IDC_DMAP_LIST, 2), "07 - Cave - Grotto - Level 03 - Color 00");
+    EXPECT_EQ(itemData(IDC_DMAP_LIST, 0), 0);
+    EXPECT_EQ(itemData(IDC_DMAP_LIST, 1), 3);
+    EXPECT_EQ(itemData(IDC_DMAP_LIST, 2), 7);
+
+    ASSERT_EQ(listCount(IDC_PALETTE_LIST), 3);
+    EXPECT_EQ(currentSelection(IDC_PALETTE_LIST), 0);
+    EXPECT_EQ(itemText(IDC_PALETTE_LIST, 0), "Main");
+    EXPECT_EQ(itemData(IDC_PALETTE_LIST, 0), -1);
+    EXPECT_EQ(itemText(IDC_PALETTE_LIST, 2), "02 - Dawn");
+    EXPECT_EQ(itemData(IDC_PALETTE_LIST, 2), 2);
+
+    int minimum = 0, maximum = 0;
+    SendMessageA(item(IDC_MAP_SPIN), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&minimum),
+                 reinterpret_cast<LPARAM>(&maximum));
+    EXPECT_EQ(minimum, 1);
+    EXPECT_EQ(maximum, 2);
+
+    // The edit box lowercases what it is given.
+    EXPECT_EQ(text(IDC_OUTPUT_PATH), test::lowerCase(defaultOutputName(quest.path())));
+
+    // The dungeon's window is grid columns 2 to 9; row 0 proposes columns 2 to
+    // 5, of which screen 5 is not valid.
+    EXPECT_TRUE(enabled(IDC_DOORS));
+    EXPECT_EQ((grid()[0]), (BoxState{false, true}));
+    for (int c = 2; c <= 4; ++c) EXPECT_EQ((grid()[c]), (BoxState{true, false})) << c;
+    EXPECT_EQ((grid()[5]), (BoxState{false, true}));
+    for (int c = 6; c <= 9; ++c) EXPECT_EQ((grid()[c]), (BoxState{true, true})) << c;
+    EXPECT_EQ((grid()[10]), (BoxState{false, true}));
+    EXPECT_EQ((grid()[16 + 2]), (BoxState{true, true}));
+}
+
+TEST_F(MainDialogTest, NewerExportIsWarnedAboutAndOpened) {
+    TempFile newer("ui-newer.qsu");
+    ASSERT_TRUE(test::sampleQuest().build(184).writeTo(newer.path()));
+    open(newer.path());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "QSU files after v1.92b183 may be incompatible.\nIf I crash soon, you'll know why.");
+    EXPECT_EQ(dialogs.messages[0].title, "QSU File Warning");
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(dialogs.messages[0].owner, window);
+    EXPECT_TRUE(dialog.questExport().isOpen());
+    EXPECT_TRUE(checked(IDC_DMAP_MODE));
+    EXPECT_EQ(listCount(IDC_DMAP_LIST), 3);
+}
+
+TEST_F(MainDialogTest, RefusedOrFailedOpenAfterAnAcceptedOneEmptiesTheListsAndLeavesTheGrid) {
+    TempFile tooOld("ui-too-old.qsu");
+    ASSERT_TRUE(test::sampleQuest().build(181).writeTo(tooOld.path()));
+    TempFile tooShort("ui-too-short.qsu");
+    builder::QuestBuilder shortQuest = test::sampleQuest();
+    builder::Bytes bytes = shortQuest.bytes();
+    bytes.resize(bytes.size() - 1);
+    {
+        HANDLE file = CreateFileA(tooShort.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    const std::string missing = ::testing::TempDir() + "ui-missing-folder\\none.qsu";
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string title;
+        bool expectExactText;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"too old", tooOld.path(), "QSU File Error", true, kTooOldText},
+        {"too short", tooShort.path(), "QSU File Error", false, ""},
+        {"failed", missing, "General Error", true, systemErrorText(ERROR_PATH_NOT_FOUND)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openSample();
+        click(IDC_MAP_MODE);
+        click(gridId(0, 0));  // a toggle the failed open must not undo
+        const auto gridBefore = grid();
+        const std::string outputBefore = text(IDC_OUTPUT_PATH);
+        dialogs.messages.clear();
+
+        open(c.path);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].title, c.title);
+        EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(dialogs.messages[0].owner, window);
+        if (c.expectExactText)
+            EXPECT_EQ(dialogs.messages[0].text, c.text);
+        else
+            EXPECT_FALSE(dialogs.messages[0].text.empty());
+        EXPECT_FALSE(dialog.questExport().isOpen());
+        EXPECT_EQ(listCount(IDC_DMAP_LIST), 0);
+        EXPECT_EQ(listCount(IDC_PALETTE_LIST), 0);
+        EXPECT_FALSE(enabled(IDC_DMAP_MODE));
+        EXPECT_FALSE(enabled(IDC_MAP_MODE));
+        EXPECT_FALSE(enabled(IDC_GENERATE));
+        EXPECT_TRUE(grid() == gridBefore);
+        EXPECT_EQ(text(IDC_OUTPUT_PATH), outputBefore);
+        // Other enabled states stay as they were: Map mode's map number.
+        EXPECT_TRUE(enabled(IDC_MAP_NUMBER));
+    }
+}
+
+TEST_F(MainDialogTest, CancelledOpenKeepsTheOpenExport) {
+    openSample();
+    open(std::nullopt);
+    EXPECT_TRUE(dialog.questExport().isOpen());
+    EXPECT_EQ(listCount(IDC_DMAP_LIST), 3);
+    EXPECT_TRUE(enabled(IDC_GENERATE));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(MainDialogTest, ModeChangeSetsTheCaptionAndWhichChoicesAreEnabled) {
+    openSample();
+    click(IDC_ARBITRARY_PALETTE);
+    EXPECT_TRUE(enabled(IDC_PALETTE_LIST));
+
+    click(IDC_MAP_MODE);
+    EXPECT_EQ(text(IDC_FIRST_PALETTE), "Use screen palette");
+    EXPECT_FALSE(enabled(IDC_DMAP_LIST));
+    EXPECT_TRUE(enabled(IDC_MAP_NUMBER));
+    EXPECT_TRUE(enabled(IDC_MAP_SPIN));
+    EXPECT_FALSE(enabled(IDC_DOORS));
+    EXPECT_TRUE(checked(IDC_ARBITRARY_PALETTE));
+    EXPECT_TRUE(enabled(IDC_PALETTE_LIST));
+    // Map 1 of the map number: every valid screen proposed, screen 5 left out.
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(grid()[i], (BoxState{i != 5, i == 5})) << i;
+
+    click(IDC_MAP_MODE);  // clicking the checked button again gives the same
+    EXPECT_EQ(text(IDC_FIRST_PALETTE), "Use screen palette");
+    EXPECT_TRUE(enabled(IDC_MAP_NUMBER));
+
+    click(IDC_DMAP_MODE);
+    EXPECT_EQ(text(IDC_FIRST_PALETTE), "Use DMap palette");
+    EXPECT_TRUE(enabled(IDC_DMAP_LIST));
+    EXPECT_FALSE(enabled(IDC_MAP_NUMBER));
+    EXPECT_FALSE(enabled(IDC_MAP_SPIN));
+    EXPECT_TRUE(enabled(IDC_DOORS));
+    EXPECT_TRUE(checked(IDC_ARBITRARY_PALETTE));
+
+    click(IDC_FIRST_PALETTE);
+    EXPECT_FALSE(enabled(IDC_PALETTE_LIST));
+}
+
+TEST_F(MainDialogTest, DMapChoiceRefreshesTheGridAndTheDoorsBox) {
+    openSample();
+    select(IDC_DMAP_LIST, 1);  // the overworld on map 1: screens 0 to 15
+    EXPECT_FALSE(enabled(IDC_DOORS));
+    for (int i = 0; i < 128; ++i) EXPECT_EQ(grid()[i], (BoxState{i < 16, i >= 16})) << i;
+    select(IDC_DMAP_LIST, 2);  // the cave at xOffset 12: columns 12 to 15
+    for (int i = 0; i < 128; ++i) {
+        const bool inWindow = i % 16 >= 12 && i != 5;
+        EXPECT_EQ(grid()[i], (BoxState{inWindow, !inWindow})) << i;
+    }
+    // Notifications other than the selection change do nothing.
+    click(gridId(0, 12));
+    command(IDC_DMAP_LIST, CBN_DROPDOWN);
+    command(IDC_DMAP_LIST, CBN_CLOSEUP);
+    EXPECT_TRUE(checked(gridId(0, 12)));
+}
+
+TEST_F(MainDialogTest, MapNumberUpdateRefreshesTheGridWhileItsChangeDoesNot) {
+    openSample();
+    click(IDC_MAP_MODE);
+    click(gridId(0, 0));
+    ASSERT_TRUE(checked(gridId(0, 0)));
+
+    command(IDC_MAP_NUMBER, EN_CHANGE);
+    EXPECT_TRUE(checked(gridId(0, 0)));
+    command(IDC_MAP_NUMBER, EN_UPDATE);
+    EXPECT_FALSE(checked(gridId(0, 0)));
+
+    // The spin control rewrites its buddy, whose update refreshes for map 2.
+    SendMessageA(item(IDC_MAP_SPIN), UDM_SETPOS, 0, MAKELPARAM(2, 0));
+    EXPECT_EQ(text(IDC_MAP_NUMBER), "2");
+    for (int i = 0; i < 128; ++i) EXPECT_EQ(grid()[i], (BoxState{i < 16, i >= 16})) << i;
+    EXPECT_EQ(dialog.readRenderRequest().mapPosition, 2);
+}
+
+TEST_F(MainDialogTest, GridTogglesSurviveUntilTheNextRefresh) {
+    openSample();
+    click(gridId(0, 2));  // proposed: now left out
+    click(gridId(0, 6));  // left out: now proposed
+    click(IDC_ITEMS);
+    click(1013);
+    click(IDC_ARBITRARY_PALETTE);
+    SendMessageA(item(IDC_PALETTE_LIST), CB_SETCURSEL, 1, 0);
+    command(IDC_PALETTE_LIST, CBN_SELCHANGE);
+    command(IDC_OUTPUT_PATH, EN_UPDATE);
+    EXPECT_TRUE(checked(gridId(0, 2)));
+    EXPECT_FALSE(checked(gridId(0, 6)));
+
+    const RenderRequest request = dialog.readRenderRequest();
+    EXPECT_TRUE(request.gridChecked[2]);
+    EXPECT_FALSE(request.gridChecked[6]);
+    EXPECT_TRUE(request.itemsChecked);
+    EXPECT_TRUE(request.layerChecked[2]);
+    EXPECT_FALSE(request.layerChecked[0]);
+    EXPECT_TRUE(request.arbitraryPaletteChecked);
+    EXPECT_EQ(request.currentPalette, 0);
+    EXPECT_EQ(request.currentDMap, 0);
+    EXPECT_TRUE(request.dmapChecked);
+
+    select(IDC_DMAP_LIST, 0);
+    EXPECT_FALSE(checked(gridId(0, 2)));
+    EXPECT_TRUE(checked(gridId(0, 6)));
+}
+
+TEST_F(MainDialogTest, SecretCombosIsNeverEnabled) {
+    EXPECT_FALSE(enabled(IDC_SECRET_COMBOS));
+    openSample();
+    EXPECT_FALSE(enabled(IDC_SECRET_COMBOS));
+    for (int index = 0; index < 3; ++index) {
+        select(IDC_DMAP_LIST, index);
+        EXPECT_FALSE(enabled(IDC_SECRET_COMBOS)) << index;
+    }
+    click(IDC_MAP_MODE);
+    EXPECT_FALSE(enabled(IDC_SECRET_COMBOS));
+    click(IDC_DMAP_MODE);
+    EXPECT_FALSE(enabled(IDC_SECRET_COMBOS));
+}
+
+TEST_F(MainDialogTest, BrowseOutputPutsThePathInAndMakesGenerateTheDefaultAgain) {
+    SetDlgItemTextA(window, IDC_OUTPUT_PATH, "c:\\maps\\old.bmp");
+    dialogs.saveAnswers.push_back("c:\\maps\\chosen.bmp");
+    click(IDC_BROWSE_OUTPUT);
+    ASSERT_EQ(dialogs.saveInitialPaths.size(), 1u);
+    EXPECT_EQ(dialogs.saveInitialPaths[0], "c:\\maps\\old.bmp");
+    EXPECT_EQ(text(IDC_OUTPUT_PATH), "c:\\maps\\chosen.bmp");
+    EXPECT_EQ(GetFocus(), item(IDC_OUTPUT_PATH));
+    DWORD start = 0, end = 0;
+    SendMessageA(item(IDC_OUTPUT_PATH), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, std::string("c:\\maps\\chosen.bmp").size());
+    const LRESULT defaultId = SendMessageA(window, DM_GETDEFID, 0, 0);
+    EXPECT_EQ(HIWORD(defaultId), DC_HASDEFID);
+    EXPECT_EQ(LOWORD(defaultId), IDC_GENERATE);
+    EXPECT_EQ(GetWindowLongA(item(IDC_BROWSE_OUTPUT), GWL_STYLE) & 0xF, BS_PUSHBUTTON);
+
+    // Cancelled: nothing changes.
+    click(IDC_BROWSE_OUTPUT);
+    EXPECT_EQ(text(IDC_OUTPUT_PATH), "c:\\maps\\chosen.bmp");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(MainDialogTest, GenerateWithNothingSelectedSaysNothingToDo) {
+    TempFile output("ui-nothing.bmp");
+    openSample();
+    SetDlgItemTextA(window, IDC_OUTPUT_PATH, output.path().c_str());
+    leaveEveryScreenOut();
+    click(IDC_GENERATE);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Nothing to do");
+    EXPECT_EQ(dialogs.messages[0].title, "Output Error");
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::None);
+    EXPECT_EQ(dialogs.messages[0].owner, window);
+}
+
+TEST_F(MainDialogTest, GenerateWritesTheBitmapAndSaysOutputComplete) {
+    TempFile output("ui-complete.bmp");
+    openSample();
+    SetDlgItemTextA(window, IDC_OUTPUT_PATH, output.path().c_str());
+    const std::string path = text(IDC_OUTPUT_PATH);
+    click(IDC_GENERATE);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, path + " successfully written.");
+    EXPECT_EQ(dialogs.messages[0].title, "Output Complete");
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::None);
+    EXPECT_EQ(dialogs.messages[0].owner, window);
+
+    // Grid columns 2 to 4 of row 0: three screens across, one down, 8 bits.
+    const std::vector<std::uint8_t> bitmap = test::readFile(output.path());
+    ASSERT_GE(bitmap.size(), 54u);
+    EXPECT_EQ(bitmap[0], 'B');
+    EXPECT_EQ(bitmap[1], 'M');
+    const auto u32 = [&](std::size_t at) {
+        return bitmap[at] | bitmap[at + 1] << 8 | bitmap[at + 2] << 16 | bitmap[at + 3] << 24;
+    };
+    EXPECT_EQ(u32(18), 768);
+    EXPECT_EQ(u32(22), 176);
+    EXPECT_EQ(bitmap[28], 8);
+    EXPECT_EQ(bitmap.size(), 1078u + 768u * 176u);
+}
+
+TEST_F(MainDialogTest, GenerateOntoTheOpenExportReportsTheSharingViolation) {
+    openSample();
+    SetDlgItemTextA(window, IDC_OUTPUT_PATH, quest.path().c_str());
+    click(IDC_GENERATE);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, systemErrorText(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(dialogs.messages[0].title, "General Error");
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(dialog.questExport().isOpen());
+    // The export is untouched.
+    EXPECT_EQ(test::readFile(quest.path()), test::sampleQuest().bytes());
+}
+
+// Runs the loop until the quit message, or gives up after ten seconds.
+int runLoopWithTimeout(MessageLoop& loop) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {
+        PostQuitMessage(99);
+    });
+    const int code = loop.run();
+    KillTimer(nullptr, timer);
+    return code;
+}
+
+bool canOpenForWriting(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+TEST_F(MainDialogTest, EscapeTheCloseBoxAndExitAllEndWithCodeTwoAndCloseTheExport) {
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> post;
+    };
+    const Case cases[] = {
+        {"Escape", [](HWND w) { PostMessageA(GetDlgItem(w, IDC_OPEN), WM_KEYDOWN, VK_ESCAPE, 0); }},
+        {"close box", [](HWND w) { PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"exit!", [](HWND w) { PostMessageA(GetDlgItem(w, IDC_EXIT), BM_CLICK, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageLoop caseLoop;
+        enterLoop(caseLoop);
+        MainDialog caseDialog;
+        const HWND caseWindow = caseDialog.create();
+        ASSERT_NE(caseWindow, nullptr);
+        ShowWindow(caseWindow, SW_SHOWNORMAL);
+        dialogs.openAnswers.push_back(quest.path());
+        SendMessageA(GetDlgItem(caseWindow, IDC_OPEN), BM_CLICK, 0, 0);
+        ASSERT_TRUE(caseDialog.questExport().isOpen());
+        EXPECT_FALSE(canOpenForWriting(quest.path()));
+
+        c.post(caseWindow);
+        EXPECT_EQ(runLoopWithTimeout(caseLoop), 2);
+        EXPECT_FALSE(IsWindow(caseWindow));
+        EXPECT_FALSE(caseDialog.questExport().isOpen());
+        EXPECT_TRUE(canOpenForWriting(quest.path()));
+        // The destroyed window's filter passes messages on.
+        MSG message{};
+        EXPECT_FALSE(caseDialog.filterMessage(message));
+    }
+    enterLoop(loop);
+}
+
+TEST_F(MainDialogTest, AboutBoxIsModalOverTheMainWindowAndGoesWithEscape) {
+    struct Seen {
+        HWND main;
+        HWND about = nullptr;
+        HWND owner = nullptr;
+        bool mainEnabled = true;
+        std::string webText;
+    };
+    static Seen seen;
+    seen = Seen{window, nullptr, nullptr, true, {}};
+    SetActiveWindow(window);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+        const HWND about = FindWindowA("#32770", "About Cartolux");
+        if (!about) return;
+        KillTimer(nullptr, id);
+        seen.about = about;
+        seen.owner = GetWindow(about, GW_OWNER);
+        seen.mainEnabled = IsWindowEnabled(seen.main) != FALSE;
+        seen.webText = test::windowText(GetDlgItem(about, IDC_WEB_LINK));
+        PostMessageA(GetDlgItem(about, IDC_WEB_LINK), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    click(IDC_ABOUT);
+    KillTimer(nullptr, timer);
+    ASSERT_NE(seen.about, nullptr);
+    EXPECT_EQ(seen.owner, window);
+    EXPECT_FALSE(seen.mainEnabled);
+    EXPECT_FALSE(IsWindow(seen.about));
+    EXPECT_TRUE(IsWindowEnabled(window));
+    EXPECT_FALSE(seen.webText.empty());
+}
+
+TEST(MainDialogLogicTest, OpenReportsNameTheSpecifiedBoxes) {
+    OpenResult result;
+    result.outcome = OpenOutcome::Accepted;
+    EXPECT_FALSE(openReport(result).has_value());
+    result.outcome = OpenOutcome::RefusedTooOld;
+    EXPECT_EQ(openReport(result), (MessageSpec{kTooOldText, "QSU File Error", MessageIcon::Warning}));
+    result.outcome = OpenOutcome::Failed;
+    result.error = {5, "Access denied."};
+    EXPECT_EQ(openReport(result), (MessageSpec{"Access denied.", "General Error", MessageIcon::Warning}));
+}
+
+TEST(MainDialogLogicTest, RenderReportHoldsTheWholePath) {
+    const std::string longPath = "c:\\" + std::string(250, 'a') + ".bmp";
+    EXPECT_EQ(renderReport({RenderStatus::Written, {}}, longPath).text,
+              longPath + " successfully written.");
+    EXPECT_EQ(renderReport({RenderStatus::MappingFailed, {8, "Not enough memory."}}, longPath),
+              (MessageSpec{"Not enough memory.", "General Error", MessageIcon::Warning}));
+}
+
+TEST(MainDialogLogicTest, ControlValuesBecomeCoreValues) {
+    EXPECT_EQ(currentItemData(CB_ERR, 0), std::nullopt);
+    EXPECT_EQ(currentItemData(0, -1), -1);
+    EXPECT_EQ(spinPosition(MAKELONG(7, 1)), 7);  // a high word reports an error
+    EXPECT_EQ(gridChoiceOf(false, 3, 2).mode, SelectionMode::Map);
+    const ModeControls neither = modeControls(false, false);
+    EXPECT_STREQ(neither.firstPaletteCaption, "Use screen palette");
+    EXPECT_FALSE(neither.dmapListEnabled);
+    EXPECT_FALSE(neither.mapNumberEnabled);
+}
+
+}  // namespace
+}  // namespace cartolux

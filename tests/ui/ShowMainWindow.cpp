@@ -1,0 +1,48 @@
+// For the documentation's screenshot: writes the sample export, or starts
+// Cartolux.exe with an export opened through its open-file dialog and keeps
+// it so until a stop file appears.
+//
+//   cartolux-ui-driver write-sample QUEST
+//   cartolux-ui-driver show EXE QUEST STOPFILE
+
+#include <cstdio>
+#include <string>
+
+#include "mapping/WindowsHeaders.h"
+#include "resources/resource.h"
+#include "tests/ui/UiDriver.h"
+#include "tests/ui/UiTestSupport.h"
+
+using namespace cartolux;
+
+namespace {
+
+int show(const std::string& exe, const std::string& quest, const std::string& stopFile) {
+    PROCESS_INFORMATION program{};
+    if (!driver::startProcess(driver::windowsPath(exe), "", program)) return 3;
+    const HWND main = driver::waitForWindow(program.dwProcessId, "#32770", "Cartolux v1.92b183");
+    if (!main || !driver::openThroughFileDialog(main, program.dwProcessId, driver::windowsPath(quest)))
+        return 4;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const std::string stop = driver::windowsPath(stopFile);
+    for (int waited = 0; waited < 120000; waited += 200) {
+        if (GetFileAttributesA(stop.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+        Sleep(200);
+    }
+    PostMessageA(GetDlgItem(main, IDC_OPEN), WM_KEYDOWN, VK_ESCAPE, 0);
+    const int code = driver::waitForExit(program);
+    driver::closeProcess(program);
+    return code == 2 ? 0 : 5;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "write-sample" && argc == 3)
+        return test::sampleQuest().writeTo(driver::windowsPath(argv[2])) ? 0 : 1;
+    if (command == "show" && argc == 5) return show(argv[2], argv[3], argv[4]);
+    std::fprintf(stderr, "usage: cartolux-ui-driver write-sample QUEST | show EXE QUEST STOPFILE\n");
+    return 2;
+}
