@@ -1,0 +1,174 @@
+// Benchmarks of the two costs that matter: the largest render against the
+// floor of writing a file of the same size with no drawing, and opening an
+// export of 255 maps against one of a single map. The ratios are printed last.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "bench/BenchQuests.h"
+#include "mapping/FileMapping.h"
+#include "quest/QuestExport.h"
+#include "render/Generate.h"
+
+namespace cartolux::bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The 16-bit bitmap of 4096 x 1408 pixels: 58 bytes of headers, 2 bytes a pixel.
+constexpr std::uint64_t kLargestFileSize = 58 + 4096ull * 1408 * 2;
+
+// Files go to memory-backed storage where there is one, so that the figures
+// measure the program, not the disk.
+class Scratch {
+public:
+    Scratch() {
+        std::error_code error;
+        const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        dir_ = base / ("cartolux-bench-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    ~Scratch() {
+        std::error_code error;
+        fs::remove_all(dir_, error);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+private:
+    fs::path dir_;
+};
+
+Scratch& scratch() {
+    static Scratch instance;
+    return instance;
+}
+
+// An export written once and kept open for every iteration.
+const QuestExport& largestJobExport(Overlays overlays) {
+    static std::map<Overlays, QuestExport> quests;
+    auto [at, added] = quests.try_emplace(overlays);
+    if (added) {
+        const std::string path = scratch().path(overlays == Overlays::Dense ? "dense.qsu" : "largest.qsu");
+        largestJobQuest(overlays).writeTo(path);
+        at->second.open(path);
+    }
+    return at->second;
+}
+
+const std::string& questFile(std::uint8_t mapCount) {
+    static std::map<int, std::string> paths;
+    std::string& path = paths[mapCount];
+    if (path.empty()) {
+        path = scratch().path("maps-" + std::to_string(mapCount) + ".qsu");
+        questWithMaps(mapCount).writeTo(path);
+    }
+    return path;
+}
+
+void largestJob(benchmark::State& state, Overlays overlays) {
+    const QuestExport& quest = largestJobExport(overlays);
+    const std::string output = scratch().path("largest.bmp");
+    const RenderRequest request = largestJobRequest(output);
+    if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
+    for (auto _ : state) {
+        const RenderOutcome outcome = generate(quest, request);
+        if (outcome.status != RenderStatus::Written) return state.SkipWithError(outcome.error.text.c_str());
+    }
+    std::error_code error;
+    if (fs::file_size(output, error) != kLargestFileSize) state.SkipWithError("the largest job wrote a file of another size");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargestFileSize));
+}
+
+// The same file created, sized, mapped, filled, flushed and closed.
+void floorOfLargestJob(benchmark::State& state) {
+    const std::string output = scratch().path("floor.bmp");
+    for (auto _ : state) {
+        WritableMapping file;
+        if (file.create(output) != WritableMapping::Failure::None ||
+            file.setSize(kLargestFileSize) != WritableMapping::Failure::None)
+            return state.SkipWithError(file.error().text.c_str());
+        std::memset(file.data(), 0x7C, kLargestFileSize);
+        benchmark::ClobberMemory();
+        file.close();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargestFileSize));
+}
+
+void openExport(benchmark::State& state) {
+    const std::string& path = questFile(static_cast<std::uint8_t>(state.range(0)));
+    for (auto _ : state) {
+        QuestExport quest;
+        const OpenResult result = quest.open(path);
+        if (!result.accepted()) return state.SkipWithError("the benchmark's export does not open");
+        benchmark::DoNotOptimize(quest.mapCount());
+        quest.close();
+    }
+}
+
+constexpr int kRepetitions = 9;
+
+BENCHMARK_CAPTURE(largestJob, sparse, Overlays::Sparse)->Name("largest_job")->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK_CAPTURE(largestJob, dense, Overlays::Dense)->Name("largest_job_dense_layers")->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(floorOfLargestJob)->Name("largest_job_floor")->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(openExport)->Name("open_export/maps:1")->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(openExport)->Name("open_export/maps:255")->Arg(255)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime();
+
+// Keeps the median real time of each benchmark, by name, for the ratios.
+class MedianKeeper : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The ratio of two medians, or a negative number when one did not run.
+    double ratio(const std::string& over, const std::string& under) const {
+        const auto a = medians_.find(over), b = medians_.find(under);
+        if (a == medians_.end() || b == medians_.end() || b->second <= 0) return -1;
+        return a->second / b->second;
+    }
+
+private:
+    std::map<std::string, double> medians_;
+};
+
+void printRatio(const char* what, double ratio, double target) {
+    if (ratio < 0)
+        std::printf("%-44s not measured\n", what);
+    else
+        std::printf("%-44s %6.2f  (target <= %.1f: %s)\n", what, ratio, target, ratio <= target ? "met" : "NOT met");
+}
+
+}  // namespace
+
+}  // namespace cartolux::bench
+
+int main(int argc, char** argv) {
+    using namespace cartolux::bench;
+    // Repetitions of the benchmarks are interleaved by default, so that a
+    // change of load on the machine weighs on both sides of a ratio alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    MedianKeeper reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nRatios of medians (real time):\n");
+    printRatio("largest job / its floor:", reporter.ratio("largest_job", "largest_job_floor"), 3.0);
+    printRatio("  the same, every overlay cell drawn:", reporter.ratio("largest_job_dense_layers", "largest_job_floor"), 3.0);
+    printRatio("open of 255 maps / open of 1 map:", reporter.ratio("open_export/maps:255", "open_export/maps:1"), 1.2);
+    return 0;
+}
