@@ -233,6 +233,46 @@ TEST(QuestExportTooShort, CutFilesAreRefusedWithBothSizes) {
     }
 }
 
+// Counts that promise more than the file holds, each alone, read from a file
+// that ends flush against a guard page.
+TEST(QuestExportTooShort, CountsBeyondTheEndAreRefused) {
+    const Bytes valid = smallQuest().bytes();
+    const ExpectedSections layout = expectedSections(1, 1, 0, 1, 1);
+    struct Case {
+        const char* name;
+        std::size_t countOffset;  // 0 for the header's map count
+        std::size_t needed;
+    };
+    // Counts that then lie past the end are not read and count as 0.
+    const Case cases[] = {
+        {"L", 602, layout.end + 108 * 65534 - 638 - 24 - 128},
+        {"D", layout.doorComboSets - 2, layout.end + 638 * 65534 - 24 - 128},
+        {"M", 0, layout.end + 190400 * 255 - 24 - 128},
+        {"C", layout.combos - 2, layout.end + 24 * 65534 - 128},
+        {"T", layout.tiles - 2, layout.end + 128 * 65534},
+    };
+    GuardedBuffer guarded(valid.size());
+    ASSERT_TRUE(guarded.isReady());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = valid;
+        if (c.countOffset == 0) {
+            bytes[39] = 255;
+        } else {
+            bytes[c.countOffset] = 0xFF;
+            bytes[c.countOffset + 1] = 0xFF;
+        }
+        QuestExport quest;
+        const OpenResult result =
+            quest.openBytes(guarded.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "big.qsu");
+        EXPECT_EQ(result.outcome, OpenOutcome::RefusedTooShort);
+        EXPECT_FALSE(quest.isOpen());
+        EXPECT_EQ(result.neededSize, c.needed);
+        EXPECT_EQ(quest.mapCount(), 0u);
+        EXPECT_EQ(quest.comboCount(), 0u);
+    }
+}
+
 TEST(QuestExportTooShort, MessageGroupsThousands) {
     OpenResult result;
     result.outcome = OpenOutcome::RefusedTooShort;

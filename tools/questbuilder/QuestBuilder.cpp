@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <stdexcept>
 
 namespace cartolux::builder {
 
@@ -22,17 +23,19 @@ void append(Bytes& out, const Bytes& section) { out.insert(out.end(), section.be
 }  // namespace
 
 void putU16(Bytes& bytes, std::size_t offset, std::uint16_t value) {
+    bytes.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
     bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 void RecordWriter::text(std::size_t field, std::size_t size, std::string_view value) {
     const std::size_t length = std::min(size, value.size());
+    if (offset_ + field + size > bytes_->size()) throw std::out_of_range("text outside its section");
     std::copy_n(value.begin(), length, bytes_->begin() + static_cast<std::ptrdiff_t>(offset_ + field));
     if (length < size) (*bytes_)[offset_ + field + length] = 0;
 }
 
 void RecordWriter::fill(std::uint8_t value, std::size_t from, std::size_t to) {
+    if (from > to || offset_ + to > bytes_->size()) throw std::out_of_range("fill outside its section");
     std::fill(bytes_->begin() + static_cast<std::ptrdiff_t>(offset_ + from),
               bytes_->begin() + static_cast<std::ptrdiff_t>(offset_ + to), value);
 }
@@ -54,7 +57,8 @@ MapScreenWriter& MapScreenWriter::allCells(std::uint16_t comboNumber, std::uint8
 }
 
 TileWriter& TileWriter::pixel(int x, int y, std::uint8_t colour) {
-    std::uint8_t& byte = data()[8 * y + x / 2];
+    if (x < 0 || x > 15 || y < 0 || y > 15) throw std::out_of_range("pixel outside its tile");
+    std::uint8_t& byte = at(static_cast<std::size_t>(8 * y + x / 2));
     if (x & 1)
         byte = static_cast<std::uint8_t>((byte & 0x0F) | (colour << 4));
     else

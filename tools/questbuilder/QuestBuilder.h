@@ -20,11 +20,14 @@ void putU16(Bytes& bytes, std::size_t offset, std::uint16_t value);
 class RecordWriter {
 public:
     RecordWriter(Bytes& bytes, std::size_t offset) : bytes_(&bytes), offset_(offset) {}
-    void u8(std::size_t field, std::uint8_t value) { (*bytes_)[offset_ + field] = value; }
+    // Writes outside the section throw std::out_of_range: a fixture that
+    // names a record its section lacks is a fault of the test, told at once.
+    void u8(std::size_t field, std::uint8_t value) { at(field) = value; }
     void u16(std::size_t field, std::uint16_t value) { putU16(*bytes_, offset_ + field, value); }
     void text(std::size_t field, std::size_t size, std::string_view value);
     void fill(std::uint8_t value, std::size_t from, std::size_t to);
     std::uint8_t* data() { return bytes_->data() + offset_; }
+    std::uint8_t& at(std::size_t field) { return bytes_->at(offset_ + field); }
 
 private:
     Bytes* bytes_;
