@@ -127,6 +127,8 @@ public:
         const std::uint8_t byte = p_[8 * within(y, 16) + within(x, 16) / 2];
         return (x & 1) ? static_cast<std::uint8_t>(byte >> 4) : static_cast<std::uint8_t>(byte & 15);
     }
+    // The 128 bytes, row y at 8 x y, for code that unpacks whole rows.
+    const std::uint8_t* bytes() const { return p_; }
 
 private:
     const std::uint8_t* p_;

@@ -36,6 +36,8 @@ public:
     // of each component (taken modulo 64). Kept up to date on every switch so
     // that a 16-bit plot is one lookup.
     std::uint16_t word555(unsigned entry, unsigned colour) const { return words_[16 * (entry & 15) + (colour & 15)]; }
+    // The 16 words of entry `entry`, colour 0 first.
+    const std::uint16_t* words555(unsigned entry) const { return &words_[16 * (entry & 15)]; }
 
 private:
     void setEntry(int entry, const std::uint8_t* cset);

@@ -7,8 +7,10 @@
 // output a 256-entry colour table (pixel data at 1078), in 16-bit output four
 // zero bytes (pixel data at 58); rows bottom-up, never padded.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "mapping/FileMapping.h"
@@ -18,7 +20,9 @@ namespace cartolux {
 
 // Where the composition stores its pixels: bottom-up pixel data of
 // widthPx x heightPx pixels of bytesPerPixel bytes, coloured through `csets`.
-// The mapped bitmap provides one; an in-memory image can provide another.
+// The mapped bitmap provides one (1 or 2 bytes a pixel); an in-memory image
+// can provide another, also with 3 bytes a pixel: the 6-bit red, green and
+// blue of the colour as its cset holds them.
 struct PixelTarget {
     std::uint8_t* pixels = nullptr;
     std::uint32_t widthPx = 0;
@@ -30,16 +34,55 @@ struct PixelTarget {
 // Stores pixel `index` (counted from the start of the pixel data) as cset
 // `cset`, colour `colour` (both 0 to 15): the colour-table index cset x 16 +
 // colour in 8-bit output, the 5-5-5 word of that colour, low byte first, in
-// 16-bit output. REQUIRES: index lies inside the pixel data.
-inline void plot(const PixelTarget& target, std::size_t index, unsigned cset, unsigned colour) {
-    if (target.bytesPerPixel == 1) {
-        target.pixels[index] = static_cast<std::uint8_t>((cset & 15) << 4 | (colour & 15));
+// 16-bit output (3-byte targets: the colour's 6-bit components).
+// REQUIRES: index lies inside the pixel data.
+inline void plot(const PixelTarget& target, std::size_t index, unsigned cset, unsigned colour);
+
+// The same store for a known depth, from the target's pixels and, in 16-bit
+// output, the 16 words of the cset (CSetTable::words555). Hot loops keep
+// both in locals, so that a store cannot make them be read again.
+inline void plot8(std::uint8_t* pixels, std::size_t index, unsigned cset, unsigned colour) {
+    pixels[index] = static_cast<std::uint8_t>((cset & 15) << 4 | (colour & 15));
+}
+
+inline void store16(std::uint8_t* at, std::uint16_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &word, 2);  // one unaligned store
     } else {
-        const std::uint16_t word = target.csets->word555(cset, colour);
-        std::uint8_t* at = target.pixels + 2 * index;
         at[0] = static_cast<std::uint8_t>(word & 0xFF);
         at[1] = static_cast<std::uint8_t>(word >> 8);
     }
+}
+
+inline std::uint16_t load16(const std::uint8_t* at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t word = 0;
+        std::memcpy(&word, at, 2);
+        return word;
+    } else {
+        return static_cast<std::uint16_t>(at[0] | at[1] << 8);
+    }
+}
+
+inline void plot16(std::uint8_t* pixels, std::size_t index, const std::uint16_t* csetWords, unsigned colour) {
+    store16(pixels + 2 * index, csetWords[colour & 15]);
+}
+
+inline void plotRgb6(std::uint8_t* pixels, std::size_t index, const CSetTable& csets, unsigned cset, unsigned colour) {
+    const Rgb6 rgb = csets.colour(static_cast<int>(cset), static_cast<int>(colour));
+    std::uint8_t* at = pixels + 3 * index;
+    at[0] = rgb.red;
+    at[1] = rgb.green;
+    at[2] = rgb.blue;
+}
+
+inline void plot(const PixelTarget& target, std::size_t index, unsigned cset, unsigned colour) {
+    if (target.bytesPerPixel == 1)
+        plot8(target.pixels, index, cset, colour);
+    else if (target.bytesPerPixel == 2)
+        plot16(target.pixels, index, target.csets->words555(cset), colour);
+    else
+        plotRgb6(target.pixels, index, *target.csets, cset, colour);
 }
 
 class MapBitmap {

@@ -147,6 +147,7 @@ TEST_F(GenerateTest, SecretCombosHaveNoEffect) {
     request.secretCombosChecked = true;
     ASSERT_EQ(render(request).status, RenderStatus::Written);
     EXPECT_EQ(outputBytes(), without);
+    expectDecodesAsItsBytes();
 }
 
 TEST_F(GenerateTest, ALongPathIsWrittenAsTyped) {
@@ -159,6 +160,7 @@ TEST_F(GenerateTest, ALongPathIsWrittenAsTyped) {
     selectOnly(request, {0});
     ASSERT_EQ(render(request).status, RenderStatus::Written);
     EXPECT_EQ(readFile(path).size(), 46134u);
+    EXPECT_TRUE(sameImage(decodeBmp(path).value_or(Image{}), Image(256, 176, decoded8(tableColour(3, 5, -1)))));
 }
 
 // Nothing to do is decided before the output file is created: a file of that
@@ -309,6 +311,7 @@ TEST_F(GenerateTest, FixedRendersGiveTheSameBytesEverywhere) {
     ASSERT_EQ(render(request).status, RenderStatus::Written);
     const std::uint64_t eightBit = fnv1a(outputBytes());
     EXPECT_EQ(decoded().width, 8 * 256);
+    expectDecodesAsItsBytes();
 
     request.dmapChecked = false;
     request.mapChecked = true;
@@ -316,6 +319,7 @@ TEST_F(GenerateTest, FixedRendersGiveTheSameBytesEverywhere) {
     ASSERT_EQ(render(request).status, RenderStatus::Written);
     const std::uint64_t sixteenBit = fnv1a(outputBytes());
     EXPECT_EQ(decoded().width, 16 * 256);
+    expectDecodesAsItsBytes();
 
     EXPECT_EQ(eightBit, 0x53dc36ce2384a409ull) << std::hex << eightBit;
     EXPECT_EQ(sixteenBit, 0x216cfc0764a3aa2eull) << std::hex << sixteenBit;

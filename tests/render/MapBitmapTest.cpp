@@ -75,6 +75,7 @@ TEST_F(MapBitmapTest, ColourTableWithMainAndWithALevelPalette) {
             EXPECT_EQ(bytes[54 + 4 * static_cast<std::size_t>(i) + 3], 0);
         }
         EXPECT_EQ(tableEntry(bytes, 252), (Rgb8{252, 84, 84}));
+        expectDecodesAsItsBytes();
     }
 }
 
@@ -96,6 +97,7 @@ TEST_F(MapBitmapTest, ComponentsKeepTheirLowSixBits) {
             EXPECT_EQ(tableEntry(bytes, 6 * 16 + 7), (Rgb8{252, 4, 252}));
             EXPECT_EQ(bytes[1078], 6 * 16 + 7);
         }
+        expectDecodesAsItsBytes();
     }
 }
 

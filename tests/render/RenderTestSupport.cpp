@@ -63,6 +63,30 @@ testing::AssertionResult sameImage(const Image& actual, const Image& expected) {
     return testing::AssertionFailure() << count << " pixels differ:" << differences.str();
 }
 
+Image pictureOfBytes(const std::vector<std::uint8_t>& bytes) {
+    const int width = static_cast<int>(u32At(bytes, 18));
+    const int height = static_cast<int>(u32At(bytes, 22));
+    const bool sixteenBit = u16At(bytes, 28) == 16;
+    const std::size_t offset = u32At(bytes, 10);
+    Image image(width, height, {});
+    for (int y = 0; y < height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            const std::size_t p = row + static_cast<std::size_t>(x);
+            if (sixteenBit) {
+                const unsigned word = u16At(bytes, offset + 2 * p);
+                image.at(x, y) = decoded16({static_cast<std::uint8_t>((word >> 10 & 31) << 1),
+                                            static_cast<std::uint8_t>((word >> 5 & 31) << 1),
+                                            static_cast<std::uint8_t>((word & 31) << 1)});
+            } else {
+                const std::size_t entry = 54 + 4 * std::size_t{bytes.at(offset + p)};
+                image.at(x, y) = {bytes[entry + 2], bytes[entry + 1], bytes[entry]};
+            }
+        }
+    }
+    return image;
+}
+
 std::vector<std::uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -214,6 +238,13 @@ Image RenderTest::decoded() {
     std::optional<Image> image = decodeBmp(outputPath);
     EXPECT_TRUE(image.has_value()) << "stb_image refused " << outputPath << ": " << stbi_failure_reason();
     return image.value_or(Image{});
+}
+
+void RenderTest::expectDecodesAsItsBytes(const std::string& path) {
+    const std::string file = path.empty() ? outputPath : path;
+    const std::optional<Image> image = decodeBmp(file);
+    ASSERT_TRUE(image.has_value()) << "stb_image refused " << file << ": " << stbi_failure_reason();
+    EXPECT_TRUE(sameImage(*image, pictureOfBytes(readFile(file))));
 }
 
 void RenderTest::fillMap(int map, int combo, std::uint8_t cset) {

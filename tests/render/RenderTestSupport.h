@@ -44,6 +44,10 @@ std::optional<Image> decodeBmp(const std::string& path);
 // Pixel by pixel, reporting the first few differences.
 testing::AssertionResult sameImage(const Image& actual, const Image& expected);
 
+// The picture that a bitmap's bytes describe, read by the format's rules
+// (colour table or 5-5-5 words, rows bottom-up), as the decoder should see it.
+Image pictureOfBytes(const std::vector<std::uint8_t>& bytes);
+
 std::vector<std::uint8_t> readFile(const std::string& path);
 bool fileExists(const std::string& path);
 std::uint32_t u32At(const std::vector<std::uint8_t>& bytes, std::size_t offset);
@@ -90,6 +94,8 @@ protected:
     // Decodes the output; fails the test when the decoder refuses it.
     Image decoded();
     std::vector<std::uint8_t> outputBytes() { return readFile(outputPath); }
+    // For tests that check bytes: the decoder reads the output as its bytes say.
+    void expectDecodesAsItsBytes(const std::string& path = {});
 
     // Every screen of map m valid, layer 0 all combo `combo` in cset `cset`.
     void fillMap(int map, int combo, std::uint8_t cset);

@@ -1,6 +1,8 @@
 #include "RenderTestSupport.h"
 #include "render/ScreenComposer.h"
 
+#include <algorithm>
+
 namespace cartolux::test {
 namespace {
 
@@ -182,6 +184,57 @@ TEST_F(ScreenComposerTest, OverlayOfTheScreenItselfChangesNothing) {
     exported.close();
     request.layerChecked[1] = true;
     EXPECT_TRUE(sameImage(renderScreen0(request), without));
+}
+
+// The composition draws into any pixel target: into memory it gives the very
+// bytes of the mapped bitmap, and a 3-byte target holds the 6-bit colours.
+TEST_F(ScreenComposerTest, InMemoryTargetsMatchTheBitmap) {
+    for (int c = 0; c < 8; ++c) addCombo(kPatternTile, static_cast<std::uint8_t>(c % 4), static_cast<std::uint8_t>(0x1F + 0x20 * c));
+    quest.doorComboSetCount(1);
+    for (int cell = 0; cell < 6; ++cell) quest.doorComboSet(0).cell(MapScreen::kLeft, 2, cell, 20, 7);
+    quest.item(5).tile(kPatternTile).flags(12).cset(9);
+    auto screen = quest.screen(0, 0).valid().color(2).layer(1, 1, 1).door(MapScreen::kLeft, 4).item(5).itemPosition(60, 70);
+    for (int cell = 0; cell < 176; ++cell) screen.cell(cell, static_cast<std::uint16_t>(17 + cell % 8), static_cast<std::uint8_t>(cell));
+    quest.screen(0, 1).valid().allCells(0, 0).cell(40, 18, 3);
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        exported.close();
+        RenderRequest request = mapRequest();
+        request.firstPaletteChecked = bits == 16;
+        request.arbitraryPaletteChecked = bits == 8;
+        request.currentDMap = 0;
+        request.doorsChecked = request.itemsChecked = request.layerChecked[0] = true;
+        selectOnly(request, {0});
+        ASSERT_EQ(render(request).status, RenderStatus::Written);
+        expectDecodesAsItsBytes();
+        const std::vector<std::uint8_t> file = outputBytes();
+        const std::size_t offset = bits == 16 ? 58 : 1078;
+
+        CSetTable csets;
+        csets.reset(exported.palettes());
+        if (bits == 16) csets.useLevelPalette(2);
+        const DrawSwitches switches{{true, false, false, false, false, false}, true, true};
+        const std::ptrdiff_t origin = 175 * 256;
+        std::vector<std::uint8_t> memory(file.size() - offset, 0);
+        drawScreen({&exported, {memory.data(), 256, 176, bits / 8, &csets}, switches}, *exported.screen(0, 0), origin);
+        EXPECT_TRUE(std::equal(memory.begin(), memory.end(), file.begin() + static_cast<std::ptrdiff_t>(offset)));
+
+        std::vector<std::uint8_t> rgb(256 * 176 * 3, 0);
+        drawScreen({&exported, {rgb.data(), 256, 176, 3, &csets}, switches}, *exported.screen(0, 0), origin);
+        for (std::size_t p = 0; p < 256 * 176; ++p) {
+            const Rgb6 colour = {rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]};
+            if (bits == 16) {
+                const unsigned word = ((colour.red >> 1) << 10) | ((colour.green >> 1) << 5) | (colour.blue >> 1);
+                ASSERT_EQ(word, u16At(file, offset + 2 * p)) << p;
+            } else {
+                const std::uint8_t index = file[offset + p];
+                const Rgb6 expected = csets.colour(index / 16, index % 16);
+                ASSERT_EQ(colour.red, expected.red) << p;
+                ASSERT_EQ(colour.green, expected.green) << p;
+                ASSERT_EQ(colour.blue, expected.blue) << p;
+            }
+        }
+    }
 }
 
 }  // namespace
