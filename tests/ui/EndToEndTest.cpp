@@ -84,7 +84,13 @@ TEST(EndToEndTest, OpenChooseGenerateAndEscapeThroughTheRealProgram) {
 
     renderReference(questFile.path(), referenceOutput.path());
     const std::vector<std::uint8_t> written = test::readFile(guiOutput.path());
-    ASSERT_FALSE(written.empty());
+    // The cave's window, grid columns 12 to 15, all eight rows: 1024 x 1408.
+    ASSERT_GE(written.size(), 26u);
+    const auto u32 = [&](std::size_t at) {
+        return written[at] | written[at + 1] << 8 | written[at + 2] << 16 | written[at + 3] << 24;
+    };
+    EXPECT_EQ(u32(18), 1024);
+    EXPECT_EQ(u32(22), 1408);
     EXPECT_TRUE(written == test::readFile(referenceOutput.path()));
 
     PostMessageA(item(IDC_OPEN), WM_KEYDOWN, VK_ESCAPE, 0);
