@@ -55,8 +55,8 @@ private:
 
 // Chooses the tile of a blended material and the mirroring that turns its
 // top and left strips to the sides where the other material lies.
-Cell blendCell(const BlendTiles& tiles, ComboBank& combos, std::uint8_t cellCset, bool north, bool south,
-               bool west, bool east, bool northWest, bool northEast, bool southWest, bool southEast) {
+Cell blendCell(const BlendTiles& tiles, ComboBank& combos, std::uint8_t cellCset, std::uint8_t fullFlip, bool north,
+               bool south, bool west, bool east, bool northWest, bool northEast, bool southWest, bool southEast) {
     auto cell = [&](std::uint16_t tile, std::uint8_t flipBits) { return Cell{combos.get(tile, flipBits), cellCset}; };
     if (!north && !west) return cell(tiles.outerCorner, flip::kNone);
     if (!north && !east) return cell(tiles.outerCorner, flip::kHorizontal);
@@ -70,7 +70,7 @@ Cell blendCell(const BlendTiles& tiles, ComboBank& combos, std::uint8_t cellCset
     if (!northEast) return cell(tiles.innerCorner, flip::kHorizontal);
     if (!southWest) return cell(tiles.innerCorner, flip::kVertical);
     if (!southEast) return cell(tiles.innerCorner, flip::kBoth);
-    return cell(tiles.full, flip::kNone);
+    return cell(tiles.full, fullFlip);
 }
 
 // ---------------------------------------------------------------- overworld
@@ -320,7 +320,9 @@ public:
 private:
     Cell blend(int x, int y, Ground g, const BlendTiles& tiles, std::uint8_t cellCset) const {
         auto same = [&](int dx, int dy) { return land_.continues(x + dx, y + dy, g); };
-        return blendCell(tiles, combos_, cellCset, same(0, -1), same(0, 1), same(-1, 0), same(1, 0), same(-1, -1),
+        // Cells inside the material are mirrored at random so that no grid shows.
+        const auto fullFlip = static_cast<std::uint8_t>(g == Ground::Rock ? noise(x, y, 61) % 4 : 0);
+        return blendCell(tiles, combos_, cellCset, fullFlip, same(0, -1), same(0, 1), same(-1, 0), same(1, 0), same(-1, -1),
                          same(1, -1), same(-1, 1), same(1, 1));
     }
 
@@ -420,7 +422,13 @@ public:
             for (int c = 4; c <= 11; c += 2) put(3, c, t_.block);
             for (int c = 5; c <= 11; c += 2) put(7, c, t_.block);
             break;
-        case RoomStyle::Stairs: put(5, 7, t_.stairs); put(5, 8, t_.stairs); break;
+        case RoomStyle::Stairs:
+            for (int r : {4, 5}) {
+                const std::uint16_t tile = r == 4 ? t_.stairsTop : t_.stairsBottom;
+                cells[index(r, 7)] = {combos_.get(tile), cset::kRock};
+                cells[index(r, 8)] = {combos_.get(tile, flip::kHorizontal), cset::kRock};
+            }
+            break;
         case RoomStyle::Throne:
             for (int r = 3; r <= 7; r += 2) {
                 put(r, 4, t_.block);
@@ -455,7 +463,7 @@ public:
                                   noise(x, r, 51) % 3 == 0;
                 const bool wallCell = (edge && !doorway) || lump;
                 cells[index(r, c)] = wallCell ? Cell{combos_.get(t_.caveWall, static_cast<std::uint8_t>(noise(x, r, 52) % 4)), cset::kGround}
-                                              : Cell{combos_.get(t_.floor), cset::kWater};
+                                              : Cell{combos_.get(t_.caveFloor, static_cast<std::uint8_t>(noise(x, r, 53) % 4)), cset::kWater};
             }
         return cells;
     }

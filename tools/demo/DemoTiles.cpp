@@ -115,7 +115,7 @@ BlendTiles addBlend(TileBank& bank, Inner inner, Outer outer, Edge edge) {
 struct Lump {
     int x, y, w, h;
 };
-constexpr Lump kLumps[] = {{0, 0, 9, 7}, {9, 0, 7, 7}, {0, 7, 6, 9}, {6, 7, 10, 5}, {6, 12, 10, 4}};
+constexpr Lump kLumps[] = {{0, 0, 9, 6}, {9, 0, 7, 8}, {0, 6, 5, 10}, {5, 6, 4, 6}, {9, 8, 7, 8}, {5, 12, 4, 4}};
 
 struct StoneShades {
     std::uint8_t dark, mid, light, highlight;
@@ -124,12 +124,17 @@ struct StoneShades {
 int lumpsAt(int x, int y, StoneShades s) {
     for (const Lump& l : kLumps) {
         if (x < l.x || y < l.y || x >= l.x + l.w || y >= l.y + l.h) continue;
-        const int lx = x - l.x, ly = y - l.y;
-        if (lx == l.w - 1 || ly == l.h - 1) return s.dark;
-        if ((lx == 0 && ly == 0) || (lx == 1 && ly == 0)) return s.highlight;
-        if (lx == 0 || ly == 0) return s.light;
-        if (lx == l.w - 2 || ly == l.h - 2) return noise(x, y, kRockSeed) % 3 == 0 ? s.dark : s.mid;
-        return noise(x, y, kRockSeed) % 13 == 0 ? s.dark : s.mid;
+        const int lx = x - l.x, ly = y - l.y, rx = l.w - 1 - lx, ry = l.h - 1 - ly;
+        // Rounded corners and a dark crack between lumps.
+        if (std::min(lx, rx) == 0 && std::min(ly, ry) == 0) return s.dark;
+        if (rx == 0 || ry == 0) return s.dark;
+        // Lit from the top left: a highlight on the upper rim, shadow on the lower.
+        const int light = (rx + ry) - (lx + ly);
+        const std::uint32_t n = noise(x, y, kRockSeed) % 13;
+        if (ly == 0 || lx == 0) return lx + ly < 3 ? s.highlight : s.light;
+        if (light > 4) return n == 0 ? s.mid : s.light;
+        if (light < -3) return n < 4 ? s.dark : s.mid;
+        return n == 0 ? s.dark : s.mid;
     }
     return s.mid;
 }
@@ -337,15 +342,21 @@ void paintDungeon(TileBank& bank, DemoTiles& t) {
     });
     t.floor = bank.add(c);
 
-    c.paint([](int x, int y) {
-        if (x == 0 || x == 15) return int{accent::kDark};
-        if (x == 1 || x == 14) return int{accent::kMid};
-        const int step = y / 4, yy = y % 4;
+    // Stairs two cells wide and high, going down from the top: the left half
+    // is drawn, the right half is the same tiles mirrored.
+    PixelCanvas stairs(16, 32);
+    stairs.paint([](int x, int y) {
+        if (x == 0) return int{accent::kDark};
+        if (x <= 2) return x == 1 ? int{accent::kLight} : int{accent::kMid};
+        const int step = y / 8, yy = y % 8;
         static constexpr std::uint8_t kBody[4] = {accent::kLight, accent::kMid, accent::kDark, 0};
-        static constexpr std::uint8_t kEdge[4] = {accent::kHighlight, accent::kLight, accent::kMid, accent::kDark};
-        return yy == 0 ? int{kEdge[step]} : int{kBody[step]};
+        static constexpr std::uint8_t kEdge[4] = {accent::kHighlight, accent::kHighlight, accent::kLight, accent::kMid};
+        if (yy == 0) return int{kEdge[step]};
+        if (yy == 7) return int{accent::kDark};
+        return int{kBody[step]};
     });
-    t.stairs = bank.add(c);
+    t.stairsTop = bank.add(stairs, 0, 0);
+    t.stairsBottom = bank.add(stairs, 0, 16);
 
     c.paint([](int x, int y) {
         if (x == 0 || y == 0) return int{accent::kHighlight};
@@ -375,6 +386,13 @@ void paintDungeon(TileBank& bank, DemoTiles& t) {
 
     c.paint([](int x, int y) { return lumpsAt(x, y, kWallStone); });
     t.caveWall = bank.add(c);
+    c.paint([](int x, int y) {
+        const std::uint32_t n = noise(x, y, kStoneSeed + 4) % 97;
+        if (n < 3) return int{floor::kGrout};
+        if (noise(x, y - 1, kStoneSeed + 4) % 97 < 3) return int{floor::kLight};
+        return speckled(x, y, kStoneSeed + 5, Shades{floor::kDark, floor::kMid, floor::kLight});
+    });
+    t.caveFloor = bank.add(c);
 }
 
 // Doors are drawn in door coordinates: u along the wall (0 to length - 1),

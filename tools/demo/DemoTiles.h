@@ -77,7 +77,7 @@ struct DemoTiles {
     std::uint16_t grass, flowers, tree, bigTreeTrunk, bigTreeCanopy, bush, boulder, caveMouth,
         bridge;
     // Dungeon and cave.
-    std::uint16_t brick, rimTop, rimLeft, rimCorner, floor, stairs, block, brazier, caveWall;
+    std::uint16_t brick, rimTop, rimLeft, rimCorner, floor, stairsTop, stairsBottom, block, brazier, caveWall, caveFloor;
     DoorTiles openDoor, lockedDoor, shutterDoor, bombedDoor, archDoor;
     DoorStripTiles archSteps;
     std::uint16_t doorSeal;
