@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kExitCodes =
     "Exit codes: 0 done, 1 nothing to do, 2 usage error, 3 the export cannot be opened, "
-    "4 the output cannot be written.";
+    "4 the output cannot be written (a batch: at least one picture failed; a batch in which nothing "
+    "failed gives 0).";
 constexpr const char* kReadingExitCodes = "Exit codes: 0 done, 2 usage error, 3 the export cannot be opened.";
 constexpr const char* kNumberForms = "Numbers are decimal or 0x-prefixed hexadecimal.";
 
@@ -63,7 +64,9 @@ CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
 }
 
 CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
-    CLI::App* command = app.add_subcommand("render", "Write the bitmap of the chosen screens, as \"generate!\" does");
+    CLI::App* command = app.add_subcommand(
+        "render", "Write the bitmap (or PNG) of the chosen screens, as \"generate!\" does, or one picture "
+                  "per DMap or map");
     addQuestPath(*command, options.questPath);
     addOptionalText(*command, "--dmap", options.dmap,
                     "DMap mode on this listed DMap; with --map, the DMap list's entry that the door rule reads "
@@ -89,7 +92,27 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
     addOptionalText(*command, "--exclude", options.exclude,
                     "Leave these screens (0 to 127, ranges a-b) out (default: none)", "LIST");
     addOptionalText(*command, "-o,--output", options.output,
-                    "The bitmap to write (default: the export's path with the extension .bmp)", "PATH");
+                    "The picture to write; a name ending in .png writes a PNG (default: the export's path "
+                    "with the extension of the format, .bmp or .png)",
+                    "PATH");
+    addOptionalText(*command, "--format", options.format,
+                    "bmp: the bitmap; png: a PNG of exactly the same picture, paletted for 8-bit runs, "
+                    "8-bit RGB for 16-bit runs (default: png for an output ending in .png, else bmp)",
+                    "bmp|png");
+    command
+        ->add_option("--scale", options.scale,
+                     "Draw every pixel as an N x N block, 1 to 8, no smoothing (default: 1)")
+        ->type_name("N");
+    command->add_flag("--all-dmaps", options.allDMaps,
+                      "Write one picture per listed DMap into --output-dir, named like 0A-Grotto.png, each "
+                      "with its proposed screens and, with --palette own, its own palette (default: off)");
+    command->add_flag("--all-maps", options.allMaps,
+                      "Write one picture per map in Map mode into --output-dir, named like map-001.png "
+                      "(default: off)");
+    addOptionalText(*command, "--output-dir", options.outputDir,
+                    "The folder for --all-dmaps or --all-maps, created when missing (default: the current "
+                    "folder)",
+                    "DIR");
     command->footer(std::string(kNumberForms) + "\n" + kExitCodes);
     return command;
 }

@@ -14,6 +14,7 @@
 
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
+#include "render/ImageRender.h"
 #include "render/RenderRequest.h"
 
 namespace cartolux::cli {
@@ -75,6 +76,11 @@ struct RenderOptions {
     std::optional<std::string> screens;
     std::optional<std::string> exclude;
     std::optional<std::string> output;
+    std::optional<std::string> format;  // bmp or png; by default the output's extension
+    std::string scale = "1";
+    bool allDMaps = false;
+    bool allMaps = false;
+    std::optional<std::string> outputDir;
 };
 
 enum class PaletteOption { Own, Main, Level };
@@ -92,6 +98,11 @@ struct RenderChoices {
     std::optional<std::vector<int>> screens;  // drawn instead of the proposal
     std::vector<int> exclude;                 // left out of the proposal
     std::optional<std::string> output;
+    ImageFormat format = ImageFormat::Bmp;
+    int scale = 1;                            // every pixel drawn scale x scale
+    bool allDMaps = false;                    // a picture per listed DMap
+    bool allMaps = false;                     // a picture per map, in Map mode
+    std::optional<std::string> outputDir;     // where a batch writes its pictures
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);

@@ -1,10 +1,11 @@
 // cartolux-cli render: one render run, with the request built as the
 // window's controls would hold it.
 
+#include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/NumberList.h"
-#include "render/Generate.h"
+#include "render/ImageRender.h"
 
 namespace cartolux::cli {
 
@@ -94,6 +95,36 @@ std::string applyScreens(const QuestExport& quest, const RenderChoices& choices,
     return {};
 }
 
+// Format, scale and the batch options, with what a batch cannot be combined with.
+std::string readOutputForm(const RenderOptions& options, RenderChoices& choices) {
+    const auto format = readFormat(options.format, options.output);
+    if (!format.value) return format.error;
+    choices.format = *format.value;
+    const auto scale = readScale(options.scale);
+    if (!scale.value) return scale.error;
+    choices.scale = *scale.value;
+    choices.allDMaps = options.allDMaps;
+    choices.allMaps = options.allMaps;
+    choices.outputDir = options.outputDir;
+    const bool batch = options.allDMaps || options.allMaps;
+    if (options.allDMaps && options.allMaps) return "--all-dmaps and --all-maps: give one of them";
+    if (options.outputDir && !batch) return "--output-dir: give --all-dmaps or --all-maps with it";
+    if (!batch) return {};
+    const char* batchOption = options.allDMaps ? "--all-dmaps" : "--all-maps";
+    if (options.output) return std::string(batchOption) + ": give --output-dir DIR instead of -o";
+    if (options.screens) return std::string(batchOption) + ": each picture draws its proposed screens; --screens cannot be given";
+    if (options.allDMaps && options.dmap) return "--all-dmaps: --dmap cannot be given";
+    if (options.map) return std::string(batchOption) + ": --map cannot be given";
+    return {};
+}
+
+// The default output name: the export's path with the format's extension.
+std::string defaultOutputPath(const QuestExport& quest, ImageFormat format) {
+    std::string path = defaultOutputName(quest.path());
+    if (format == ImageFormat::Png && path.size() >= 4) path.replace(path.size() - 4, 4, ".png");
+    return path;
+}
+
 }  // namespace
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
@@ -125,6 +156,7 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     choices.doors = options.doors;
     choices.items = options.items;
     choices.output = options.output;
+    if (auto error = readOutputForm(options, choices); !error.empty()) return {std::nullopt, error};
     return {std::move(choices), {}};
 }
 
@@ -133,7 +165,7 @@ Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const Render
     // In this order: the grid's refresh reads the mode and the DMap list's entry.
     for (auto apply : {applyMode, applyPalette, applyScreens})
         if (auto error = apply(quest, choices, request); !error.empty()) return {std::nullopt, error};
-    request.outputPath = choices.output ? *choices.output : defaultOutputName(quest.path());
+    request.outputPath = choices.output ? *choices.output : defaultOutputPath(quest, choices.format);
     request.doorsChecked = choices.doors;
     request.itemsChecked = choices.items;
     request.layerChecked = choices.layers;
@@ -148,22 +180,22 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     }
     QuestExport quest;
     if (!openQuest(quest, "render", options.questPath, err)) return kExitExport;
+    if (choices.value->allDMaps || choices.value->allMaps) return runBatch(quest, *choices.value, out, err);
     const auto request = buildRenderRequest(quest, *choices.value);
     if (!request.value) {
         err << messageStart("render") << request.error << '\n';
         return kExitUsage;
     }
-    const RenderOutcome outcome = generate(quest, *request.value);
+    const ImageOutcome outcome =
+        renderToFile(quest, *request.value, choices.value->format, choices.value->scale);
     switch (outcome.status) {
-        case RenderStatus::Written:
+        case ImageStatus::Written:
             out << request.value->outputPath << " successfully written.\n";
             return kExitDone;
-        case RenderStatus::NothingToDo:
+        case ImageStatus::NothingToDo:
             err << "Nothing to do\n";
             return kExitNothingToDo;
-        case RenderStatus::CreateFailed:
-        case RenderStatus::MappingFailed:
-        case RenderStatus::ViewFailed:
+        default:
             break;
     }
     err << "General Error: " << outcome.error.text << '\n';

@@ -18,6 +18,8 @@ namespace cartolux {
 namespace {
 
 namespace fs = std::filesystem;
+using test::bmpEnlarges;
+using test::pngShowsBmp;
 using test::RawBmp;
 
 class ImageRenderTest : public testing::Test {
@@ -51,50 +53,6 @@ protected:
     std::string questPath_;
     QuestExport quest_;
 };
-
-// Decoded PNG pixel (x, y) shows BMP pixel (x / scale, y / scale): in 8-bit
-// output the colour-table colour of its index; in 16-bit output each
-// component is a 6-bit value times 4 whose top five bits are the BMP's.
-testing::AssertionResult pngShowsBmp(const std::string& pngPath, const RawBmp& bmp, int scale) {
-    const std::optional<test::DecodedPng> png = test::decodePng(pngPath);
-    if (!png) return testing::AssertionFailure() << "stb_image cannot read " << pngPath;
-    if (png->width != bmp.width * scale || png->height != bmp.height * scale)
-        return testing::AssertionFailure() << "size " << png->width << "x" << png->height;
-    for (int y = 0; y < png->height; ++y) {
-        for (int x = 0; x < png->width; ++x) {
-            const std::uint8_t* rgb = png->at(x, y);
-            const unsigned stored = bmp.pixel(x / scale, y / scale);
-            bool same = true;
-            if (bmp.bitsPerPixel == 8) {
-                const std::array<std::uint8_t, 3> colour = bmp.tableColour(stored);
-                same = rgb[0] == colour[0] && rgb[1] == colour[1] && rgb[2] == colour[2];
-            } else {
-                const unsigned fields[3] = {stored >> 10 & 31, stored >> 5 & 31, stored & 31};
-                for (int k = 0; k < 3; ++k) same = same && rgb[k] % 4 == 0 && rgb[k] >> 3 == fields[k];
-            }
-            if (!same)
-                return testing::AssertionFailure()
-                       << "pixel " << x << "," << y << " is " << int(rgb[0]) << "," << int(rgb[1])
-                       << "," << int(rgb[2]) << " where the bitmap stores " << stored;
-        }
-    }
-    return testing::AssertionSuccess();
-}
-
-testing::AssertionResult bmpEnlarges(const RawBmp& scaled, const RawBmp& bmp, int scale) {
-    if (scaled.width != bmp.width * scale || scaled.height != bmp.height * scale ||
-        scaled.bitsPerPixel != bmp.bitsPerPixel)
-        return testing::AssertionFailure() << "size " << scaled.width << "x" << scaled.height;
-    if (!std::equal(bmp.bytes.begin() + 54, bmp.bytes.begin() + 58, scaled.bytes.begin() + 54) ||
-        (bmp.bitsPerPixel == 8 &&
-         !std::equal(bmp.bytes.begin() + 54, bmp.bytes.begin() + 1078, scaled.bytes.begin() + 54)))
-        return testing::AssertionFailure() << "the colour tables differ";
-    for (int y = 0; y < scaled.height; ++y)
-        for (int x = 0; x < scaled.width; ++x)
-            if (scaled.pixel(x, y) != bmp.pixel(x / scale, y / scale))
-                return testing::AssertionFailure() << "pixel " << x << "," << y;
-    return testing::AssertionSuccess();
-}
 
 struct Case {
     const char* name;

@@ -1,5 +1,6 @@
 #include "tests/png/PngTestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -71,10 +72,9 @@ PngChunks readPngChunks(const std::string& path) {
 }
 
 unsigned RawBmp::pixel(int x, int y) const {
-    const std::size_t offset = littleEndian32(bytes, 10);
     const std::size_t index = std::size_t(height - 1 - y) * std::size_t(width) + std::size_t(x);
-    if (bitsPerPixel == 8) return bytes[offset + index];
-    return unsigned(bytes[offset + 2 * index]) | unsigned(bytes[offset + 2 * index + 1]) << 8;
+    if (bitsPerPixel == 8) return bytes[dataOffset + index];
+    return unsigned(bytes[dataOffset + 2 * index]) | unsigned(bytes[dataOffset + 2 * index + 1]) << 8;
 }
 
 std::array<std::uint8_t, 3> RawBmp::tableColour(unsigned i) const {
@@ -89,11 +89,56 @@ std::optional<RawBmp> readBmp(const std::string& path) {
     bmp.width = int(littleEndian32(bmp.bytes, 18));
     bmp.height = int(littleEndian32(bmp.bytes, 22));
     bmp.bitsPerPixel = bmp.bytes[28];
-    const std::size_t needed = littleEndian32(bmp.bytes, 10) + std::size_t(bmp.width) *
+    bmp.dataOffset = littleEndian32(bmp.bytes, 10);
+    const std::size_t needed = bmp.dataOffset + std::size_t(bmp.width) *
                                                                    std::size_t(bmp.height) *
                                                                    std::size_t(bmp.bitsPerPixel / 8);
     if (bmp.bytes.size() != needed) return std::nullopt;
     return bmp;
+}
+
+// Decoded PNG pixel (x, y) shows BMP pixel (x / scale, y / scale): in 8-bit
+// output the colour-table colour of its index; in 16-bit output each
+// component is a 6-bit value times 4 whose top five bits are the BMP's.
+testing::AssertionResult pngShowsBmp(const std::string& pngPath, const RawBmp& bmp, int scale) {
+    const std::optional<DecodedPng> png = decodePng(pngPath);
+    if (!png) return testing::AssertionFailure() << "stb_image cannot read " << pngPath;
+    if (png->width != bmp.width * scale || png->height != bmp.height * scale)
+        return testing::AssertionFailure() << "size " << png->width << "x" << png->height;
+    for (int y = 0; y < png->height; ++y) {
+        for (int x = 0; x < png->width; ++x) {
+            const std::uint8_t* rgb = png->at(x, y);
+            const unsigned stored = bmp.pixel(x / scale, y / scale);
+            bool same = true;
+            if (bmp.bitsPerPixel == 8) {
+                const std::array<std::uint8_t, 3> colour = bmp.tableColour(stored);
+                same = rgb[0] == colour[0] && rgb[1] == colour[1] && rgb[2] == colour[2];
+            } else {
+                const unsigned fields[3] = {stored >> 10 & 31, stored >> 5 & 31, stored & 31};
+                for (int k = 0; k < 3; ++k) same = same && rgb[k] % 4 == 0 && rgb[k] >> 3 == fields[k];
+            }
+            if (!same)
+                return testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << int(rgb[0]) << "," << int(rgb[1])
+                       << "," << int(rgb[2]) << " where the bitmap stores " << stored;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult bmpEnlarges(const RawBmp& scaled, const RawBmp& bmp, int scale) {
+    if (scaled.width != bmp.width * scale || scaled.height != bmp.height * scale ||
+        scaled.bitsPerPixel != bmp.bitsPerPixel)
+        return testing::AssertionFailure() << "size " << scaled.width << "x" << scaled.height;
+    if (!std::equal(bmp.bytes.begin() + 54, bmp.bytes.begin() + 58, scaled.bytes.begin() + 54) ||
+        (bmp.bitsPerPixel == 8 &&
+         !std::equal(bmp.bytes.begin() + 54, bmp.bytes.begin() + 1078, scaled.bytes.begin() + 54)))
+        return testing::AssertionFailure() << "the colour tables differ";
+    for (int y = 0; y < scaled.height; ++y)
+        for (int x = 0; x < scaled.width; ++x)
+            if (scaled.pixel(x, y) != bmp.pixel(x / scale, y / scale))
+                return testing::AssertionFailure() << "pixel " << x << "," << y;
+    return testing::AssertionSuccess();
 }
 
 builder::QuestBuilder fixtureQuest() {
@@ -126,6 +171,7 @@ builder::QuestBuilder fixtureQuest() {
     quest.dmap(10).map(0).type(0).level(3).color(2).name("Grotto").screenBits(0, 0xC0).screenBits(1, 0xC0);
     quest.dmap(3).map(0).type(2).color(3).xOffset(4).allScreenBits(0xFF).name("Cave/1: \"big\" *?");
     quest.dmap(7).map(1).type(1).color(0).name("Second map");
+    quest.dmap(11).map(0).type(0).color(1).name("  Empty  ");  // proposes no screen
     return quest;
 }
 

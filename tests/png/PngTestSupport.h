@@ -5,6 +5,9 @@
 // quest fixture whose colours have odd 6-bit components, so that a PNG that
 // kept only the bitmap's five bits would show it.
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +44,7 @@ struct RawBmp {
     int width = 0;
     int height = 0;
     int bitsPerPixel = 0;
+    std::size_t dataOffset = 0;
     std::vector<std::uint8_t> bytes;
     // The colour-table index (8-bit) or the 5-5-5 word (16-bit) at column x,
     // row y from the top.
@@ -50,13 +54,22 @@ struct RawBmp {
 };
 std::optional<RawBmp> readBmp(const std::string& path);
 
+// The PNG at `pngPath` shows bitmap pixel (x / scale, y / scale) at (x, y):
+// 8-bit, the colour-table colour of its index; 16-bit, components that are
+// a 6-bit value times 4 whose top five bits are the bitmap's.
+testing::AssertionResult pngShowsBmp(const std::string& pngPath, const RawBmp& bmp, int scale);
+// `scaled` is `bmp` with every pixel repeated scale x scale times, with the
+// same colour table.
+testing::AssertionResult bmpEnlarges(const RawBmp& scaled, const RawBmp& bmp, int scale);
+
 // The fixture: two maps; map 0 with every screen but 5 and 21 valid, its cells
 // showing a mix of solid and patterned tiles in every cset (cset 15 and the
 // level csets included), one cell of screen 1 showing a combo the export does
 // not hold; map 1 with screens 0 and 1. Level palettes 0 to 3 and the main
 // csets have odd components. DMaps: 0 overworld on map 0, 10 (0A) a dungeon
 // "Grotto" with screens 0, 1, 16 and 17 of its window, 3 a cave whose name
-// holds characters a file name cannot, 7 on map 1.
+// holds characters a file name cannot, 7 on map 1, 11 (0B) a dungeon
+// "  Empty  " that proposes no screen.
 builder::QuestBuilder fixtureQuest();
 
 // The request the window makes for DMap `number` right after choosing it:

@@ -1,0 +1,40 @@
+#pragma once
+
+// Picture formats, scale and batch runs of the render command: one picture
+// per listed DMap (--all-dmaps) or per map (--all-maps) into a folder.
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "cli/Commands.h"
+#include "render/ImageRender.h"
+
+namespace cartolux::cli {
+
+// --format as given, else PNG for an output path ending in ".png" (in any
+// case), else BMP.
+Checked<ImageFormat> readFormat(const std::optional<std::string>& format,
+                                const std::optional<std::string>& output);
+Checked<int> readScale(const std::string& text);
+const char* extensionOf(ImageFormat format);  // ".bmp" or ".png"
+
+// `text` with every character other than a letter, a digit, a space, '-' or
+// '_' replaced by '_'.
+std::string safeFileNamePart(std::string_view text);
+// "0A-Grotto": the DMap number in two hex digits, '-', its name made safe
+// and stripped of spaces at either end; the number alone when that leaves
+// nothing.
+std::string dmapPictureName(int number, std::string_view name);
+// "map-007" for 1-based map 7.
+std::string mapPictureName(int map);
+
+// Writes one picture per listed DMap or per map as `choices` say (their
+// dmap, map, screens and output are set per picture), one line per picture
+// and a line of counts. Gives kExitDone when no picture failed, otherwise
+// kExitOutput.
+int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostream& out,
+             std::ostream& err);
+
+}  // namespace cartolux::cli

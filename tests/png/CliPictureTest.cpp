@@ -1,0 +1,283 @@
+// The render command's picture options: PNG by extension or --format,
+// --scale, and the batches over every DMap and every map. The command runs in
+// process; every picture is checked against the single in-place bitmap of
+// the same request.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/BatchCommand.h"
+#include "cli/CliApp.h"
+#include "tests/png/PngTestSupport.h"
+
+namespace cartolux::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RawBmp;
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun runRender(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"cartolux-cli", "render"});
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    std::ostringstream out, err;
+    CliRun run;
+    run.exitCode = runCli(static_cast<int>(argv.size()), argv.data(), out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool isPng(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = test::readBytes(path);
+    return bytes.size() > 8 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
+}
+
+class CliPictureTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::path(testing::TempDir()) /
+                  ("cli-picture-" +
+                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        questPath_ = pathOf("fixture.qsu");
+        ASSERT_TRUE(test::fixtureQuest().writeTo(questPath_));
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+    // The in-place bitmap of a single render with these options.
+    RawBmp singleBmp(std::vector<std::string> options) {
+        const std::string path = pathOf("single.bmp");
+        options.insert(options.begin(), questPath_);
+        options.insert(options.end(), {"-o", path});
+        const CliRun run = runRender(options);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return test::readBmp(path).value_or(RawBmp{});
+    }
+
+    fs::path folder_;
+    std::string questPath_;
+};
+
+TEST_F(CliPictureTest, OutputEndingInPngWritesAPngOfTheBitmapsPicture) {
+    const RawBmp bmp = singleBmp({"--dmap", "10", "--layers", "all"});
+    for (const char* name : {"map.png", "MAP.PNG"}) {
+        SCOPED_TRACE(name);
+        const std::string path = pathOf(name);
+        const CliRun run = runRender({questPath_, "--dmap", "10", "--layers", "all", "-o", path});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, path + " successfully written.\n");
+        EXPECT_TRUE(test::pngShowsBmp(path, bmp, 1));
+        fs::remove(path);
+    }
+}
+
+TEST_F(CliPictureTest, FormatOptionOverridesTheExtension) {
+    struct Case {
+        const char* format;
+        const char* name;
+        bool png;
+    };
+    for (const Case& c : {Case{"png", "map.img", true}, Case{"bmp", "map.png", false},
+                          Case{"bmp", "map.bmp", false}}) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.name);
+        const std::string path = pathOf(c.name);
+        const CliRun run = runRender({questPath_, "--format", c.format, "-o", path});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(isPng(path), c.png);
+        EXPECT_EQ(test::readBmp(path).has_value(), !c.png);
+        fs::remove(path);
+    }
+}
+
+TEST_F(CliPictureTest, PngWithoutOutputIsNamedAfterTheExport) {
+    const CliRun run = runRender({questPath_, "--format", "png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(isPng(pathOf("fixture.png")));
+}
+
+// 8-bit and 16-bit runs, both formats, at scales 1, 2 and 8 (the largest on
+// one screen, to keep the pictures small).
+TEST_F(CliPictureTest, ScaleEnlargesEveryPixelInBothFormats) {
+    struct Case {
+        std::vector<std::string> request;
+        int scale;
+    };
+    const std::vector<Case> cases = {
+        {{"--dmap", "10"}, 1},
+        {{"--dmap", "10"}, 2},
+        {{"--map", "1", "--screens", "0,1,6,17"}, 2},
+        {{"--map", "1", "--screens", "0,1,17", "--palette", "main"}, 2},
+        {{"--map", "1", "--screens", "1"}, 8},
+        {{"--dmap", "10", "--screens", "1"}, 8},
+    };
+    for (const Case& c : cases) {
+        std::string trace = "scale " + std::to_string(c.scale);
+        for (const std::string& option : c.request) trace += " " + option;
+        SCOPED_TRACE(trace);
+        const RawBmp bmp = singleBmp(c.request);
+        std::vector<std::string> options = c.request;
+        options.insert(options.begin(), questPath_);
+        options.insert(options.end(), {"--scale", std::to_string(c.scale), "-o", ""});
+
+        options.back() = pathOf("scaled.png");
+        CliRun run = runRender(options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(test::pngShowsBmp(options.back(), bmp, c.scale));
+
+        options.back() = pathOf("scaled.bmp");
+        run = runRender(options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::optional<RawBmp> scaled = test::readBmp(options.back());
+        ASSERT_TRUE(scaled);
+        EXPECT_TRUE(test::bmpEnlarges(*scaled, bmp, c.scale));
+    }
+}
+
+TEST_F(CliPictureTest, BadPictureOptionsAreUsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--scale", "0"},
+        {"--scale", "9"},
+        {"--scale", "two"},
+        {"--format", "gif"},
+        {"--all-dmaps", "--all-maps"},
+        {"--all-dmaps", "-o", "x.png"},
+        {"--all-dmaps", "--dmap", "10"},
+        {"--all-maps", "--map", "1"},
+        {"--all-dmaps", "--screens", "1"},
+        {"--output-dir", "pictures"},
+    };
+    for (std::vector<std::string> options : cases) {
+        std::string trace;
+        for (const std::string& option : options) trace += option + " ";
+        SCOPED_TRACE(trace);
+        options.insert(options.begin(), questPath_);
+        const CliRun run = runRender(options);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("cartolux-cli render: "), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+}
+
+TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
+    const std::string dir = pathOf("pictures");
+    const CliRun run = runRender({questPath_, "--all-dmaps", "--output-dir", dir, "--format", "png",
+                               "--layers", "1,2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> expectedNames = {"00-Overworld", "03-Cave_1_ _big_ __",
+                                                    "07-Second map", "0A-Grotto"};
+    std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    const int numbers[] = {0, 3, 7, 10};
+    for (std::size_t i = 0; i < expectedNames.size(); ++i) {
+        SCOPED_TRACE(expectedNames[i]);
+        const std::string path = (fs::path(dir) / (expectedNames[i] + ".png")).string();
+        EXPECT_EQ(lines[i], path + " written");
+        const RawBmp bmp = singleBmp({"--dmap", std::to_string(numbers[i]), "--layers", "1,2"});
+        EXPECT_TRUE(test::pngShowsBmp(path, bmp, 1));
+    }
+    EXPECT_EQ(lines[4], "0B-Empty: nothing to do");
+    EXPECT_EQ(lines[5], "4 written, 1 nothing to do, 0 failed");
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "0B-Empty.png"));
+}
+
+TEST_F(CliPictureTest, AllMapsWritesOnePicturePerMapInMapMode) {
+    const std::string dir = pathOf("maps");
+    const CliRun run = runRender({questPath_, "--all-maps", "--output-dir", dir, "--scale", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    for (int map : {1, 2}) {
+        SCOPED_TRACE(map);
+        const std::string path = (fs::path(dir) / (mapPictureName(map) + ".bmp")).string();
+        EXPECT_EQ(lines[std::size_t(map - 1)], path + " written");
+        // "own" in Map mode: each screen's own palette, a 16-bit picture.
+        const RawBmp bmp = singleBmp({"--map", std::to_string(map)});
+        ASSERT_EQ(bmp.bitsPerPixel, 16);
+        const std::optional<RawBmp> scaled = test::readBmp(path);
+        ASSERT_TRUE(scaled);
+        EXPECT_TRUE(test::bmpEnlarges(*scaled, bmp, 2));
+    }
+    EXPECT_EQ(lines[2], "2 written, 0 nothing to do, 0 failed");
+}
+
+TEST_F(CliPictureTest, ExportWithoutListedDMapsWritesNothingAndSucceeds) {
+    builder::QuestBuilder bare;
+    bare.mapCount(1);
+    const std::string barePath = pathOf("bare.qsu");
+    ASSERT_TRUE(bare.writeTo(barePath));
+    const std::string dir = pathOf("pictures");
+
+    CliRun run = runRender({barePath, "--all-dmaps", "--output-dir", dir});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "0 written, 0 nothing to do, 0 failed\n");
+
+    // Its one map has no valid screen.
+    run = runRender({barePath, "--all-maps", "--output-dir", dir});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "map-001: nothing to do\n0 written, 1 nothing to do, 0 failed\n");
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(CliPictureTest, BatchThatCannotWriteReportsEachPictureAndFails) {
+    const std::string blocker = pathOf("not-a-folder");
+    { std::ofstream(blocker) << "x"; }
+    const CliRun run = runRender({questPath_, "--all-dmaps", "--output-dir", blocker, "--format", "png"});
+    EXPECT_EQ(run.exitCode, 4);
+    const std::vector<std::string> errors = linesOf(run.err);
+    ASSERT_EQ(errors.size(), 4u) << run.err;
+    for (const std::string& line : errors)
+        EXPECT_NE(line.find(": General Error: "), std::string::npos) << line;
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "0 written, 1 nothing to do, 4 failed");
+}
+
+TEST(PictureNames, CharactersOutsideTheSafeSetBecomeUnderscores) {
+    struct Case {
+        int number;
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {10, "Grotto", "0A-Grotto"},
+        {0, "Level 1 - Eagle_2", "00-Level 1 - Eagle_2"},
+        {3, "Cave/1: \"big\" *?", "03-Cave_1_ _big_ __"},
+        {255, "a.b\\c|d<e>f", "FF-a_b_c_d_e_f"},
+        {4, "H\xF6hle", "04-H_hle"},
+        {5, "  Lake  ", "05-Lake"},
+        {6, "   ", "06"},
+        {7, "", "07"},
+        {8, "tab\there", "08-tab_here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dmapPictureName(c.number, c.name), c.expected);
+    }
+    EXPECT_EQ(mapPictureName(1), "map-001");
+    EXPECT_EQ(mapPictureName(255), "map-255");
+}
+
+}  // namespace
+}  // namespace cartolux::cli

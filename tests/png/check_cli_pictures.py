@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""Runs cartolux-cli on the PNG tests' fixture quest and reads every PNG it
+writes with Pillow: its pixels must equal the bitmap's for the same request
+(8-bit: the same indices and palette; 16-bit: every component a 6-bit value
+times 4 whose top five bits are the bitmap's), at scales 1, 2 and 8, and for
+a batch over every DMap. With --compare-cli, a second program (the Windows
+build under Wine, say) must write PNGs that decode to the same pixels."""
+
+import argparse
+import shlex
+import struct
+import subprocess
+import sys
+from pathlib import Path
+
+from PIL import Image
+
+# (options, scales); scale 8 only on one screen, to keep the pictures small.
+REQUESTS = [
+    (["--dmap", "10", "--layers", "all"], [1, 2]),
+    (["--dmap", "0", "--screens", "1"], [8]),
+    (["--map", "1", "--screens", "0-4,6,16-20,22"], [1, 2]),
+    (["--map", "1", "--screens", "1"], [8]),
+    (["--map", "2", "--palette", "main"], [1]),
+    (["--map", "1", "--palette", "2", "--screens", "0-3"], [1]),
+]
+
+
+class Program:
+    def __init__(self, command, emulator):
+        self.command = shlex.split(emulator) + [command] if emulator else [command]
+        self.wine = bool(emulator) and "wine" in emulator
+
+    def path(self, path):
+        return "Z:" + str(path) if self.wine else str(path)
+
+    def run(self, *arguments):
+        return subprocess.run(self.command + list(arguments), capture_output=True, text=True)
+
+
+class Bmp:
+    """A bitmap read straight from its bytes."""
+
+    def __init__(self, path):
+        data = Path(path).read_bytes()
+        assert data[:2] == b"BM", f"{path}: not a bitmap"
+        self.offset = struct.unpack_from("<I", data, 10)[0]
+        self.width, self.height = struct.unpack_from("<ii", data, 18)
+        self.bits = struct.unpack_from("<H", data, 28)[0]
+        self.data = data
+
+    def pixel(self, x, y):
+        index = (self.height - 1 - y) * self.width + x
+        if self.bits == 8:
+            return self.data[self.offset + index]
+        return struct.unpack_from("<H", self.data, self.offset + 2 * index)[0]
+
+    def palette(self):
+        table = []
+        for i in range(256):
+            b, g, r, _ = self.data[54 + 4 * i: 58 + 4 * i]
+            table += [r, g, b]
+        return table
+
+
+def compare(png_path, bmp, scale):
+    """The first difference between the PNG and the bitmap, or None."""
+    with Image.open(png_path) as image:
+        image.load()
+        if image.format != "PNG":
+            return "not a PNG"
+        if image.size != (bmp.width * scale, bmp.height * scale):
+            return f"size {image.size}"
+        pixels = image.load()
+        if bmp.bits == 8:
+            if image.mode != "P":
+                return f"mode {image.mode}, expected P"
+            if image.getpalette()[:768] != bmp.palette():
+                return "the palette differs from the colour table"
+        elif image.mode != "RGB":
+            return f"mode {image.mode}, expected RGB"
+        for y in range(image.size[1]):
+            for x in range(image.size[0]):
+                stored = bmp.pixel(x // scale, y // scale)
+                value = pixels[x, y]
+                if bmp.bits == 8:
+                    if value != stored:
+                        return f"pixel {x},{y} has index {value}, the bitmap {stored}"
+                    continue
+                fields = (stored >> 10 & 31, stored >> 5 & 31, stored & 31)
+                if any(c % 4 or c >> 3 != f for c, f in zip(value, fields)):
+                    return f"pixel {x},{y} is {value}, the bitmap's word {stored:#06x}"
+    return None
+
+
+def decoded(path):
+    with Image.open(path) as image:
+        image.load()
+        palette = image.getpalette() if image.mode == "P" else None
+        return image.mode, image.size, palette, image.tobytes()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--cli-emulator", default="")
+    parser.add_argument("--fixture-writer", required=True)
+    parser.add_argument("--fixture-emulator", default="")
+    parser.add_argument("--compare-cli")
+    parser.add_argument("--compare-emulator", default="")
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+
+    work = Path(args.work).resolve()
+    work.mkdir(parents=True, exist_ok=True)
+    for old in work.rglob("*"):
+        if old.is_file():
+            old.unlink()
+    cli = Program(args.cli, args.cli_emulator)
+    writer = Program(args.fixture_writer, args.fixture_emulator)
+    quest = work / "fixture.qsu"
+    made = writer.run(writer.path(quest))
+    if made.returncode != 0:
+        print(f"the fixture was not written: {made.stderr}")
+        return 1
+
+    problems = []
+    checked = 0
+
+    def render(program, options, output, scale=1):
+        result = program.run("render", program.path(quest), *options, "--scale", str(scale),
+                             "-o", program.path(output))
+        if result.returncode != 0:
+            problems.append(f"{' '.join(options)} -> {output.name}: exit {result.returncode} "
+                            f"{result.stderr.strip()}")
+            return False
+        return True
+
+    pngs = []
+    for number, (options, scales) in enumerate(REQUESTS):
+        bmp_path = work / f"request-{number}.bmp"
+        if not render(cli, options, bmp_path):
+            continue
+        bmp = Bmp(bmp_path)
+        for scale in scales:
+            png_path = work / f"request-{number}-x{scale}.png"
+            if not render(cli, options, png_path, scale):
+                continue
+            checked += 1
+            pngs.append((options, scale, png_path))
+            difference = compare(png_path, bmp, scale)
+            if difference:
+                problems.append(f"{' '.join(options)} at scale {scale}: {difference}")
+
+    # The batch: each picture against the single bitmap of its DMap.
+    batch = work / "batch"
+    result = cli.run("render", cli.path(quest), "--all-dmaps", "--output-dir", cli.path(batch),
+                     "--format", "png", "--layers", "1,2")
+    if result.returncode != 0:
+        problems.append(f"--all-dmaps: exit {result.returncode} {result.stderr.strip()}")
+    written = [line[:-len(" written")] for line in result.stdout.splitlines()
+               if line.endswith(" written")]
+    names = sorted(Path(path.replace("Z:", "", 1)).name for path in written)
+    expected = ["00-Overworld.png", "03-Cave_1_ _big_ __.png", "07-Second map.png", "0A-Grotto.png"]
+    if names != expected:
+        problems.append(f"--all-dmaps wrote {names}, expected {expected}")
+    for name in names:
+        dmap = str(int(name[:2], 16))
+        bmp_path = work / f"dmap-{dmap}.bmp"
+        if render(cli, ["--dmap", dmap, "--layers", "1,2"], bmp_path):
+            checked += 1
+            difference = compare(batch / name, Bmp(bmp_path), 1)
+            if difference:
+                problems.append(f"batch picture {name}: {difference}")
+
+    if args.compare_cli:
+        other = Program(args.compare_cli, args.compare_emulator)
+        for options, scale, png_path in pngs:
+            other_path = png_path.with_name("other-" + png_path.name)
+            if render(other, options, other_path, scale):
+                checked += 1
+                if decoded(other_path) != decoded(png_path):
+                    problems.append(f"{' '.join(options)} at scale {scale}: the two programs' "
+                                    "PNGs decode to different pixels")
+
+    for problem in problems:
+        print(problem)
+    print(f"{checked} pictures checked, {len(problems)} problems")
+    return 1 if problems or checked == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
