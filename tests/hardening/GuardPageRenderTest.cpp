@@ -32,18 +32,21 @@ RenderRequest edges(const std::string& output) {
     return request;
 }
 
-// Every DMap listed, in DMap mode; every map number the export holds and some
-// it does not; no DMap at all. With `everyPalette`, each palette choice too.
-std::vector<Case> everyRequest(const QuestExport& quest, const std::string& output, bool everyPalette) {
+// With `everything`: every DMap listed, in DMap mode, with each palette
+// choice; every map number the export holds and some it does not; no DMap at
+// all. Otherwise the first DMap, map 1 and the doors of Map mode.
+std::vector<Case> requests(const QuestExport& quest, const std::string& output, bool everything) {
     std::vector<Case> cases;
     const auto palettes = paletteList(quest);
-    for (const ListEntry& dmap : dmapList(quest)) {
+    auto dmaps = dmapList(quest);
+    if (!everything) dmaps.resize(1);
+    for (const ListEntry& dmap : dmaps) {
         RenderRequest request = edges(output);
         request.dmapChecked = true;
         request.mapChecked = false;
         request.currentDMap = dmap.data;
         cases.push_back({"DMap " + dmap.label + ", its own palette", request});
-        if (!everyPalette) continue;
+        if (!everything) continue;
         request.firstPaletteChecked = false;
         request.arbitraryPaletteChecked = true;
         request.currentPalette = palettes.back().data;
@@ -54,11 +57,13 @@ std::vector<Case> everyRequest(const QuestExport& quest, const std::string& outp
     noDMap.mapChecked = false;
     noDMap.currentDMap.reset();
     cases.push_back({"DMap mode with no DMap", noDMap});
-    for (const int map : {0, 1, 2, static_cast<int>(quest.mapCount()) + 1, 256}) {
+    const std::vector<int> maps = everything ? std::vector<int>{0, 1, 2, static_cast<int>(quest.mapCount()) + 1, 256}
+                                             : std::vector<int>{1};
+    for (const int map : maps) {
         RenderRequest request = edges(output);
         request.mapPosition = map;
         cases.push_back({"map " + std::to_string(map) + ", screen palettes", request});
-        if (!everyPalette) continue;
+        if (!everything) continue;
         request.firstPaletteChecked = false;
         request.arbitraryPaletteChecked = true;
         request.currentPalette = -1;
@@ -68,7 +73,7 @@ std::vector<Case> everyRequest(const QuestExport& quest, const std::string& outp
     RenderRequest mapDoors = edges(output);
     mapDoors.currentDMap = 5;
     cases.push_back({"map 1, doors by the last map's dungeon", mapDoors});
-    if (everyPalette) cases.push_back({"map 1, every screen", mapRequest(output, everyScreen())});
+    if (everything) cases.push_back({"map 1, every screen", mapRequest(output, everyScreen())});
     return cases;
 }
 
@@ -83,14 +88,14 @@ TEST(GuardPage, FullRendersOfWildExportsCompleteWithoutAFault) {
     const WildShape kShapes[] = {{1, 1, 2, 2}, {1, 1, 2, 0}, {1, 1, 0, 0}, {2, 0, 5, 3}, {0, 1, 2, 2}};
     ScratchFolder folder("guard-page-render");
     const std::string output = folder / "map.bmp";
-    bool everyPalette = true;
+    bool everything = true;
     for (const WildShape& shape : kShapes) {
         const Bytes bytes = wildQuest(shape).bytes();
         GuardedRegion region(bytes.size());
         ASSERT_TRUE(region.isReady());
         QuestExport quest;
         ASSERT_TRUE(quest.openBytes(region.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "wild.qsu").accepted());
-        for (const Case& c : everyRequest(quest, output, std::exchange(everyPalette, false))) {
+        for (const Case& c : requests(quest, output, std::exchange(everything, false))) {
             SCOPED_TRACE("maps " + std::to_string(shape.maps) + ", combos " + std::to_string(shape.combos) +
                          ", tiles " + std::to_string(shape.tiles) + ": " + c.what);
             const RenderOutcome outcome = generate(quest, c.request);

@@ -47,12 +47,10 @@ QuestBuilder wildQuest(const WildShape& shape) {
     quest.dmap(5).map(lastMap).type(0).xOffset(12).allScreenBits(0xFF).color(0).name("Last map");
     quest.dmap(255).map(lastMap).type(0xFF).fill('D', 16, 204);  // a name without a NUL, the last DMap
 
-    // Combos: inside, the last one, and ones whose tile lies past the tiles.
+    // Combos whose tile lies inside the tiles, just past them, far past them.
     for (int c = 0; c < combos; ++c) {
-        const std::uint16_t tile = c % 3 == 0 ? static_cast<std::uint16_t>(c % (tiles > 0 ? tiles : 1))
-                                   : c % 3 == 1 ? static_cast<std::uint16_t>(tiles)
-                                                : 0xFFFF;
-        quest.combo(c).tile(tile).flip(static_cast<std::uint8_t>(c)).csetFlags(static_cast<std::uint8_t>(0x1F * c));
+        const int tile = c % 3 == 0 ? c % (tiles > 0 ? tiles : 1) : c % 3 == 1 ? tiles : 0xFFFF;
+        quest.combo(c).tile(static_cast<std::uint16_t>(tile)).flip(static_cast<std::uint8_t>(c)).csetFlags(static_cast<std::uint8_t>(0x1F * c));
     }
     quest.item(1).tile(0).flags(12).cset(0x35);
     quest.item(2).tile(static_cast<std::uint16_t>(tiles));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -18,8 +19,10 @@ namespace cartolux::hardening {
 
 class ScratchFolder {
 public:
+    // The name is made unique, so that test runs side by side never share a folder.
     explicit ScratchFolder(const std::string& name)
-        : path_(std::filesystem::path(::testing::TempDir()) / ("cartolux-hardening-" + name)) {
+        : path_(std::filesystem::path(::testing::TempDir()) /
+                ("cartolux-hardening-" + name + "-" + std::to_string(std::random_device()()))) {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
         std::filesystem::create_directories(path_);
