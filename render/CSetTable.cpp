@@ -4,10 +4,10 @@ namespace cartolux {
 
 // 6-bit red, green, blue of colours 0 to 15.
 const std::array<std::uint8_t, kCSetSize> kBuiltInCSetBytes = {
-    63, 31, 0,   63, 48, 0,   63, 63, 0,   33, 0,  0,   //  0 to  3
-    0,  23, 5,   0,  32, 9,   42, 42, 42,  21, 21, 21,  //  4 to  7
-    0,  0,  42,  21, 21, 63,  35, 63, 26,  21, 63, 63,  //  8 to 11
-    63, 21, 21,  0,  0,  0,   63, 63, 63,  63, 63, 0,   // 12 to 15
+    63, 31, 0,  63, 48, 0,  63, 63, 0,  33, 0,  0,   //  0 to  3
+    0,  23, 5,  0,  32, 9,  42, 42, 42, 21, 21, 21,  //  4 to  7
+    0,  0,  42, 21, 21, 63, 35, 63, 26, 21, 63, 63,  //  8 to 11
+    63, 21, 21, 0,  0,  0,  63, 63, 63, 63, 63, 0,   // 12 to 15
 };
 
 CSet BuiltInCSet() { return CSet(kBuiltInCSetBytes.data()); }

@@ -16,7 +16,7 @@ extern const std::array<std::uint8_t, kCSetSize> kBuiltInCSetBytes;
 CSet BuiltInCSet();
 
 class CSetTable {
-public:
+  public:
     static constexpr int kEntries = 16;
 
     // Until `reset`, every entry is the built-in cset.
@@ -30,16 +30,20 @@ public:
 
     // Colour `colour` of entry `entry`, 6-bit components as stored (both
     // numbers reduced to 0 to 15).
-    Rgb6 colour(int entry, int colour) const { return CSet(entries_[entry & 15]).colour(colour & 15); }
+    Rgb6 colour(int entry, int colour) const {
+        return CSet(entries_[entry & 15]).colour(colour & 15);
+    }
 
     // The 5-5-5 word of colour `colour` of entry `entry`: the top five bits
     // of each component (taken modulo 64). Kept up to date on every switch so
     // that a 16-bit plot is one lookup.
-    std::uint16_t word555(unsigned entry, unsigned colour) const { return words_[16 * (entry & 15) + (colour & 15)]; }
+    std::uint16_t word555(unsigned entry, unsigned colour) const {
+        return words_[16 * (entry & 15) + (colour & 15)];
+    }
     // The 16 words of entry `entry`, colour 0 first.
     const std::uint16_t* words555(unsigned entry) const { return &words_[16 * (entry & 15)]; }
 
-private:
+  private:
     void setEntry(int entry, const std::uint8_t* cset);
 
     const std::uint8_t* palettes_ = nullptr;

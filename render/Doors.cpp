@@ -19,7 +19,8 @@ using DoorBlock = std::array<DoorCell, 9>;
 
 void formPlain(const DoorComboSet& set, int side, int entry, DoorBlock& block) {
     for (int cell = 0; cell < DoorComboSet::cellsOnSide(side); ++cell)
-        block[static_cast<std::size_t>(cell)] = {set.combo(side, entry, cell), set.cset(side, entry, cell), false};
+        block[static_cast<std::size_t>(cell)] = {set.combo(side, entry, cell),
+                                                 set.cset(side, entry, cell), false};
 }
 
 void formSingle(const DoorComboSet& set, int side, DoorBlock& block) {
@@ -31,9 +32,12 @@ void formSingle(const DoorComboSet& set, int side, DoorBlock& block) {
 // left of a right door. Strip cells have colour 0 transparent.
 void formExtended(const DoorComboSet& set, int side, DoorBlock& block) {
     const auto door = [&](int cell) {
-        return DoorCell{set.combo(side, kExtendedEntry, cell), set.cset(side, kExtendedEntry, cell), false};
+        return DoorCell{set.combo(side, kExtendedEntry, cell), set.cset(side, kExtendedEntry, cell),
+                        false};
     };
-    const auto strip = [&](int cell) { return DoorCell{set.extraCombo(side, cell), set.extraCSet(side, cell), true}; };
+    const auto strip = [&](int cell) {
+        return DoorCell{set.extraCombo(side, cell), set.extraCSet(side, cell), true};
+    };
     switch (side) {
         case MapScreen::kTop:  // 3 rows x 2 columns, strip in row 2
             for (int i = 0; i < 4; ++i) block[static_cast<std::size_t>(i)] = door(i);
@@ -68,14 +72,22 @@ void formExtended(const DoorComboSet& set, int side, DoorBlock& block) {
 
 std::optional<DoorStyle> doorStyle(std::uint8_t doorValue) {
     switch (doorValue) {
-        case 1: return DoorStyle{DoorKind::Plain, 5};
-        case 2: return DoorStyle{DoorKind::Plain, 1};
-        case 4: return DoorStyle{DoorKind::Plain, 2};
-        case 6: return DoorStyle{DoorKind::Extended, kExtendedEntry};
-        case 8: return DoorStyle{DoorKind::Single, -1};
-        case 10: return DoorStyle{DoorKind::Plain, 3};
-        case 14: return DoorStyle{DoorKind::Plain, 2};
-        default: return std::nullopt;
+        case 1:
+            return DoorStyle{DoorKind::Plain, 5};
+        case 2:
+            return DoorStyle{DoorKind::Plain, 1};
+        case 4:
+            return DoorStyle{DoorKind::Plain, 2};
+        case 6:
+            return DoorStyle{DoorKind::Extended, kExtendedEntry};
+        case 8:
+            return DoorStyle{DoorKind::Single, -1};
+        case 10:
+            return DoorStyle{DoorKind::Plain, 3};
+        case 14:
+            return DoorStyle{DoorKind::Plain, 2};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -84,7 +96,8 @@ DoorGeometry doorGeometry(int side, DoorKind kind) {
     return kDoorGeometry[side & 3][static_cast<unsigned>(kind) % 3];
 }
 
-void drawDoor(const DrawContext& context, const MapScreen& screen, int side, std::ptrdiff_t screenOrigin) {
+void drawDoor(const DrawContext& context, const MapScreen& screen, int side,
+              std::ptrdiff_t screenOrigin) {
     side &= 3;
     const std::optional<DoorStyle> style = doorStyle(screen.door(side));
     if (!style) return;
@@ -93,9 +106,15 @@ void drawDoor(const DrawContext& context, const MapScreen& screen, int side, std
 
     DoorBlock block{};
     switch (style->kind) {
-        case DoorKind::Plain: formPlain(*set, side, style->entry, block); break;
-        case DoorKind::Extended: formExtended(*set, side, block); break;
-        case DoorKind::Single: formSingle(*set, side, block); break;
+        case DoorKind::Plain:
+            formPlain(*set, side, style->entry, block);
+            break;
+        case DoorKind::Extended:
+            formExtended(*set, side, block);
+            break;
+        case DoorKind::Single:
+            formSingle(*set, side, block);
+            break;
     }
 
     const DoorGeometry geometry = doorGeometry(side, style->kind);
@@ -105,7 +124,8 @@ void drawDoor(const DrawContext& context, const MapScreen& screen, int side, std
     const auto widthPx = static_cast<std::ptrdiff_t>(context.target.widthPx);
     for (int blockRow = 0; blockRow < geometry.rows; ++blockRow) {
         for (int blockColumn = 0; blockColumn < geometry.columns; ++blockColumn) {
-            const DoorCell& cell = block[static_cast<std::size_t>(blockRow * geometry.columns + blockColumn)];
+            const DoorCell& cell =
+                block[static_cast<std::size_t>(blockRow * geometry.columns + blockColumn)];
             if (style->kind == DoorKind::Extended && cell.combo == 0) continue;
             const int row = geometry.firstRow + blockRow;
             const int column = geometry.firstColumn + blockColumn;

@@ -45,6 +45,7 @@ DoorGeometry doorGeometry(int side, DoorKind kind);
 // Paints the door of side `side` (0 to 3) of `screen`, or nothing: nothing for
 // a door value without a door, and no door at all when the screen's door combo
 // set number is at or above the export's count.
-void drawDoor(const DrawContext& context, const MapScreen& screen, int side, std::ptrdiff_t screenOrigin);
+void drawDoor(const DrawContext& context, const MapScreen& screen, int side,
+              std::ptrdiff_t screenOrigin);
 
 }  // namespace cartolux

@@ -24,9 +24,12 @@ SystemError outputIsQuestError() {
 
 RenderStatus statusOf(MapBitmap::Failure failure) {
     switch (failure) {
-        case MapBitmap::Failure::Mapping: return RenderStatus::MappingFailed;
-        case MapBitmap::Failure::View: return RenderStatus::ViewFailed;
-        default: return RenderStatus::CreateFailed;
+        case MapBitmap::Failure::Mapping:
+            return RenderStatus::MappingFailed;
+        case MapBitmap::Failure::View:
+            return RenderStatus::ViewFailed;
+        default:
+            return RenderStatus::CreateFailed;
     }
 }
 
@@ -35,7 +38,8 @@ void visitScreens(const QuestExport& quest, RenderJob& job) {
     for (int row = job.firstRow; row <= job.lastRow; ++row) {
         for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
             if (!job.isSelected(row, column)) continue;
-            const std::optional<MapScreen> screen = quest.screen(job.mapIndex, static_cast<std::uint32_t>(kGridColumns * row + column));
+            const std::optional<MapScreen> screen =
+                quest.screen(job.mapIndex, static_cast<std::uint32_t>(kGridColumns * row + column));
             if (!screen) continue;
             // 16-bit output colours every screen with its own level palette,
             // its overlays, doors and item included.
@@ -50,7 +54,8 @@ void visitScreens(const QuestExport& quest, RenderJob& job) {
 RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, request);
     if (!job) return {RenderStatus::NothingToDo, {}};
-    if (quest.mapping().isSameFile(job->outputPath)) return {RenderStatus::CreateFailed, outputIsQuestError()};
+    if (quest.mapping().isSameFile(job->outputPath))
+        return {RenderStatus::CreateFailed, outputIsQuestError()};
 
     MapBitmap& bitmap = job->bitmap;
     if (bitmap.create(job->outputPath) != MapBitmap::Failure::None)

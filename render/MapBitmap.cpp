@@ -28,7 +28,8 @@ std::uint64_t MapBitmap::fileSize(std::uint32_t widthPx, std::uint32_t heightPx,
 
 MapBitmap::Failure MapBitmap::create(const std::string& path) { return file_.create(path); }
 
-MapBitmap::Failure MapBitmap::setSize(std::uint32_t widthPx, std::uint32_t heightPx, int bitsPerPixel) {
+MapBitmap::Failure MapBitmap::setSize(std::uint32_t widthPx, std::uint32_t heightPx,
+                                      int bitsPerPixel) {
     widthPx_ = widthPx;
     heightPx_ = heightPx;
     bitsPerPixel_ = bitsPerPixel == 16 ? 16 : 8;

@@ -64,11 +64,13 @@ inline std::uint16_t load16(const std::uint8_t* at) {
     }
 }
 
-inline void plot16(std::uint8_t* pixels, std::size_t index, const std::uint16_t* csetWords, unsigned colour) {
+inline void plot16(std::uint8_t* pixels, std::size_t index, const std::uint16_t* csetWords,
+                   unsigned colour) {
     store16(pixels + 2 * index, csetWords[colour & 15]);
 }
 
-inline void plotRgb6(std::uint8_t* pixels, std::size_t index, const CSetTable& csets, unsigned cset, unsigned colour) {
+inline void plotRgb6(std::uint8_t* pixels, std::size_t index, const CSetTable& csets, unsigned cset,
+                     unsigned colour) {
     const Rgb6 rgb = csets.colour(static_cast<int>(cset), static_cast<int>(colour));
     std::uint8_t* at = pixels + 3 * index;
     at[0] = rgb.red;
@@ -86,7 +88,7 @@ inline void plot(const PixelTarget& target, std::size_t index, unsigned cset, un
 }
 
 class MapBitmap {
-public:
+  public:
     using Failure = WritableMapping::Failure;
 
     static constexpr std::uint8_t kBackground8 = 0xFC;   // cset 15, colour 12
@@ -119,7 +121,7 @@ public:
     std::uint32_t heightPx() const { return heightPx_; }
     int bitsPerPixel() const { return bitsPerPixel_; }
 
-private:
+  private:
     std::uint8_t* pixels() { return file_.data() + dataOffset(bitsPerPixel_); }
 
     WritableMapping file_;

@@ -9,7 +9,8 @@ constexpr int kDungeon = 0;
 constexpr int kWindowColumns = 8;
 
 std::optional<DMapRecord> currentDMap(const QuestExport& quest, const RenderRequest& request) {
-    if (!request.currentDMap || *request.currentDMap < 0 || *request.currentDMap >= static_cast<int>(kDMapCount))
+    if (!request.currentDMap || *request.currentDMap < 0 ||
+        *request.currentDMap >= static_cast<int>(kDMapCount))
         return std::nullopt;
     return quest.dmap(static_cast<std::uint8_t>(*request.currentDMap));
 }
@@ -50,7 +51,8 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Render
     std::optional<RenderJob> job(std::in_place);
     job->outputPath = request.outputPath;
     if (mapMode) {
-        if (request.mapPosition < 1 || request.mapPosition > static_cast<int>(quest.mapCount())) return std::nullopt;
+        if (request.mapPosition < 1 || request.mapPosition > static_cast<int>(quest.mapCount()))
+            return std::nullopt;
         job->mapIndex = static_cast<std::uint16_t>(request.mapPosition - 1);
     } else {
         if (!current || current->map() >= quest.mapCount()) return std::nullopt;
@@ -77,11 +79,14 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Render
     // With 8 grid columns the job is in DMap mode on a DMap that is not an
     // overworld, so dmap is set.
     const int xOffset = job->gridColumns == kWindowColumns ? job->dmap->xOffset() : 0;
-    const SelectionRectangle rectangle = findSelectionRectangle(job->gridChecked, job->gridColumns, xOffset);
+    const SelectionRectangle rectangle =
+        findSelectionRectangle(job->gridChecked, job->gridColumns, xOffset);
     if (rectangle.isEmpty()) return std::nullopt;
 
-    job->widthPx = static_cast<std::uint32_t>(rectangle.lastColumn - rectangle.firstColumn + 1) * kScreenWidthPx;
-    job->heightPx = static_cast<std::uint32_t>(rectangle.lastRow - rectangle.firstRow + 1) * kScreenHeightPx;
+    job->widthPx = static_cast<std::uint32_t>(rectangle.lastColumn - rectangle.firstColumn + 1) *
+                   kScreenWidthPx;
+    job->heightPx =
+        static_cast<std::uint32_t>(rectangle.lastRow - rectangle.firstRow + 1) * kScreenHeightPx;
     job->rowStride = job->widthPx * static_cast<std::uint32_t>(job->bytesPerPixel);
     job->firstRow = rectangle.firstRow;
     job->lastRow = rectangle.lastRow;

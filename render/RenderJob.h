@@ -40,10 +40,10 @@ struct RenderJob {
     std::string outputPath;
     int bitsPerPixel = 8;
     int bytesPerPixel = 1;
-    std::uint16_t mapIndex = 0;            // 0-based, held by the export
-    std::optional<DMapRecord> dmap;        // the current DMap in DMap mode; none in Map mode
-    int dmapType = 1;                      // low two bits of dmap's type; 1 when none
-    int paletteChoice = -1;                // level palette of an 8-bit image; -1: main alone
+    std::uint16_t mapIndex = 0;      // 0-based, held by the export
+    std::optional<DMapRecord> dmap;  // the current DMap in DMap mode; none in Map mode
+    int dmapType = 1;                // low two bits of dmap's type; 1 when none
+    int paletteChoice = -1;          // level palette of an 8-bit image; -1: main alone
     int gridColumns = 16;
     DrawSwitches switches;
     // The image rectangle in grid rows and grid columns (already shifted by
@@ -59,7 +59,9 @@ struct RenderJob {
     // not hold. Reads the export, touches no file.
     static std::optional<RenderJob> setUp(const QuestExport& quest, const RenderRequest& request);
 
-    bool isSelected(int row, int column) const { return !gridChecked[static_cast<std::size_t>(kGridColumns * row + column)]; }
+    bool isSelected(int row, int column) const {
+        return !gridChecked[static_cast<std::size_t>(kGridColumns * row + column)];
+    }
     // Pixel index of the top-left pixel of the screen in grid cell (row, column).
     std::ptrdiff_t screenOrigin(int row, int column) const;
 };

@@ -54,8 +54,8 @@ void paintPixel(std::uint8_t* pixels, std::size_t index, unsigned cset, const st
 // Paints the eight pixels of one half row, from the four tile bytes that
 // hold them (in drawing order of the bytes when mirrored).
 template <int kBytesPerPixel, bool kTransparent, bool kMirrorX>
-void paintHalfRow(std::uint8_t* pixels, std::size_t index, unsigned cset, const std::uint16_t* words,
-                  const std::uint8_t* source) {
+void paintHalfRow(std::uint8_t* pixels, std::size_t index, unsigned cset,
+                  const std::uint16_t* words, const std::uint8_t* source) {
     for (int i = 0; i < 4; ++i) {
         const std::uint8_t byte = kMirrorX ? source[3 - i] : source[i];
         const unsigned first = kMirrorX ? byte >> 4 : byte & 15u;
@@ -71,16 +71,24 @@ void paintCell(const PixelTarget& target, const CellPaint& cell, std::ptrdiff_t 
     const auto widthPx = static_cast<std::ptrdiff_t>(target.widthPx);
     std::array<const std::uint16_t*, 4> words{};
     if constexpr (kBytesPerPixel == 2)
-        for (int quarter = 0; quarter < 4; ++quarter) words[quarter] = target.csets->words555(cell.csets[quarter]);
+        for (int quarter = 0; quarter < 4; ++quarter)
+            words[quarter] = target.csets->words555(cell.csets[quarter]);
     for (int y = 0; y < kCellPx; ++y) {
         const std::uint8_t* const source = cell.tile + 8 * (cell.mirrorY ? 15 - y : y);
+        if constexpr (kTransparent) {
+            // A tile row of colour 0 only leaves the pixels beneath as they are;
+            // overlay layers are mostly such rows.
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, source, 8);
+            if (bytes == 0) continue;
+        }
         const auto row = static_cast<std::size_t>(topLeftIndex - y * widthPx);
         const int top = y < 8 ? 0 : 2;
         // Drawn columns 0 to 7 come from tile bytes 0 to 3, or 4 to 7 when mirrored.
-        paintHalfRow<kBytesPerPixel, kTransparent, kMirrorX>(pixels, row, cell.csets[top], words[top],
-                                                              source + (kMirrorX ? 4 : 0));
-        paintHalfRow<kBytesPerPixel, kTransparent, kMirrorX>(pixels, row + 8, cell.csets[top + 1], words[top + 1],
-                                                              source + (kMirrorX ? 0 : 4));
+        paintHalfRow<kBytesPerPixel, kTransparent, kMirrorX>(
+            pixels, row, cell.csets[top], words[top], source + (kMirrorX ? 4 : 0));
+        paintHalfRow<kBytesPerPixel, kTransparent, kMirrorX>(
+            pixels, row + 8, cell.csets[top + 1], words[top + 1], source + (kMirrorX ? 0 : 4));
     }
 }
 
@@ -91,7 +99,8 @@ void paintCellByPlot(const PixelTarget& target, const CellPaint& cell, std::ptrd
     const auto widthPx = static_cast<std::ptrdiff_t>(target.widthPx);
     for (int y = 0; y < kCellPx; ++y) {
         for (int x = 0; x < kCellPx; ++x) {
-            const unsigned colour = tile.pixel(cell.mirrorX ? 15 - x : x, cell.mirrorY ? 15 - y : y);
+            const unsigned colour =
+                tile.pixel(cell.mirrorX ? 15 - x : x, cell.mirrorY ? 15 - y : y);
             if (colour0Transparent && colour == 0) continue;
             const unsigned cset = cell.csets[(y < 8 ? 0 : 2) + (x < 8 ? 0 : 1)];
             plot(target, static_cast<std::size_t>(topLeftIndex + x - y * widthPx), cset, colour);
@@ -119,9 +128,11 @@ void drawCombo(const DrawContext& context, std::uint16_t comboNumber, std::uint8
                          quarterCsets(cellCset, combo->csetFlags())};
     const PixelTarget& target = context.target;
     if (target.bytesPerPixel == 1)
-        colour0Transparent ? paintCell<1, true>(target, cell, topLeftIndex) : paintCell<1, false>(target, cell, topLeftIndex);
+        colour0Transparent ? paintCell<1, true>(target, cell, topLeftIndex)
+                           : paintCell<1, false>(target, cell, topLeftIndex);
     else if (target.bytesPerPixel == 2)
-        colour0Transparent ? paintCell<2, true>(target, cell, topLeftIndex) : paintCell<2, false>(target, cell, topLeftIndex);
+        colour0Transparent ? paintCell<2, true>(target, cell, topLeftIndex)
+                           : paintCell<2, false>(target, cell, topLeftIndex);
     else
         paintCellByPlot(target, cell, topLeftIndex, colour0Transparent);
 }
@@ -149,7 +160,8 @@ std::optional<MapScreen> resolveOverlay(const QuestExport& quest, const MapScree
 
 namespace {
 
-void drawOverlay(const DrawContext& context, const MapScreen& screen, int k, std::ptrdiff_t screenOrigin) {
+void drawOverlay(const DrawContext& context, const MapScreen& screen, int k,
+                 std::ptrdiff_t screenOrigin) {
     if (!context.switches.drawLayer[static_cast<std::size_t>(k - 1)]) return;
     if (const std::optional<MapScreen> overlay = resolveOverlay(*context.quest, screen, k))
         drawComboLayer(context, *overlay, screenOrigin, true);

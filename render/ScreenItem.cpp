@@ -2,7 +2,8 @@
 
 namespace cartolux {
 
-void drawScreenItem(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin) {
+void drawScreenItem(const DrawContext& context, const MapScreen& screen,
+                    std::ptrdiff_t screenOrigin) {
     const std::uint8_t number = screen.item();
     if (number == 0) return;
     const ItemRecord item = context.quest->item(number);

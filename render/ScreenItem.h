@@ -13,6 +13,7 @@ namespace cartolux {
 // at or above the tile count). Pixels past the screen's right or bottom edge
 // fall on the neighbouring screen's area; pixels past the image's right or
 // bottom edge are not written.
-void drawScreenItem(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin);
+void drawScreenItem(const DrawContext& context, const MapScreen& screen,
+                    std::ptrdiff_t screenOrigin);
 
 }  // namespace cartolux

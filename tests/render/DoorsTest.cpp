@@ -9,7 +9,11 @@ TEST(DoorStyleTest, EveryDoorValue) {
         SCOPED_TRACE(value);
         const std::optional<DoorStyle> style = doorStyle(static_cast<std::uint8_t>(value));
         switch (value) {
-            case 1: case 2: case 4: case 10: case 14: {
+            case 1:
+            case 2:
+            case 4:
+            case 10:
+            case 14: {
                 ASSERT_TRUE(style);
                 EXPECT_EQ(style->kind, DoorKind::Plain);
                 const int entry = value == 1 ? 5 : value == 2 ? 1 : value == 10 ? 3 : 2;
@@ -32,7 +36,7 @@ TEST(DoorStyleTest, EveryDoorValue) {
 }
 
 class DoorsTest : public RenderTest {
-protected:
+  protected:
     DoorsTest() {
         quest.doorComboSetCount(2);
         quest.screen(0, 0).valid().allCells(1, 0).doorComboSet(1);
@@ -55,9 +59,12 @@ struct Area {
 };
 
 // The pixel areas of the doors, by side, as the composition promises them.
-constexpr Area kPlainArea[4] = {{112, 0, 32, 32}, {112, 144, 32, 32}, {0, 64, 32, 48}, {224, 64, 32, 48}};
-constexpr Area kExtendedArea[4] = {{112, 0, 32, 48}, {112, 128, 32, 48}, {0, 64, 48, 48}, {208, 64, 48, 48}};
-constexpr Area kSingleArea[4] = {{120, 16, 16, 16}, {120, 144, 16, 16}, {16, 80, 16, 16}, {224, 80, 16, 16}};
+constexpr Area kPlainArea[4] = {
+    {112, 0, 32, 32}, {112, 144, 32, 32}, {0, 64, 32, 48}, {224, 64, 32, 48}};
+constexpr Area kExtendedArea[4] = {
+    {112, 0, 32, 48}, {112, 128, 32, 48}, {0, 64, 48, 48}, {208, 64, 48, 48}};
+constexpr Area kSingleArea[4] = {
+    {120, 16, 16, 16}, {120, 144, 16, 16}, {16, 80, 16, 16}, {224, 80, 16, 16}};
 
 TEST_F(DoorsTest, PlainDoorsOfEveryValueAndSide) {
     // Entry E of side s: cell i shows solid colour 2 + i in cset E + s.
@@ -87,7 +94,8 @@ TEST_F(DoorsTest, PlainDoorsOfEveryValueAndSide) {
 TEST_F(DoorsTest, ValuesWithoutADoorDrawNothing) {
     for (int cell = 0; cell < 6; ++cell)
         for (int side = 0; side < 4; ++side)
-            for (int entry = 0; entry < 9; ++entry) quest.doorComboSet(1).cell(side, entry, cell, 3, 3);
+            for (int entry = 0; entry < 9; ++entry)
+                quest.doorComboSet(1).cell(side, entry, cell, 3, 3);
     quest.doorComboSet(1).single(0, 3, 3).single(1, 3, 3).single(2, 3, 3).single(3, 3, 3);
     for (int value : {0, 3, 5, 7, 9, 11, 12, 13, 15, 16, 255}) {
         SCOPED_TRACE(value);
@@ -98,7 +106,9 @@ TEST_F(DoorsTest, ValuesWithoutADoorDrawNothing) {
 }
 
 TEST_F(DoorsTest, PlainDoorsPaintColourZeroAndCombo0) {
-    quest.doorComboSet(1).cell(MapScreen::kLeft, 1, 0, 0, 6).cell(MapScreen::kLeft, 1, 1, kPatternTile, 6);
+    quest.doorComboSet(1)
+        .cell(MapScreen::kLeft, 1, 0, 0, 6)
+        .cell(MapScreen::kLeft, 1, 1, kPatternTile, 6);
     quest.screen(0, 0).door(MapScreen::kLeft, 2);
     Image expected(256, 176, colour(0, 1));
     expected.fillRect(0, 64, 32, 48, colour(0, 0));  // cells of combo 0 in cset 0 show colour 0
@@ -115,23 +125,32 @@ TEST_F(DoorsTest, ExtendedDoorsJoinTheirStripFacingTheMiddle) {
         for (int cell = 0; cell < DoorComboSet::cellsOnSide(side); ++cell)
             quest.doorComboSet(1).cell(side, 8, cell, static_cast<std::uint16_t>(2 + cell), 4);
         for (int cell = 0; cell < DoorComboSet::extraCells(side); ++cell)
-            quest.doorComboSet(1).extra(side, cell, kPatternTile, static_cast<std::uint8_t>(9 + cell));
+            quest.doorComboSet(1).extra(side, cell, kPatternTile,
+                                        static_cast<std::uint8_t>(9 + cell));
     }
     // Strip cell positions (screen pixel of the top-left) per side.
     const auto stripCell = [](int side, int i) -> std::pair<int, int> {
         switch (side) {
-            case 0: return {112 + 16 * i, 32};
-            case 1: return {112 + 16 * i, 128};
-            case 2: return {32, 64 + 16 * i};
-            default: return {208, 64 + 16 * i};
+            case 0:
+                return {112 + 16 * i, 32};
+            case 1:
+                return {112 + 16 * i, 128};
+            case 2:
+                return {32, 64 + 16 * i};
+            default:
+                return {208, 64 + 16 * i};
         }
     };
     const auto doorCell = [](int side, int i) -> std::pair<int, int> {
         switch (side) {
-            case 0: return {112 + 16 * (i % 2), 16 * (i / 2)};
-            case 1: return {112 + 16 * (i % 2), 144 + 16 * (i / 2)};
-            case 2: return {16 * (i % 2), 64 + 16 * (i / 2)};
-            default: return {224 + 16 * (i % 2), 64 + 16 * (i / 2)};
+            case 0:
+                return {112 + 16 * (i % 2), 16 * (i / 2)};
+            case 1:
+                return {112 + 16 * (i % 2), 144 + 16 * (i / 2)};
+            case 2:
+                return {16 * (i % 2), 64 + 16 * (i / 2)};
+            default:
+                return {224 + 16 * (i % 2), 64 + 16 * (i / 2)};
         }
     };
     for (int side = 0; side < 4; ++side) {
@@ -146,10 +165,12 @@ TEST_F(DoorsTest, ExtendedDoorsJoinTheirStripFacingTheMiddle) {
             const auto [x0, y0] = stripCell(side, i);
             for (int y = 0; y < 16; ++y)
                 for (int x = 0; x < 16; ++x)
-                    if (patternColour(x, y) != 0) expected.at(x0 + x, y0 + y) = colour(9 + i, patternColour(x, y));
+                    if (patternColour(x, y) != 0)
+                        expected.at(x0 + x, y0 + y) = colour(9 + i, patternColour(x, y));
         }
         const Area a = kExtendedArea[side];
-        EXPECT_EQ(a.w * a.h, 256 * (DoorComboSet::cellsOnSide(side) + DoorComboSet::extraCells(side)));
+        EXPECT_EQ(a.w * a.h,
+                  256 * (DoorComboSet::cellsOnSide(side) + DoorComboSet::extraCells(side)));
         EXPECT_TRUE(sameImage(renderDoors(), expected));
     }
 }
@@ -185,7 +206,8 @@ TEST_F(DoorsTest, SingleDoorsWithBothFlagValues) {
 
 TEST_F(DoorsTest, AllFourSidesAtOnceAndTheSwitch) {
     for (int side = 0; side < 4; ++side)
-        for (int cell = 0; cell < 6; ++cell) quest.doorComboSet(1).cell(side, 1, cell, 6, static_cast<std::uint8_t>(side + 1));
+        for (int cell = 0; cell < 6; ++cell)
+            quest.doorComboSet(1).cell(side, 1, cell, 6, static_cast<std::uint8_t>(side + 1));
     quest.screen(0, 0).door(0, 2).door(1, 2).door(2, 2).door(3, 2);
     Image expected(256, 176, colour(0, 1));
     for (int side = 0; side < 4; ++side) {

@@ -12,12 +12,13 @@ namespace cartolux::test {
 namespace {
 
 class GenerateTest : public RenderTest {
-protected:
+  protected:
     // Screen s of map 1 shows solid colour s mod 16 in cset s / 16 (row r,
     // column c: colour c in cset r).
     void paintScreensByPosition() {
         for (int s = 0; s < 128; ++s)
-            quest.screen(0, s).valid().allCells(static_cast<std::uint16_t>(s % 16), static_cast<std::uint8_t>(s / 16));
+            quest.screen(0, s).valid().allCells(static_cast<std::uint16_t>(s % 16),
+                                                static_cast<std::uint8_t>(s / 16));
     }
     static void writeText(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
@@ -44,7 +45,7 @@ struct ImageCase {
     bool mapMode;
     std::int8_t xOffset;
     std::vector<int> selected;
-    int width, height;                 // in screens
+    int width, height;                        // in screens
     std::vector<std::array<int, 4>> screens;  // image column, image row, grid row, grid column
 };
 
@@ -67,7 +68,13 @@ TEST_F(GenerateTest, SelectionRectanglesAndVisitingOrder) {
         {"Map mode, every cell", true, 0, allCells, 16, 8, rows(0, 7, 0, 15, 0)},
         {"xOffset -2, six columns", false, -2, allCells, 6, 8, rows(0, 7, 0, 5, 0)},
         {"xOffset 10", false, 10, allCells, 6, 8, rows(0, 7, 10, 15, 10)},
-        {"xOffset 3, only DMap column 2", false, 3, {16 * 6 + 5, 16 * 6 + 2, 16 * 6 + 11}, 1, 1, {{0, 0, 6, 5}}},
+        {"xOffset 3, only DMap column 2",
+         false,
+         3,
+         {16 * 6 + 5, 16 * 6 + 2, 16 * 6 + 11},
+         1,
+         1,
+         {{0, 0, 6, 5}}},
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +94,8 @@ TEST_F(GenerateTest, SelectionRectanglesAndVisitingOrder) {
         const int palette = c.mapMode ? -1 : 2;
         Image expected(256 * c.width, 176 * c.height, kBackground8);
         for (const auto& s : c.screens)
-            expected.fillRect(256 * s[0], 176 * s[1], 256, 176, decoded8(tableColour(s[2], s[3], palette)));
+            expected.fillRect(256 * s[0], 176 * s[1], 256, 176,
+                              decoded8(tableColour(s[2], s[3], palette)));
         EXPECT_TRUE(sameImage(decoded(), expected));
     }
 }
@@ -99,12 +107,19 @@ TEST_F(GenerateTest, SixteenBitRunsColourEveryScreenWithItsOwnPalette) {
     // drawn on.
     const int palettes[3] = {0, 1, 4};
     quest.doorComboSetCount(1);
-    for (int cell = 0; cell < 4; ++cell) quest.doorComboSet(0).cell(MapScreen::kBottom, 1, cell, 7, 3);
+    for (int cell = 0; cell < 4; ++cell)
+        quest.doorComboSet(0).cell(MapScreen::kBottom, 1, cell, 7, 3);
     quest.item(3).tile(8).cset(4);
     quest.screen(0, 100).valid().color(5).cell(0, 6, 9);
     for (int s = 0; s < 3; ++s) {
-        quest.screen(0, s).valid().allCells(5, 2).color(static_cast<std::uint8_t>(palettes[s])).layer(1, 1, 100)
-            .door(MapScreen::kBottom, 2).item(3).itemPosition(200, 20);
+        quest.screen(0, s)
+            .valid()
+            .allCells(5, 2)
+            .color(static_cast<std::uint8_t>(palettes[s]))
+            .layer(1, 1, 100)
+            .door(MapScreen::kBottom, 2)
+            .item(3)
+            .itemPosition(200, 20);
     }
     RenderRequest request = mapRequest();
     request.firstPaletteChecked = true;
@@ -127,7 +142,8 @@ TEST_F(GenerateTest, SixteenBitRunsColourEveryScreenWithItsOwnPalette) {
 }
 
 TEST_F(GenerateTest, EightBitRunsUseOnePaletteForTheWholeImage) {
-    for (int s = 0; s < 2; ++s) quest.screen(0, s).valid().allCells(5, 9).color(static_cast<std::uint8_t>(s + 1));
+    for (int s = 0; s < 2; ++s)
+        quest.screen(0, s).valid().allCells(5, 9).color(static_cast<std::uint8_t>(s + 1));
     quest.dmap(3).map(0).type(1).color(4);
     RenderRequest request;
     request.currentDMap = 3;
@@ -160,7 +176,8 @@ TEST_F(GenerateTest, ALongPathIsWrittenAsTyped) {
     selectOnly(request, {0});
     ASSERT_EQ(render(request).status, RenderStatus::Written);
     EXPECT_EQ(readFile(path).size(), 46134u);
-    EXPECT_TRUE(sameImage(decodeBmp(path).value_or(Image{}), Image(256, 176, decoded8(tableColour(3, 5, -1)))));
+    EXPECT_TRUE(sameImage(decodeBmp(path).value_or(Image{}),
+                          Image(256, 176, decoded8(tableColour(3, 5, -1)))));
 }
 
 // Nothing to do is decided before the output file is created: a file of that
@@ -173,9 +190,25 @@ TEST_F(GenerateTest, NothingToDoTouchesNoFile) {
         RenderRequest request;
     } cases[] = {
         {"no cell selected", mapRequest()},
-        {"DMap mode with an empty DMap list", [] { RenderRequest r; selectAll(r); return r; }()},
-        {"a DMap of a map the export does not hold", [] { RenderRequest r; r.currentDMap = 4; selectAll(r); return r; }()},
-        {"a map position past the map count", [] { RenderRequest r = mapRequest(3); selectAll(r); return r; }()},
+        {"DMap mode with an empty DMap list",
+         [] {
+             RenderRequest r;
+             selectAll(r);
+             return r;
+         }()},
+        {"a DMap of a map the export does not hold",
+         [] {
+             RenderRequest r;
+             r.currentDMap = 4;
+             selectAll(r);
+             return r;
+         }()},
+        {"a map position past the map count",
+         [] {
+             RenderRequest r = mapRequest(3);
+             selectAll(r);
+             return r;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,30 +307,44 @@ TEST_F(GenerateTest, FixedRendersGiveTheSameBytesEverywhere) {
     quest.mapCount(2).doorComboSetCount(1).tileCount(40).comboCount(60);
     for (int t = 17; t < 40; ++t)
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) quest.tile(t).pixel(x, y, static_cast<std::uint8_t>((x * t + y * 7 + t) % 16));
+            for (int x = 0; x < 16; ++x)
+                quest.tile(t).pixel(x, y, static_cast<std::uint8_t>((x * t + y * 7 + t) % 16));
     for (int c = 17; c < 60; ++c)
-        quest.combo(c).tile(static_cast<std::uint16_t>(c % 40)).flip(static_cast<std::uint8_t>(c % 4))
+        quest.combo(c)
+            .tile(static_cast<std::uint16_t>(c % 40))
+            .flip(static_cast<std::uint8_t>(c % 4))
             .csetFlags(static_cast<std::uint8_t>((c * 37) & 0xFF));
     for (int side = 0; side < 4; ++side) {
         for (int entry = 0; entry < 9; ++entry)
             for (int cell = 0; cell < 6; ++cell)
-                quest.doorComboSet(0).cell(side, entry, cell, static_cast<std::uint16_t>(17 + (side * 9 + entry + cell) % 43),
-                                           static_cast<std::uint8_t>(entry + cell));
-        for (int cell = 0; cell < 3; ++cell) quest.doorComboSet(0).extra(side, cell, static_cast<std::uint16_t>(20 + cell), 7);
+                quest.doorComboSet(0).cell(
+                    side, entry, cell,
+                    static_cast<std::uint16_t>(17 + (side * 9 + entry + cell) % 43),
+                    static_cast<std::uint8_t>(entry + cell));
+        for (int cell = 0; cell < 3; ++cell)
+            quest.doorComboSet(0).extra(side, cell, static_cast<std::uint16_t>(20 + cell), 7);
         quest.doorComboSet(0).single(side, static_cast<std::uint16_t>(30 + side), 12);
     }
     quest.doorComboSet(0).singleFlag(1);
-    for (int i = 1; i < 20; ++i) quest.item(i).tile(static_cast<std::uint16_t>(17 + i)).flags(static_cast<std::uint8_t>(i * 4)).cset(static_cast<std::uint8_t>(i * 3));
+    for (int i = 1; i < 20; ++i)
+        quest.item(i)
+            .tile(static_cast<std::uint16_t>(17 + i))
+            .flags(static_cast<std::uint8_t>(i * 4))
+            .cset(static_cast<std::uint8_t>(i * 3));
     const std::uint8_t doorValues[] = {1, 2, 4, 6, 8, 10, 14, 0};
     for (int m = 0; m < 2; ++m) {
         for (int s = 0; s < 136; ++s) {
-            auto screen = quest.screen(m, s).valid(s % 7 != 3).color(static_cast<std::uint8_t>(s % 6));
+            auto screen =
+                quest.screen(m, s).valid(s % 7 != 3).color(static_cast<std::uint8_t>(s % 6));
             for (int cell = 0; cell < 176; ++cell)
-                screen.cell(cell, static_cast<std::uint16_t>((cell * 13 + s * 5 + m) % 62), static_cast<std::uint8_t>(cell + s));
+                screen.cell(cell, static_cast<std::uint16_t>((cell * 13 + s * 5 + m) % 62),
+                            static_cast<std::uint8_t>(cell + s));
             for (int side = 0; side < 4; ++side) screen.door(side, doorValues[(s + side) % 8]);
             for (int k = 1; k <= 6; ++k)
-                screen.layer(k, static_cast<std::uint8_t>((s + k) % 3), static_cast<std::uint8_t>((s * k + 128) % 137));
-            screen.item(static_cast<std::uint8_t>(s % 20)).itemPosition(static_cast<std::uint8_t>(s * 11), static_cast<std::uint8_t>(s * 7));
+                screen.layer(k, static_cast<std::uint8_t>((s + k) % 3),
+                             static_cast<std::uint8_t>((s * k + 128) % 137));
+            screen.item(static_cast<std::uint8_t>(s % 20))
+                .itemPosition(static_cast<std::uint8_t>(s * 11), static_cast<std::uint8_t>(s * 7));
         }
     }
     quest.dmap(0).map(1).type(0).color(3).xOffset(5).allScreenBits(0xFF);

@@ -44,13 +44,16 @@ TEST_F(MapBitmapTest, HeadersAndFileSizes) {
         EXPECT_EQ(u32At(bytes, 22), c.height);
         EXPECT_EQ(u16At(bytes, 26), 1u);
         EXPECT_EQ(u16At(bytes, 28), c.sixteenBit ? 16u : 8u);
-        for (std::size_t field = 30; field < 54; field += 4) EXPECT_EQ(u32At(bytes, field), 0u) << field;
+        for (std::size_t field = 30; field < 54; field += 4)
+            EXPECT_EQ(u32At(bytes, field), 0u) << field;
         if (c.sixteenBit) {
             EXPECT_EQ(u32At(bytes, 54), 0u);
         }
         // 16-bit screens take their own level palette, here palette 0.
-        const Rgb8 colour = c.sixteenBit ? decoded16(tableColour(3, 5, 0)) : decoded8(tableColour(3, 5, -1));
-        EXPECT_TRUE(sameImage(decoded(), Image(static_cast<int>(c.width), static_cast<int>(c.height), colour)));
+        const Rgb8 colour =
+            c.sixteenBit ? decoded16(tableColour(3, 5, 0)) : decoded8(tableColour(3, 5, -1));
+        EXPECT_TRUE(sameImage(
+            decoded(), Image(static_cast<int>(c.width), static_cast<int>(c.height), colour)));
     }
 }
 
@@ -135,9 +138,11 @@ TEST_F(MapBitmapTest, BackgroundFillsWhatNoScreenCovers) {
         const std::size_t offset = sixteenBit ? 58 : 1078;
         const std::size_t bytesPerPixel = sixteenBit ? 2 : 1;
         // Stored row 0 is the image's bottom row; its left half is screen 16's area.
-        for (std::size_t x = 0; x < 256 * bytesPerPixel; ++x) ASSERT_EQ(bytes[offset + x], fill) << x;
+        for (std::size_t x = 0; x < 256 * bytesPerPixel; ++x)
+            ASSERT_EQ(bytes[offset + x], fill) << x;
         const Rgb8 background = sixteenBit ? background16() : kBackground8;
-        const Rgb8 drawn = sixteenBit ? decoded16(tableColour(3, 5, 0)) : decoded8(tableColour(3, 5, -1));
+        const Rgb8 drawn =
+            sixteenBit ? decoded16(tableColour(3, 5, 0)) : decoded8(tableColour(3, 5, -1));
         Image expected(512, 352, background);
         expected.fillRect(0, 0, 256, 176, drawn);
         expected.fillRect(256, 176, 256, 176, drawn);
@@ -168,7 +173,9 @@ TEST(CSetTableTest, ResetAndLevelPaletteSwitches) {
     builder::QuestBuilder quest;
     for (int e = 0; e < 15; ++e) quest.mainCSet(e).colour(1, static_cast<std::uint8_t>(e), 0, 0);
     for (int p : {7, 8})
-        for (int j = 0; j < 13; ++j) quest.levelCSet(p, j).colour(1, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(j), 1);
+        for (int j = 0; j < 13; ++j)
+            quest.levelCSet(p, j).colour(1, static_cast<std::uint8_t>(p),
+                                         static_cast<std::uint8_t>(j), 1);
     const builder::Bytes bytes = quest.bytes();
     QuestExport exported;
     ASSERT_TRUE(exported.openBytes(bytes.data(), bytes.size(), "csets").accepted());

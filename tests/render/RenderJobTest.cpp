@@ -30,7 +30,8 @@ TEST(SelectionRectangleTest, BoundingBoxOfTheSelectedCells) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const SelectionRectangle r = findSelectionRectangle(gridWith(c.selected), c.gridColumns, c.xOffset);
+        const SelectionRectangle r =
+            findSelectionRectangle(gridWith(c.selected), c.gridColumns, c.xOffset);
         EXPECT_EQ(r.firstRow, c.expected.firstRow);
         EXPECT_EQ(r.lastRow, c.expected.lastRow);
         EXPECT_EQ(r.firstColumn, c.expected.firstColumn);
@@ -40,13 +41,13 @@ TEST(SelectionRectangleTest, BoundingBoxOfTheSelectedCells) {
 }
 
 class RenderJobTest : public RenderTest {
-protected:
+  protected:
     RenderJobTest() {
-        quest.dmap(0).map(1).type(0).color(3).xOffset(2);      // dungeon
-        quest.dmap(1).map(0).type(1).color(4);                 // overworld
-        quest.dmap(2).map(0).type(2).color(5).xOffset(-1);     // cave
-        quest.dmap(3).map(0).type(0x80 | 3).color(200);        // BS-overworld, high bits ignored
-        quest.dmap(4).map(2);                                  // a map the export does not hold
+        quest.dmap(0).map(1).type(0).color(3).xOffset(2);   // dungeon
+        quest.dmap(1).map(0).type(1).color(4);              // overworld
+        quest.dmap(2).map(0).type(2).color(5).xOffset(-1);  // cave
+        quest.dmap(3).map(0).type(0x80 | 3).color(200);     // BS-overworld, high bits ignored
+        quest.dmap(4).map(2);                               // a map the export does not hold
     }
     std::optional<RenderJob> setUp(const RenderRequest& request) {
         openQuest();
@@ -65,7 +66,10 @@ TEST_F(RenderJobTest, DMapModeTakesTheDMapsMapPaletteAndWindow) {
         int dmap;
         int mapIndex, dmapType, paletteChoice, gridColumns, firstColumn, lastColumn;
     } cases[] = {
-        {0, 1, 0, 3, 8, 2, 9}, {1, 0, 1, 4, 16, 0, 15}, {2, 0, 2, 5, 8, 0, 6}, {3, 0, 3, 200, 8, 0, 7},
+        {0, 1, 0, 3, 8, 2, 9},
+        {1, 0, 1, 4, 16, 0, 15},
+        {2, 0, 2, 5, 8, 0, 6},
+        {3, 0, 3, 200, 8, 0, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dmap);
@@ -78,7 +82,8 @@ TEST_F(RenderJobTest, DMapModeTakesTheDMapsMapPaletteAndWindow) {
         EXPECT_EQ(job->gridColumns, c.gridColumns);
         EXPECT_EQ(job->firstColumn, c.firstColumn);
         EXPECT_EQ(job->lastColumn, c.lastColumn);
-        EXPECT_EQ(job->widthPx, static_cast<std::uint32_t>(256 * (c.lastColumn - c.firstColumn + 1)));
+        EXPECT_EQ(job->widthPx,
+                  static_cast<std::uint32_t>(256 * (c.lastColumn - c.firstColumn + 1)));
         EXPECT_EQ(job->heightPx, 1408u);
         EXPECT_EQ(job->rowStride, job->widthPx);
     }
@@ -157,13 +162,38 @@ TEST_F(RenderJobTest, NothingToDo) {
         const char* name;
         RenderRequest request;
     } cases[] = {
-        {"no cell selected", [] { RenderRequest r = dmapRequest(1); r.gridChecked.fill(true); return r; }()},
-        {"DMap mode without a current DMap", [] { RenderRequest r = dmapRequest(0); r.currentDMap.reset(); return r; }()},
+        {"no cell selected",
+         [] {
+             RenderRequest r = dmapRequest(1);
+             r.gridChecked.fill(true);
+             return r;
+         }()},
+        {"DMap mode without a current DMap",
+         [] {
+             RenderRequest r = dmapRequest(0);
+             r.currentDMap.reset();
+             return r;
+         }()},
         {"DMap number past the table", dmapRequest(256)},
         {"DMap of a map the export does not hold", dmapRequest(4)},
-        {"map position 0", [] { RenderRequest r = mapRequest(0); selectAll(r); return r; }()},
-        {"map position past the map count", [] { RenderRequest r = mapRequest(3); selectAll(r); return r; }()},
-        {"map position 65537", [] { RenderRequest r = mapRequest(65537); selectAll(r); return r; }()},
+        {"map position 0",
+         [] {
+             RenderRequest r = mapRequest(0);
+             selectAll(r);
+             return r;
+         }()},
+        {"map position past the map count",
+         [] {
+             RenderRequest r = mapRequest(3);
+             selectAll(r);
+             return r;
+         }()},
+        {"map position 65537",
+         [] {
+             RenderRequest r = mapRequest(65537);
+             selectAll(r);
+             return r;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

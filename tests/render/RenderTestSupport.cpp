@@ -32,7 +32,8 @@ std::optional<Image> decodeBmp(const std::string& path) {
         bytes[10] = 54;
     }
     int width = 0, height = 0, channels = 0;
-    unsigned char* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 3);
+    unsigned char* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                                &width, &height, &channels, 3);
     if (!data) return std::nullopt;
     Image image(width, height, {});
     for (std::size_t i = 0; i < image.pixels.size(); ++i)
@@ -43,8 +44,9 @@ std::optional<Image> decodeBmp(const std::string& path) {
 
 testing::AssertionResult sameImage(const Image& actual, const Image& expected) {
     if (actual.width != expected.width || actual.height != expected.height)
-        return testing::AssertionFailure() << "size " << actual.width << "x" << actual.height << ", expected "
-                                           << expected.width << "x" << expected.height;
+        return testing::AssertionFailure()
+               << "size " << actual.width << "x" << actual.height << ", expected " << expected.width
+               << "x" << expected.height;
     std::ostringstream differences;
     int count = 0;
     for (int y = 0; y < actual.height; ++y) {
@@ -70,7 +72,8 @@ Image pictureOfBytes(const std::vector<std::uint8_t>& bytes) {
     const std::size_t offset = u32At(bytes, 10);
     Image image(width, height, {});
     for (int y = 0; y < height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width);
+        const std::size_t row =
+            static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width);
         for (int x = 0; x < width; ++x) {
             const std::size_t p = row + static_cast<std::size_t>(x);
             if (sixteenBit) {
@@ -149,7 +152,8 @@ std::uint8_t widen5(unsigned v) { return static_cast<std::uint8_t>((v * 33) >> 2
 }  // namespace
 
 Rgb8 decoded16(Rgb6 rgb) {
-    return {widen5((rgb.red & 63u) >> 1), widen5((rgb.green & 63u) >> 1), widen5((rgb.blue & 63u) >> 1)};
+    return {widen5((rgb.red & 63u) >> 1), widen5((rgb.green & 63u) >> 1),
+            widen5((rgb.blue & 63u) >> 1)};
 }
 
 Rgb8 background16() { return {widen5(31), widen5(3), widen5(28)}; }
@@ -211,7 +215,8 @@ RenderTest::RenderTest() {
     }
     for (int t = 0; t < 16; ++t) quest.tile(t).fillColour(static_cast<std::uint8_t>(t));
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) quest.tile(kPatternTile).pixel(x, y, static_cast<std::uint8_t>(patternColour(x, y)));
+        for (int x = 0; x < 16; ++x)
+            quest.tile(kPatternTile).pixel(x, y, static_cast<std::uint8_t>(patternColour(x, y)));
     for (int c = 0; c < kFixtureCombos; ++c) quest.combo(c).tile(static_cast<std::uint16_t>(c));
 }
 
@@ -236,7 +241,8 @@ RenderOutcome RenderTest::render(RenderRequest request) {
 
 Image RenderTest::decoded() {
     std::optional<Image> image = decodeBmp(outputPath);
-    EXPECT_TRUE(image.has_value()) << "stb_image refused " << outputPath << ": " << stbi_failure_reason();
+    EXPECT_TRUE(image.has_value())
+        << "stb_image refused " << outputPath << ": " << stbi_failure_reason();
     return image.value_or(Image{});
 }
 
@@ -248,7 +254,8 @@ void RenderTest::expectDecodesAsItsBytes(const std::string& path) {
 }
 
 void RenderTest::fillMap(int map, int combo, std::uint8_t cset) {
-    for (int s = 0; s < 136; ++s) quest.screen(map, s).valid().allCells(static_cast<std::uint16_t>(combo), cset);
+    for (int s = 0; s < 136; ++s)
+        quest.screen(map, s).valid().allCells(static_cast<std::uint16_t>(combo), cset);
 }
 
 int RenderTest::addCombo(int tile, std::uint8_t flip, std::uint8_t csetFlags) {

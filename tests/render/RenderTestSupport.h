@@ -33,7 +33,8 @@ struct Image {
     std::vector<Rgb8> pixels;
 
     Image() = default;
-    Image(int w, int h, Rgb8 fill) : width(w), height(h), pixels(static_cast<std::size_t>(w * h), fill) {}
+    Image(int w, int h, Rgb8 fill)
+        : width(w), height(h), pixels(static_cast<std::size_t>(w * h), fill) {}
     Rgb8& at(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
     const Rgb8& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
     void fillRect(int x, int y, int w, int h, Rgb8 colour);
@@ -83,7 +84,7 @@ void selectOnly(RenderRequest& request, std::initializer_list<int> screens);
 void selectAll(RenderRequest& request);
 
 class RenderTest : public testing::Test {
-protected:
+  protected:
     RenderTest();
     ~RenderTest() override;
 

@@ -1,13 +1,13 @@
+#include <algorithm>
+
 #include "RenderTestSupport.h"
 #include "render/ScreenComposer.h"
-
-#include <algorithm>
 
 namespace cartolux::test {
 namespace {
 
 class ScreenComposerTest : public RenderTest {
-protected:
+  protected:
     // Renders screen 0 of map 1 alone, 8-bit with "Main".
     Image renderScreen0(RenderRequest request = mapRequest()) {
         selectOnly(request, {0});
@@ -33,14 +33,16 @@ TEST_F(ScreenComposerTest, FlipsAndTheQuarterCsetRule) {
         {"mirror left-right", 1, 0, 7, [](int, int) { return 7; }, true, false},
         {"mirror top-bottom", 2, 0, 7, [](int, int) { return 7; }, false, true},
         {"half turn", 3, 0, 7, [](int, int) { return 7; }, true, true},
-        {"0xF8 on cset 3 gives cset 11 throughout", 0, 0xF8, 3, [](int, int) { return 11; }, false, false},
+        {"0xF8 on cset 3 gives cset 11 throughout", 0, 0xF8, 3, [](int, int) { return 11; }, false,
+         false},
         {"0x17 on cset 9: top-left quarter cset 0", 0, 0x17, 9,
          [](int x, int y) { return x < 8 && y < 8 ? 0 : 9; }, false, false},
         {"flip 3 with 0x1F: the drawn top-left quarter shifts", 3, 0x1F, 6,
          [](int x, int y) { return x < 8 && y < 8 ? 5 : 6; }, true, true},
         {"0x2F on cset 0 gives cset 15 top-right", 0, 0x2F, 0,
          [](int x, int y) { return x >= 8 && y < 8 ? 15 : 0; }, false, false},
-        {"0xC3: bottom quarters gain 3", 1, 0xC3, 4, [](int, int y) { return y >= 8 ? 7 : 4; }, true, false},
+        {"0xC3: bottom quarters gain 3", 1, 0xC3, 4, [](int, int y) { return y >= 8 ? 7 : 4; },
+         true, false},
         {"cell cset 18 draws as cset 2", 0, 0, 18, [](int, int) { return 2; }, false, false},
     };
     quest.screen(0, 0).valid().allCells(1, 0);
@@ -55,7 +57,8 @@ TEST_F(ScreenComposerTest, FlipsAndTheQuarterCsetRule) {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
                 expected.at(x, y) =
-                    colour(c.expectedCset(x, y), patternColour(c.mirrorX ? 15 - x : x, c.mirrorY ? 15 - y : y));
+                    colour(c.expectedCset(x, y),
+                           patternColour(c.mirrorX ? 15 - x : x, c.mirrorY ? 15 - y : y));
         EXPECT_TRUE(sameImage(image, expected));
     }
 }
@@ -70,8 +73,12 @@ TEST_F(ScreenComposerTest, OutOfRangeCombosAndTilesDrawNothing) {
     // range leave layer 0 visible.
     const int badTile = addCombo(kFixtureTiles + 5);
     quest.screen(0, 0).valid().allCells(3, 2).layer(1, 2, 128);
-    quest.screen(1, 128).valid().allCells(4, 1).cell(0, static_cast<std::uint16_t>(quest.combos.size() / 24), 1)
-        .cell(1, static_cast<std::uint16_t>(badTile), 1).cell(2, 0xFFFF, 1);
+    quest.screen(1, 128)
+        .valid()
+        .allCells(4, 1)
+        .cell(0, static_cast<std::uint16_t>(quest.combos.size() / 24), 1)
+        .cell(1, static_cast<std::uint16_t>(badTile), 1)
+        .cell(2, 0xFFFF, 1);
     RenderRequest request = mapRequest();
     request.layerChecked[0] = true;
     Image expected(256, 176, colour(1, 4));
@@ -97,7 +104,10 @@ TEST_F(ScreenComposerTest, PassOrder) {
     quest.screen(1, 129).valid().allCells(3, 1);
     const int doorCells[4] = {7, 8, 16 + 7, 16 + 8};
     for (int k = 3; k <= 6; ++k)
-        quest.screen(1, 127 + k).valid().cell(doorCells[k - 3], static_cast<std::uint16_t>(halfCombo), static_cast<std::uint8_t>(k + 7));
+        quest.screen(1, 127 + k)
+            .valid()
+            .cell(doorCells[k - 3], static_cast<std::uint16_t>(halfCombo),
+                  static_cast<std::uint8_t>(k + 7));
 
     RenderRequest request = mapRequest();
     request.layerChecked.fill(true);
@@ -113,7 +123,8 @@ TEST_F(ScreenComposerTest, PassOrder) {
     }
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            if (patternColour(x, y) != 0) expected.at(116 + x, 4 + y) = colour(8, patternColour(x, y));
+            if (patternColour(x, y) != 0)
+                expected.at(116 + x, 4 + y) = colour(8, patternColour(x, y));
     EXPECT_TRUE(sameImage(renderScreen0(request), expected));
 
     exported.close();
@@ -135,7 +146,8 @@ TEST_F(ScreenComposerTest, OverlayResolution) {
     quest.screen(0, 0).valid().allCells(1, 0);
     quest.screen(0, 5).valid().allCells(2, 1);
     quest.screen(0, 6).allCells(2, 1);  // not valid
-    for (int s = 128; s < 136; ++s) quest.screen(2, s).valid().allCells(3, static_cast<std::uint8_t>(s - 126));
+    for (int s = 128; s < 136; ++s)
+        quest.screen(2, s).valid().allCells(3, static_cast<std::uint8_t>(s - 126));
     openQuest();
     const OverlayCase cases[] = {
         {"map 0: no layer", 0, 5, false},
@@ -189,12 +201,23 @@ TEST_F(ScreenComposerTest, OverlayOfTheScreenItselfChangesNothing) {
 // The composition draws into any pixel target: into memory it gives the very
 // bytes of the mapped bitmap, and a 3-byte target holds the 6-bit colours.
 TEST_F(ScreenComposerTest, InMemoryTargetsMatchTheBitmap) {
-    for (int c = 0; c < 8; ++c) addCombo(kPatternTile, static_cast<std::uint8_t>(c % 4), static_cast<std::uint8_t>(0x1F + 0x20 * c));
+    for (int c = 0; c < 8; ++c)
+        addCombo(kPatternTile, static_cast<std::uint8_t>(c % 4),
+                 static_cast<std::uint8_t>(0x1F + 0x20 * c));
     quest.doorComboSetCount(1);
-    for (int cell = 0; cell < 6; ++cell) quest.doorComboSet(0).cell(MapScreen::kLeft, 2, cell, 20, 7);
+    for (int cell = 0; cell < 6; ++cell)
+        quest.doorComboSet(0).cell(MapScreen::kLeft, 2, cell, 20, 7);
     quest.item(5).tile(kPatternTile).flags(12).cset(9);
-    auto screen = quest.screen(0, 0).valid().color(2).layer(1, 1, 1).door(MapScreen::kLeft, 4).item(5).itemPosition(60, 70);
-    for (int cell = 0; cell < 176; ++cell) screen.cell(cell, static_cast<std::uint16_t>(17 + cell % 8), static_cast<std::uint8_t>(cell));
+    auto screen = quest.screen(0, 0)
+                      .valid()
+                      .color(2)
+                      .layer(1, 1, 1)
+                      .door(MapScreen::kLeft, 4)
+                      .item(5)
+                      .itemPosition(60, 70);
+    for (int cell = 0; cell < 176; ++cell)
+        screen.cell(cell, static_cast<std::uint16_t>(17 + cell % 8),
+                    static_cast<std::uint8_t>(cell));
     quest.screen(0, 1).valid().allCells(0, 0).cell(40, 18, 3);
     for (int bits : {8, 16}) {
         SCOPED_TRACE(bits);
@@ -216,15 +239,19 @@ TEST_F(ScreenComposerTest, InMemoryTargetsMatchTheBitmap) {
         const DrawSwitches switches{{true, false, false, false, false, false}, true, true};
         const std::ptrdiff_t origin = 175 * 256;
         std::vector<std::uint8_t> memory(file.size() - offset, 0);
-        drawScreen({&exported, {memory.data(), 256, 176, bits / 8, &csets}, switches}, *exported.screen(0, 0), origin);
-        EXPECT_TRUE(std::equal(memory.begin(), memory.end(), file.begin() + static_cast<std::ptrdiff_t>(offset)));
+        drawScreen({&exported, {memory.data(), 256, 176, bits / 8, &csets}, switches},
+                   *exported.screen(0, 0), origin);
+        EXPECT_TRUE(std::equal(memory.begin(), memory.end(),
+                               file.begin() + static_cast<std::ptrdiff_t>(offset)));
 
         std::vector<std::uint8_t> rgb(256 * 176 * 3, 0);
-        drawScreen({&exported, {rgb.data(), 256, 176, 3, &csets}, switches}, *exported.screen(0, 0), origin);
+        drawScreen({&exported, {rgb.data(), 256, 176, 3, &csets}, switches}, *exported.screen(0, 0),
+                   origin);
         for (std::size_t p = 0; p < 256 * 176; ++p) {
             const Rgb6 colour = {rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]};
             if (bits == 16) {
-                const unsigned word = ((colour.red >> 1) << 10) | ((colour.green >> 1) << 5) | (colour.blue >> 1);
+                const unsigned word =
+                    ((colour.red >> 1) << 10) | ((colour.green >> 1) << 5) | (colour.blue >> 1);
                 ASSERT_EQ(word, u16At(file, offset + 2 * p)) << p;
             } else {
                 const std::uint8_t index = file[offset + p];

@@ -5,7 +5,7 @@ namespace cartolux::test {
 namespace {
 
 class ScreenItemTest : public RenderTest {
-protected:
+  protected:
     ScreenItemTest() {
         fillMap(0, 1, 0);
         quest.item(9).tile(kPatternTile).cset(0x35);
@@ -29,7 +29,9 @@ protected:
                 const int c = patternColour(flags & 4 ? 15 - x : x, flags & 8 ? 15 - y : y);
                 const int ix = x0 + x, iy = y0 + y;
                 if (c == 0 || ix >= image.width || iy >= image.height) continue;
-                if (ix < clip[0] || iy < clip[1] || ix >= clip[0] + clip[2] || iy >= clip[1] + clip[3]) continue;
+                if (ix < clip[0] || iy < clip[1] || ix >= clip[0] + clip[2] ||
+                    iy >= clip[1] + clip[3])
+                    continue;
                 image.at(ix, iy) = colour(cset, c);
             }
         }
