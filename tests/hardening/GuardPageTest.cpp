@@ -12,6 +12,8 @@
 namespace cartolux::hardening {
 namespace {
 
+volatile std::uint8_t gSink;
+
 struct Shape {
     const char* name;
     WildShape shape;
@@ -27,6 +29,18 @@ const Shape kShapes[] = {
     {"two maps", {2, 2, 5, 3}},
     {"no maps", {0, 1, 2, 2}},
 };
+
+// The guard itself: the byte after the placed ones cannot be read.
+TEST(GuardPage, AReadPastThePlacedBytesFaults) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Bytes bytes(1000, 0x5A);
+    GuardedRegion region(bytes.size());
+    ASSERT_TRUE(region.isReady());
+    const volatile std::uint8_t* data = region.placeAtEnd(bytes.data(), bytes.size());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data[bytes.size() - 1], 0x5A);
+    EXPECT_DEATH(gSink = data[bytes.size()], "");
+}
 
 TEST(GuardPage, WildExportsOpenAndEveryGridIsComputed) {
     for (const auto& [name, shape] : kShapes) {
