@@ -1,0 +1,167 @@
+// Generated exports and requests, valid and wild, rendered by the renderer
+// and by the plain reference reading: the files must agree byte for byte.
+
+#include "ReferenceRender.h"
+#include "RenderTestSupport.h"
+
+namespace cartolux::test {
+namespace {
+
+// A small generator of our own, so that every build draws the same cases.
+class Random {
+  public:
+    explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    std::uint32_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<std::uint32_t>(state_ >> 16);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    std::uint8_t byte() { return static_cast<std::uint8_t>(next()); }
+    void fill(builder::Bytes& bytes) {
+        for (std::uint8_t& b : bytes) b = byte();
+    }
+
+  private:
+    std::uint64_t state_;
+};
+
+void buildQuest(Random& random, builder::QuestBuilder& quest) {
+    const int maps = 1 + random.below(3);
+    const int combos = random.below(5) == 0 ? 0 : 1 + random.below(40);
+    const int tiles = random.below(6) == 0 ? 0 : 1 + random.below(40);
+    const int doorSets = random.below(4);
+    quest.mapCount(static_cast<std::uint8_t>(maps))
+        .comboCount(static_cast<std::uint16_t>(combos))
+        .tileCount(static_cast<std::uint16_t>(tiles))
+        .doorComboSetCount(static_cast<std::uint16_t>(doorSets))
+        .leadRecordCount(static_cast<std::uint16_t>(random.below(3)));
+    for (builder::Bytes* section : {&quest.maps, &quest.combos, &quest.tiles, &quest.palettes,
+                                    &quest.doorComboSets, &quest.dmaps, &quest.items})
+        random.fill(*section);
+    const bool wild = random.chance(25);
+    if (!wild) {
+        // Mostly numbers inside their tables, so that most cells draw.
+        for (int c = 0; c < combos; ++c)
+            if (tiles > 0) quest.combo(c).tile(static_cast<std::uint16_t>(random.below(tiles + 1)));
+        for (int i = 0; i < 256; ++i)
+            if (tiles > 0) quest.item(i).tile(static_cast<std::uint16_t>(random.below(tiles + 1)));
+        const std::uint8_t doorValues[] = {0, 1, 2, 4, 6, 8, 10, 14, 3, 200};
+        for (int d = 0; d < doorSets; ++d)
+            for (std::size_t at = 22; at < 606; at += 2)
+                builder::putU16(quest.doorComboSets, 638 * static_cast<std::size_t>(d) + at,
+                                static_cast<std::uint16_t>(random.below(combos + 2)));
+        for (int m = 0; m < maps; ++m) {
+            for (int s = 0; s < 136; ++s) {
+                auto screen = quest.screen(m, s);
+                screen.flags(static_cast<std::uint8_t>(random.chance(85) ? 1 : 0));
+                screen.doorComboSet(static_cast<std::uint16_t>(random.below(doorSets + 1)));
+                for (int side = 0; side < 4; ++side)
+                    screen.door(side, doorValues[random.below(10)]);
+                for (int k = 1; k <= 6; ++k)
+                    screen.layer(k, static_cast<std::uint8_t>(random.below(maps + 2)),
+                                 static_cast<std::uint8_t>(random.below(140)));
+                if (random.chance(50)) screen.item(0);
+                for (int cell = 0; cell < 176; ++cell)
+                    screen.combo(cell, static_cast<std::uint16_t>(random.below(combos + 1)));
+            }
+        }
+        for (int d = 0; d < 256; ++d)
+            quest.dmap(d)
+                .map(static_cast<std::uint8_t>(random.below(maps + 1)))
+                .xOffset(static_cast<std::int8_t>(random.below(17) - 4));
+    }
+}
+
+RenderRequest randomRequest(Random& random, int maps) {
+    RenderRequest request;
+    request.dmapChecked = random.chance(50);
+    request.mapChecked = !request.dmapChecked;
+    const int dmapPick = random.below(20);
+    if (dmapPick == 0)
+        request.currentDMap.reset();
+    else if (dmapPick == 1)
+        request.currentDMap = 256 + random.below(50);
+    else
+        request.currentDMap = random.below(256);
+    request.mapPosition = random.chance(80) ? 1 + random.below(maps) : random.below(maps + 3) - 1;
+    request.firstPaletteChecked = random.chance(50);
+    request.arbitraryPaletteChecked = !request.firstPaletteChecked || random.chance(10);
+    const int palettePick = random.below(10);
+    if (palettePick == 0)
+        request.currentPalette.reset();
+    else
+        request.currentPalette = palettePick == 1 ? 256 : random.below(257) - 1;
+    request.doorsChecked = random.chance(70);
+    request.itemsChecked = random.chance(70);
+    request.secretCombosChecked = random.chance(50);
+    for (bool& layer : request.layerChecked) layer = random.chance(60);
+    // Mostly a few cells near each other; now and then a scatter or the lot.
+    request.gridChecked.fill(true);
+    const int pattern = random.below(100);
+    if (pattern < 3) {
+        request.gridChecked.fill(false);
+    } else if (pattern < 15) {
+        for (bool& box : request.gridChecked) box = !random.chance(3);
+    } else if (pattern < 20) {
+        // nothing selected
+    } else {
+        const int row = random.below(8), column = random.below(16);
+        for (int i = random.below(4); i >= 0; --i) {
+            const int r = std::min(7, row + random.below(3)),
+                      c = std::min(15, column + random.below(3));
+            request.gridChecked[static_cast<std::size_t>(16 * r + c)] = false;
+        }
+    }
+    return request;
+}
+
+class ReferenceRenderTest : public RenderTest {};
+
+TEST_F(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
+    constexpr int kQuests = 50;
+    constexpr int kRequestsPerQuest = 6;
+    int written = 0, nothing = 0, sixteenBit = 0;
+    for (int q = 0; q < kQuests; ++q) {
+        Random random(static_cast<std::uint64_t>(q) + 1);
+        quest = builder::QuestBuilder();
+        buildQuest(random, quest);
+        exported.close();
+        openQuest();
+        const builder::Bytes file = quest.bytes();
+        for (int r = 0; r < kRequestsPerQuest; ++r) {
+            SCOPED_TRACE(testing::Message() << "quest " << q << " request " << r);
+            const RenderRequest request =
+                randomRequest(random, static_cast<int>(exported.mapCount()));
+            const std::optional<std::vector<std::uint8_t>> expected =
+                referenceRender(file, request);
+            const RenderOutcome outcome = render(request);
+            if (!expected) {
+                EXPECT_EQ(outcome.status, RenderStatus::NothingToDo);
+                ++nothing;
+                continue;
+            }
+            ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+            const std::vector<std::uint8_t> actual = outputBytes();
+            ASSERT_EQ(actual.size(), expected->size());
+            const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected->begin());
+            ASSERT_TRUE(mismatch.first == actual.end())
+                << "first difference at byte " << (mismatch.first - actual.begin()) << " of "
+                << actual.size();
+            if (actual.size() < 2'000'000) expectDecodesAsItsBytes();
+            ++written;
+            if (u16At(actual, 28) == 16) ++sixteenBit;
+        }
+    }
+    // The cases reach both outcomes and both depths.
+    EXPECT_GT(written, kQuests * kRequestsPerQuest / 2);
+    EXPECT_GT(nothing, 10);
+    EXPECT_GT(sixteenBit, 10);
+    std::printf("%d written (%d of them 16-bit), %d with nothing to do\n", written, sixteenBit,
+                nothing);
+}
+
+}  // namespace
+}  // namespace cartolux::test
