@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "quest/QuestExport.h"
+#include "quest/SelectionModel.h"
 #include "render/Generate.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/OutputFaults.h"
@@ -42,6 +43,9 @@ protected:
         EXPECT_NE(outcome.error.code, 0);
         EXPECT_EQ(outcome.error.text.rfind(systemErrorText(outcome.error.code), 0), 0u) << outcome.error.text;
         EXPECT_EQ(contentsOf(watched), before);
+        // The export is still mapped and whole.
+        EXPECT_EQ(dmapList(quest).size(), 3u);
+        EXPECT_TRUE(quest.screen(0, 135)->isValid());
 
         const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "--screens", "0,17", "-o", output});
         EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
