@@ -34,11 +34,12 @@ struct Counts {
     int failed = 0;
 };
 
+// The folder as given, then the system's own separator and the name.
 std::string joinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     const char last = folder.back();
     if (last == '/' || last == '\\') return folder + name;
-    return folder + "/" + name;
+    return folder + static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
 
 // One picture: its request by the single-render rules, then the run.

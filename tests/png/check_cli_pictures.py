@@ -7,6 +7,7 @@ a batch over every DMap. With --compare-cli, a second program (the Windows
 build under Wine, say) must write PNGs that decode to the same pixels."""
 
 import argparse
+import re
 import shlex
 import struct
 import subprocess
@@ -160,7 +161,7 @@ def main():
         problems.append(f"--all-dmaps: exit {result.returncode} {result.stderr.strip()}")
     written = [line[:-len(" written")] for line in result.stdout.splitlines()
                if line.endswith(" written")]
-    names = sorted(Path(path.replace("Z:", "", 1)).name for path in written)
+    names = sorted(re.split(r"[\\/]", path)[-1] for path in written)
     expected = ["00-Overworld.png", "03-Cave_1_ _big_ __.png", "07-Second map.png", "0A-Grotto.png"]
     if names != expected:
         problems.append(f"--all-dmaps wrote {names}, expected {expected}")
