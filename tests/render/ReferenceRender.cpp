@@ -1,5 +1,6 @@
 #include "ReferenceRender.h"
 
+#include <algorithm>
 #include <array>
 
 namespace cartolux::test {

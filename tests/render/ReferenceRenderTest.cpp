@@ -1,6 +1,9 @@
 // Generated exports and requests, valid and wild, rendered by the renderer
 // and by the plain reference reading: the files must agree byte for byte.
 
+#include <algorithm>
+#include <cstdio>
+
 #include "ReferenceRender.h"
 #include "RenderTestSupport.h"
 
