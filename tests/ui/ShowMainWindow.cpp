@@ -20,9 +20,21 @@ namespace {
 int show(const std::string& exe, const std::string& quest, const std::string& stopFile) {
     PROCESS_INFORMATION program{};
     if (!driver::startProcess(driver::windowsPath(exe), "", program)) return 3;
-    const HWND main = driver::waitForWindow(program.dwProcessId, "#32770", "Cartolux v1.92b183");
-    if (!main || !driver::openThroughFileDialog(main, program.dwProcessId, driver::windowsPath(quest)))
+    // The first start of a Wine prefix can take long.
+    const HWND main =
+        driver::waitForWindow(program.dwProcessId, "#32770", "Cartolux v1.92b183", nullptr, 90000);
+    if (!main) {
+        std::fprintf(stderr, "the main window did not appear\n");
+        TerminateProcess(program.hProcess, 1);
+        driver::closeProcess(program);
         return 4;
+    }
+    if (!driver::openThroughFileDialog(main, program.dwProcessId, driver::windowsPath(quest))) {
+        std::fprintf(stderr, "the export could not be opened through the file dialog\n");
+        TerminateProcess(program.hProcess, 1);
+        driver::closeProcess(program);
+        return 4;
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     const std::string stop = driver::windowsPath(stopFile);
