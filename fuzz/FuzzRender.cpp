@@ -44,15 +44,17 @@ void selectBlock(const std::uint8_t* selection, cartolux::RenderRequest& request
     const int columns = 1 + ((selection[6] >> 4) & 3) % 3;
     int bit = 0;
     for (int row = firstRow; row < firstRow + rows && row < cartolux::kGridRows; ++row) {
-        for (int column = firstColumn; column < firstColumn + columns && column < cartolux::kGridColumns;
-             ++column, ++bit) {
+        for (int column = firstColumn;
+             column < firstColumn + columns && column < cartolux::kGridColumns; ++column, ++bit) {
             const bool leftOut = (selection[7] >> bit) & 1;
-            request.gridChecked[static_cast<std::size_t>(cartolux::kGridColumns * row + column)] = leftOut;
+            request.gridChecked[static_cast<std::size_t>(cartolux::kGridColumns * row + column)] =
+                leftOut;
         }
     }
 }
 
-cartolux::RenderRequest requestFrom(const std::uint8_t* selection, const cartolux::QuestExport& quest) {
+cartolux::RenderRequest requestFrom(const std::uint8_t* selection,
+                                    const cartolux::QuestExport& quest) {
     using namespace cartolux;
     RenderRequest request;
     request.outputPath = outputPath();
@@ -86,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace cartolux;
     if (size < kSelectionBytes) return 0;
     QuestExport quest;
-    if (!quest.openBytes(data + kSelectionBytes, size - kSelectionBytes, "fuzz.qsu").accepted()) return 0;
+    if (!quest.openBytes(data + kSelectionBytes, size - kSelectionBytes, "fuzz.qsu").accepted())
+        return 0;
     const RenderRequest request = requestFrom(data, quest);
     const RenderOutcome outcome = generate(quest, request);
     if (outcome.status == RenderStatus::Written) std::remove(request.outputPath.c_str());

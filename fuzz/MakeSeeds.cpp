@@ -22,14 +22,15 @@ void describeDMaps(QuestBuilder& quest) {
     quest.dmap(3).map(0).type(3).xOffset(12).color(3).name("BS");
     quest.dmap(4).map(0).type(4).xOffset(1).allScreenBits(0xAA).name("Bit two");
     quest.dmap(5).map(7).type(0).name("Missing map");
-    quest.dmap(6).fill(' ', 0, 204);  // blank: not listed
+    quest.dmap(6).fill(' ', 0, 204);           // blank: not listed
     quest.dmap(7).type(5).fill('N', 16, 204);  // a name without a NUL
 }
 
 void describePalettes(QuestBuilder& quest) {
     for (int c = 0; c < 16; ++c) {
         const auto v = static_cast<std::uint8_t>(4 * c);
-        for (int cset = 0; cset < 15; ++cset) quest.mainCSet(cset).colour(c, v, static_cast<std::uint8_t>(63 - v), 32);
+        for (int cset = 0; cset < 15; ++cset)
+            quest.mainCSet(cset).colour(c, v, static_cast<std::uint8_t>(63 - v), 32);
         quest.levelCSet(1, c % 4).colour(c, 63, v, 0);
         quest.levelCSet(2, c % 4).colour(c, 0, 63, v);
     }
@@ -46,7 +47,8 @@ QuestBuilder richQuest() {
     describePalettes(quest);
     for (int t = 0; t < 4; ++t)
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) quest.tile(t).pixel(x, y, static_cast<std::uint8_t>((x + y + t) % 16));
+            for (int x = 0; x < 16; ++x)
+                quest.tile(t).pixel(x, y, static_cast<std::uint8_t>((x + y + t) % 16));
     quest.combo(0).tile(0);
     quest.combo(1).tile(1).flip(3).csetFlags(0x1F);
     quest.combo(2).tile(9);  // past the tiles
@@ -58,21 +60,25 @@ QuestBuilder richQuest() {
         const int cells = side < 2 ? 4 : 6;
         for (int entry = 0; entry < 9; ++entry)
             for (int cell = 0; cell < cells; ++cell)
-                quest.doorComboSet(0).cell(side, entry, cell, static_cast<std::uint16_t>(cell % 5), 3);
+                quest.doorComboSet(0).cell(side, entry, cell, static_cast<std::uint16_t>(cell % 5),
+                                           3);
         quest.doorComboSet(0).extra(side, 0, 1, 9).extra(side, 1, 0xFFFF, 9);
     }
     static constexpr std::uint8_t kDoorValues[] = {1, 2, 4, 6, 8, 10, 14, 3};
     for (int s = 0; s < 136; ++s) {
         auto screen = quest.screen(0, s);
-        screen.valid(s % 7 != 3).color(static_cast<std::uint8_t>(s % 4)).allCells(static_cast<std::uint16_t>(s % 5), static_cast<std::uint8_t>(s % 20));
+        screen.valid(s % 7 != 3)
+            .color(static_cast<std::uint8_t>(s % 4))
+            .allCells(static_cast<std::uint16_t>(s % 5), static_cast<std::uint8_t>(s % 20));
         for (int side = 0; side < 4; ++side) screen.door(side, kDoorValues[(s + side) % 8]);
         screen.doorComboSet(s % 9 == 8 ? 0xFFFF : static_cast<std::uint16_t>(s % 2));
-        screen.item(static_cast<std::uint8_t>(s % 3)).itemPosition(static_cast<std::uint8_t>(s * 37), static_cast<std::uint8_t>(s * 23));
+        screen.item(static_cast<std::uint8_t>(s % 3))
+            .itemPosition(static_cast<std::uint8_t>(s * 37), static_cast<std::uint8_t>(s * 23));
         screen.layer(1, 1, static_cast<std::uint8_t>(128 + s % 8));
-        screen.layer(2, 2, 0);      // past the map count
-        screen.layer(3, 1, 136);    // past the screens of a map
+        screen.layer(2, 2, 0);    // past the map count
+        screen.layer(3, 1, 136);  // past the screens of a map
         screen.layer(4, 1, 255);
-        screen.layer(5, 0, 0);      // no overlay
+        screen.layer(5, 0, 0);  // no overlay
         screen.layer(6, 1, static_cast<std::uint8_t>(s));
         screen.cell(17, 0xFFFF, 1);  // past the combos
     }
@@ -89,7 +95,8 @@ QuestBuilder noMapsQuest() {
 
 bool write(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -120,11 +127,14 @@ int main(int argc, char** argv) {
     bool ok = write(open / "header-only.qsu", headerOnly) && write(open / "no-maps.qsu", noMaps) &&
               write(open / "one-map.qsu", rich);
     // DMap mode, first listed DMap (a dungeon), doors, items, all layers, 2 x 3 screens.
-    ok = ok && write(render / "dungeon-doors-items.bin", renderSeed({0x0C, 0x3F, 0, 1, 2, 0x08, 0x20, 0x00}, rich));
+    ok = ok && write(render / "dungeon-doors-items.bin",
+                     renderSeed({0x0C, 0x3F, 0, 1, 2, 0x08, 0x20, 0x00}, rich));
     // Map mode with the screen palettes (16-bit), items, layers 1, 3, 6, rows 6-7, columns 14-15.
-    ok = ok && write(render / "map-screen-palette.bin", renderSeed({0x09, 0x25, 0, 1, 0, 0x0E, 0x1E, 0x02}, rich));
+    ok = ok && write(render / "map-screen-palette.bin",
+                     renderSeed({0x09, 0x25, 0, 1, 0, 0x0E, 0x1E, 0x02}, rich));
     // DMap mode on a DMap whose map the export does not hold, level palette 2.
-    ok = ok && write(render / "missing-map.bin", renderSeed({0x02, 0x01, 0, 1, 2, 0x00, 0x00, 0x00}, noMaps));
+    ok = ok && write(render / "missing-map.bin",
+                     renderSeed({0x02, 0x01, 0, 1, 2, 0x00, 0x00, 0x00}, noMaps));
     if (!ok) {
         std::fprintf(stderr, "MakeSeeds: cannot write the seeds under %s\n", argv[1]);
         return 1;

@@ -30,7 +30,8 @@ RenderRequest windowAfterOpen(const QuestExport& quest, const std::string& outpu
     request.doorsChecked = request.itemsChecked = true;
     request.layerChecked.fill(true);
     const GridState grid = refreshGrid(quest, {SelectionMode::DMap, request.currentDMap, 1});
-    for (std::size_t s = 0; s < grid.boxes.size(); ++s) request.gridChecked[s] = grid.boxes[s].checked;
+    for (std::size_t s = 0; s < grid.boxes.size(); ++s)
+        request.gridChecked[s] = grid.boxes[s].checked;
     return request;
 }
 
@@ -55,12 +56,15 @@ TEST(DamagedExports, EachRendersOrHasNothingToDo) {
         const Damage damage = damaged(sound, seed);
         SCOPED_TRACE("seed " + std::to_string(seed) + ": " + damage.what);
         QuestExport quest;
-        if (!quest.openBytes(region.placeAtEnd(damage.bytes.data(), damage.bytes.size()), damage.bytes.size(), "damaged.qsu")
+        if (!quest
+                 .openBytes(region.placeAtEnd(damage.bytes.data(), damage.bytes.size()),
+                            damage.bytes.size(), "damaged.qsu")
                  .accepted())
             continue;
         expectCleanRender(quest, windowAfterOpen(quest, output));
         // A few screens of map 1 in 16-bit output, and the same in 8-bit.
-        RenderRequest request = mapRequest(output, {static_cast<int>(seed % 128), static_cast<int>(seed * 7 % 128), 127});
+        RenderRequest request = mapRequest(
+            output, {static_cast<int>(seed % 128), static_cast<int>(seed * 7 % 128), 127});
         expectCleanRender(quest, request);
         request.firstPaletteChecked = false;
         request.arbitraryPaletteChecked = true;
@@ -83,16 +87,18 @@ TEST(DamagedExports, EachEndsTheCommandLineWithAnExitCodeAndAMessage) {
             {"grid", questPath, "--map", "1"},
             {"grid", questPath, "--dmap", "0"},
             {"render", questPath, "-o", output, "--layers", "all", "--doors", "--items"},
-            {"render", questPath, "--map", "1", "--exclude", "6-127", "--palette", "main", "-o", output, "--layers",
-             "1-6", "--items"},
+            {"render", questPath, "--map", "1", "--exclude", "6-127", "--palette", "main", "-o",
+             output, "--layers", "1-6", "--items"},
         };
         for (const auto& command : commands) {
             const CliRun run = runCommandLine(command);
             SCOPED_TRACE(command[0] + " exit " + std::to_string(run.exitCode) + ": " + run.err);
             EXPECT_GE(run.exitCode, 0);
             EXPECT_LE(run.exitCode, 4);
-            if (run.exitCode == 0) EXPECT_FALSE(run.out.empty());
-            else EXPECT_FALSE(run.err.empty());
+            if (run.exitCode == 0)
+                EXPECT_FALSE(run.out.empty());
+            else
+                EXPECT_FALSE(run.err.empty());
             EXPECT_EQ(std::filesystem::exists(output), command[0] == "render" && run.exitCode == 0);
             std::filesystem::remove(output);
         }

@@ -23,7 +23,8 @@ TEST(DamagedExports, EachOpensOrIsRefusedAndItsGridsAreComputed) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ": " + damage.what);
         QuestExport quest;
         const OpenResult result =
-            quest.openBytes(region.placeAtEnd(damage.bytes.data(), damage.bytes.size()), damage.bytes.size(), "damaged.qsu");
+            quest.openBytes(region.placeAtEnd(damage.bytes.data(), damage.bytes.size()),
+                            damage.bytes.size(), "damaged.qsu");
         EXPECT_EQ(quest.isOpen(), result.accepted());
         if (!result.accepted()) {
             EXPECT_FALSE(openFailureText(result).empty());

@@ -57,8 +57,9 @@ std::vector<Case> requests(const QuestExport& quest, const std::string& output, 
     noDMap.mapChecked = false;
     noDMap.currentDMap.reset();
     cases.push_back({"DMap mode with no DMap", noDMap});
-    const std::vector<int> maps = everything ? std::vector<int>{0, 1, 2, static_cast<int>(quest.mapCount()) + 1, 256}
-                                             : std::vector<int>{1};
+    const std::vector<int> maps =
+        everything ? std::vector<int>{0, 1, 2, static_cast<int>(quest.mapCount()) + 1, 256}
+                   : std::vector<int>{1};
     for (const int map : maps) {
         RenderRequest request = edges(output);
         request.mapPosition = map;
@@ -79,13 +80,15 @@ std::vector<Case> requests(const QuestExport& quest, const std::string& output, 
 
 std::uint32_t readU32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
     return value;
 }
 
 TEST(GuardPage, FullRendersOfWildExportsCompleteWithoutAFault) {
     // Each shape ends the file with another section, or has none of a kind.
-    const WildShape kShapes[] = {{1, 1, 2, 2}, {1, 1, 2, 0}, {1, 1, 0, 0}, {2, 0, 5, 3}, {0, 1, 2, 2}};
+    const WildShape kShapes[] = {
+        {1, 1, 2, 2}, {1, 1, 2, 0}, {1, 1, 0, 0}, {2, 0, 5, 3}, {0, 1, 2, 2}};
     ScratchFolder folder("guard-page-render");
     const std::string output = folder / "map.bmp";
     bool everything = true;
@@ -94,10 +97,13 @@ TEST(GuardPage, FullRendersOfWildExportsCompleteWithoutAFault) {
         GuardedRegion region(bytes.size());
         ASSERT_TRUE(region.isReady());
         QuestExport quest;
-        ASSERT_TRUE(quest.openBytes(region.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "wild.qsu").accepted());
+        ASSERT_TRUE(
+            quest.openBytes(region.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "wild.qsu")
+                .accepted());
         for (const Case& c : requests(quest, output, std::exchange(everything, false))) {
-            SCOPED_TRACE("maps " + std::to_string(shape.maps) + ", combos " + std::to_string(shape.combos) +
-                         ", tiles " + std::to_string(shape.tiles) + ": " + c.what);
+            SCOPED_TRACE("maps " + std::to_string(shape.maps) + ", combos " +
+                         std::to_string(shape.combos) + ", tiles " + std::to_string(shape.tiles) +
+                         ": " + c.what);
             const RenderOutcome outcome = generate(quest, c.request);
             if (outcome.status == RenderStatus::NothingToDo) {
                 EXPECT_FALSE(std::filesystem::exists(output));

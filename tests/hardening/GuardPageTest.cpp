@@ -66,7 +66,9 @@ TEST(GuardPage, LookupsPastEveryTableGiveNone) {
     GuardedRegion region(bytes.size());
     ASSERT_TRUE(region.isReady());
     QuestExport quest;
-    ASSERT_TRUE(quest.openBytes(region.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "wild.qsu").accepted());
+    ASSERT_TRUE(
+        quest.openBytes(region.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "wild.qsu")
+            .accepted());
 
     EXPECT_TRUE(quest.screen(0, 135).has_value());  // the last record of the maps
     EXPECT_FALSE(quest.screen(0, 136).has_value());
@@ -87,7 +89,9 @@ TEST(GuardPage, ChoicesOfMapsTheExportDoesNotHoldDisableEveryBox) {
     GuardedRegion region(bytes.size());
     ASSERT_TRUE(region.isReady());
     QuestExport quest;
-    ASSERT_TRUE(quest.openBytes(region.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "wild.qsu").accepted());
+    ASSERT_TRUE(
+        quest.openBytes(region.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "wild.qsu")
+            .accepted());
 
     const struct {
         const char* what;

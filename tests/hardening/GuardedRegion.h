@@ -10,7 +10,7 @@
 namespace cartolux::hardening {
 
 class GuardedRegion {
-public:
+  public:
     // At least `capacity` usable bytes (whole pages), then one guard page.
     explicit GuardedRegion(std::size_t capacity);
     ~GuardedRegion();
@@ -32,7 +32,7 @@ public:
     // inaccessible page; gives where they start (nullptr when they do not fit).
     const std::uint8_t* placeAtEnd(const std::uint8_t* bytes, std::size_t size);
 
-private:
+  private:
     std::uint8_t* base_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t usable_ = 0;

@@ -13,7 +13,8 @@ std::size_t pageSize() {
 }
 
 std::uint8_t* allocate(std::size_t bytes) {
-    return static_cast<std::uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    return static_cast<std::uint8_t*>(
+        VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
 }
 
 bool protect(std::uint8_t* at, std::size_t bytes, bool accessible) {

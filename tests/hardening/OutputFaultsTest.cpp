@@ -24,7 +24,7 @@ constexpr int kExitNothingToDo = 1;
 constexpr int kExitOutputError = 4;
 
 class OutputFaults : public ::testing::Test {
-protected:
+  protected:
     OutputFaults()
         : folder_(::testing::UnitTest::GetInstance()->current_test_info()->name()),
           questBytes_(asText(soundQuest().bytes())),
@@ -41,15 +41,18 @@ protected:
         const RenderOutcome outcome = generate(quest, mapRequest(output, {0, 17}));
         EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
         EXPECT_NE(outcome.error.code, 0);
-        EXPECT_EQ(outcome.error.text.rfind(systemErrorText(outcome.error.code), 0), 0u) << outcome.error.text;
+        EXPECT_EQ(outcome.error.text.rfind(systemErrorText(outcome.error.code), 0), 0u)
+            << outcome.error.text;
         EXPECT_EQ(contentsOf(watched), before);
         // The export is still mapped and whole.
         EXPECT_EQ(dmapList(quest).size(), 3u);
         EXPECT_TRUE(quest.screen(0, 135)->isValid());
 
-        const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "--screens", "0,17", "-o", output});
+        const CliRun run =
+            runCommandLine({"render", questPath_, "--map", "1", "--screens", "0,17", "-o", output});
         EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
-        EXPECT_NE(run.err.find("General Error: " + outcome.error.text), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("General Error: " + outcome.error.text), std::string::npos)
+            << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(contentsOf(watched), before);
         lastError_ = outcome.error;
@@ -80,8 +83,9 @@ TEST_F(OutputFaults, APathThatIsAFolderIsReportedAndTheFolderKept) {
 // stop root), the folder's permissions otherwise. `skip` says why the system
 // cannot give one.
 class ReadOnlyPlace {
-public:
-    ReadOnlyPlace(const std::string& folder, const std::string& keptFile, const std::string& keptBytes)
+  public:
+    ReadOnlyPlace(const std::string& folder, const std::string& keptFile,
+                  const std::string& keptBytes)
         : folder_(folder) {
         fs::create_directory(folder_);
         std::string whyNotMounted;
@@ -92,12 +96,15 @@ public:
         }
         std::string whyNotReadOnly;
         if (!mount_ || !mount_->remountReadOnly(whyNotReadOnly)) {
-            if (!keptPath_.empty()) fs::permissions(keptPath_, fs::perms::owner_read | fs::perms::group_read);
+            if (!keptPath_.empty())
+                fs::permissions(keptPath_, fs::perms::owner_read | fs::perms::group_read);
             fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
         }
         if (!refusesNewFiles(folder_) || (!keptPath_.empty() && !refusesWritesTo(keptPath_)))
-            skip_ = "this user may write whatever the permissions say, and no read-only tmpfs could be mounted (" +
-                    whyNotMounted + (whyNotReadOnly.empty() ? "" : "; " + whyNotReadOnly) + ")";
+            skip_ =
+                "this user may write whatever the permissions say, and no read-only tmpfs could be "
+                "mounted (" +
+                whyNotMounted + (whyNotReadOnly.empty() ? "" : "; " + whyNotReadOnly) + ")";
     }
     ~ReadOnlyPlace() {
         mount_.reset();
@@ -107,7 +114,7 @@ public:
     }
     const std::string& skip() const { return skip_; }
 
-private:
+  private:
     std::string folder_, keptPath_, skip_;
     std::unique_ptr<TestMount> mount_;
 };
@@ -177,7 +184,8 @@ TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndLeavesNoFile) {
 
     const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "-o", output});
     EXPECT_EQ(run.exitCode, kExitOutputError);
-    EXPECT_NE(run.err.find("General Error: " + systemErrorText(ENOSPC)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("General Error: " + systemErrorText(ENOSPC)), std::string::npos)
+        << run.err;
     EXPECT_TRUE(contentsOf(folder_ / "small").empty());
 }
 
@@ -198,7 +206,8 @@ TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
     for (const auto& [what, output] : kCases) {
         SCOPED_TRACE(what);
         EXPECT_EQ(generate(quest, mapRequest(output, {})).status, RenderStatus::NothingToDo);
-        const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "--exclude", "0-127", "-o", output});
+        const CliRun run = runCommandLine(
+            {"render", questPath_, "--map", "1", "--exclude", "0-127", "-o", output});
         EXPECT_EQ(run.exitCode, kExitNothingToDo) << run.err;
         EXPECT_NE(run.err.find("Nothing to do"), std::string::npos) << run.err;
         EXPECT_EQ(contentsOf(folder_.path()), before);

@@ -18,7 +18,7 @@
 namespace cartolux::hardening {
 
 class ScratchFolder {
-public:
+  public:
     // The name is made unique, so that test runs side by side never share a folder.
     explicit ScratchFolder(const std::string& name)
         : path_(std::filesystem::path(::testing::TempDir()) /
@@ -38,7 +38,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -11,10 +11,11 @@
 namespace cartolux::hardening {
 
 class TestMount {
-public:
+  public:
     // Mounts a tmpfs of `sizeBytes` on the existing folder `at`. On failure
     // gives nullptr and says why in `whyNot`.
-    static std::unique_ptr<TestMount> mountTmpfs(const std::string& at, std::size_t sizeBytes, std::string& whyNot);
+    static std::unique_ptr<TestMount> mountTmpfs(const std::string& at, std::size_t sizeBytes,
+                                                 std::string& whyNot);
     ~TestMount();  // unmounts
     TestMount(const TestMount&) = delete;
     TestMount& operator=(const TestMount&) = delete;
@@ -22,8 +23,9 @@ public:
     // Makes the mounted file system read-only, keeping what it holds.
     bool remountReadOnly(std::string& whyNot);
 
-private:
-    TestMount(std::string at, std::string options) : at_(std::move(at)), options_(std::move(options)) {}
+  private:
+    TestMount(std::string at, std::string options)
+        : at_(std::move(at)), options_(std::move(options)) {}
     std::string at_, options_;
 };
 

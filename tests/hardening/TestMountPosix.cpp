@@ -11,7 +11,8 @@
 
 namespace cartolux::hardening {
 
-std::unique_ptr<TestMount> TestMount::mountTmpfs(const std::string& at, std::size_t sizeBytes, std::string& whyNot) {
+std::unique_ptr<TestMount> TestMount::mountTmpfs(const std::string& at, std::size_t sizeBytes,
+                                                 std::string& whyNot) {
     if (::geteuid() != 0) {
         whyNot = "mounting a tmpfs needs root";
         return nullptr;
@@ -27,7 +28,8 @@ std::unique_ptr<TestMount> TestMount::mountTmpfs(const std::string& at, std::siz
 TestMount::~TestMount() { ::umount2(at_.c_str(), MNT_DETACH); }
 
 bool TestMount::remountReadOnly(std::string& whyNot) {
-    if (::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, options_.c_str()) != 0) {
+    if (::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                options_.c_str()) != 0) {
         whyNot = std::string("remounting read-only failed: ") + std::strerror(errno);
         return false;
     }

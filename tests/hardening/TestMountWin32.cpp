@@ -6,7 +6,8 @@
 
 namespace cartolux::hardening {
 
-std::unique_ptr<TestMount> TestMount::mountTmpfs(const std::string&, std::size_t, std::string& whyNot) {
+std::unique_ptr<TestMount> TestMount::mountTmpfs(const std::string&, std::size_t,
+                                                 std::string& whyNot) {
     whyNot = "Windows has no tmpfs to mount";
     return nullptr;
 }
@@ -20,7 +21,8 @@ bool TestMount::remountReadOnly(std::string& whyNot) {
 
 bool refusesNewFiles(const std::string& folder) {
     const std::string probe = folder + "\\.write-probe";
-    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return true;
     CloseHandle(file);
     DeleteFileA(probe.c_str());
@@ -28,7 +30,8 @@ bool refusesNewFiles(const std::string& folder) {
 }
 
 bool refusesWritesTo(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return true;
     CloseHandle(file);
     return false;

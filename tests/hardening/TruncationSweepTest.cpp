@@ -69,9 +69,11 @@ void expectEveryPrefixRefused(const Bytes& bytes, const Expectation& expect) {
         const bool sampled = length < 1024 || length % 61 == 0;
         const bool ok = result.outcome == OpenOutcome::RefusedTooShort && !quest.isOpen() &&
                         result.fileSize == length && result.neededSize > length &&
-                        (length < kQuestHeaderSize ? result.neededSize == kQuestHeaderSize
-                                                   : length < tilesStart || result.neededSize == bytes.size()) &&
-                        (!sampled || openFailureText(result).find(withThousands(result.neededSize)) != std::string::npos);
+                        (length < kQuestHeaderSize
+                             ? result.neededSize == kQuestHeaderSize
+                             : length < tilesStart || result.neededSize == bytes.size()) &&
+                        (!sampled || openFailureText(result).find(
+                                         withThousands(result.neededSize)) != std::string::npos);
         EXPECT_TRUE(ok) << trace << ": outcome " << static_cast<int>(result.outcome) << ", needs "
                         << result.neededSize << ", says \"" << openFailureText(result) << "\"";
         return ok;
