@@ -614,6 +614,11 @@ void writeDMaps(QuestBuilder& quest) {
 builder::QuestBuilder makeDemoQuest() {
     QuestBuilder quest;
     quest.mapCount(3).doorComboSetCount(2);
+    // Bytes that the reader does not interpret, filled as a real export would
+    // have them, so that every section lies where its counts put it.
+    builder::RecordWriter(quest.header, 0).text(0, 32, "Cartolux demo quest");
+    quest.leadRecordCount(3);
+    for (std::size_t i = 0; i < quest.leadRecords.size(); ++i) quest.leadRecords[i] = static_cast<std::uint8_t>(i * 7 + 1);
     writeDemoPalettes(quest);
 
     TileBank tiles;
