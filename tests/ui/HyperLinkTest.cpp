@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         test::initCommonControls();
         setSystemDialogs(&dialogs);
-        host = CreateWindowExA(0, "#32770", "link host", WS_POPUP | WS_VISIBLE, 10, 10, 400, 100,
+        host = CreateWindowExA(0, "#32770", "link host", WS_POPUP, 10, 10, 400, 100,
                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(host, nullptr);
         staticControl = CreateWindowExA(0, "STATIC", "https://example.invalid/",

@@ -35,7 +35,6 @@ protected:
         ASSERT_TRUE(test::sampleQuest().writeTo(quest.path()));
         window = dialog.create();
         ASSERT_NE(window, nullptr);
-        ShowWindow(window, SW_SHOWNORMAL);
     }
     void TearDown() override {
         removeLoop();
@@ -306,12 +305,13 @@ TEST_F(MainDialogTest, AcceptedOpenFromMapModeEndsInDMapModeWithTheFirstDMapSele
     // The dungeon's window is grid columns 2 to 9; row 0 proposes columns 2 to
     // 5, of which screen 5 is not valid.
     EXPECT_TRUE(enabled(IDC_DOORS));
-    EXPECT_EQ((grid()[0]), (BoxState{false, true}));
-    for (int c = 2; c <= 4; ++c) EXPECT_EQ((grid()[c]), (BoxState{true, false})) << c;
-    EXPECT_EQ((grid()[5]), (BoxState{false, true}));
-    for (int c = 6; c <= 9; ++c) EXPECT_EQ((grid()[c]), (BoxState{true, true})) << c;
-    EXPECT_EQ((grid()[10]), (BoxState{false, true}));
-    EXPECT_EQ((grid()[16 + 2]), (BoxState{true, true}));
+    const auto boxes = grid();
+    EXPECT_EQ((boxes[0]), (BoxState{false, true}));
+    for (int c = 2; c <= 4; ++c) EXPECT_EQ((boxes[c]), (BoxState{true, false})) << c;
+    EXPECT_EQ((boxes[5]), (BoxState{false, true}));
+    for (int c = 6; c <= 9; ++c) EXPECT_EQ((boxes[c]), (BoxState{true, true})) << c;
+    EXPECT_EQ((boxes[10]), (BoxState{false, true}));
+    EXPECT_EQ((boxes[16 + 2]), (BoxState{true, true}));
 }
 
 TEST_F(MainDialogTest, NewerExportIsWarnedAboutAndOpened) {
@@ -412,8 +412,9 @@ TEST_F(MainDialogTest, ModeChangeSetsTheCaptionAndWhichChoicesAreEnabled) {
     EXPECT_TRUE(checked(IDC_ARBITRARY_PALETTE));
     EXPECT_TRUE(enabled(IDC_PALETTE_LIST));
     // Map 1 of the map number: every valid screen proposed, screen 5 left out.
+    const auto boxes = grid();
     for (int i = 0; i < 128; ++i)
-        EXPECT_EQ(grid()[i], (BoxState{i != 5, i == 5})) << i;
+        EXPECT_EQ(boxes[i], (BoxState{i != 5, i == 5})) << i;
 
     click(IDC_MAP_MODE);  // clicking the checked button again gives the same
     EXPECT_EQ(text(IDC_FIRST_PALETTE), "Use screen palette");
@@ -435,11 +436,13 @@ TEST_F(MainDialogTest, DMapChoiceRefreshesTheGridAndTheDoorsBox) {
     openSample();
     select(IDC_DMAP_LIST, 1);  // the overworld on map 1: screens 0 to 15
     EXPECT_FALSE(enabled(IDC_DOORS));
-    for (int i = 0; i < 128; ++i) EXPECT_EQ(grid()[i], (BoxState{i < 16, i >= 16})) << i;
+    const auto overworld = grid();
+    for (int i = 0; i < 128; ++i) EXPECT_EQ(overworld[i], (BoxState{i < 16, i >= 16})) << i;
     select(IDC_DMAP_LIST, 2);  // the cave at xOffset 12: columns 12 to 15
+    const auto cave = grid();
     for (int i = 0; i < 128; ++i) {
         const bool inWindow = i % 16 >= 12 && i != 5;
-        EXPECT_EQ(grid()[i], (BoxState{inWindow, !inWindow})) << i;
+        EXPECT_EQ(cave[i], (BoxState{inWindow, !inWindow})) << i;
     }
     // Notifications other than the selection change do nothing.
     click(gridId(0, 12));
@@ -462,7 +465,8 @@ TEST_F(MainDialogTest, MapNumberUpdateRefreshesTheGridWhileItsChangeDoesNot) {
     // The spin control rewrites its buddy, whose update refreshes for map 2.
     SendMessageA(item(IDC_MAP_SPIN), UDM_SETPOS, 0, MAKELPARAM(2, 0));
     EXPECT_EQ(text(IDC_MAP_NUMBER), "2");
-    for (int i = 0; i < 128; ++i) EXPECT_EQ(grid()[i], (BoxState{i < 16, i >= 16})) << i;
+    const auto boxes = grid();
+    for (int i = 0; i < 128; ++i) EXPECT_EQ(boxes[i], (BoxState{i < 16, i >= 16})) << i;
     EXPECT_EQ(dialog.readRenderRequest().mapPosition, 2);
 }
 
@@ -531,6 +535,19 @@ TEST_F(MainDialogTest, BrowseOutputPutsThePathInAndMakesGenerateTheDefaultAgain)
     click(IDC_BROWSE_OUTPUT);
     EXPECT_EQ(text(IDC_OUTPUT_PATH), "c:\\maps\\chosen.bmp");
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(MainDialogTest, EnterGeneratesAfterBrowseOutput) {
+    TempFile output("ui-enter.bmp");
+    openSample();
+    dialogs.saveAnswers.push_back(output.path());
+    click(IDC_BROWSE_OUTPUT);
+    ASSERT_EQ(GetFocus(), item(IDC_OUTPUT_PATH));
+    PostMessageA(item(IDC_OUTPUT_PATH), WM_KEYDOWN, VK_RETURN, 0);
+    PostQuitMessage(0);
+    loop.run();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].title, "Output Complete");
 }
 
 TEST_F(MainDialogTest, GenerateWithNothingSelectedSaysNothingToDo) {
@@ -620,7 +637,6 @@ TEST_F(MainDialogTest, EscapeTheCloseBoxAndExitAllEndWithCodeTwoAndCloseTheExpor
         MainDialog caseDialog;
         const HWND caseWindow = caseDialog.create();
         ASSERT_NE(caseWindow, nullptr);
-        ShowWindow(caseWindow, SW_SHOWNORMAL);
         dialogs.openAnswers.push_back(quest.path());
         SendMessageA(GetDlgItem(caseWindow, IDC_OPEN), BM_CLICK, 0, 0);
         ASSERT_TRUE(caseDialog.questExport().isOpen());

@@ -1,0 +1,72 @@
+// Start-up: the main window run by the shell with the start-up show command,
+// exit code 2 after Escape, 0 when the window cannot be made.
+
+#include "app/Application.h"
+
+#include <gtest/gtest.h>
+
+#include "app/AppModule.h"
+#include "resources/resource.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace cartolux {
+namespace {
+
+HWND ownMainWindow() {
+    HWND window = nullptr;
+    while ((window = FindWindowExA(nullptr, window, "#32770", "Cartolux v1.92b183"))) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        if (pid == GetCurrentProcessId()) return window;
+    }
+    return nullptr;
+}
+
+struct Seen {
+    bool found = false;
+    bool iconic = false;
+};
+Seen seen;
+
+TEST(ApplicationTest, RunsTheMainWindowAsShownAndEndsWithTwoAfterEscape) {
+    test::initCommonControls();
+    seen = {};
+    const UINT_PTR watcher = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+        const HWND main = ownMainWindow();
+        if (!main) return;
+        KillTimer(nullptr, id);
+        seen.found = true;
+        seen.iconic = IsIconic(main) != FALSE;
+        PostMessageA(GetDlgItem(main, IDC_OPEN), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    const UINT_PTR giveUp = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR, DWORD) {
+        PostQuitMessage(99);
+    });
+    EXPECT_EQ(runMainWindow(SW_SHOWMINNOACTIVE), 2);
+    KillTimer(nullptr, watcher);
+    KillTimer(nullptr, giveUp);
+    EXPECT_TRUE(seen.found);
+    EXPECT_TRUE(seen.iconic);
+    EXPECT_EQ(currentLoop(), nullptr);  // the loop left the table
+    EXPECT_EQ(ownMainWindow(), nullptr);
+}
+
+TEST(ApplicationTest, EndsWithZeroWhenTheWindowCannotBeCreated) {
+    // A module without the templates.
+    initModule(GetModuleHandleA("kernel32.dll"));
+    EXPECT_EQ(runMainWindow(SW_SHOWNORMAL), 0);
+    termModule();
+    EXPECT_EQ(currentLoop(), nullptr);
+}
+
+TEST(ApplicationTest, ShowCommandComesFromTheStartUpInformationWhenItIsGiven) {
+    STARTUPINFOA info{};
+    EXPECT_EQ(startUpShowCommand(info), SW_SHOWDEFAULT);
+    info.wShowWindow = SW_SHOWMINIMIZED;
+    EXPECT_EQ(startUpShowCommand(info), SW_SHOWDEFAULT);
+    info.dwFlags = STARTF_USESHOWWINDOW;
+    EXPECT_EQ(startUpShowCommand(info), SW_SHOWMINIMIZED);
+}
+
+}  // namespace
+}  // namespace cartolux
