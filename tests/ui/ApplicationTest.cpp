@@ -68,5 +68,38 @@ TEST(ApplicationTest, ShowCommandComesFromTheStartUpInformationWhenItIsGiven) {
     EXPECT_EQ(startUpShowCommand(info), SW_SHOWMINIMIZED);
 }
 
+// Icon 128: a 32 x 32 and a 16 x 16 image of 16 colours each.
+TEST(ResourcesTest, IconHasTwoSixteenColourImages) {
+    const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(IDI_CARTOLUX), MAKEINTRESOURCEA(14));
+    ASSERT_NE(found, nullptr);
+    const auto* group = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
+    ASSERT_NE(group, nullptr);
+    const int count = group[4] | group[5] << 8;
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < count; ++i) {
+        const BYTE* entry = group + 6 + 14 * i;  // width, height, colours, reserved, planes, bits, ...
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entry[0], i == 0 ? 32 : 16);
+        EXPECT_EQ(entry[1], i == 0 ? 32 : 16);
+        EXPECT_EQ(entry[2], 16);
+        EXPECT_EQ(entry[6] | entry[7] << 8, 4);
+    }
+}
+
+TEST(ResourcesTest, VersionResourceNamesTheProgram) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    ASSERT_GT(size, 0u);
+    std::string data(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, data.data()));
+    char* name = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\StringFileInfo\\040904B0\\ProductName",
+                               reinterpret_cast<void**>(&name), &length));
+    EXPECT_STREQ(name, "Cartolux");
+}
+
 }  // namespace
 }  // namespace cartolux

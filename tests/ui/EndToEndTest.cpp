@@ -47,16 +47,30 @@ void renderReference(const std::string& questPath, const std::string& output) {
 #endif
 }
 
+// Ends the program if a failed check left it running.
+struct ProgramGuard {
+    PROCESS_INFORMATION& process;
+    ~ProgramGuard() {
+        if (process.hProcess && WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0)
+            TerminateProcess(process.hProcess, 1);
+        driver::closeProcess(process);
+    }
+};
+
 TEST(EndToEndTest, OpenChooseGenerateAndEscapeThroughTheRealProgram) {
     TempFile questFile("e2e-quest.qsu");
     TempFile guiOutput("e2e-gui.bmp");
     TempFile referenceOutput("e2e-reference.bmp");
     ASSERT_TRUE(test::sampleQuest().writeTo(questFile.path()));
 
+    // Arguments on the command line change nothing.
     PROCESS_INFORMATION program{};
-    ASSERT_TRUE(driver::startProcess(driver::windowsPath(CARTOLUX_EXE_PATH), "", program));
+    ASSERT_TRUE(driver::startProcess(driver::windowsPath(CARTOLUX_EXE_PATH),
+                                     "ignored \"quoted argument\"", program));
+    const ProgramGuard guard{program};
     const DWORD pid = program.dwProcessId;
-    const HWND main = driver::waitForWindow(pid, "#32770", kMainCaption);
+    // The first window of a fresh Wine prefix can take long to appear.
+    const HWND main = driver::waitForWindow(pid, "#32770", kMainCaption, nullptr, 90000);
     ASSERT_NE(main, nullptr);
     const auto item = [main](int id) { return GetDlgItem(main, id); };
 
@@ -95,8 +109,6 @@ TEST(EndToEndTest, OpenChooseGenerateAndEscapeThroughTheRealProgram) {
 
     PostMessageA(item(IDC_OPEN), WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(driver::waitForExit(program), 2);
-    if (WaitForSingleObject(program.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(program.hProcess, 1);
-    driver::closeProcess(program);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/AppModule.h"
+#include "BuildSettings.h"
 #include "app/MessageLoop.h"
 #include "mapping/SystemError.h"
 #include "resources/resource.h"
@@ -654,35 +655,50 @@ TEST_F(MainDialogTest, EscapeTheCloseBoxAndExitAllEndWithCodeTwoAndCloseTheExpor
     enterLoop(loop);
 }
 
-TEST_F(MainDialogTest, AboutBoxIsModalOverTheMainWindowAndGoesWithEscape) {
-    struct Seen {
-        HWND main;
-        HWND about = nullptr;
-        HWND owner = nullptr;
-        bool mainEnabled = true;
-        std::string webText;
-    };
-    static Seen seen;
-    seen = Seen{window, nullptr, nullptr, true, {}};
-    SetActiveWindow(window);
-    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
-        const HWND about = FindWindowA("#32770", "About Cartolux");
-        if (!about) return;
-        KillTimer(nullptr, id);
-        seen.about = about;
-        seen.owner = GetWindow(about, GW_OWNER);
-        seen.mainEnabled = IsWindowEnabled(seen.main) != FALSE;
-        seen.webText = test::windowText(GetDlgItem(about, IDC_WEB_LINK));
-        PostMessageA(GetDlgItem(about, IDC_WEB_LINK), WM_KEYDOWN, VK_ESCAPE, 0);
-    });
-    click(IDC_ABOUT);
-    KillTimer(nullptr, timer);
-    ASSERT_NE(seen.about, nullptr);
-    EXPECT_EQ(seen.owner, window);
-    EXPECT_FALSE(seen.mainEnabled);
-    EXPECT_FALSE(IsWindow(seen.about));
-    EXPECT_TRUE(IsWindowEnabled(window));
-    EXPECT_FALSE(seen.webText.empty());
+// Looks into the About box from a timer of its modal loop, then closes it
+// the way the case says.
+struct AboutVisit {
+    HWND main = nullptr;
+    int closeWith = 0;  // 0 Escape, 1 Enter, 2 the close box
+    HWND about = nullptr;
+    HWND owner = nullptr;
+    bool mainEnabled = true;
+    std::string webText;
+};
+AboutVisit visit;
+
+void CALLBACK lookIntoAbout(HWND, UINT, UINT_PTR id, DWORD) {
+    const HWND about = FindWindowA("#32770", "About Cartolux");
+    if (!about) return;
+    KillTimer(nullptr, id);
+    visit.about = about;
+    visit.owner = GetWindow(about, GW_OWNER);
+    visit.mainEnabled = IsWindowEnabled(visit.main) != FALSE;
+    visit.webText = test::windowText(GetDlgItem(about, IDC_WEB_LINK));
+    const HWND link = GetDlgItem(about, IDC_WEB_LINK);
+    if (visit.closeWith == 0) PostMessageA(link, WM_KEYDOWN, VK_ESCAPE, 0);
+    if (visit.closeWith == 1) PostMessageA(link, WM_KEYDOWN, VK_RETURN, 0);
+    if (visit.closeWith == 2) PostMessageA(about, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+TEST_F(MainDialogTest, AboutBoxIsModalOverTheMainWindowAndGoesWithEscapeEnterOrTheCloseBox) {
+    for (int closeWith = 0; closeWith < 3; ++closeWith) {
+        SCOPED_TRACE(closeWith);
+        visit = AboutVisit{};
+        visit.main = window;
+        visit.closeWith = closeWith;
+        SetActiveWindow(window);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 100, lookIntoAbout);
+        click(IDC_ABOUT);
+        KillTimer(nullptr, timer);
+        ASSERT_NE(visit.about, nullptr);
+        EXPECT_EQ(visit.owner, window);
+        EXPECT_FALSE(visit.mainEnabled);
+        EXPECT_FALSE(IsWindow(visit.about));
+        EXPECT_TRUE(IsWindowEnabled(window));
+        EXPECT_EQ(GetActiveWindow(), window);
+        EXPECT_EQ(visit.webText, CARTOLUX_WEB_ADDRESS);
+    }
 }
 
 TEST(MainDialogLogicTest, OpenReportsNameTheSpecifiedBoxes) {
