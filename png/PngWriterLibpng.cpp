@@ -80,6 +80,10 @@ private:
                               header.palette[i].blue};
             png_set_PLTE(png_, info_, palette, 256);
         }
+        // Map pictures are tiles repeated along each row: unfiltered rows let
+        // the compressor find the repeats whole, which gives smaller files,
+        // sooner, than the adaptive row filters.
+        png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
         png_write_info(png_, info_);
         return true;
     }

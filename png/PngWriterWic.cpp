@@ -118,6 +118,7 @@ private:
         if (SUCCEEDED(result)) result = encoder_->Initialize(stream_, WICBitmapEncoderNoCache);
         IPropertyBag2* options = nullptr;
         if (SUCCEEDED(result)) result = encoder_->CreateNewFrame(&frame_, &options);
+        if (SUCCEEDED(result)) preferUnfilteredRows(options);
         if (SUCCEEDED(result)) result = frame_->Initialize(options);
         release(options);
         if (SUCCEEDED(result)) result = frame_->SetSize(header.widthPx, header.heightPx);
@@ -126,6 +127,19 @@ private:
             result = setPalette(header.palette);
         scratch_.resize(pngRowBytes(header));
         return result;
+    }
+
+    // As natively: map pictures compress best with unfiltered rows. An
+    // encoder without the option keeps its own choice.
+    static void preferUnfilteredRows(IPropertyBag2* options) {
+        wchar_t name[] = L"FilterOption";
+        PROPBAG2 option{};
+        option.pstrName = name;
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_UI1;
+        value.bVal = static_cast<BYTE>(WICPngFilterNone);
+        options->Write(1, &option, &value);
     }
 
     // The PNG encoder takes 24-bit colour as blue, green, red; rows arrive as

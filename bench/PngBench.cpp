@@ -1,0 +1,135 @@
+// Benchmarks of the picture outputs beside the bitmap: the largest job as a
+// PNG (16-bit, so 8-bit RGB, and with one palette, so paletted) against the
+// same job as the in-place bitmap, and the whole demo quest in one batch
+// (every DMap, then every map) as PNGs and as bitmaps.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "bench/BenchQuests.h"
+#include "cli/CliApp.h"
+#include "quest/QuestExport.h"
+#include "render/Generate.h"
+#include "render/ImageRender.h"
+#include "tools/demo/DemoQuest.h"
+
+namespace cartolux::bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Memory-backed storage where there is one, so that the figures measure the
+// program, not the disk.
+class Scratch {
+public:
+    Scratch() {
+        std::error_code error;
+        const fs::path base =
+            fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        dir_ = base / ("cartolux-png-bench-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    ~Scratch() {
+        std::error_code error;
+        fs::remove_all(dir_, error);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+private:
+    fs::path dir_;
+};
+
+Scratch& scratch() {
+    static Scratch instance;
+    return instance;
+}
+
+const QuestExport& largestExport() {
+    static QuestExport quest;
+    if (!quest.isOpen()) {
+        const std::string path = scratch().path("largest.qsu");
+        largestJobQuest(Overlays::Sparse).writeTo(path);
+        quest.open(path);
+    }
+    return quest;
+}
+
+const std::string& demoQuestPath() {
+    static std::string path;
+    if (path.empty()) {
+        path = scratch().path("demo.qsu");
+        demo::makeDemoQuest().writeTo(path);
+    }
+    return path;
+}
+
+// The largest job with one palette for the whole image: an 8-bit picture.
+RenderRequest largestEightBitRequest(const std::string& outputPath) {
+    RenderRequest request = largestJobRequest(outputPath);
+    request.firstPaletteChecked = false;
+    request.arbitraryPaletteChecked = true;
+    return request;
+}
+
+void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int scale) {
+    const QuestExport& quest = largestExport();
+    if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
+    const std::string output = scratch().path(format == ImageFormat::Png ? "largest.png" : "largest.bmp");
+    const RenderRequest request = eightBit ? largestEightBitRequest(output) : largestJobRequest(output);
+    for (auto _ : state) {
+        const ImageOutcome outcome = renderToFile(quest, request, format, scale);
+        if (outcome.status != ImageStatus::Written) return state.SkipWithError(outcome.error.text.c_str());
+    }
+    std::error_code error;
+    state.counters["file_bytes"] = static_cast<double>(fs::file_size(output, error));
+}
+
+void demoBatch(benchmark::State& state, const char* batch, const char* format) {
+    const std::string dir = scratch().path(std::string("batch-") + format);
+    const std::vector<std::string> arguments = {"cartolux-cli", "render", demoQuestPath(), batch,
+                                                "--output-dir", dir, "--format", format,
+                                                "--layers", "all", "--items", "--doors"};
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        if (cli::runCli(static_cast<int>(argv.size()), argv.data(), out, err) != 0)
+            return state.SkipWithError(err.str().c_str());
+    }
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) bytes += entry.file_size(error);
+    state.counters["folder_bytes"] = static_cast<double>(bytes);
+}
+
+constexpr int kRepetitions = 5;
+
+#define CARTOLUX_PICTURE_BENCH(name, ...)                                  \
+    BENCHMARK_CAPTURE(name, _, __VA_ARGS__)                                \
+        ->Unit(benchmark::kMillisecond)                                    \
+        ->Repetitions(kRepetitions)                                        \
+        ->ReportAggregatesOnly(true)                                       \
+        ->UseRealTime()
+
+CARTOLUX_PICTURE_BENCH(largestJob, false, ImageFormat::Bmp, 1)->Name("largest_job_16bit/bmp");
+CARTOLUX_PICTURE_BENCH(largestJob, false, ImageFormat::Png, 1)->Name("largest_job_16bit/png");
+CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Bmp, 1)->Name("largest_job_8bit/bmp");
+CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Png, 1)->Name("largest_job_8bit/png");
+CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Png, 2)->Name("largest_job_8bit/png_scale_2");
+CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "png")->Name("demo_all_dmaps/png");
+CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "bmp")->Name("demo_all_dmaps/bmp");
+CARTOLUX_PICTURE_BENCH(demoBatch, "--all-maps", "png")->Name("demo_all_maps/png");
+CARTOLUX_PICTURE_BENCH(demoBatch, "--all-maps", "bmp")->Name("demo_all_maps/bmp");
+
+}  // namespace
+
+}  // namespace cartolux::bench
+
+BENCHMARK_MAIN();
