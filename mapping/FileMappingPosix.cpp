@@ -20,6 +20,10 @@ SystemError lastSystemError() {
     return {code, systemErrorText(code)};
 }
 
+SystemError fileInUseError() {
+    return {EBUSY, systemErrorText(EBUSY) + ": the output file is the open quest export"};
+}
+
 namespace {
 
 SystemError errorOf(int code) { return {code, systemErrorText(code)}; }
@@ -135,7 +139,15 @@ WritableMapping::Failure WritableMapping::create(const std::string& path) {
         error_ = lastSystemError();
         return Failure::Create;
     }
-    // A folder opened O_RDWR fails above with EISDIR, so only files get here.
+    // A folder opened O_RDWR fails above with EISDIR. A device or a named
+    // pipe cannot hold a bitmap, and a failed run must not remove it as it
+    // removes a file of its own: refuse it now.
+    struct stat info {};
+    if (::fstat(handles->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error_ = errorOf(EINVAL);
+        closeFd(handles->fd);
+        return Failure::Create;
+    }
     error_ = {};
     path_ = path;
     size_ = 0;
