@@ -167,6 +167,14 @@ TEST_F(OutputFaults, AnExportNamedLikeItsDefaultOutputIsRefusedAndKept) {
     EXPECT_EQ(contentsOf(folder_.path()), before);
 }
 
+TEST_F(OutputFaults, ANamedPipeIsRefusedAndKept) {
+    const std::string pipe = folder_ / "pipe.bmp";
+    std::string whyNot;
+    if (!makeNamedPipe(pipe, whyNot)) GTEST_SKIP() << whyNot;
+    expectRefused(pipe, folder_.path());
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+}
+
 TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndLeavesNoFile) {
     fs::create_directory(folder_ / "small");
     std::string whyNot;

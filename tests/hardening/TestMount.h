@@ -29,6 +29,9 @@ class TestMount {
     std::string at_, options_;
 };
 
+// Makes a named pipe at `path`; false with the reason when the system has none.
+bool makeNamedPipe(const std::string& path, std::string& whyNot);
+
 // True when the system refuses to create a file in `folder`: permissions do
 // not stop every user (root, or a system that ignores them).
 bool refusesNewFiles(const std::string& folder);

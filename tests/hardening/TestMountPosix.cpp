@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,12 @@ bool TestMount::remountReadOnly(std::string& whyNot) {
         return false;
     }
     return true;
+}
+
+bool makeNamedPipe(const std::string& path, std::string& whyNot) {
+    if (::mkfifo(path.c_str(), 0644) == 0) return true;
+    whyNot = std::string("mkfifo failed: ") + std::strerror(errno);
+    return false;
 }
 
 bool refusesNewFiles(const std::string& folder) {

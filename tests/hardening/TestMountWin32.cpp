@@ -19,6 +19,11 @@ bool TestMount::remountReadOnly(std::string& whyNot) {
     return false;
 }
 
+bool makeNamedPipe(const std::string&, std::string& whyNot) {
+    whyNot = "Windows has no named pipes in its file system";
+    return false;
+}
+
 bool refusesNewFiles(const std::string& folder) {
     const std::string probe = folder + "\\.write-probe";
     HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
