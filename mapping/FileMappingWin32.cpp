@@ -37,6 +37,10 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
+SystemError fileInUseError() {
+    return errorOf(ERROR_SHARING_VIOLATION);
+}
+
 struct ReadOnlyMapping::Handles {
     HANDLE file = INVALID_HANDLE_VALUE;
     HANDLE mapping = nullptr;

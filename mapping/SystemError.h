@@ -18,4 +18,8 @@ std::string systemErrorText(int code);
 // The calling thread's last error (errno or GetLastError) with its text.
 SystemError lastSystemError();
 
+// The refusal to write a file that is held open for reading by this program
+// (the open quest export): Windows' sharing violation, EBUSY on POSIX.
+SystemError fileInUseError();
+
 }  // namespace cartolux

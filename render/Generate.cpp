@@ -1,7 +1,5 @@
 #include "render/Generate.h"
 
-#include <cerrno>
-
 #include "render/RenderJob.h"
 #include "render/ScreenComposer.h"
 
@@ -13,14 +11,7 @@ namespace {
 // view. On Windows the export's sharing mode refuses it anyway, with a sharing
 // violation; the same refusal is given on every system, before anything is
 // created.
-SystemError outputIsQuestError() {
-#ifdef _WIN32
-    constexpr int kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
-    return {kSharingViolation, systemErrorText(kSharingViolation)};
-#else
-    return {EBUSY, systemErrorText(EBUSY) + ": the output file is the open quest export"};
-#endif
-}
+SystemError outputIsQuestError() { return fileInUseError(); }
 
 RenderStatus statusOf(MapBitmap::Failure failure) {
     switch (failure) {
