@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "cli/CommandSupport.h"
 #include "cli/NumberList.h"
@@ -42,19 +44,13 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
 
-// One picture: its request by the single-render rules, then the run.
-void renderPicture(const QuestExport& quest, const RenderChoices& choices, const std::string& name,
-                   Counts& counts, std::ostream& out, std::ostream& err) {
-    const Checked<RenderRequest> request = buildRenderRequest(quest, choices);
-    if (!request.value) {
-        err << name << ": " << request.error << '\n';
-        ++counts.failed;
-        return;
-    }
-    const ImageOutcome outcome = renderToFile(quest, *request.value, choices.format, choices.scale);
+// One picture of a request built by the single-render rules.
+void renderPicture(const QuestExport& quest, const RenderRequest& request, const RenderChoices& choices,
+                   const std::string& name, Counts& counts, std::ostream& out, std::ostream& err) {
+    const ImageOutcome outcome = renderToFile(quest, request, choices.format, choices.scale);
     switch (outcome.status) {
         case ImageStatus::Written:
-            out << request.value->outputPath << " written\n";
+            out << request.outputPath << " written\n";
             ++counts.written;
             return;
         case ImageStatus::NothingToDo:
@@ -62,10 +58,44 @@ void renderPicture(const QuestExport& quest, const RenderChoices& choices, const
             ++counts.nothingToDo;
             return;
         default:
-            err << request.value->outputPath << ": General Error: " << outcome.error.text << '\n';
+            err << request.outputPath << ": General Error: " << outcome.error.text << '\n';
             ++counts.failed;
             return;
     }
+}
+
+// A picture to make: its name and the choices that give its request.
+struct Picture {
+    std::string name;
+    RenderChoices choices;
+};
+
+std::vector<Picture> batchPictures(const QuestExport& quest, const RenderChoices& choices) {
+    const std::string folder = choices.outputDir.value_or(".");
+    const char* extension = extensionOf(choices.format);
+    std::vector<Picture> pictures;
+    auto add = [&](std::string name, RenderChoices picture) {
+        picture.screens.reset();
+        picture.output = joinPath(folder, name + extension);
+        pictures.push_back({std::move(name), std::move(picture)});
+    };
+    if (choices.allMaps) {
+        // --dmap, when given, stays the DMap list's entry that the door rule reads.
+        for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map) {
+            RenderChoices picture = choices;
+            picture.map = static_cast<std::uint64_t>(map);
+            add(mapPictureName(map), std::move(picture));
+        }
+        return pictures;
+    }
+    for (const ListEntry& entry : dmapList(quest)) {
+        RenderChoices picture = choices;
+        picture.dmap = static_cast<std::uint64_t>(entry.data);
+        picture.map.reset();
+        add(dmapPictureName(entry.data, quest.dmap(static_cast<std::uint8_t>(entry.data)).name()),
+            std::move(picture));
+    }
+    return pictures;
 }
 
 }  // namespace
@@ -115,32 +145,23 @@ std::string mapPictureName(int map) {
 
 int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostream& out,
              std::ostream& err) {
-    const std::string folder = choices.outputDir.value_or(".");
+    // Every DMap and map comes from the export's own lists, so a request that
+    // cannot be built is wrong for all pictures alike (a palette that is not
+    // listed): a usage error, reported once, before anything is written.
+    std::vector<std::pair<std::string, RenderRequest>> requests;
+    for (const Picture& picture : batchPictures(quest, choices)) {
+        Checked<RenderRequest> request = buildRenderRequest(quest, picture.choices);
+        if (!request.value) {
+            err << messageStart("render") << request.error << '\n';
+            return kExitUsage;
+        }
+        requests.emplace_back(picture.name, std::move(*request.value));
+    }
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);  // a failure shows on every picture
+    std::filesystem::create_directories(choices.outputDir.value_or("."), ignored);  // a failure shows on every picture
 
     Counts counts;
-    RenderChoices picture = choices;
-    picture.screens.reset();
-    const char* extension = extensionOf(choices.format);
-    if (choices.allMaps) {
-        for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map) {
-            const std::string name = mapPictureName(map);
-            picture.dmap.reset();
-            picture.map = static_cast<std::uint64_t>(map);
-            picture.output = joinPath(folder, name + extension);
-            renderPicture(quest, picture, name, counts, out, err);
-        }
-    } else {
-        for (const ListEntry& entry : dmapList(quest)) {
-            const DMapRecord dmap = quest.dmap(static_cast<std::uint8_t>(entry.data));
-            const std::string name = dmapPictureName(entry.data, dmap.name());
-            picture.dmap = static_cast<std::uint64_t>(entry.data);
-            picture.map.reset();
-            picture.output = joinPath(folder, name + extension);
-            renderPicture(quest, picture, name, counts, out, err);
-        }
-    }
+    for (const auto& [name, request] : requests) renderPicture(quest, request, choices, name, counts, out, err);
     out << counts.written << " written, " << counts.nothingToDo << " nothing to do, " << counts.failed
         << " failed\n";
     return counts.failed == 0 ? kExitDone : kExitOutput;

@@ -31,9 +31,11 @@ std::string dmapPictureName(int number, std::string_view name);
 std::string mapPictureName(int map);
 
 // Writes one picture per listed DMap or per map as `choices` say (their
-// dmap, map, screens and output are set per picture), one line per picture
-// and a line of counts. Gives kExitDone when no picture failed, otherwise
-// kExitOutput.
+// dmap, map, screens and output are set per picture; with --all-maps a given
+// dmap stays the DMap list's entry), one line per picture and a line of
+// counts. Gives kExitDone when no picture failed, kExitOutput when one did,
+// and kExitUsage, before writing anything, when the requests cannot be built
+// (a palette that is not listed).
 int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostream& out,
              std::ostream& err);
 

@@ -254,6 +254,15 @@ TEST_F(CliPictureTest, BatchThatCannotWriteReportsEachPictureAndFails) {
     EXPECT_EQ(lines.back(), "0 written, 1 nothing to do, 4 failed");
 }
 
+TEST_F(CliPictureTest, BatchWithAnUnlistedPaletteIsOneUsageErrorAndWritesNothing) {
+    const std::string dir = pathOf("pictures");
+    const CliRun run = runRender({questPath_, "--all-dmaps", "--output-dir", dir, "--palette", "200"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(linesOf(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_FALSE(fs::exists(dir));
+}
+
 TEST(PictureNames, CharactersOutsideTheSafeSetBecomeUnderscores) {
     struct Case {
         int number;
