@@ -5,6 +5,11 @@ function(cartolux_warnings target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                              -Wno-sign-conversion)
+    # GCC 12 reports std::optional<std::string> members as maybe-uninitialized
+    # at -O2 where they are not; the warning is kept for clang.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
   endif()
   if(CARTOLUX_WERROR)
     if(MSVC)
