@@ -103,7 +103,7 @@ TEST_F(CliPictureTest, FormatOptionOverridesTheExtension) {
                           Case{"bmp", "map.bmp", false}}) {
         SCOPED_TRACE(std::string(c.format) + " " + c.name);
         const std::string path = pathOf(c.name);
-        const CliRun run = runRender({questPath_, "--format", c.format, "-o", path});
+        const CliRun run = runRender({questPath_, "--dmap", "10", "--format", c.format, "-o", path});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(isPng(path), c.png);
         EXPECT_EQ(test::readBmp(path).has_value(), !c.png);
@@ -204,7 +204,9 @@ TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
 
 TEST_F(CliPictureTest, AllMapsWritesOnePicturePerMapInMapMode) {
     const std::string dir = pathOf("maps");
-    const CliRun run = runRender({questPath_, "--all-maps", "--output-dir", dir, "--scale", "2"});
+    // --exclude applies to every picture; here it keeps them small.
+    const CliRun run = runRender({questPath_, "--all-maps", "--output-dir", dir, "--scale", "2",
+                                  "--exclude", "8-127"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
@@ -213,7 +215,7 @@ TEST_F(CliPictureTest, AllMapsWritesOnePicturePerMapInMapMode) {
         const std::string path = (fs::path(dir) / (mapPictureName(map) + ".bmp")).string();
         EXPECT_EQ(lines[std::size_t(map - 1)], path + " written");
         // "own" in Map mode: each screen's own palette, a 16-bit picture.
-        const RawBmp bmp = singleBmp({"--map", std::to_string(map)});
+        const RawBmp bmp = singleBmp({"--map", std::to_string(map), "--exclude", "8-127"});
         ASSERT_EQ(bmp.bitsPerPixel, 16);
         const std::optional<RawBmp> scaled = test::readBmp(path);
         ASSERT_TRUE(scaled);
