@@ -11,20 +11,20 @@
 namespace cartolux {
 
 class MessageFilter {
-public:
+  public:
     virtual ~MessageFilter() = default;
     // True when the message has been handled and must not be dispatched.
     virtual bool filterMessage(MSG& message) = 0;
 };
 
 class IdleHandler {
-public:
+  public:
     virtual ~IdleHandler() = default;
     virtual void onIdle() = 0;
 };
 
 class MessageLoop {
-public:
+  public:
     // Both lists keep registration order; nothing is ever removed. The
     // objects must outlive the loop's run.
     void addFilter(MessageFilter& filter) { filters_.push_back(&filter); }
@@ -40,7 +40,7 @@ public:
     // handlers again. Mouse moves, paints and the caret's blink do not.
     static bool causesIdle(UINT message);
 
-private:
+  private:
     bool offerToFilters();
     void runIdleHandlers();
 

@@ -10,8 +10,8 @@
 
 // Main window (template 129).
 #define IDC_OPEN 1052
-#define IDC_GENERATE 1   // IDOK: the default button
-#define IDC_EXIT 2       // IDCANCEL: also Escape and the close box
+#define IDC_GENERATE 1  // IDOK: the default button
+#define IDC_EXIT 2      // IDCANCEL: also Escape and the close box
 #define IDC_ABOUT 57664
 #define IDC_DMAP_MODE 1001
 #define IDC_MAP_MODE 1002

@@ -9,7 +9,7 @@
 namespace cartolux {
 
 class AboutDialog {
-public:
+  public:
     AboutDialog() = default;
     ~AboutDialog();
     AboutDialog(const AboutDialog&) = delete;
@@ -26,7 +26,7 @@ public:
     HyperLink& mailLink() { return mailLink_; }
     HFONT linkFont() const { return linkFont_; }
 
-private:
+  private:
     static INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     BOOL onInitDialog();
     void attachLink(HyperLink& link, int id, const LOGFONTA& record);

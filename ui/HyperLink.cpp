@@ -23,7 +23,8 @@ std::int32_t decimalValue(const char* text) {
     bool negative = false;
     if (*text == '+' || *text == '-') negative = *text++ == '-';
     std::uint32_t value = 0;
-    while (*text >= '0' && *text <= '9') value = value * 10u + static_cast<std::uint32_t>(*text++ - '0');
+    while (*text >= '0' && *text <= '9')
+        value = value * 10u + static_cast<std::uint32_t>(*text++ - '0');
     if (negative) value = 0u - value;
     return static_cast<std::int32_t>(value);
 }
@@ -40,11 +41,19 @@ std::uint32_t low8(std::int32_t value) { return static_cast<std::uint32_t>(value
 
 bool isPictureStyle(LONG style) {
     switch (style & 0xFF) {
-    case SS_ICON: case SS_BLACKRECT: case SS_GRAYRECT: case SS_WHITERECT: case SS_BLACKFRAME:
-    case SS_GRAYFRAME: case SS_WHITEFRAME: case SS_OWNERDRAW: case SS_BITMAP: case SS_ENHMETAFILE:
-        return true;
-    default:
-        return false;
+        case SS_ICON:
+        case SS_BLACKRECT:
+        case SS_GRAYRECT:
+        case SS_WHITERECT:
+        case SS_BLACKFRAME:
+        case SS_GRAYFRAME:
+        case SS_WHITEFRAME:
+        case SS_OWNERDRAW:
+        case SS_BITMAP:
+        case SS_ENHMETAFILE:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -65,24 +74,10 @@ std::optional<std::string> windowText(HWND window) {
 // A pointing hand, black outline, white inside: X black, o white, the rest
 // transparent. The finger tip is column 5 of row 0.
 constexpr const char* kHandPicture[] = {
-    ".....X",
-    "....XoX",
-    "....XoX",
-    "....XoX",
-    "....XoX",
-    "....XoXXX",
-    "....XoXoXXX",
-    "....XoXoXoXX",
-    ".XX.XoXoXoXoX",
-    ".XoXXoooooXoX",
-    ".XooXoooooooX",
-    "..XoXoooooooX",
-    "..XoooooooooX",
-    "...XooooooooX",
-    "...XoooooooX",
-    "....XooooooX",
-    "....XooooooX",
-    "....XXXXXXXX",
+    ".....X",        "....XoX",       "....XoX",       "....XoX",       "....XoX",
+    "....XoXXX",     "....XoXoXXX",   "....XoXoXoXX",  ".XX.XoXoXoXoX", ".XoXXoooooXoX",
+    ".XooXoooooooX", "..XoXoooooooX", "..XoooooooooX", "...XooooooooX", "...XoooooooX",
+    "....XooooooX",  "....XooooooX",  "....XXXXXXXX",
 };
 
 }  // namespace
@@ -112,7 +107,8 @@ CursorMasks handCursorMasks() {
             const int byte = row * 4 + column / 8;
             const auto bit = static_cast<std::uint8_t>(0x80u >> (column % 8));
             masks.andMask[byte] = static_cast<std::uint8_t>(masks.andMask[byte] & ~bit);
-            if (pixel == 'o') masks.xorMask[byte] = static_cast<std::uint8_t>(masks.xorMask[byte] | bit);
+            if (pixel == 'o')
+                masks.xorMask[byte] = static_cast<std::uint8_t>(masks.xorMask[byte] | bit);
         }
         ++row;
     }
@@ -130,8 +126,8 @@ bool HyperLink::attach(HWND staticControl) {
     if (!SetPropA(staticControl, kLinkProperty, this)) return false;
     window_ = staticControl;
     SetLastError(0);
-    const LONG_PTR previous = SetWindowLongPtrA(staticControl, GWLP_WNDPROC,
-                                                reinterpret_cast<LONG_PTR>(windowProc));
+    const LONG_PTR previous =
+        SetWindowLongPtrA(staticControl, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(windowProc));
     if (!previous && GetLastError() != 0) {
         RemovePropA(staticControl, kLinkProperty);
         window_ = nullptr;
@@ -182,9 +178,9 @@ void HyperLink::init() {
 }
 
 void HyperLink::createTooltip() {
-    tooltip_ = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, 0, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, moduleInstance(),
-                               nullptr);
+    tooltip_ =
+        CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, window_, nullptr, moduleInstance(), nullptr);
     if (!tooltip_) return;
     SendMessageA(tooltip_, TTM_ACTIVATE, TRUE, 0);
     TOOLINFOA tool{};
@@ -308,68 +304,69 @@ LRESULT HyperLink::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
     }
     switch (message) {
-    case WM_ERASEBKGND:
-        if (!drawsText_) break;
-        if (const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
-                GetParent(window_), WM_CTLCOLORSTATIC, wParam, reinterpret_cast<LPARAM>(window_)))) {
-            RECT client{};
-            GetClientRect(window_, &client);
-            FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+        case WM_ERASEBKGND:
+            if (!drawsText_) break;
+            if (const auto brush = reinterpret_cast<HBRUSH>(
+                    SendMessageA(GetParent(window_), WM_CTLCOLORSTATIC, wParam,
+                                 reinterpret_cast<LPARAM>(window_)))) {
+                RECT client{};
+                GetClientRect(window_, &client);
+                FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+            }
+            return 1;
+        case WM_PAINT:
+        case WM_PRINTCLIENT:
+            if (!drawsText_) break;
+            if (wParam) {
+                paintContent(reinterpret_cast<HDC>(wParam));
+            } else {
+                PAINTSTRUCT paint{};
+                const HDC dc = BeginPaint(window_, &paint);
+                paintContent(dc);
+                EndPaint(window_, &paint);
+            }
+            return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            if (!drawsText_) break;
+            InvalidateRect(window_, nullptr, TRUE);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (!target_ || !inLinkRect(pointOf(lParam))) break;
+            SetCursor(cursor_);
+            return 0;
+        case WM_SETCURSOR: {
+            POINT cursorPoint{};
+            if (!target_ || !GetCursorPos(&cursorPoint) || !ScreenToClient(window_, &cursorPoint) ||
+                !inLinkRect(cursorPoint))
+                break;
+            return TRUE;  // keeps the hand
         }
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        if (!drawsText_) break;
-        if (wParam) {
-            paintContent(reinterpret_cast<HDC>(wParam));
-        } else {
-            PAINTSTRUCT paint{};
-            const HDC dc = BeginPaint(window_, &paint);
-            paintContent(dc);
-            EndPaint(window_, &paint);
+        case WM_LBUTTONDOWN:
+            if (inLinkRect(pointOf(lParam))) {
+                SetFocus(window_);
+                SetCapture(window_);
+            }
+            return 0;
+        case WM_LBUTTONUP:
+            if (GetCapture() == window_) {
+                ReleaseCapture();
+                if (inLinkRect(pointOf(lParam))) navigate();
+            }
+            return 0;
+        case WM_CHAR:
+            if (wParam == VK_RETURN || wParam == VK_SPACE) navigate();
+            return 0;  // every other character is swallowed
+        case WM_GETDLGCODE:
+            return DLGC_WANTCHARS;
+        case WM_NCDESTROY: {
+            const HWND window = window_;
+            const WNDPROC previous = previousProc_;
+            detach();
+            return CallWindowProcA(previous, window, message, wParam, lParam);
         }
-        return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        if (!drawsText_) break;
-        InvalidateRect(window_, nullptr, TRUE);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (!target_ || !inLinkRect(pointOf(lParam))) break;
-        SetCursor(cursor_);
-        return 0;
-    case WM_SETCURSOR: {
-        POINT cursorPoint{};
-        if (!target_ || !GetCursorPos(&cursorPoint) || !ScreenToClient(window_, &cursorPoint) ||
-            !inLinkRect(cursorPoint))
+        default:
             break;
-        return TRUE;  // keeps the hand
-    }
-    case WM_LBUTTONDOWN:
-        if (inLinkRect(pointOf(lParam))) {
-            SetFocus(window_);
-            SetCapture(window_);
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (GetCapture() == window_) {
-            ReleaseCapture();
-            if (inLinkRect(pointOf(lParam))) navigate();
-        }
-        return 0;
-    case WM_CHAR:
-        if (wParam == VK_RETURN || wParam == VK_SPACE) navigate();
-        return 0;  // every other character is swallowed
-    case WM_GETDLGCODE:
-        return DLGC_WANTCHARS;
-    case WM_NCDESTROY: {
-        const HWND window = window_;
-        const WNDPROC previous = previousProc_;
-        detach();
-        return CallWindowProcA(previous, window, message, wParam, lParam);
-    }
-    default:
-        break;
     }
     return callPrevious(message, wParam, lParam);
 }

@@ -18,7 +18,7 @@ namespace cartolux {
 std::optional<COLORREF> parseColour(const char* text);
 
 class HyperLink {
-public:
+  public:
     static constexpr COLORREF kDefaultLinkColour = 0x00FF0000;     // blue
     static constexpr COLORREF kDefaultVisitedColour = 0x00800080;  // purple
 
@@ -57,7 +57,7 @@ public:
     COLORREF linkColour() const { return linkColour_; }
     COLORREF visitedColour() const { return visitedColour_; }
 
-private:
+  private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT callPrevious(UINT message, WPARAM wParam, LPARAM lParam);

@@ -26,8 +26,8 @@ HICON loadProgramIcon(int widthMetric, int heightMetric) {
 
 void fillList(HWND list, const std::vector<ListEntry>& entries) {
     for (const ListEntry& entry : entries) {
-        const LRESULT index = SendMessageA(list, CB_ADDSTRING, 0,
-                                           reinterpret_cast<LPARAM>(entry.label.c_str()));
+        const LRESULT index =
+            SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.label.c_str()));
         if (index >= 0)
             SendMessageA(list, CB_SETITEMDATA, static_cast<WPARAM>(index),
                          static_cast<LPARAM>(entry.data));
@@ -58,15 +58,15 @@ INT_PTR CALLBACK MainDialog::dialogProc(HWND window, UINT message, WPARAM wParam
     auto* dialog = reinterpret_cast<MainDialog*>(GetWindowLongPtrA(window, DWLP_USER));
     if (!dialog) return FALSE;
     switch (message) {
-    case WM_COMMAND:
-        return dialog->onCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-    case WM_NCDESTROY:
-        // From here on the loop's filter passes every message on.
-        dialog->window_ = nullptr;
-        SetWindowLongPtrA(window, DWLP_USER, 0);
-        return FALSE;
-    default:
-        return FALSE;
+        case WM_COMMAND:
+            return dialog->onCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+        case WM_NCDESTROY:
+            // From here on the loop's filter passes every message on.
+            dialog->window_ = nullptr;
+            SetWindowLongPtrA(window, DWLP_USER, 0);
+            return FALSE;
+        default:
+            return FALSE;
     }
 }
 
@@ -93,31 +93,41 @@ BOOL MainDialog::onInitDialog() {
 
 bool MainDialog::onCommand(int id, int code) {
     switch (id) {
-    case IDC_OPEN: openCommand(); return true;
-    case IDC_GENERATE: generate(); return true;
-    case IDC_EXIT: exit(); return true;
-    case IDC_ABOUT: showAbout(); return true;
-    case IDC_BROWSE_OUTPUT: browseOutput(); return true;
-    case IDC_DMAP_MODE:
-    case IDC_MAP_MODE:
-        if (code != BN_CLICKED) return false;
-        modeChanged();
-        return true;
-    case IDC_FIRST_PALETTE:
-    case IDC_ARBITRARY_PALETTE:
-        if (code != BN_CLICKED) return false;
-        paletteChoiceChanged();
-        return true;
-    case IDC_DMAP_LIST:
-        if (code != CBN_SELCHANGE) return false;
-        refreshGrid();
-        return true;
-    case IDC_MAP_NUMBER:
-        if (code != EN_UPDATE) return false;
-        refreshGrid();
-        return true;
-    default:
-        return false;
+        case IDC_OPEN:
+            openCommand();
+            return true;
+        case IDC_GENERATE:
+            generate();
+            return true;
+        case IDC_EXIT:
+            exit();
+            return true;
+        case IDC_ABOUT:
+            showAbout();
+            return true;
+        case IDC_BROWSE_OUTPUT:
+            browseOutput();
+            return true;
+        case IDC_DMAP_MODE:
+        case IDC_MAP_MODE:
+            if (code != BN_CLICKED) return false;
+            modeChanged();
+            return true;
+        case IDC_FIRST_PALETTE:
+        case IDC_ARBITRARY_PALETTE:
+            if (code != BN_CLICKED) return false;
+            paletteChoiceChanged();
+            return true;
+        case IDC_DMAP_LIST:
+            if (code != CBN_SELCHANGE) return false;
+            refreshGrid();
+            return true;
+        case IDC_MAP_NUMBER:
+            if (code != EN_UPDATE) return false;
+            refreshGrid();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -131,9 +141,9 @@ void MainDialog::enable(int id, bool enabled) const { EnableWindow(control(id), 
 
 std::optional<int> MainDialog::currentItemDataOf(HWND list) const {
     const LRESULT selection = SendMessageA(list, CB_GETCURSEL, 0, 0);
-    const LRESULT data = selection == CB_ERR
-                             ? CB_ERR
-                             : SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(selection), 0);
+    const LRESULT data =
+        selection == CB_ERR ? CB_ERR
+                            : SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(selection), 0);
     return currentItemData(selection, data);
 }
 
@@ -170,8 +180,7 @@ void MainDialog::applyOpenState() {
     enable(IDC_GENERATE, open);
     if (!open) return;
     SendMessageA(control(IDC_DMAP_MODE), BM_CLICK, 0, 0);
-    SendMessageA(control(IDC_MAP_SPIN), UDM_SETRANGE32, 1,
-                 static_cast<LPARAM>(export_.mapCount()));
+    SendMessageA(control(IDC_MAP_SPIN), UDM_SETRANGE32, 1, static_cast<LPARAM>(export_.mapCount()));
 }
 
 void MainDialog::generate() {
@@ -250,8 +259,8 @@ void MainDialog::refreshGrid() {
     const GridState state = cartolux::refreshGrid(export_, choice);
     for (int i = 0; i < kGridScreens; ++i) {
         EnableWindow(gridBoxes_[i], state.boxes[i].enabled);
-        SendMessageA(gridBoxes_[i], BM_SETCHECK, state.boxes[i].checked ? BST_CHECKED : BST_UNCHECKED,
-                     0);
+        SendMessageA(gridBoxes_[i], BM_SETCHECK,
+                     state.boxes[i].checked ? BST_CHECKED : BST_UNCHECKED, 0);
     }
     enable(IDC_DOORS, state.doorsEnabled);
 }

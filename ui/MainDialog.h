@@ -16,7 +16,7 @@
 namespace cartolux {
 
 class MainDialog final : public MessageFilter, public IdleHandler {
-public:
+  public:
     MainDialog() = default;
     ~MainDialog() override;
     MainDialog(const MainDialog&) = delete;
@@ -45,7 +45,7 @@ public:
     bool filterMessage(MSG& message) override;
     void onIdle() override {}
 
-private:
+  private:
     static INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     BOOL onInitDialog();
     bool onCommand(int id, int code);

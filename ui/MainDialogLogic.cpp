@@ -4,30 +4,30 @@ namespace cartolux {
 
 std::optional<MessageSpec> openReport(const OpenResult& result) {
     switch (result.outcome) {
-    case OpenOutcome::Accepted:
-        return std::nullopt;
-    case OpenOutcome::AcceptedNewer:
-        return MessageSpec{kNewerText, kNewerTitle, MessageIcon::Warning};
-    case OpenOutcome::RefusedTooOld:
-        return MessageSpec{kTooOldText, kTooOldTitle, MessageIcon::Warning};
-    case OpenOutcome::RefusedTooShort:
-        return MessageSpec{openFailureText(result), kTooOldTitle, MessageIcon::Warning};
-    case OpenOutcome::Failed:
-        break;
+        case OpenOutcome::Accepted:
+            return std::nullopt;
+        case OpenOutcome::AcceptedNewer:
+            return MessageSpec{kNewerText, kNewerTitle, MessageIcon::Warning};
+        case OpenOutcome::RefusedTooOld:
+            return MessageSpec{kTooOldText, kTooOldTitle, MessageIcon::Warning};
+        case OpenOutcome::RefusedTooShort:
+            return MessageSpec{openFailureText(result), kTooOldTitle, MessageIcon::Warning};
+        case OpenOutcome::Failed:
+            break;
     }
     return MessageSpec{result.error.text, kGeneralErrorTitle, MessageIcon::Warning};
 }
 
 MessageSpec renderReport(const RenderOutcome& outcome, const std::string& outputPath) {
     switch (outcome.status) {
-    case RenderStatus::Written:
-        return {outputPath + " successfully written.", "Output Complete", MessageIcon::None};
-    case RenderStatus::NothingToDo:
-        return {"Nothing to do", "Output Error", MessageIcon::None};
-    case RenderStatus::CreateFailed:
-    case RenderStatus::MappingFailed:
-    case RenderStatus::ViewFailed:
-        break;
+        case RenderStatus::Written:
+            return {outputPath + " successfully written.", "Output Complete", MessageIcon::None};
+        case RenderStatus::NothingToDo:
+            return {"Nothing to do", "Output Error", MessageIcon::None};
+        case RenderStatus::CreateFailed:
+        case RenderStatus::MappingFailed:
+        case RenderStatus::ViewFailed:
+            break;
     }
     return {outcome.error.text, kGeneralErrorTitle, MessageIcon::Warning};
 }

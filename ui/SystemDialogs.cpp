@@ -13,7 +13,7 @@ namespace {
 const DWORD kOpenFileNameSize = OPENFILENAME_SIZE_VERSION_400A;
 
 class WindowsDialogs final : public SystemDialogs {
-public:
+  public:
     void showMessage(HWND owner, const std::string& text, const std::string& title,
                      MessageIcon icon) override {
         const UINT iconStyle = icon == MessageIcon::Warning ? MB_ICONWARNING : 0;

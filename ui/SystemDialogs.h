@@ -15,7 +15,7 @@ namespace cartolux {
 enum class MessageIcon { None, Warning };
 
 class SystemDialogs {
-public:
+  public:
     virtual ~SystemDialogs() = default;
     // A message box with an OK button, owned by `owner`.
     virtual void showMessage(HWND owner, const std::string& text, const std::string& title,
@@ -24,7 +24,8 @@ public:
     virtual std::optional<std::string> chooseOpenFile(HWND owner) = 0;
     // The chosen bitmap path, starting from `initialPath`; none when
     // cancelled or when the dialog fails.
-    virtual std::optional<std::string> chooseSaveFile(HWND owner, const std::string& initialPath) = 0;
+    virtual std::optional<std::string> chooseSaveFile(HWND owner,
+                                                      const std::string& initialPath) = 0;
     // Hands `target` to the shell with the verb "open"; true when accepted.
     virtual bool shellOpen(const std::string& target) = 0;
 };

@@ -1,11 +1,10 @@
 // Start-up: the main window run by the shell with the start-up show command,
 // exit code 2 after Escape, 0 when the window cannot be made.
 
-#include "app/Application.h"
-
 #include <gtest/gtest.h>
 
 #include "app/AppModule.h"
+#include "app/Application.h"
 #include "resources/resource.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -39,9 +38,8 @@ TEST(ApplicationTest, RunsTheMainWindowAsShownAndEndsWithTwoAfterEscape) {
         seen.iconic = IsIconic(main) != FALSE;
         PostMessageA(GetDlgItem(main, IDC_OPEN), WM_KEYDOWN, VK_ESCAPE, 0);
     });
-    const UINT_PTR giveUp = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR, DWORD) {
-        PostQuitMessage(99);
-    });
+    const UINT_PTR giveUp =
+        SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
     EXPECT_EQ(runMainWindow(SW_SHOWMINNOACTIVE), 2);
     KillTimer(nullptr, watcher);
     KillTimer(nullptr, giveUp);
@@ -70,14 +68,16 @@ TEST(ApplicationTest, ShowCommandComesFromTheStartUpInformationWhenItIsGiven) {
 
 // Icon 128: a 32 x 32 and a 16 x 16 image of 16 colours each.
 TEST(ResourcesTest, IconHasTwoSixteenColourImages) {
-    const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(IDI_CARTOLUX), MAKEINTRESOURCEA(14));
+    const HRSRC found =
+        FindResourceA(nullptr, MAKEINTRESOURCEA(IDI_CARTOLUX), MAKEINTRESOURCEA(14));
     ASSERT_NE(found, nullptr);
     const auto* group = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
     ASSERT_NE(group, nullptr);
     const int count = group[4] | group[5] << 8;
     ASSERT_EQ(count, 2);
     for (int i = 0; i < count; ++i) {
-        const BYTE* entry = group + 6 + 14 * i;  // width, height, colours, reserved, planes, bits, ...
+        const BYTE* entry =
+            group + 6 + 14 * i;  // width, height, colours, reserved, planes, bits, ...
         SCOPED_TRACE(i);
         EXPECT_EQ(entry[0], i == 0 ? 32 : 16);
         EXPECT_EQ(entry[1], i == 0 ? 32 : 16);

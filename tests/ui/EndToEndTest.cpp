@@ -25,9 +25,9 @@ constexpr const char* kMainCaption = "Cartolux v1.92b183";
 void renderReference(const std::string& questPath, const std::string& output) {
 #ifdef CARTOLUX_CLI_PATH
     PROCESS_INFORMATION cli{};
-    const std::string arguments = "render \"" + questPath +
-                                  "\" --dmap 7 --palette 2 --layers 2,5 --items --exclude 29 -o \"" +
-                                  output + "\"";
+    const std::string arguments =
+        "render \"" + questPath +
+        "\" --dmap 7 --palette 2 --layers 2,5 --items --exclude 29 -o \"" + output + "\"";
     ASSERT_TRUE(driver::startProcess(driver::windowsPath(CARTOLUX_CLI_PATH), arguments, cli));
     EXPECT_EQ(driver::waitForExit(cli), 0);
     driver::closeProcess(cli);
@@ -85,7 +85,8 @@ TEST(EndToEndTest, OpenChooseGenerateAndEscapeThroughTheRealProgram) {
     SendMessageA(item(IDC_ARBITRARY_PALETTE), BM_CLICK, 0, 0);
     ASSERT_TRUE(IsWindowEnabled(item(IDC_PALETTE_LIST)));
     driver::chooseListEntry(main, IDC_PALETTE_LIST, 2);  // "02 - Dawn"
-    SendMessageA(item(IDC_OUTPUT_PATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(guiOutput.path().c_str()));
+    SendMessageA(item(IDC_OUTPUT_PATH), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(guiOutput.path().c_str()));
     const std::string shownPath = driver::text(item(IDC_OUTPUT_PATH));
 
     PostMessageA(item(IDC_GENERATE), BM_CLICK, 0, 0);

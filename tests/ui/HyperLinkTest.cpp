@@ -1,7 +1,9 @@
 // The link control over a real static, driven with window messages, and the
 // About box that holds two of them.
 
+// clang-format off
 #include "ui/HyperLink.h"
+// clang-format on
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -45,29 +47,32 @@ TEST(ParseColourTest, ReadsRedGreenBlueAndRejectsWhatIsNotOfThatForm) {
 
 TEST(HandCursorTest, IsAPointingHandWithItsTipAtColumnFiveOfRowZero) {
     const CursorMasks masks = handCursorMasks();
-    const auto opaque = [&](int x, int y) { return !(masks.andMask[y * 4 + x / 8] & (0x80 >> (x % 8))); };
-    const auto white = [&](int x, int y) { return (masks.xorMask[y * 4 + x / 8] & (0x80 >> (x % 8))) != 0; };
+    const auto opaque = [&](int x, int y) {
+        return !(masks.andMask[y * 4 + x / 8] & (0x80 >> (x % 8)));
+    };
+    const auto white = [&](int x, int y) {
+        return (masks.xorMask[y * 4 + x / 8] & (0x80 >> (x % 8))) != 0;
+    };
     EXPECT_TRUE(opaque(5, 0));
     EXPECT_FALSE(white(5, 0));  // black outline
     EXPECT_FALSE(opaque(4, 0));
     EXPECT_FALSE(opaque(6, 0));
-    EXPECT_TRUE(white(5, 2));   // white inside the finger
+    EXPECT_TRUE(white(5, 2));  // white inside the finger
     EXPECT_FALSE(opaque(31, 31));
 }
 
 // A top-level host window with one left-aligned static, 300 x 20 pixels.
 class HyperLinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::initCommonControls();
         setSystemDialogs(&dialogs);
-        host = CreateWindowExA(0, "#32770", "link host", WS_POPUP, 10, 10, 400, 100,
-                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        host = CreateWindowExA(0, "#32770", "link host", WS_POPUP, 10, 10, 400, 100, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(host, nullptr);
-        staticControl = CreateWindowExA(0, "STATIC", "https://example.invalid/",
-                                        WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 300, 20, host,
-                                        reinterpret_cast<HMENU>(1040), GetModuleHandleA(nullptr),
-                                        nullptr);
+        staticControl = CreateWindowExA(
+            0, "STATIC", "https://example.invalid/", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 300, 20,
+            host, reinterpret_cast<HMENU>(1040), GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(staticControl, nullptr);
         link = std::make_unique<HyperLink>();
         ASSERT_TRUE(link->attach(staticControl));
@@ -219,8 +224,8 @@ TEST(HyperLinkRegistryTest, BrowserColoursAreReadAtInit) {
     const auto saved = [key](const char* name) {
         char data[64] = {};
         DWORD size = sizeof data;
-        return RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) ==
-                       ERROR_SUCCESS
+        return RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data),
+                                &size) == ERROR_SUCCESS
                    ? std::optional<std::string>(std::string(data))
                    : std::nullopt;
     };
@@ -314,7 +319,9 @@ TEST(CentreWindowTest, CentresOnTheReferenceAndStaysInsideTheArea) {
         {"left edge", {-300, 0, -100, 300}, {0, 0, 1000, 1000}, {0, 100}},
         {"right edge", {900, 0, 1100, 300}, {0, 0, 1000, 1000}, {900, 100}},
         {"bottom edge", {0, 950, 400, 1050}, {0, 0, 1000, 1000}, {150, 900}},
-        {"negative centre truncates toward zero", {-5, -5, 0, 0}, {-1000, -1000, 1000, 1000},
+        {"negative centre truncates toward zero",
+         {-5, -5, 0, 0},
+         {-1000, -1000, 1000, 1000},
          {-52, -52}},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,9 @@
 // The main window, created from its real template and driven with window
 // messages; file dialogs and message boxes go through the scripted seam.
 
+// clang-format off
 #include "ui/MainDialog.h"
+// clang-format on
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -9,8 +11,8 @@
 #include <array>
 #include <functional>
 
-#include "app/AppModule.h"
 #include "BuildSettings.h"
+#include "app/AppModule.h"
 #include "app/MessageLoop.h"
 #include "mapping/SystemError.h"
 #include "resources/resource.h"
@@ -28,7 +30,7 @@ constexpr int kGridBox0 = IDC_GRID_FIRST;
 int gridId(int row, int column) { return IDC_GRID_FIRST + 16 * row + column; }
 
 class MainDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::initCommonControls();
         setSystemDialogs(&dialogs);
@@ -61,11 +63,13 @@ protected:
         return static_cast<int>(SendMessageA(item(listId), CB_GETCURSEL, 0, 0));
     }
     int itemData(int listId, int index) const {
-        return static_cast<int>(SendMessageA(item(listId), CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+        return static_cast<int>(
+            SendMessageA(item(listId), CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
     }
     std::string itemText(int listId, int index) const {
         char label[256] = {};
-        SendMessageA(item(listId), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(label));
+        SendMessageA(item(listId), CB_GETLBTEXT, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(label));
         return label;
     }
     void open(const std::optional<std::string>& path) {
@@ -122,10 +126,22 @@ const ControlSpec kMainControls[] = {
     {1001, "Button", "DMap", BS_AUTORADIOBUTTON, kGroupTab, 0, {7, 8, 35, 10}, false},
     {1002, "Button", "Map", BS_AUTORADIOBUTTON, 0, 0, {7, 24, 30, 10}, false},
     {1003, "ComboBox", "", CBS_DROPDOWNLIST, kGroupTab, 0, {45, 7, 188, 0}, false},
-    {1050, "Edit", "1", 0, kGroupTab, ES_RIGHT | ES_READONLY | ES_NUMBER | ES_AUTOHSCROLL,
-     {0, 0, 0, 0}, false},
-    {1051, "msctls_updown32", "Spin1", 0, 0,
-     UDS_WRAP | UDS_SETBUDDYINT | UDS_ALIGNLEFT | UDS_AUTOBUDDY | UDS_ARROWKEYS, {0, 0, 0, 0}, false},
+    {1050,
+     "Edit",
+     "1",
+     0,
+     kGroupTab,
+     ES_RIGHT | ES_READONLY | ES_NUMBER | ES_AUTOHSCROLL,
+     {0, 0, 0, 0},
+     false},
+    {1051,
+     "msctls_updown32",
+     "Spin1",
+     0,
+     0,
+     UDS_WRAP | UDS_SETBUDDYINT | UDS_ALIGNLEFT | UDS_AUTOBUDDY | UDS_ARROWKEYS,
+     {0, 0, 0, 0},
+     false},
     {1010, "Button", "Dungeon Doors", BS_AUTOCHECKBOX, kGroupTab, 0, {7, 45, 67, 10}, false},
     {1020, "Button", "Secret Combos", BS_AUTOCHECKBOX, kTab, 0, {7, 56, 64, 10}, false},
     {1024, "Button", "Items", BS_AUTOCHECKBOX, 0, 0, {7, 67, 33, 10}, true},
@@ -200,7 +216,8 @@ TEST_F(MainDialogTest, TemplateHoldsTheControlsInTabOrderWithTheirStylesTextsAnd
         EXPECT_EQ(style & spec.otherBits, spec.otherBits);
         // The dialog manager turns an edit's border into a sunken edge.
         if (className == "Edit") {
-            EXPECT_TRUE((style & WS_BORDER) || (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE));
+            EXPECT_TRUE((style & WS_BORDER) ||
+                        (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE));
         }
         EXPECT_TRUE(style & WS_VISIBLE);
         EXPECT_EQ(IsWindowEnabled(child) != FALSE, spec.enabledAtCreation);
@@ -414,8 +431,7 @@ TEST_F(MainDialogTest, ModeChangeSetsTheCaptionAndWhichChoicesAreEnabled) {
     EXPECT_TRUE(enabled(IDC_PALETTE_LIST));
     // Map 1 of the map number: every valid screen proposed, screen 5 left out.
     const auto boxes = grid();
-    for (int i = 0; i < 128; ++i)
-        EXPECT_EQ(boxes[i], (BoxState{i != 5, i == 5})) << i;
+    for (int i = 0; i < 128; ++i) EXPECT_EQ(boxes[i], (BoxState{i != 5, i == 5})) << i;
 
     click(IDC_MAP_MODE);  // clicking the checked button again gives the same
     EXPECT_EQ(text(IDC_FIRST_PALETTE), "Use screen palette");
@@ -605,9 +621,8 @@ TEST_F(MainDialogTest, GenerateOntoTheOpenExportReportsTheSharingViolation) {
 
 // Runs the loop until the quit message, or gives up after ten seconds.
 int runLoopWithTimeout(MessageLoop& loop) {
-    const UINT_PTR timer = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {
-        PostQuitMessage(99);
-    });
+    const UINT_PTR timer =
+        SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
     const int code = loop.run();
     KillTimer(nullptr, timer);
     return code;
@@ -706,10 +721,12 @@ TEST(MainDialogLogicTest, OpenReportsNameTheSpecifiedBoxes) {
     result.outcome = OpenOutcome::Accepted;
     EXPECT_FALSE(openReport(result).has_value());
     result.outcome = OpenOutcome::RefusedTooOld;
-    EXPECT_EQ(openReport(result), (MessageSpec{kTooOldText, "QSU File Error", MessageIcon::Warning}));
+    EXPECT_EQ(openReport(result),
+              (MessageSpec{kTooOldText, "QSU File Error", MessageIcon::Warning}));
     result.outcome = OpenOutcome::Failed;
     result.error = {5, "Access denied."};
-    EXPECT_EQ(openReport(result), (MessageSpec{"Access denied.", "General Error", MessageIcon::Warning}));
+    EXPECT_EQ(openReport(result),
+              (MessageSpec{"Access denied.", "General Error", MessageIcon::Warning}));
 }
 
 TEST(MainDialogLogicTest, RenderReportHoldsTheWholePath) {

@@ -1,10 +1,10 @@
 // The message loop's filters and idle passes.
 
-#include "app/MessageLoop.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "app/MessageLoop.h"
 
 namespace cartolux {
 namespace {

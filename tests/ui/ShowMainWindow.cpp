@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     if (command == "write-sample" && argc == 3)
         return test::sampleQuest().writeTo(driver::windowsPath(argv[2])) ? 0 : 1;
     if (command == "show" && argc == 5) return show(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: cartolux-ui-driver write-sample QUEST | show EXE QUEST STOPFILE\n");
+    std::fprintf(stderr,
+                 "usage: cartolux-ui-driver write-sample QUEST | show EXE QUEST STOPFILE\n");
     return 2;
 }

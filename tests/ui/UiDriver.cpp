@@ -58,7 +58,8 @@ std::string windowsPath(const std::string& path) {
     return converted;
 }
 
-bool startProcess(const std::string& exe, const std::string& arguments, PROCESS_INFORMATION& process) {
+bool startProcess(const std::string& exe, const std::string& arguments,
+                  PROCESS_INFORMATION& process) {
     std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -81,7 +82,8 @@ void closeProcess(PROCESS_INFORMATION& process) {
     process = {};
 }
 
-HWND waitForWindow(DWORD pid, const char* className, const char* title, HWND except, int timeoutMs) {
+HWND waitForWindow(DWORD pid, const char* className, const char* title, HWND except,
+                   int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += kPollMs) {
         WindowQuery query{pid, className, title, except};
         EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&query));
@@ -117,7 +119,8 @@ bool openThroughFileDialog(HWND mainWindow, DWORD pid, const std::string& path) 
 void chooseListEntry(HWND mainWindow, int listId, int index) {
     const HWND list = GetDlgItem(mainWindow, listId);
     SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(listId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(listId, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
 }
 
 std::string text(HWND window) {
@@ -134,7 +137,8 @@ std::string messageBoxText(HWND box) {
 
 bool messageBoxHasIcon(HWND box) {
     for (HWND child : descendants(box))
-        if (classOf(child) == "Static" && text(child).empty() && SendMessageA(child, STM_GETICON, 0, 0))
+        if (classOf(child) == "Static" && text(child).empty() &&
+            SendMessageA(child, STM_GETICON, 0, 0))
             return true;
     return false;
 }

@@ -15,7 +15,8 @@ constexpr int kWaitMs = 30000;
 std::string windowsPath(const std::string& path);
 
 // Starts `exe` with `arguments`; false when it cannot be started.
-bool startProcess(const std::string& exe, const std::string& arguments, PROCESS_INFORMATION& process);
+bool startProcess(const std::string& exe, const std::string& arguments,
+                  PROCESS_INFORMATION& process);
 // Waits for the process to end; its exit code, or -1 on timeout.
 int waitForExit(const PROCESS_INFORMATION& process, int timeoutMs = kWaitMs);
 void closeProcess(PROCESS_INFORMATION& process);

@@ -24,7 +24,8 @@ builder::QuestBuilder sampleQuest() {
     quest.mapCount(2).comboCount(2).tileCount(2);
     quest.tile(1).fillColour(3);
     quest.combo(1).tile(1);
-    for (int c = 0; c < 16; ++c) quest.mainCSet(0).colour(c, 63, static_cast<std::uint8_t>(4 * c), 0);
+    for (int c = 0; c < 16; ++c)
+        quest.mainCSet(0).colour(c, 63, static_cast<std::uint8_t>(4 * c), 0);
     for (int s = 0; s < 128; ++s)
         if (s != 5) quest.screen(0, s).valid().allCells(1, 0);
     for (int s = 0; s < 16; ++s) quest.screen(1, s).valid().allCells(1, 0);

@@ -24,7 +24,7 @@ struct ShownMessage {
 // Answers the file dialogs from queues (an empty queue cancels) and records
 // every message box and every request to the shell.
 class ScriptedDialogs final : public SystemDialogs {
-public:
+  public:
     void showMessage(HWND owner, const std::string& text, const std::string& title,
                      MessageIcon icon) override {
         messages.push_back({owner, text, title, icon});
@@ -46,7 +46,7 @@ public:
     std::vector<std::string> shellTargets;
     bool shellAccepts = true;
 
-private:
+  private:
     static std::optional<std::string> next(std::deque<std::optional<std::string>>& answers) {
         if (answers.empty()) return std::nullopt;
         std::optional<std::string> answer = answers.front();
@@ -69,14 +69,14 @@ builder::QuestBuilder sampleQuest();
 
 // A file under the test's temporary folder, removed when it goes.
 class TempFile {
-public:
+  public:
     explicit TempFile(const std::string& name);
     ~TempFile();
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
