@@ -167,6 +167,18 @@ TEST_F(HyperLinkTest, ClickOnTheTextOpensTheTargetAndTurnsTheLinkVisited) {
     EXPECT_EQ(paintedPixels(RGB(0, 176, 0)), 0);
 }
 
+TEST_F(HyperLinkTest, HandCursorShowsOverTheTextOnly) {
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    SetCursor(arrow);
+    const POINT out = outsideText();
+    mouse(WM_MOUSEMOVE, out.x, out.y);
+    EXPECT_NE(GetCursor(), link->cursor());
+    const POINT in = insideText();
+    mouse(WM_MOUSEMOVE, in.x, in.y);
+    EXPECT_EQ(GetCursor(), link->cursor());
+    SetCursor(arrow);
+}
+
 TEST_F(HyperLinkTest, PressAndReleaseMustBothBeOnTheText) {
     const POINT in = insideText(), out = outsideText();
     mouse(WM_LBUTTONDOWN, in.x, in.y);
