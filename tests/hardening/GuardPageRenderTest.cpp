@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
+#include <filesystem>
+#include <fstream>
 
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
@@ -23,58 +24,49 @@ struct Case {
     RenderRequest request;
 };
 
-// The edges of the grid: rows 0 and 7 and column 15 selected, so that the
-// first and last screens of each map are drawn at a fraction of the cost.
-RenderRequest edges(const std::string& output) {
-    RenderRequest request = mapRequest(output, {});
-    for (int s = 0; s < kGridScreens; ++s)
-        request.gridChecked[static_cast<std::size_t>(s)] = !(s < 16 || s >= 112 || s % 16 == 15);
-    return request;
-}
+// Every cell of the grid selected, valid screens or not.
+RenderRequest everyCell(const std::string& output) { return mapRequest(output, everyScreen()); }
 
-// With `everything`: every DMap listed, in DMap mode, with each palette
-// choice; every map number the export holds and some it does not; no DMap at
-// all. Otherwise the first DMap, map 1 and the doors of Map mode.
-std::vector<Case> requests(const QuestExport& quest, const std::string& output, bool everything) {
+// Every DMap listed, in DMap mode, the first with several palette choices;
+// every map number the export holds and some it does not; no DMap at all.
+std::vector<Case> requests(const QuestExport& quest, const std::string& output) {
     std::vector<Case> cases;
     const auto palettes = paletteList(quest);
-    auto dmaps = dmapList(quest);
-    if (!everything) dmaps.resize(1);
+    const auto dmaps = dmapList(quest);
     for (const ListEntry& dmap : dmaps) {
-        RenderRequest request = edges(output);
+        RenderRequest request = everyCell(output);
         request.dmapChecked = true;
         request.mapChecked = false;
         request.currentDMap = dmap.data;
         cases.push_back({"DMap " + dmap.label + ", its own palette", request});
-        if (!everything) continue;
+        if (dmap.data != dmaps.front().data) continue;
+        // The first DMap with every listed palette and one that is not listed.
         request.firstPaletteChecked = false;
         request.arbitraryPaletteChecked = true;
-        request.currentPalette = palettes.back().data;
-        cases.push_back({"DMap " + dmap.label + ", palette " + palettes.back().label, request});
+        for (const int palette : {palettes.front().data, palettes.back().data, 200}) {
+            request.currentPalette = palette;
+            cases.push_back(
+                {"DMap " + dmap.label + ", palette " + std::to_string(palette), request});
+        }
     }
-    RenderRequest noDMap = edges(output);
+    RenderRequest noDMap = everyCell(output);
     noDMap.dmapChecked = true;
     noDMap.mapChecked = false;
     noDMap.currentDMap.reset();
     cases.push_back({"DMap mode with no DMap", noDMap});
-    const std::vector<int> maps =
-        everything ? std::vector<int>{0, 1, 2, static_cast<int>(quest.mapCount()) + 1, 256}
-                   : std::vector<int>{1};
-    for (const int map : maps) {
-        RenderRequest request = edges(output);
+    for (const int map : {0, 1, 2, static_cast<int>(quest.mapCount()) + 1, 256}) {
+        RenderRequest request = everyCell(output);
         request.mapPosition = map;
         cases.push_back({"map " + std::to_string(map) + ", screen palettes", request});
-        if (!everything) continue;
         request.firstPaletteChecked = false;
         request.arbitraryPaletteChecked = true;
         request.currentPalette = -1;
         cases.push_back({"map " + std::to_string(map) + ", Main", request});
     }
     // Doors in Map mode come from the current DMap, a dungeon here.
-    RenderRequest mapDoors = edges(output);
+    RenderRequest mapDoors = everyCell(output);
     mapDoors.currentDMap = 5;
     cases.push_back({"map 1, doors by the last map's dungeon", mapDoors});
-    if (everything) cases.push_back({"map 1, every screen", mapRequest(output, everyScreen())});
     return cases;
 }
 
@@ -91,7 +83,6 @@ TEST(GuardPage, FullRendersOfWildExportsCompleteWithoutAFault) {
         {1, 1, 2, 2}, {1, 1, 2, 0}, {1, 1, 0, 0}, {2, 0, 5, 3}, {0, 1, 2, 2}};
     ScratchFolder folder("guard-page-render");
     const std::string output = folder / "map.bmp";
-    bool everything = true;
     for (const WildShape& shape : kShapes) {
         const Bytes bytes = wildQuest(shape).bytes();
         GuardedRegion region(bytes.size());
@@ -100,7 +91,7 @@ TEST(GuardPage, FullRendersOfWildExportsCompleteWithoutAFault) {
         ASSERT_TRUE(
             quest.openBytes(region.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "wild.qsu")
                 .accepted());
-        for (const Case& c : requests(quest, output, std::exchange(everything, false))) {
+        for (const Case& c : requests(quest, output)) {
             SCOPED_TRACE("maps " + std::to_string(shape.maps) + ", combos " +
                          std::to_string(shape.combos) + ", tiles " + std::to_string(shape.tiles) +
                          ": " + c.what);
@@ -110,10 +101,11 @@ TEST(GuardPage, FullRendersOfWildExportsCompleteWithoutAFault) {
                 continue;
             }
             ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
-            const std::string bitmap = readFile(output);
-            ASSERT_GE(bitmap.size(), 54u);
-            EXPECT_EQ(bitmap.substr(0, 2), "BM");
-            EXPECT_EQ(readU32(bitmap, 2), bitmap.size());
+            // A whole bitmap: its header gives the file's size.
+            std::string header(6, '\0');
+            std::ifstream(output, std::ios::binary).read(header.data(), 6);
+            EXPECT_EQ(header.substr(0, 2), "BM");
+            EXPECT_EQ(readU32(header, 2), std::filesystem::file_size(output));
             std::filesystem::remove(output);
         }
     }
