@@ -18,7 +18,7 @@ std::string bothForms(std::uint64_t number) {
 
 bool openQuest(QuestExport& quest, std::string_view command, const std::string& path, std::ostream& err) {
     const OpenResult result = quest.open(path);
-    if (result.outcome == OpenOutcome::AcceptedNewer)
+    if (result.newerVersion)
         err << messageStart(command) << "warning: " << path << ": " << kNewerText << '\n';
     if (result.accepted()) return true;
     err << messageStart(command) << "cannot open " << path << ": " << openFailureText(result) << '\n';

@@ -110,6 +110,7 @@ OpenResult QuestExport::adopt(const std::uint8_t* data, std::size_t size, OpenRe
     view_ = data;
     size_ = size;
     result.outcome = versionOutcome(header().version(), header().build());
+    result.newerVersion = result.outcome == OpenOutcome::AcceptedNewer;
     if (result.outcome == OpenOutcome::RefusedTooOld) {
         close();
         return result;

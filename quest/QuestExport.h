@@ -26,6 +26,9 @@ struct OpenResult {
     std::uint64_t fileSize = 0;   // RefusedTooShort: the file's size
     std::uint64_t neededSize = 0; // RefusedTooShort: what its header or sections need
     std::string fileName;         // the file name part of the path, for messages
+    // The version is newer than 1.92 build 183: warned about first, also
+    // when the file then turns out too short for its sections.
+    bool newerVersion = false;
 
     bool accepted() const {
         return outcome == OpenOutcome::Accepted || outcome == OpenOutcome::AcceptedNewer;

@@ -158,7 +158,7 @@ void MainDialog::openCommand() {
     SendMessageA(dmapList_, CB_RESETCONTENT, 0, 0);
     SendMessageA(paletteList_, CB_RESETCONTENT, 0, 0);
     const OpenResult result = export_.open(*path);
-    if (const std::optional<MessageSpec> report = openReport(result)) showReport(window_, *report);
+    for (const MessageSpec& report : openReports(result)) showReport(window_, report);
     if (export_.isOpen()) {
         SetDlgItemTextA(window_, IDC_OUTPUT_PATH, defaultOutputName(*path).c_str());
         fillLists();

@@ -2,20 +2,24 @@
 
 namespace cartolux {
 
-std::optional<MessageSpec> openReport(const OpenResult& result) {
+std::vector<MessageSpec> openReports(const OpenResult& result) {
+    std::vector<MessageSpec> reports;
+    if (result.newerVersion) reports.push_back({kNewerText, kNewerTitle, MessageIcon::Warning});
     switch (result.outcome) {
         case OpenOutcome::Accepted:
-            return std::nullopt;
         case OpenOutcome::AcceptedNewer:
-            return MessageSpec{kNewerText, kNewerTitle, MessageIcon::Warning};
+            break;
         case OpenOutcome::RefusedTooOld:
-            return MessageSpec{kTooOldText, kTooOldTitle, MessageIcon::Warning};
+            reports.push_back({kTooOldText, kTooOldTitle, MessageIcon::Warning});
+            break;
         case OpenOutcome::RefusedTooShort:
-            return MessageSpec{openFailureText(result), kTooOldTitle, MessageIcon::Warning};
+            reports.push_back({openFailureText(result), kTooOldTitle, MessageIcon::Warning});
+            break;
         case OpenOutcome::Failed:
+            reports.push_back({result.error.text, kGeneralErrorTitle, MessageIcon::Warning});
             break;
     }
-    return MessageSpec{result.error.text, kGeneralErrorTitle, MessageIcon::Warning};
+    return reports;
 }
 
 MessageSpec renderReport(const RenderOutcome& outcome, const std::string& outputPath) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mapping/WindowsHeaders.h"
 #include "quest/QuestExport.h"
@@ -26,7 +27,7 @@ inline constexpr const char* kGeneralErrorTitle = "General Error";
 
 // The box that reports an open; none for an export accepted silently. The
 // newer-version warning is shown and the open goes on.
-std::optional<MessageSpec> openReport(const OpenResult& result);
+std::vector<MessageSpec> openReports(const OpenResult& result);
 
 // The box that ends a render run.
 MessageSpec renderReport(const RenderOutcome& outcome, const std::string& outputPath);

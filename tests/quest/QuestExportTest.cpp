@@ -154,7 +154,15 @@ TEST(QuestExportVersion, IsAppliedBeforeTheSectionsAreChecked) {
     header.resize(602);
     const OpenResult result = quest.openBytes(header.data(), header.size(), "h.qsu");
     EXPECT_EQ(result.outcome, OpenOutcome::RefusedTooShort);
+    EXPECT_FALSE(result.newerVersion);
     EXPECT_FALSE(quest.isOpen());
+
+    // A newer version is warned about first, even when the file is then too short.
+    header = versioned(0x0192, 184).bytes();
+    header.resize(602);
+    const OpenResult newer = quest.openBytes(header.data(), header.size(), "h.qsu");
+    EXPECT_EQ(newer.outcome, OpenOutcome::RefusedTooShort);
+    EXPECT_TRUE(newer.newerVersion);
 
     // Without a whole header there is no version to apply.
     header = versioned(0x0191, 0).bytes();

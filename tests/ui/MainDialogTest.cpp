@@ -717,16 +717,29 @@ TEST_F(MainDialogTest, AboutBoxIsModalOverTheMainWindowAndGoesWithEscapeEnterOrT
 }
 
 TEST(MainDialogLogicTest, OpenReportsNameTheSpecifiedBoxes) {
+    const MessageSpec newer{kNewerText, "QSU File Warning", MessageIcon::Warning};
     OpenResult result;
     result.outcome = OpenOutcome::Accepted;
-    EXPECT_FALSE(openReport(result).has_value());
+    EXPECT_TRUE(openReports(result).empty());
+    result.outcome = OpenOutcome::AcceptedNewer;
+    result.newerVersion = true;
+    EXPECT_EQ(openReports(result), std::vector<MessageSpec>{newer});
+    result.outcome = OpenOutcome::RefusedTooShort;
+    result.fileName = "quest.qsu";
+    result.fileSize = 1024;
+    result.neededSize = 402112;
+    EXPECT_EQ(openReports(result),
+              (std::vector<MessageSpec>{
+                  newer, {"quest.qsu is too short: 1,024 bytes, its sections need 402,112.",
+                          "QSU File Error", MessageIcon::Warning}}));
+    result.newerVersion = false;
     result.outcome = OpenOutcome::RefusedTooOld;
-    EXPECT_EQ(openReport(result),
-              (MessageSpec{kTooOldText, "QSU File Error", MessageIcon::Warning}));
+    const std::vector<MessageSpec> tooOld{{kTooOldText, "QSU File Error", MessageIcon::Warning}};
+    EXPECT_EQ(openReports(result), tooOld);
     result.outcome = OpenOutcome::Failed;
     result.error = {5, "Access denied."};
-    EXPECT_EQ(openReport(result),
-              (MessageSpec{"Access denied.", "General Error", MessageIcon::Warning}));
+    const std::vector<MessageSpec> failed{{"Access denied.", "General Error", MessageIcon::Warning}};
+    EXPECT_EQ(openReports(result), failed);
 }
 
 TEST(MainDialogLogicTest, RenderReportHoldsTheWholePath) {
