@@ -3,7 +3,10 @@
 // made from a small guard function that holds no object with a destructor,
 // so the jump never skips one.
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -25,7 +28,7 @@ public:
 
     PngWriter::Failure open(const std::string& path, const PngImageHeader& header,
                             SystemError& error) {
-        file_ = std::fopen(path.c_str(), "wb");
+        file_ = createFile(path);
         if (!file_) {
             error = lastSystemError();
             return PngWriter::Failure::Create;
@@ -67,6 +70,23 @@ public:
     }
 
 private:
+    // Opened without waiting: a named pipe that nobody reads is refused
+    // (ENXIO) instead of holding the run up for ever; once open, writes wait
+    // as usual.
+    static std::FILE* createFile(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) return nullptr;
+        const int flags = ::fcntl(fd, F_GETFL);
+        std::FILE* file = nullptr;
+        if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1) file = ::fdopen(fd, "wb");
+        if (!file) {
+            const int code = errno;
+            ::close(fd);
+            errno = code;
+        }
+        return file;
+    }
+
     bool guardedWriteHeader(const PngImageHeader& header) {
         if (setjmp(png_jmpbuf(png_))) return false;
         const bool indexed = header.format == PngPixelFormat::Indexed8;
@@ -146,6 +166,11 @@ PngWriter::Failure openPngEncoder(const std::string& path, const PngImageHeader&
     return failure;
 }
 
-void removePngFile(const std::string& path) { std::remove(path.c_str()); }
+// Only a regular file is removed: a device or a pipe named as the output
+// stays what it was.
+void removePngFile(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) std::remove(path.c_str());
+}
 
 }  // namespace cartolux

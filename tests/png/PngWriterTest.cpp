@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "png/PngWriter.h"
 #include "tests/png/PngTestSupport.h"
 #include "tests/png/SampleImages.h"
@@ -183,6 +187,17 @@ TEST_F(PngWriterTest, FullDiskFailsWithTheSystemsText) {
     EXPECT_EQ(writer.error().code, ENOSPC);
     EXPECT_EQ(writer.error().text, std::strerror(ENOSPC));
     EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+// A named pipe that nobody reads refuses the file at once instead of holding
+// the run up, and stays a pipe.
+TEST_F(PngWriterTest, PipeWithoutReaderFailsToCreateAndIsKept) {
+    const std::string path = pathOf("pipe.png");
+    if (::mkfifo(path.c_str(), 0600) != 0) GTEST_SKIP() << "no named pipes here";
+    PngWriter writer;
+    EXPECT_EQ(writer.create(path, sampleImages().front().header), PngWriter::Failure::Create);
+    EXPECT_EQ(writer.error().code, ENXIO);
+    EXPECT_EQ(fs::status(path).type(), fs::file_type::fifo);
 }
 #endif
 
