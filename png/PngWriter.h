@@ -39,8 +39,9 @@ struct PngImageHeader {
 std::size_t pngRowBytes(const PngImageHeader& header);
 
 // Writes one PNG file. Use: create, then writeRow once per row from the top,
-// then finish. A writer that fails, or is destroyed or closed before finish,
-// removes its file, so no half-written picture is left behind.
+// then finish. A writer that fails, or is destroyed or discarded before
+// finish, removes its file, so no half-written picture is left behind (a
+// device or a pipe named as the output is left as it was).
 class PngWriter {
 public:
     enum class Failure {
