@@ -30,7 +30,8 @@ const Shape kShapes[] = {
     {"no maps", {0, 1, 2, 2}},
 };
 
-// The guard itself: the byte after the placed ones cannot be read.
+// The guard itself: the byte after the placed ones cannot be read, nor one
+// far beyond.
 TEST(GuardPage, AReadPastThePlacedBytesFaults) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Bytes bytes(1000, 0x5A);
@@ -40,6 +41,7 @@ TEST(GuardPage, AReadPastThePlacedBytesFaults) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data[bytes.size() - 1], 0x5A);
     EXPECT_DEATH(gSink = data[bytes.size()], "");
+    EXPECT_DEATH(gSink = data[bytes.size() + (std::size_t{60} << 20)], "");
 }
 
 TEST(GuardPage, WildExportsOpenAndEveryGridIsComputed) {

@@ -16,17 +16,17 @@ std::size_t GuardedRegion::roundUpToPage(std::size_t size) {
 
 GuardedRegion::GuardedRegion(std::size_t capacity) {
     capacity_ = roundUpToPage(capacity == 0 ? 1 : capacity);
-    base_ = guard::allocate(capacity_ + pageSize());
+    base_ = guard::allocate(capacity_ + kGuardSpan);
     if (!base_) return;
-    usable_ = capacity_ + pageSize();
+    usable_ = capacity_ + kGuardSpan;
     if (!setUsableSize(capacity_)) {
-        guard::release(base_, capacity_ + pageSize());
+        guard::release(base_, capacity_ + kGuardSpan);
         base_ = nullptr;
     }
 }
 
 GuardedRegion::~GuardedRegion() {
-    if (base_) guard::release(base_, capacity_ + pageSize());
+    if (base_) guard::release(base_, capacity_ + kGuardSpan);
 }
 
 bool GuardedRegion::setUsableSize(std::size_t size) {

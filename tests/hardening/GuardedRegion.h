@@ -1,8 +1,10 @@
 #pragma once
 
-// Memory laid out so that the page right after the usable bytes cannot be
-// read or written: a read past the end of what is placed there faults at once
-// instead of quietly reading a neighbour.
+// Memory laid out so that a span right after the usable bytes cannot be read
+// or written: a read past the end of what is placed there faults at once
+// instead of quietly reading a neighbour. The span reaches further than any
+// reference of an export can point past its table (a tile number of 65,535
+// is 8 MiB on, a door combo set's 42 MiB, a screen of map 255 49 MiB).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +13,9 @@ namespace cartolux::hardening {
 
 class GuardedRegion {
   public:
-    // At least `capacity` usable bytes (whole pages), then one guard page.
+    static constexpr std::size_t kGuardSpan = std::size_t{64} << 20;
+
+    // At least `capacity` usable bytes (whole pages), then the guard span.
     explicit GuardedRegion(std::size_t capacity);
     ~GuardedRegion();
     GuardedRegion(const GuardedRegion&) = delete;
@@ -28,8 +32,8 @@ class GuardedRegion {
     // capacity) usable and every byte from there to the end inaccessible.
     bool setUsableSize(std::size_t size);
 
-    // Copies `size` bytes so that their last byte lies right before an
-    // inaccessible page; gives where they start (nullptr when they do not fit).
+    // Copies `size` bytes so that their last byte lies right before the
+    // inaccessible span; gives where they start (nullptr when they do not fit).
     const std::uint8_t* placeAtEnd(const std::uint8_t* bytes, std::size_t size);
 
   private:
