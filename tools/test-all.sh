@@ -35,8 +35,10 @@ fi
 
 step "Windows cross build and its tests under Wine"
 export WINEDEBUG=-all WINEPREFIX="$root/build/wine-prefix"
-# A program that crashes under Wine must end, not wait in a crash dialog.
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+# The prefix is made on a display (one made without one has no working
+# windows); a program that crashes under Wine must end, not wait in a dialog.
+xvfb-run -a wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+  >/dev/null 2>&1 || true
 cmake --preset windows -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
