@@ -39,6 +39,7 @@ export WINEDEBUG=-all WINEPREFIX="$root/build/wine-prefix"
 # windows); a program that crashes under Wine must end, not wait in a dialog.
 xvfb-run -a wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
   >/dev/null 2>&1 || true
+wineserver -w
 cmake --preset windows -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
