@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 // Memory-backed storage where there is one, so that the figures measure the
 // program, not the disk.
 class Scratch {
-public:
+  public:
     Scratch() {
         std::error_code error;
         const fs::path base =
@@ -42,7 +42,7 @@ public:
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-private:
+  private:
     fs::path dir_;
 };
 
@@ -81,11 +81,14 @@ RenderRequest largestEightBitRequest(const std::string& outputPath) {
 void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int scale) {
     const QuestExport& quest = largestExport();
     if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
-    const std::string output = scratch().path(format == ImageFormat::Png ? "largest.png" : "largest.bmp");
-    const RenderRequest request = eightBit ? largestEightBitRequest(output) : largestJobRequest(output);
+    const std::string output =
+        scratch().path(format == ImageFormat::Png ? "largest.png" : "largest.bmp");
+    const RenderRequest request =
+        eightBit ? largestEightBitRequest(output) : largestJobRequest(output);
     for (auto _ : state) {
         const ImageOutcome outcome = renderToFile(quest, request, format, scale);
-        if (outcome.status != ImageStatus::Written) return state.SkipWithError(outcome.error.text.c_str());
+        if (outcome.status != ImageStatus::Written)
+            return state.SkipWithError(outcome.error.text.c_str());
     }
     std::error_code error;
     state.counters["file_bytes"] = static_cast<double>(fs::file_size(output, error));
@@ -93,9 +96,9 @@ void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int 
 
 void demoBatch(benchmark::State& state, const char* batch, const char* format) {
     const std::string dir = scratch().path(std::string("batch-") + format);
-    const std::vector<std::string> arguments = {"cartolux-cli", "render", demoQuestPath(), batch,
-                                                "--output-dir", dir, "--format", format,
-                                                "--layers", "all", "--items", "--doors"};
+    const std::vector<std::string> arguments = {
+        "cartolux-cli", "render", demoQuestPath(), batch, "--output-dir", dir,
+        "--format",     format,   "--layers",      "all", "--items",      "--doors"};
     std::vector<const char*> argv;
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     for (auto _ : state) {
@@ -111,11 +114,11 @@ void demoBatch(benchmark::State& state, const char* batch, const char* format) {
 
 constexpr int kRepetitions = 5;
 
-#define CARTOLUX_PICTURE_BENCH(name, ...)                                  \
-    BENCHMARK_CAPTURE(name, _, __VA_ARGS__)                                \
-        ->Unit(benchmark::kMillisecond)                                    \
-        ->Repetitions(kRepetitions)                                        \
-        ->ReportAggregatesOnly(true)                                       \
+#define CARTOLUX_PICTURE_BENCH(name, ...)   \
+    BENCHMARK_CAPTURE(name, _, __VA_ARGS__) \
+        ->Unit(benchmark::kMillisecond)     \
+        ->Repetitions(kRepetitions)         \
+        ->ReportAggregatesOnly(true)        \
         ->UseRealTime()
 
 CARTOLUX_PICTURE_BENCH(largestJob, false, ImageFormat::Bmp, 1)->Name("largest_job_16bit/bmp");

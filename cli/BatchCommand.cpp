@@ -45,8 +45,9 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 }
 
 // One picture of a request built by the single-render rules.
-void renderPicture(const QuestExport& quest, const RenderRequest& request, const RenderChoices& choices,
-                   const std::string& name, Counts& counts, std::ostream& out, std::ostream& err) {
+void renderPicture(const QuestExport& quest, const RenderRequest& request,
+                   const RenderChoices& choices, const std::string& name, Counts& counts,
+                   std::ostream& out, std::ostream& err) {
     const ImageOutcome outcome = renderToFile(quest, request, choices.format, choices.scale);
     switch (outcome.status) {
         case ImageStatus::Written:
@@ -158,12 +159,14 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
         requests.emplace_back(picture.name, std::move(*request.value));
     }
     std::error_code ignored;
-    std::filesystem::create_directories(choices.outputDir.value_or("."), ignored);  // a failure shows on every picture
+    std::filesystem::create_directories(choices.outputDir.value_or("."),
+                                        ignored);  // a failure shows on every picture
 
     Counts counts;
-    for (const auto& [name, request] : requests) renderPicture(quest, request, choices, name, counts, out, err);
-    out << counts.written << " written, " << counts.nothingToDo << " nothing to do, " << counts.failed
-        << " failed\n";
+    for (const auto& [name, request] : requests)
+        renderPicture(quest, request, choices, name, counts, out, err);
+    out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
+        << counts.failed << " failed\n";
     return counts.failed == 0 ? kExitDone : kExitOutput;
 }
 

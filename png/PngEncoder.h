@@ -23,8 +23,7 @@ struct PngWriter::Encoder {
 // Creates the file and writes everything before the first row. On failure
 // returns Create or Encode with `error` set, and holds nothing.
 PngWriter::Failure openPngEncoder(const std::string& path, const PngImageHeader& header,
-                                  std::unique_ptr<PngWriter::Encoder>& encoder,
-                                  SystemError& error);
+                                  std::unique_ptr<PngWriter::Encoder>& encoder, SystemError& error);
 
 // Removes the file at `path`, ignoring failure (it may not exist).
 void removePngFile(const std::string& path);

@@ -51,9 +51,9 @@ PngWriter::Failure PngWriter::create(const std::string& path, const PngImageHead
 PngWriter::Failure PngWriter::writeRow(std::span<const std::uint8_t> row) {
     if (!encoder_) return fail(Failure::Usage, {0, "No PNG file is open for writing"});
     if (row.size() != rowBytes_)
-        return fail(Failure::Usage, {0, "A PNG row of " + std::to_string(row.size()) +
-                                            " bytes was given where " +
-                                            std::to_string(rowBytes_) + " are needed"});
+        return fail(Failure::Usage,
+                    {0, "A PNG row of " + std::to_string(row.size()) + " bytes was given where " +
+                            std::to_string(rowBytes_) + " are needed"});
     if (rowsLeft_ == 0) return fail(Failure::Usage, {0, "More rows than the PNG image has"});
     SystemError error;
     if (!encoder_->writeRow(row.data(), error)) return fail(Failure::Encode, std::move(error));
@@ -64,8 +64,8 @@ PngWriter::Failure PngWriter::writeRow(std::span<const std::uint8_t> row) {
 PngWriter::Failure PngWriter::finish() {
     if (!encoder_) return fail(Failure::Usage, {0, "No PNG file is open for writing"});
     if (rowsLeft_ != 0)
-        return fail(Failure::Usage, {0, "The PNG image lacks " + std::to_string(rowsLeft_) +
-                                            " of its rows"});
+        return fail(Failure::Usage,
+                    {0, "The PNG image lacks " + std::to_string(rowsLeft_) + " of its rows"});
     SystemError error;
     if (!encoder_->finish(error)) return fail(Failure::Encode, std::move(error));
     encoder_.reset();

@@ -43,7 +43,7 @@ std::size_t pngRowBytes(const PngImageHeader& header);
 // finish, removes its file, so no half-written picture is left behind (a
 // device or a pipe named as the output is left as it was).
 class PngWriter {
-public:
+  public:
     enum class Failure {
         None,
         Create,  // the file could not be created (the system's text)
@@ -74,7 +74,7 @@ public:
 
     struct Encoder;
 
-private:
+  private:
     Failure fail(Failure failure, SystemError error);
 
     std::unique_ptr<Encoder> encoder_;

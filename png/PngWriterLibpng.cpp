@@ -20,7 +20,7 @@ namespace cartolux {
 namespace {
 
 class LibpngEncoder final : public PngWriter::Encoder {
-public:
+  public:
     ~LibpngEncoder() override {
         png_destroy_write_struct(&png_, &info_);
         if (file_) std::fclose(file_);
@@ -69,16 +69,18 @@ public:
         return flushed && closed;
     }
 
-private:
+  private:
     // Opened without waiting: a named pipe that nobody reads is refused
     // (ENXIO) instead of holding the run up for ever; once open, writes wait
     // as usual.
     static std::FILE* createFile(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd < 0) return nullptr;
         const int flags = ::fcntl(fd, F_GETFL);
         std::FILE* file = nullptr;
-        if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1) file = ::fdopen(fd, "wb");
+        if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1)
+            file = ::fdopen(fd, "wb");
         if (!file) {
             const int code = errno;
             ::close(fd);

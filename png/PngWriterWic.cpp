@@ -2,8 +2,6 @@
 // its PNG encoder writing to a file stream. COM is initialised for the
 // writer's lifetime when the calling thread has not done so already.
 
-#include "mapping/WindowsHeaders.h"
-
 #include <objbase.h>
 #include <wincodec.h>
 
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/WindowsHeaders.h"
 #include "png/PngEncoder.h"
 
 namespace cartolux {
@@ -35,8 +34,7 @@ SystemError errorOf(HRESULT result) {
     std::string text = systemErrorText(code);
     if (text.rfind("Error ", 0) == 0) {
         char hex[32];
-        std::snprintf(hex, sizeof hex, "Imaging error 0x%08lX",
-                      static_cast<unsigned long>(result));
+        std::snprintf(hex, sizeof hex, "Imaging error 0x%08lX", static_cast<unsigned long>(result));
         text = hex;
     }
     return {code, text};
@@ -52,7 +50,7 @@ std::wstring widePath(const std::string& path) {
 }
 
 class WicEncoder final : public PngWriter::Encoder {
-public:
+  public:
     ~WicEncoder() override {
         release(frame_);
         release(encoder_);
@@ -107,7 +105,7 @@ public:
         return SUCCEEDED(result);
     }
 
-private:
+  private:
     PngWriter::Failure failed(HRESULT result, SystemError& error) {
         error = errorOf(result);
         return PngWriter::Failure::Encode;

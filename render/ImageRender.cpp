@@ -1,7 +1,6 @@
 #include "render/ImageRender.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <optional>
 
@@ -15,34 +14,37 @@ namespace cartolux {
 namespace {
 
 void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target);
-SystemError outputIsQuestError();
 
-SystemError outOfMemoryError() {
-#ifdef _WIN32
-    constexpr int kNotEnoughMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
-    return {kNotEnoughMemory, systemErrorText(kNotEnoughMemory)};
-#else
-    return {ENOMEM, systemErrorText(ENOMEM)};
-#endif
-}
+// The program's own text: a picture held in memory that does not fit is no
+// system call's failure.
+SystemError outOfMemoryError() { return {0, "Not enough memory for the picture"}; }
 
 ImageStatus statusOf(RenderStatus status) {
     switch (status) {
-        case RenderStatus::Written: return ImageStatus::Written;
-        case RenderStatus::NothingToDo: return ImageStatus::NothingToDo;
-        case RenderStatus::CreateFailed: return ImageStatus::CreateFailed;
-        case RenderStatus::MappingFailed: return ImageStatus::MappingFailed;
-        case RenderStatus::ViewFailed: return ImageStatus::ViewFailed;
+        case RenderStatus::Written:
+            return ImageStatus::Written;
+        case RenderStatus::NothingToDo:
+            return ImageStatus::NothingToDo;
+        case RenderStatus::CreateFailed:
+            return ImageStatus::CreateFailed;
+        case RenderStatus::MappingFailed:
+            return ImageStatus::MappingFailed;
+        case RenderStatus::ViewFailed:
+            return ImageStatus::ViewFailed;
     }
     return ImageStatus::CreateFailed;
 }
 
 ImageStatus statusOf(MapBitmap::Failure failure) {
     switch (failure) {
-        case MapBitmap::Failure::None: return ImageStatus::Written;
-        case MapBitmap::Failure::Mapping: return ImageStatus::MappingFailed;
-        case MapBitmap::Failure::View: return ImageStatus::ViewFailed;
-        default: return ImageStatus::CreateFailed;
+        case MapBitmap::Failure::None:
+            return ImageStatus::Written;
+        case MapBitmap::Failure::Mapping:
+            return ImageStatus::MappingFailed;
+        case MapBitmap::Failure::View:
+            return ImageStatus::ViewFailed;
+        default:
+            return ImageStatus::CreateFailed;
     }
 }
 
@@ -70,7 +72,8 @@ ImageOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage& 
         return {ImageStatus::OutOfMemory, outOfMemoryError()};
     }
     job.csets.reset(quest.palettes());
-    if (job.bitsPerPixel == 8 && job.paletteChoice >= 0) job.csets.useLevelPalette(job.paletteChoice);
+    if (job.bitsPerPixel == 8 && job.paletteChoice >= 0)
+        job.csets.useLevelPalette(job.paletteChoice);
     fillBackground(image);
     const PixelTarget target{image.pixels.data(), image.widthPx, image.heightPx,
                              image.bytesPerPixel(), &job.csets};
@@ -142,22 +145,13 @@ ImageOutcome pngFailure(PngWriter::Failure failure, const PngWriter& writer) {
 }
 
 // TEMPORARY until shared with the in-place run.
-SystemError outputIsQuestError() {
-#ifdef _WIN32
-    constexpr int kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
-    return {kSharingViolation, systemErrorText(kSharingViolation)};
-#else
-    return {EBUSY, systemErrorText(EBUSY) + ": the output file is the open quest export"};
-#endif
-}
-
-// TEMPORARY until shared with the in-place run.
 void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
     const DrawContext context{&quest, target, job.switches};
     for (int row = job.firstRow; row <= job.lastRow; ++row) {
         for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
             if (!job.isSelected(row, column)) continue;
-            const std::optional<MapScreen> screen = quest.screen(job.mapIndex, static_cast<std::uint32_t>(kGridColumns * row + column));
+            const std::optional<MapScreen> screen =
+                quest.screen(job.mapIndex, static_cast<std::uint32_t>(kGridColumns * row + column));
             if (!screen) continue;
             if (job.bitsPerPixel == 16) job.csets.useLevelPalette(screen->color());
             drawScreen(context, *screen, job.screenOrigin(row, column));
@@ -236,7 +230,7 @@ ImageOutcome renderToFile(const QuestExport& quest, const RenderRequest& request
     std::optional<RenderJob> job = RenderJob::setUp(quest, request);
     if (!job) return {ImageStatus::NothingToDo, {}};
     if (quest.mapping().isSameFile(request.outputPath))
-        return {ImageStatus::CreateFailed, outputIsQuestError()};
+        return {ImageStatus::CreateFailed, fileInUseError()};
     MapImage image;
     const ImageOutcome rendered = renderJobImage(quest, *job, image);
     if (rendered.status != ImageStatus::Written) return rendered;

@@ -52,7 +52,7 @@ bool isPng(const std::string& path) {
 }
 
 class CliPictureTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = fs::path(testing::TempDir()) /
                   ("cli-picture-" +
@@ -103,7 +103,8 @@ TEST_F(CliPictureTest, FormatOptionOverridesTheExtension) {
                           Case{"bmp", "map.bmp", false}}) {
         SCOPED_TRACE(std::string(c.format) + " " + c.name);
         const std::string path = pathOf(c.name);
-        const CliRun run = runRender({questPath_, "--dmap", "10", "--format", c.format, "-o", path});
+        const CliRun run =
+            runRender({questPath_, "--dmap", "10", "--format", c.format, "-o", path});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(isPng(path), c.png);
         EXPECT_EQ(test::readBmp(path).has_value(), !c.png);
@@ -182,8 +183,8 @@ TEST_F(CliPictureTest, BadPictureOptionsAreUsageErrors) {
 
 TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
     const std::string dir = pathOf("pictures");
-    const CliRun run = runRender({questPath_, "--all-dmaps", "--output-dir", dir, "--format", "png",
-                               "--layers", "1,2"});
+    const CliRun run = runRender(
+        {questPath_, "--all-dmaps", "--output-dir", dir, "--format", "png", "--layers", "1,2"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> expectedNames = {"00-Overworld", "03-Cave_1_ _big_ __",
                                                     "07-Second map", "0A-Grotto"};
@@ -205,8 +206,8 @@ TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
 TEST_F(CliPictureTest, AllMapsWritesOnePicturePerMapInMapMode) {
     const std::string dir = pathOf("maps");
     // --exclude applies to every picture; here it keeps them small.
-    const CliRun run = runRender({questPath_, "--all-maps", "--output-dir", dir, "--scale", "2",
-                                  "--exclude", "8-127"});
+    const CliRun run = runRender(
+        {questPath_, "--all-maps", "--output-dir", dir, "--scale", "2", "--exclude", "8-127"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
@@ -245,7 +246,8 @@ TEST_F(CliPictureTest, ExportWithoutListedDMapsWritesNothingAndSucceeds) {
 TEST_F(CliPictureTest, BatchThatCannotWriteReportsEachPictureAndFails) {
     const std::string blocker = pathOf("not-a-folder");
     { std::ofstream(blocker) << "x"; }
-    const CliRun run = runRender({questPath_, "--all-dmaps", "--output-dir", blocker, "--format", "png"});
+    const CliRun run =
+        runRender({questPath_, "--all-dmaps", "--output-dir", blocker, "--format", "png"});
     EXPECT_EQ(run.exitCode, 4);
     const std::vector<std::string> errors = linesOf(run.err);
     ASSERT_EQ(errors.size(), 4u) << run.err;
@@ -258,7 +260,8 @@ TEST_F(CliPictureTest, BatchThatCannotWriteReportsEachPictureAndFails) {
 
 TEST_F(CliPictureTest, BatchWithAnUnlistedPaletteIsOneUsageErrorAndWritesNothing) {
     const std::string dir = pathOf("pictures");
-    const CliRun run = runRender({questPath_, "--all-dmaps", "--output-dir", dir, "--palette", "200"});
+    const CliRun run =
+        runRender({questPath_, "--all-dmaps", "--output-dir", dir, "--palette", "200"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(linesOf(run.err).size(), 1u) << run.err;
     EXPECT_TRUE(run.out.empty());

@@ -23,7 +23,7 @@ using test::pngShowsBmp;
 using test::RawBmp;
 
 class ImageRenderTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = fs::path(testing::TempDir()) /
                   ("image-render-" +
@@ -56,8 +56,8 @@ protected:
 
 struct Case {
     const char* name;
-    bool dmap;    // DMap mode on DMap 10, 8-bit; otherwise Map mode on map 1
-    bool sixteen; // Map mode with "Use screen palette"
+    bool dmap;     // DMap mode on DMap 10, 8-bit; otherwise Map mode on map 1
+    bool sixteen;  // Map mode with "Use screen palette"
 };
 
 constexpr Case kCases[] = {
@@ -70,8 +70,8 @@ constexpr Case kCases[] = {
 // and the rectangle holds unselected cells), or only screen 1 at the largest
 // scale to keep the pictures small.
 RenderRequest caseRequest(const QuestExport& quest, const Case& c, int scale) {
-    RenderRequest request = c.dmap ? test::dmapRequest(quest, 10, "")
-                                   : test::mapRequest(quest, 1, c.sixteen, "");
+    RenderRequest request =
+        c.dmap ? test::dmapRequest(quest, 10, "") : test::mapRequest(quest, 1, c.sixteen, "");
     if (!c.dmap) {
         request.gridChecked.fill(true);
         for (int screen : {0, 1, 5, 17}) request.gridChecked[std::size_t(screen)] = false;
@@ -177,7 +177,8 @@ TEST_F(ImageRenderTest, NoSelectedScreenHasNothingToDoAndTouchesNoFile) {
             { std::ofstream(path) << "kept"; }
             RenderRequest request = test::mapRequest(quest_, 1, false, path);
             request.gridChecked.fill(true);
-            EXPECT_EQ(renderToFile(quest_, request, format, scale).status, ImageStatus::NothingToDo);
+            EXPECT_EQ(renderToFile(quest_, request, format, scale).status,
+                      ImageStatus::NothingToDo);
             EXPECT_EQ(test::readBytes(path).size(), 4u);
         }
     }

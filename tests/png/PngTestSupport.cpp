@@ -51,7 +51,8 @@ std::optional<DecodedPng> decodePng(const std::string& path) {
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
                                             &decoded.width, &decoded.height, &channels, 3);
     if (!pixels) return std::nullopt;
-    decoded.rgb.assign(pixels, pixels + std::size_t(decoded.width) * std::size_t(decoded.height) * 3);
+    decoded.rgb.assign(pixels,
+                       pixels + std::size_t(decoded.width) * std::size_t(decoded.height) * 3);
     stbi_image_free(pixels);
     return decoded;
 }
@@ -65,7 +66,8 @@ PngChunks readPngChunks(const std::string& path) {
         const std::uint32_t length = bigEndian32(&bytes[at]);
         if (length > bytes.size() - at - 12) break;
         if (std::string(bytes.begin() + long(at) + 4, bytes.begin() + long(at) + 8) == "PLTE")
-            chunks.palette.assign(bytes.begin() + long(at) + 8, bytes.begin() + long(at + 8 + length));
+            chunks.palette.assign(bytes.begin() + long(at) + 8,
+                                  bytes.begin() + long(at + 8 + length));
         at += 12 + length;
     }
     return chunks;
@@ -74,7 +76,8 @@ PngChunks readPngChunks(const std::string& path) {
 unsigned RawBmp::pixel(int x, int y) const {
     const std::size_t index = std::size_t(height - 1 - y) * std::size_t(width) + std::size_t(x);
     if (bitsPerPixel == 8) return bytes[dataOffset + index];
-    return unsigned(bytes[dataOffset + 2 * index]) | unsigned(bytes[dataOffset + 2 * index + 1]) << 8;
+    return unsigned(bytes[dataOffset + 2 * index]) | unsigned(bytes[dataOffset + 2 * index + 1])
+                                                         << 8;
 }
 
 std::array<std::uint8_t, 3> RawBmp::tableColour(unsigned i) const {
@@ -90,9 +93,8 @@ std::optional<RawBmp> readBmp(const std::string& path) {
     bmp.height = int(littleEndian32(bmp.bytes, 22));
     bmp.bitsPerPixel = bmp.bytes[28];
     bmp.dataOffset = littleEndian32(bmp.bytes, 10);
-    const std::size_t needed = bmp.dataOffset + std::size_t(bmp.width) *
-                                                                   std::size_t(bmp.height) *
-                                                                   std::size_t(bmp.bitsPerPixel / 8);
+    const std::size_t needed = bmp.dataOffset + std::size_t(bmp.width) * std::size_t(bmp.height) *
+                                                    std::size_t(bmp.bitsPerPixel / 8);
     if (bmp.bytes.size() != needed) return std::nullopt;
     return bmp;
 }
@@ -115,7 +117,8 @@ testing::AssertionResult pngShowsBmp(const std::string& pngPath, const RawBmp& b
                 same = rgb[0] == colour[0] && rgb[1] == colour[1] && rgb[2] == colour[2];
             } else {
                 const unsigned fields[3] = {stored >> 10 & 31, stored >> 5 & 31, stored & 31};
-                for (int k = 0; k < 3; ++k) same = same && rgb[k] % 4 == 0 && rgb[k] >> 3 == fields[k];
+                for (int k = 0; k < 3; ++k)
+                    same = same && rgb[k] % 4 == 0 && rgb[k] >> 3 == fields[k];
             }
             if (!same)
                 return testing::AssertionFailure()
@@ -168,7 +171,8 @@ builder::QuestBuilder fixtureQuest() {
     fillScreen(quest, 1, 1);
 
     quest.dmap(0).map(0).type(1).color(1).name("Overworld");
-    quest.dmap(10).map(0).type(0).level(3).color(2).name("Grotto").screenBits(0, 0xC0).screenBits(1, 0xC0);
+    quest.dmap(10).map(0).type(0).level(3).color(2).name("Grotto").screenBits(0, 0xC0).screenBits(
+        1, 0xC0);
     quest.dmap(3).map(0).type(2).color(3).xOffset(4).allScreenBits(0xFF).name("Cave/1: \"big\" *?");
     quest.dmap(7).map(1).type(1).color(0).name("Second map");
     quest.dmap(11).map(0).type(0).color(1).name("  Empty  ");  // proposes no screen
@@ -180,7 +184,8 @@ RenderRequest dmapRequest(const QuestExport& quest, int number, const std::strin
     request.outputPath = outputPath;
     request.currentDMap = number;
     const GridState grid = refreshGrid(quest, {SelectionMode::DMap, number, 1});
-    for (std::size_t i = 0; i < grid.boxes.size(); ++i) request.gridChecked[i] = grid.boxes[i].checked;
+    for (std::size_t i = 0; i < grid.boxes.size(); ++i)
+        request.gridChecked[i] = grid.boxes[i].checked;
     return request;
 }
 
@@ -195,7 +200,8 @@ RenderRequest mapRequest(const QuestExport& quest, int map, bool screenPalette,
     request.arbitraryPaletteChecked = !screenPalette;
     request.currentPalette = -1;
     const GridState grid = refreshGrid(quest, {SelectionMode::Map, std::nullopt, map});
-    for (std::size_t i = 0; i < grid.boxes.size(); ++i) request.gridChecked[i] = grid.boxes[i].checked;
+    for (std::size_t i = 0; i < grid.boxes.size(); ++i)
+        request.gridChecked[i] = grid.boxes[i].checked;
     return request;
 }
 

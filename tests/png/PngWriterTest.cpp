@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -36,12 +36,11 @@ test::DecodedPng decode(const std::string& path) {
 }
 
 class PngWriterTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = fs::path(testing::TempDir()) /
-                  ("png-writer-" + std::string(testing::UnitTest::GetInstance()
-                                                   ->current_test_info()
-                                                   ->name()));
+                  ("png-writer-" +
+                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -180,7 +179,8 @@ TEST_F(PngWriterTest, FullDiskFailsWithTheSystemsText) {
     ASSERT_EQ(writer.create(path, sample.header), PngWriter::Failure::None) << writer.error().text;
     const std::vector<std::uint8_t> row(pngRowBytes(sample.header), 1);
     PngWriter::Failure failure = PngWriter::Failure::None;
-    for (std::uint32_t y = 0; y < sample.header.heightPx && failure == PngWriter::Failure::None; ++y)
+    for (std::uint32_t y = 0; y < sample.header.heightPx && failure == PngWriter::Failure::None;
+         ++y)
         failure = writer.writeRow(row);
     if (failure == PngWriter::Failure::None) failure = writer.finish();
     EXPECT_EQ(failure, PngWriter::Failure::Encode);
