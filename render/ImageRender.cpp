@@ -144,7 +144,8 @@ ImageOutcome pngFailure(PngWriter::Failure failure, const PngWriter& writer) {
             writer.error()};
 }
 
-// TEMPORARY until shared with the in-place run.
+// The in-place run's screen loop (visitScreens in Generate.cpp) over any
+// pixel target; kept in step with it until that one takes the target.
 void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
     const DrawContext context{&quest, target, job.switches};
     for (int row = job.firstRow; row <= job.lastRow; ++row) {
