@@ -49,4 +49,9 @@ if [ -f tools/cross-check.sh ]; then
   tools/cross-check.sh
 fi
 
+if [ -f tools/png-cross-check.sh ]; then
+  step "the Windows build's PNGs show the same pixels as the native build's"
+  NATIVE=build/debug WINDOWS=build/windows tools/png-cross-check.sh
+fi
+
 step "all tests passed"
