@@ -14,6 +14,7 @@
 
 #include "bench/BenchQuests.h"
 #include "cli/CliApp.h"
+#include "cli/PictureFile.h"
 #include "quest/QuestExport.h"
 #include "render/Generate.h"
 #include "render/ImageRender.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "cli/Commands.h"
-#include "render/ImageRender.h"
+#include "cli/PictureFile.h"
 
 namespace cartolux::cli {
 

@@ -14,7 +14,7 @@
 
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "render/ImageRender.h"
+#include "cli/PictureFile.h"
 #include "render/RenderRequest.h"
 
 namespace cartolux::cli {

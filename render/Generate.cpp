@@ -1,7 +1,6 @@
 #include "render/Generate.h"
 
 #include "render/RenderJob.h"
-#include "render/ScreenComposer.h"
 
 namespace cartolux {
 
@@ -21,22 +20,6 @@ RenderStatus statusOf(MapBitmap::Failure failure) {
             return RenderStatus::ViewFailed;
         default:
             return RenderStatus::CreateFailed;
-    }
-}
-
-void visitScreens(const QuestExport& quest, RenderJob& job) {
-    const DrawContext context{&quest, job.bitmap.pixelTarget(job.csets), job.switches};
-    for (int row = job.firstRow; row <= job.lastRow; ++row) {
-        for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
-            if (!job.isSelected(row, column)) continue;
-            const std::optional<MapScreen> screen =
-                quest.screen(job.mapIndex, static_cast<std::uint32_t>(kGridColumns * row + column));
-            if (!screen) continue;
-            // 16-bit output colours every screen with its own level palette,
-            // its overlays, doors and item included.
-            if (job.bitsPerPixel == 16) job.csets.useLevelPalette(screen->color());
-            drawScreen(context, *screen, job.screenOrigin(row, column));
-        }
     }
 }
 
@@ -65,7 +48,7 @@ RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
         bitmap.writeColourTable(job->csets);
     }
     bitmap.fillBackground();
-    visitScreens(quest, *job);
+    drawSelectedScreens(quest, *job, bitmap.pixelTarget(job->csets));
     bitmap.close();
     return {RenderStatus::Written, {}};
 }

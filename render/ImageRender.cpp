@@ -4,22 +4,17 @@
 #include <new>
 #include <optional>
 
-#include "png/PngWriter.h"
 #include "render/Generate.h"
 #include "render/MapBitmap.h"
 #include "render/RenderJob.h"
 
 namespace cartolux {
 
-namespace {
-
-void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target);
-
 // The program's own text: a picture held in memory that does not fit is no
 // system call's failure.
 SystemError outOfMemoryError() { return {0, "Not enough memory for the picture"}; }
 
-ImageStatus statusOf(RenderStatus status) {
+ImageStatus imageStatusOf(RenderStatus status) {
     switch (status) {
         case RenderStatus::Written:
             return ImageStatus::Written;
@@ -34,6 +29,8 @@ ImageStatus statusOf(RenderStatus status) {
     }
     return ImageStatus::CreateFailed;
 }
+
+namespace {
 
 ImageStatus statusOf(MapBitmap::Failure failure) {
     switch (failure) {
@@ -82,43 +79,6 @@ ImageOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage& 
     return {ImageStatus::Written, {}};
 }
 
-// One row of the picture `scale` times as wide, in the PNG's pixel format.
-void pngRow(const MapImage& image, std::uint32_t y, int scale, std::vector<std::uint8_t>& row) {
-    const std::uint8_t* source = image.rowFromTop(y);
-    const auto repeat = static_cast<std::size_t>(scale);
-    std::uint8_t* out = row.data();
-    if (image.bitsPerPixel == 8) {
-        for (std::uint32_t x = 0; x < image.widthPx; ++x, out += repeat)
-            std::fill_n(out, repeat, source[x]);
-        return;
-    }
-    for (std::uint32_t x = 0; x < image.widthPx; ++x, source += 3) {
-        for (std::size_t k = 0; k < repeat; ++k, out += 3) {
-            out[0] = static_cast<std::uint8_t>((source[0] & 63) << 2);
-            out[1] = static_cast<std::uint8_t>((source[1] & 63) << 2);
-            out[2] = static_cast<std::uint8_t>((source[2] & 63) << 2);
-        }
-    }
-}
-
-PngImageHeader pngHeader(const MapImage& image, int scale) {
-    PngImageHeader header;
-    header.widthPx = image.widthPx * static_cast<std::uint32_t>(scale);
-    header.heightPx = image.heightPx * static_cast<std::uint32_t>(scale);
-    header.format = image.bitsPerPixel == 8 ? PngPixelFormat::Indexed8 : PngPixelFormat::Rgb8;
-    if (image.bitsPerPixel == 8) {
-        for (int i = 0; i < 256; ++i) {
-            // As in the bitmap's colour table: each component shifted left by two bits.
-            const Rgb6 colour = image.tableColour(i);
-            header.palette[static_cast<std::size_t>(i)] = {
-                static_cast<std::uint8_t>(colour.red << 2),
-                static_cast<std::uint8_t>(colour.green << 2),
-                static_cast<std::uint8_t>(colour.blue << 2)};
-        }
-    }
-    return header;
-}
-
 // One stored row of the bitmap `scale` times as wide: colour-table indexes,
 // or 5-5-5 words low byte first, exactly as `plot` stores them.
 void bmpRow(const MapImage& image, const std::uint8_t* source, int scale, std::uint8_t* out) {
@@ -138,58 +98,12 @@ void bmpRow(const MapImage& image, const std::uint8_t* source, int scale, std::u
     }
 }
 
-ImageOutcome pngFailure(PngWriter::Failure failure, const PngWriter& writer) {
-    return {failure == PngWriter::Failure::Create ? ImageStatus::CreateFailed
-                                                  : ImageStatus::EncodeFailed,
-            writer.error()};
-}
-
-// The in-place run's screen loop (visitScreens in Generate.cpp) over any
-// pixel target; kept in step with it until that one takes the target.
-void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
-    const DrawContext context{&quest, target, job.switches};
-    for (int row = job.firstRow; row <= job.lastRow; ++row) {
-        for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
-            if (!job.isSelected(row, column)) continue;
-            const std::optional<MapScreen> screen =
-                quest.screen(job.mapIndex, static_cast<std::uint32_t>(kGridColumns * row + column));
-            if (!screen) continue;
-            if (job.bitsPerPixel == 16) job.csets.useLevelPalette(screen->color());
-            drawScreen(context, *screen, job.screenOrigin(row, column));
-        }
-    }
-}
-
 }  // namespace
 
 ImageOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, request);
     if (!job) return {ImageStatus::NothingToDo, {}};
     return renderJobImage(quest, *job, image);
-}
-
-ImageOutcome writePng(const MapImage& image, int scale, const std::string& path) {
-    scale = std::clamp(scale, kMinScale, kMaxScale);
-    const PngImageHeader header = pngHeader(image, scale);
-    std::vector<std::uint8_t> row;
-    try {
-        row.resize(pngRowBytes(header));
-    } catch (const std::bad_alloc&) {
-        return {ImageStatus::OutOfMemory, outOfMemoryError()};
-    }
-    PngWriter writer;
-    PngWriter::Failure failure = writer.create(path, header);
-    if (failure != PngWriter::Failure::None) return pngFailure(failure, writer);
-    for (std::uint32_t y = 0; y < image.heightPx; ++y) {
-        pngRow(image, y, scale, row);
-        for (int k = 0; k < scale; ++k) {
-            failure = writer.writeRow(row);
-            if (failure != PngWriter::Failure::None) return pngFailure(failure, writer);
-        }
-    }
-    failure = writer.finish();
-    if (failure != PngWriter::Failure::None) return pngFailure(failure, writer);
-    return {ImageStatus::Written, {}};
 }
 
 ImageOutcome writeBmp(const MapImage& image, int scale, const std::string& path) {
@@ -220,23 +134,6 @@ ImageOutcome writeBmp(const MapImage& image, int scale, const std::string& path)
     }
     bitmap.close();
     return {ImageStatus::Written, {}};
-}
-
-ImageOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
-                          ImageFormat format, int scale) {
-    if (format == ImageFormat::Bmp && scale == 1) {
-        const RenderOutcome outcome = generate(quest, request);
-        return {statusOf(outcome.status), outcome.error};
-    }
-    std::optional<RenderJob> job = RenderJob::setUp(quest, request);
-    if (!job) return {ImageStatus::NothingToDo, {}};
-    if (quest.mapping().isSameFile(request.outputPath))
-        return {ImageStatus::CreateFailed, fileInUseError()};
-    MapImage image;
-    const ImageOutcome rendered = renderJobImage(quest, *job, image);
-    if (rendered.status != ImageStatus::Written) return rendered;
-    return format == ImageFormat::Png ? writePng(image, scale, request.outputPath)
-                                      : writeBmp(image, scale, request.outputPath);
 }
 
 }  // namespace cartolux

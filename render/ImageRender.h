@@ -2,7 +2,7 @@
 
 // A render run into memory: the same job set-up and screen composition as the
 // bitmap, stored in one in-memory image instead of the mapped file, and from
-// there written as a PNG or as an enlarged bitmap.
+// there written as an enlarged bitmap (or, by the command line, as a PNG).
 
 #include <cstdint>
 #include <string>
@@ -11,6 +11,7 @@
 #include "mapping/SystemError.h"
 #include "quest/QuestExport.h"
 #include "render/CSetTable.h"
+#include "render/Generate.h"
 #include "render/RenderRequest.h"
 
 namespace cartolux {
@@ -59,8 +60,6 @@ struct ImageOutcome {
     SystemError error;  // for the failures: the system's or the encoder's text
 };
 
-enum class ImageFormat { Bmp, Png };
-
 constexpr int kMinScale = 1;
 constexpr int kMaxScale = 8;
 
@@ -68,18 +67,12 @@ constexpr int kMaxScale = 8;
 // OutOfMemory when the picture cannot be held.
 ImageOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image);
 
-// Writes `image` to `path`, every pixel enlarged to
-// `scale` x `scale` (kMinScale to kMaxScale) with no smoothing. A PNG of an
-// 8-bit image is paletted with the colour table; of a 16-bit image it is
-// 8-bit RGB, each 6-bit component times 4. A file that is not completed is
-// removed.
-ImageOutcome writePng(const MapImage& image, int scale, const std::string& path);
+// Writes `image` to `path` as a bitmap, every pixel enlarged to `scale` x
+// `scale` (kMinScale to kMaxScale) with no smoothing, stored exactly as `plot`
+// stores it. A file that is not completed is removed.
 ImageOutcome writeBmp(const MapImage& image, int scale, const std::string& path);
 
-// One run of `request` to request.outputPath in `format` at `scale`: a
-// bitmap at scale 1 is the in-place run of `generate`; everything else is
-// rendered into memory first. Refuses to write over the open export.
-ImageOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
-                          ImageFormat format, int scale);
+ImageStatus imageStatusOf(RenderStatus status);
+SystemError outOfMemoryError();
 
 }  // namespace cartolux

@@ -95,6 +95,22 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Render
     return job;
 }
 
+void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
+    const DrawContext context{&quest, target, job.switches};
+    for (int row = job.firstRow; row <= job.lastRow; ++row) {
+        for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
+            if (!job.isSelected(row, column)) continue;
+            const std::optional<MapScreen> screen =
+                quest.screen(job.mapIndex, static_cast<std::uint32_t>(kGridColumns * row + column));
+            if (!screen) continue;
+            // 16-bit output colours every screen with its own level palette,
+            // its overlays, doors and item included.
+            if (job.bitsPerPixel == 16) job.csets.useLevelPalette(screen->color());
+            drawScreen(context, *screen, job.screenOrigin(row, column));
+        }
+    }
+}
+
 std::ptrdiff_t RenderJob::screenOrigin(int row, int column) const {
     const auto width = static_cast<std::ptrdiff_t>(widthPx);
     return (std::ptrdiff_t{kScreenHeightPx} * (lastRow - row) + kScreenHeightPx - 1) * width +

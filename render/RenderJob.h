@@ -66,4 +66,10 @@ struct RenderJob {
     std::ptrdiff_t screenOrigin(int row, int column) const;
 };
 
+// Draws every selected screen of the rectangle into `target`, row by row from
+// the top and left to right, switching a 16-bit run's cset table to each
+// screen's own level palette first. The bitmap's pixels and an in-memory image
+// are both drawn by it.
+void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target);
+
 }  // namespace cartolux

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "render/Generate.h"
+#include "cli/PictureFile.h"
 #include "render/ImageRender.h"
 #include "tests/png/PngTestSupport.h"
 
