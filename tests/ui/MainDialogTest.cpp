@@ -196,38 +196,38 @@ TEST_F(MainDialogTest, TemplateHoldsTheControlsInTabOrderWithTheirStylesTextsAnd
     EXPECT_EQ(GetMenu(window), nullptr);
 
     HWND child = GetWindow(window, GW_CHILD);
-    for (const ControlSpec& spec : kMainControls) {
-        SCOPED_TRACE(std::string("control ") + std::to_string(spec.id) + " " + spec.text);
+    for (const ControlSpec& control : kMainControls) {
+        SCOPED_TRACE(std::string("control ") + std::to_string(control.id) + " " + control.text);
         ASSERT_NE(child, nullptr);
-        EXPECT_EQ(GetDlgCtrlID(child), spec.id);
-        EXPECT_EQ(classOf(child), spec.className);
-        if (spec.id != 1050) {
-            EXPECT_EQ(test::windowText(child), spec.text);
+        EXPECT_EQ(GetDlgCtrlID(child), control.id);
+        EXPECT_EQ(classOf(child), control.className);
+        if (control.id != 1050) {
+            EXPECT_EQ(test::windowText(child), control.text);
         }
         const LONG style = GetWindowLongA(child, GWL_STYLE);
-        const std::string className = spec.className;
+        const std::string className = control.className;
         if (className == "Button" || className == "Static") {
-            EXPECT_EQ(style & 0xF, spec.typeBits);
+            EXPECT_EQ(style & 0xF, control.typeBits);
         }
         if (className == "ComboBox") {
-            EXPECT_EQ(style & 3, spec.typeBits);
+            EXPECT_EQ(style & 3, control.typeBits);
         }
-        EXPECT_EQ(style & (WS_GROUP | WS_TABSTOP), spec.groupTab);
-        EXPECT_EQ(style & spec.otherBits, spec.otherBits);
+        EXPECT_EQ(style & (WS_GROUP | WS_TABSTOP), control.groupTab);
+        EXPECT_EQ(style & control.otherBits, control.otherBits);
         // The dialog manager turns an edit's border into a sunken edge.
         if (className == "Edit") {
             EXPECT_TRUE((style & WS_BORDER) ||
                         (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE));
         }
         EXPECT_TRUE(style & WS_VISIBLE);
-        EXPECT_EQ(IsWindowEnabled(child) != FALSE, spec.enabledAtCreation);
-        if (spec.units.right != 0) {
-            const RECT expected = dialogUnitsToPixels(window, spec.units);
+        EXPECT_EQ(IsWindowEnabled(child) != FALSE, control.enabledAtCreation);
+        if (control.units.right != 0) {
+            const RECT expected = dialogUnitsToPixels(window, control.units);
             const RECT actual = clientRectOf(window, child);
             EXPECT_EQ(expected.left, actual.left);
             EXPECT_EQ(expected.top, actual.top);
             EXPECT_EQ(expected.right, actual.right);
-            if (spec.units.bottom != 0) {
+            if (control.units.bottom != 0) {
                 EXPECT_EQ(expected.bottom, actual.bottom);
             }
         }
