@@ -1,7 +1,11 @@
 #include "bench/BenchQuests.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "tools/demo/DemoQuest.h"
@@ -81,6 +85,35 @@ builder::QuestBuilder questWithMaps(std::uint8_t mapCount) {
     builder::QuestBuilder quest = demo::makeDemoQuest();
     quest.mapCount(mapCount);
     return quest;
+}
+
+namespace {
+
+class Scratch {
+public:
+    Scratch() {
+        std::error_code error;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        dir_ = base / ("cartolux-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    ~Scratch() {
+        std::error_code error;
+        std::filesystem::remove_all(dir_, error);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+private:
+    std::filesystem::path dir_;
+};
+
+}  // namespace
+
+std::string scratchPath(const std::string& name) {
+    static Scratch scratch;
+    return scratch.path(name);
 }
 
 }  // namespace cartolux::bench

@@ -3,6 +3,8 @@
 // The exports the benchmarks read, made with the quest builder from the demo
 // quest's tiles, combos, palettes and door combo sets.
 
+#include <string>
+
 #include "render/RenderRequest.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
@@ -25,5 +27,9 @@ RenderRequest largestJobRequest(const std::string& outputPath);
 
 // The demo quest with `mapCount` maps (the first kept, the others empty).
 builder::QuestBuilder questWithMaps(std::uint8_t mapCount);
+
+// A folder for the benchmarks' files, on memory-backed storage where there is
+// one, so that the figures measure the program, not the disk; removed at exit.
+std::string scratchPath(const std::string& name);
 
 }  // namespace cartolux::bench

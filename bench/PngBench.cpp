@@ -26,36 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Memory-backed storage where there is one, so that the figures measure the
-// program, not the disk.
-class Scratch {
-  public:
-    Scratch() {
-        std::error_code error;
-        const fs::path base =
-            fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        dir_ = base / ("cartolux-png-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    ~Scratch() {
-        std::error_code error;
-        fs::remove_all(dir_, error);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  private:
-    fs::path dir_;
-};
-
-Scratch& scratch() {
-    static Scratch instance;
-    return instance;
-}
-
 const QuestExport& largestExport() {
     static QuestExport quest;
     if (!quest.isOpen()) {
-        const std::string path = scratch().path("largest.qsu");
+        const std::string path = scratchPath("largest.qsu");
         largestJobQuest(Overlays::Sparse).writeTo(path);
         quest.open(path);
     }
@@ -65,7 +39,7 @@ const QuestExport& largestExport() {
 const std::string& demoQuestPath() {
     static std::string path;
     if (path.empty()) {
-        path = scratch().path("demo.qsu");
+        path = scratchPath("demo.qsu");
         demo::makeDemoQuest().writeTo(path);
     }
     return path;
@@ -83,7 +57,7 @@ void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int 
     const QuestExport& quest = largestExport();
     if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
     const std::string output =
-        scratch().path(format == ImageFormat::Png ? "largest.png" : "largest.bmp");
+        scratchPath(format == ImageFormat::Png ? "largest.png" : "largest.bmp");
     const RenderRequest request =
         eightBit ? largestEightBitRequest(output) : largestJobRequest(output);
     for (auto _ : state) {
@@ -96,7 +70,7 @@ void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int 
 }
 
 void demoBatch(benchmark::State& state, const char* batch, const char* format) {
-    const std::string dir = scratch().path(std::string("batch-") + format);
+    const std::string dir = scratchPath(std::string("batch-") + format);
     const std::vector<std::string> arguments = {
         "cartolux-cli", "render", demoQuestPath(), batch, "--output-dir", dir,
         "--format",     format,   "--layers",      "all", "--items",      "--doors"};

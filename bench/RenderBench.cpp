@@ -27,37 +27,12 @@ namespace fs = std::filesystem;
 // The 16-bit bitmap of 4096 x 1408 pixels: 58 bytes of headers, 2 bytes a pixel.
 constexpr std::uint64_t kLargestFileSize = 58 + 4096ull * 1408 * 2;
 
-// Files go to memory-backed storage where there is one, so that the figures
-// measure the program, not the disk.
-class Scratch {
-public:
-    Scratch() {
-        std::error_code error;
-        const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        dir_ = base / ("cartolux-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    ~Scratch() {
-        std::error_code error;
-        fs::remove_all(dir_, error);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-private:
-    fs::path dir_;
-};
-
-Scratch& scratch() {
-    static Scratch instance;
-    return instance;
-}
-
 // An export written once and kept open for every iteration.
 const QuestExport& largestJobExport(Overlays overlays) {
     static std::map<Overlays, QuestExport> quests;
     auto [at, added] = quests.try_emplace(overlays);
     if (added) {
-        const std::string path = scratch().path(overlays == Overlays::Dense ? "dense.qsu" : "largest.qsu");
+        const std::string path = scratchPath(overlays == Overlays::Dense ? "dense.qsu" : "largest.qsu");
         largestJobQuest(overlays).writeTo(path);
         at->second.open(path);
     }
@@ -68,7 +43,7 @@ const std::string& questFile(std::uint8_t mapCount) {
     static std::map<int, std::string> paths;
     std::string& path = paths[mapCount];
     if (path.empty()) {
-        path = scratch().path("maps-" + std::to_string(mapCount) + ".qsu");
+        path = scratchPath("maps-" + std::to_string(mapCount) + ".qsu");
         questWithMaps(mapCount).writeTo(path);
     }
     return path;
@@ -76,7 +51,7 @@ const std::string& questFile(std::uint8_t mapCount) {
 
 void largestJob(benchmark::State& state, Overlays overlays) {
     const QuestExport& quest = largestJobExport(overlays);
-    const std::string output = scratch().path("largest.bmp");
+    const std::string output = scratchPath("largest.bmp");
     const RenderRequest request = largestJobRequest(output);
     if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
     for (auto _ : state) {
@@ -90,7 +65,7 @@ void largestJob(benchmark::State& state, Overlays overlays) {
 
 // The same file created, sized, mapped, filled, flushed and closed.
 void floorOfLargestJob(benchmark::State& state) {
-    const std::string output = scratch().path("floor.bmp");
+    const std::string output = scratchPath("floor.bmp");
     for (auto _ : state) {
         WritableMapping file;
         if (file.create(output) != WritableMapping::Failure::None ||
