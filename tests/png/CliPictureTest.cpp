@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/BatchCommand.h"
-#include "cli/CliApp.h"
+#include "tests/cli/CliTestSupport.h"
 #include "tests/png/PngTestSupport.h"
 
 namespace cartolux::cli {
@@ -21,22 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::RawBmp;
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using testing_support::CliRun;
 
 CliRun runRender(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"cartolux-cli", "render"});
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    std::ostringstream out, err;
-    CliRun run;
-    run.exitCode = runCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
+    arguments.insert(arguments.begin(), "render");
+    return testing_support::runWith(arguments);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
