@@ -18,7 +18,8 @@ constexpr std::size_t kScreenSize = 1400, kScreensPerMap = 136;
 constexpr std::uint8_t kDoorValues[] = {1, 2, 4, 6, 8, 10, 14};
 
 std::size_t screenOffset(int map, int screen) {
-    return kScreenSize * (kScreensPerMap * static_cast<std::size_t>(map) + static_cast<std::size_t>(screen));
+    return kScreenSize *
+           (kScreensPerMap * static_cast<std::size_t>(map) + static_cast<std::size_t>(screen));
 }
 
 bool isValid(const builder::QuestBuilder& quest, int map, int screen) {
@@ -37,26 +38,31 @@ builder::QuestBuilder largestJobQuest(Overlays density) {
         for (int screen = 0; screen < static_cast<int>(kScreensPerMap); ++screen) {
             if (!isValid(quest, map, screen)) continue;
             if (screen < 128 && map != demo::map::kCave) {
-                const auto from = quest.maps.begin() + static_cast<std::ptrdiff_t>(screenOffset(map, screen));
+                const auto from =
+                    quest.maps.begin() + static_cast<std::ptrdiff_t>(screenOffset(map, screen));
                 sources.emplace_back(from, from + static_cast<std::ptrdiff_t>(kScreenSize));
             } else if (screen >= 128) {
-                overlays.emplace_back(static_cast<std::uint8_t>(map + 1), static_cast<std::uint8_t>(screen));
+                overlays.emplace_back(static_cast<std::uint8_t>(map + 1),
+                                      static_cast<std::uint8_t>(screen));
             }
         }
 
     for (int s = 0; s < 128; ++s) {
         const builder::Bytes& source = sources[static_cast<std::size_t>(s) % sources.size()];
-        std::copy(source.begin(), source.end(), quest.maps.begin() + static_cast<std::ptrdiff_t>(screenOffset(0, s)));
+        std::copy(source.begin(), source.end(),
+                  quest.maps.begin() + static_cast<std::ptrdiff_t>(screenOffset(0, s)));
         builder::MapScreenWriter screen = quest.screen(0, s);
         screen.valid().doorComboSet(static_cast<std::uint16_t>(s % 2));
         for (int side = 0; side < 4; ++side) screen.door(side, kDoorValues[(s + side) % 7]);
         screen.item(static_cast<std::uint8_t>(1 + s % 8))
-            .itemPosition(static_cast<std::uint8_t>(s * 37 % 241), static_cast<std::uint8_t>(s * 53 % 161));
+            .itemPosition(static_cast<std::uint8_t>(s * 37 % 241),
+                          static_cast<std::uint8_t>(s * 53 % 161));
         for (int k = 1; k <= 6; ++k) {
             if (density == Overlays::Dense) {
                 screen.layer(k, 1, static_cast<std::uint8_t>((s + 17 * k) % 128));
             } else {
-                const auto& [map, overlay] = overlays[static_cast<std::size_t>(s + k) % overlays.size()];
+                const auto& [map, overlay] =
+                    overlays[static_cast<std::size_t>(s + k) % overlays.size()];
                 screen.layer(k, map, overlay);
             }
         }
@@ -90,7 +96,7 @@ builder::QuestBuilder questWithMaps(std::uint8_t mapCount) {
 namespace {
 
 class Scratch {
-public:
+  public:
     Scratch() {
         std::error_code error;
         const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
@@ -105,7 +111,7 @@ public:
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

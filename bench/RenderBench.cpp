@@ -32,7 +32,8 @@ const QuestExport& largestJobExport(Overlays overlays) {
     static std::map<Overlays, QuestExport> quests;
     auto [at, added] = quests.try_emplace(overlays);
     if (added) {
-        const std::string path = scratchPath(overlays == Overlays::Dense ? "dense.qsu" : "largest.qsu");
+        const std::string path =
+            scratchPath(overlays == Overlays::Dense ? "dense.qsu" : "largest.qsu");
         largestJobQuest(overlays).writeTo(path);
         at->second.open(path);
     }
@@ -56,10 +57,12 @@ void largestJob(benchmark::State& state, Overlays overlays) {
     if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
     for (auto _ : state) {
         const RenderOutcome outcome = generate(quest, request);
-        if (outcome.status != RenderStatus::Written) return state.SkipWithError(outcome.error.text.c_str());
+        if (outcome.status != RenderStatus::Written)
+            return state.SkipWithError(outcome.error.text.c_str());
     }
     std::error_code error;
-    if (fs::file_size(output, error) != kLargestFileSize) state.SkipWithError("the largest job wrote a file of another size");
+    if (fs::file_size(output, error) != kLargestFileSize)
+        state.SkipWithError("the largest job wrote a file of another size");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargestFileSize));
 }
 
@@ -91,18 +94,46 @@ void openExport(benchmark::State& state) {
 
 constexpr int kRepetitions = 9;
 
-BENCHMARK_CAPTURE(largestJob, sparse, Overlays::Sparse)->Name("largest_job")->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK_CAPTURE(largestJob, dense, Overlays::Dense)->Name("largest_job_dense_layers")->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(floorOfLargestJob)->Name("largest_job_floor")->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(openExport)->Name("open_export/maps:1")->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(openExport)->Name("open_export/maps:255")->Arg(255)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK_CAPTURE(largestJob, sparse, Overlays::Sparse)
+    ->Name("largest_job")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(largestJob, dense, Overlays::Dense)
+    ->Name("largest_job_dense_layers")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(floorOfLargestJob)
+    ->Name("largest_job_floor")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(openExport)
+    ->Name("open_export/maps:1")
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(openExport)
+    ->Name("open_export/maps:255")
+    ->Arg(255)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // Keeps the median real time of each benchmark, by name, for the ratios.
 class MedianKeeper : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.aggregate_name == "median") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.aggregate_name == "median")
+                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     // The ratio of two medians, or a negative number when one did not run.
@@ -112,7 +143,7 @@ public:
         return a->second / b->second;
     }
 
-private:
+  private:
     std::map<std::string, double> medians_;
 };
 
@@ -120,7 +151,8 @@ void printRatio(const char* what, double ratio, double target) {
     if (ratio < 0)
         std::printf("%-44s not measured\n", what);
     else
-        std::printf("%-44s %6.2f  (target <= %.1f: %s)\n", what, ratio, target, ratio <= target ? "met" : "NOT met");
+        std::printf("%-44s %6.2f  (target <= %.1f: %s)\n", what, ratio, target,
+                    ratio <= target ? "met" : "NOT met");
 }
 
 }  // namespace
@@ -143,7 +175,9 @@ int main(int argc, char** argv) {
 
     std::printf("\nRatios of medians (real time):\n");
     printRatio("largest job / its floor:", reporter.ratio("largest_job", "largest_job_floor"), 3.0);
-    printRatio("  the same, every overlay cell drawn:", reporter.ratio("largest_job_dense_layers", "largest_job_floor"), 3.0);
-    printRatio("open of 255 maps / open of 1 map:", reporter.ratio("open_export/maps:255", "open_export/maps:1"), 1.2);
+    printRatio("  the same, every overlay cell drawn:",
+               reporter.ratio("largest_job_dense_layers", "largest_job_floor"), 3.0);
+    printRatio("open of 255 maps / open of 1 map:",
+               reporter.ratio("open_export/maps:255", "open_export/maps:1"), 1.2);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "cli/CliApp.h"
 
 #include <CLI/CLI.hpp>
-
 #include <exception>
 #include <optional>
 #include <string>
@@ -18,14 +17,17 @@ namespace {
 
 constexpr const char* kExitCodes =
     "Exit codes: 0 done, 1 nothing to do, 2 usage error, 3 the export cannot be opened, "
-    "4 the output cannot be written (a batch: at least one picture failed; a batch in which nothing "
+    "4 the output cannot be written (a batch: at least one picture failed; a batch in which "
+    "nothing "
     "failed gives 0).";
-constexpr const char* kReadingExitCodes = "Exit codes: 0 done, 2 usage error, 3 the export cannot be opened.";
+constexpr const char* kReadingExitCodes =
+    "Exit codes: 0 done, 2 usage error, 3 the export cannot be opened.";
 constexpr const char* kNumberForms = "Numbers are decimal or 0x-prefixed hexadecimal.";
 
 // An option whose absence matters: the text is kept only when it is given.
-CLI::Option* addOptionalText(CLI::App& command, const std::string& name, std::optional<std::string>& target,
-                             const std::string& description, const std::string& typeName) {
+CLI::Option* addOptionalText(CLI::App& command, const std::string& name,
+                             std::optional<std::string>& target, const std::string& description,
+                             const std::string& typeName) {
     return command
         .add_option_function<std::string>(
             name, [&target](const std::string& text) { target = text; }, description)
@@ -42,22 +44,26 @@ CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
     CLI::App* command = app.add_subcommand(
         "info", "Print the version, build, counts, DMap list and palette list of a quest export");
     addQuestPath(*command, options.questPath);
-    command->add_flag("--json", options.json,
-                      "Print one JSON object: version and build as integers (402 for version 0x0192), "
-                      "labels decoded as Latin-1 into UTF-8 (default: off, plain text)");
+    command->add_flag(
+        "--json", options.json,
+        "Print one JSON object: version and build as integers (402 for version 0x0192), "
+        "labels decoded as Latin-1 into UTF-8 (default: off, plain text)");
     command->footer(kReadingExitCodes);
     return command;
 }
 
 CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
     CLI::App* command = app.add_subcommand(
-        "grid", "Print the screen grid as the window proposes it: '#' proposed, '-' enabled and left out, "
-                "'.' disabled; then whether \"Dungeon Doors\" is enabled");
+        "grid",
+        "Print the screen grid as the window proposes it: '#' proposed, '-' enabled and left out, "
+        "'.' disabled; then whether \"Dungeon Doors\" is enabled");
     addQuestPath(*command, options.questPath);
-    CLI::Option* dmap = addOptionalText(*command, "--dmap", options.dmap,
-                                        "DMap mode on this listed DMap (default: the first listed DMap)", "N");
-    CLI::Option* map = addOptionalText(*command, "--map", options.map,
-                                       "Map mode on this map, 1 to mapCount (default: none, DMap mode)", "N");
+    CLI::Option* dmap =
+        addOptionalText(*command, "--dmap", options.dmap,
+                        "DMap mode on this listed DMap (default: the first listed DMap)", "N");
+    CLI::Option* map =
+        addOptionalText(*command, "--map", options.map,
+                        "Map mode on this map, 1 to mapCount (default: none, DMap mode)", "N");
     map->excludes(dmap);
     command->footer(std::string(kNumberForms) + "\n" + kReadingExitCodes);
     return command;
@@ -65,60 +71,71 @@ CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
 
 CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
     CLI::App* command = app.add_subcommand(
-        "render", "Write the bitmap (or PNG) of the chosen screens, as \"generate!\" does, or one picture "
-                  "per DMap or map");
+        "render",
+        "Write the bitmap (or PNG) of the chosen screens, as \"generate!\" does, or one picture "
+        "per DMap or map");
     addQuestPath(*command, options.questPath);
-    addOptionalText(*command, "--dmap", options.dmap,
-                    "DMap mode on this listed DMap; with --map, the DMap list's entry that the door rule reads "
-                    "(default: the first listed DMap)",
-                    "N");
+    addOptionalText(
+        *command, "--dmap", options.dmap,
+        "DMap mode on this listed DMap; with --map, the DMap list's entry that the door rule reads "
+        "(default: the first listed DMap)",
+        "N");
     addOptionalText(*command, "--map", options.map,
                     "Map mode on this map, 1 to mapCount (default: none, DMap mode)", "N");
     command
         ->add_option("--palette", options.palette,
-                     "own: the DMap's palette, in Map mode each screen's own (16-bit output); main: the main "
+                     "own: the DMap's palette, in Map mode each screen's own (16-bit output); "
+                     "main: the main "
                      "palette alone; P: listed level palette P for the whole image (default: own)")
         ->type_name("own|main|P");
     command
-        ->add_option("--layers", options.layers,
-                     "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none (default: none)")
+        ->add_option(
+            "--layers", options.layers,
+            "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none (default: none)")
         ->type_name("LIST");
     command->add_flag("--doors", options.doors, "Tick \"Dungeon Doors\" (default: off)");
     command->add_flag("--items", options.items, "Tick \"Items\" (default: off)");
-    addOptionalText(*command, "--screens", options.screens,
-                    "Draw these screens (0 to 127, ranges a-b) instead of the proposed ones; each must be an "
-                    "enabled box of the grid (default: the proposed screens)",
-                    "LIST");
+    addOptionalText(
+        *command, "--screens", options.screens,
+        "Draw these screens (0 to 127, ranges a-b) instead of the proposed ones; each must be an "
+        "enabled box of the grid (default: the proposed screens)",
+        "LIST");
     addOptionalText(*command, "--exclude", options.exclude,
                     "Leave these screens (0 to 127, ranges a-b) out (default: none)", "LIST");
-    addOptionalText(*command, "-o,--output", options.output,
-                    "The picture to write; a name ending in .png writes a PNG (default: the export's path "
-                    "with the extension of the format, .bmp or .png)",
-                    "PATH");
-    addOptionalText(*command, "--format", options.format,
-                    "bmp: the bitmap; png: a PNG of exactly the same picture, paletted for 8-bit runs, "
-                    "8-bit RGB for 16-bit runs (default: png for an output ending in .png, else bmp)",
-                    "bmp|png");
+    addOptionalText(
+        *command, "-o,--output", options.output,
+        "The picture to write; a name ending in .png writes a PNG (default: the export's path "
+        "with the extension of the format, .bmp or .png)",
+        "PATH");
+    addOptionalText(
+        *command, "--format", options.format,
+        "bmp: the bitmap; png: a PNG of exactly the same picture, paletted for 8-bit runs, "
+        "8-bit RGB for 16-bit runs (default: png for an output ending in .png, else bmp)",
+        "bmp|png");
     command
         ->add_option("--scale", options.scale,
                      "Draw every pixel as an N x N block, 1 to 8, no smoothing (default: 1)")
         ->type_name("N");
-    command->add_flag("--all-dmaps", options.allDMaps,
-                      "Write one picture per listed DMap into --output-dir, named like 0A-Grotto.png, each "
-                      "with its proposed screens and, with --palette own, its own palette (default: off)");
-    command->add_flag("--all-maps", options.allMaps,
-                      "Write one picture per map in Map mode into --output-dir, named like map-001.png "
-                      "(default: off)");
-    addOptionalText(*command, "--output-dir", options.outputDir,
-                    "The folder for --all-dmaps or --all-maps, created when missing (default: the current "
-                    "folder)",
-                    "DIR");
+    command->add_flag(
+        "--all-dmaps", options.allDMaps,
+        "Write one picture per listed DMap into --output-dir, named like 0A-Grotto.png, each "
+        "with its proposed screens and, with --palette own, its own palette (default: off)");
+    command->add_flag(
+        "--all-maps", options.allMaps,
+        "Write one picture per map in Map mode into --output-dir, named like map-001.png "
+        "(default: off)");
+    addOptionalText(
+        *command, "--output-dir", options.outputDir,
+        "The folder for --all-dmaps or --all-maps, created when missing (default: the current "
+        "folder)",
+        "DIR");
     command->footer(std::string(kNumberForms) + "\n" + kExitCodes);
     return command;
 }
 
 std::string failureMessage(const CLI::App*, const CLI::Error& error) {
-    return std::string("cartolux-cli: ") + error.what() + "\nRun 'cartolux-cli --help' for more information.\n";
+    return std::string("cartolux-cli: ") + error.what() +
+           "\nRun 'cartolux-cli --help' for more information.\n";
 }
 
 int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -144,7 +161,8 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     if (infoCommand->parsed()) return runInfo(info, out, err);
     if (gridCommand->parsed()) return runGrid(grid, out, err);
     if (renderCommand->parsed()) return runRender(render, out, err);
-    err << "cartolux-cli: give a command: info, grid or render\nRun 'cartolux-cli --help' for more information.\n";
+    err << "cartolux-cli: give a command: info, grid or render\nRun 'cartolux-cli --help' for more "
+           "information.\n";
     return kExitUsage;
 }
 

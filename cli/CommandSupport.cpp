@@ -16,12 +16,14 @@ std::string bothForms(std::uint64_t number) {
     return std::to_string(number) + " (" + hex + ")";
 }
 
-bool openQuest(QuestExport& quest, std::string_view command, const std::string& path, std::ostream& err) {
+bool openQuest(QuestExport& quest, std::string_view command, const std::string& path,
+               std::ostream& err) {
     const OpenResult result = quest.open(path);
     if (result.newerVersion)
         err << messageStart(command) << "warning: " << path << ": " << kNewerText << '\n';
     if (result.accepted()) return true;
-    err << messageStart(command) << "cannot open " << path << ": " << openFailureText(result) << '\n';
+    err << messageStart(command) << "cannot open " << path << ": " << openFailureText(result)
+        << '\n';
     return false;
 }
 
@@ -46,7 +48,8 @@ Checked<int> listedDMap(const QuestExport& quest, std::uint64_t number) {
 Checked<int> mapInRange(const QuestExport& quest, std::uint64_t number) {
     if (number >= 1 && number <= quest.mapCount()) return {static_cast<int>(number), {}};
     if (quest.mapCount() == 0)
-        return {std::nullopt, "--map: map " + std::to_string(number) + " does not exist: the export has no maps"};
+        return {std::nullopt,
+                "--map: map " + std::to_string(number) + " does not exist: the export has no maps"};
     return {std::nullopt, "--map: map " + std::to_string(number) + " is outside 1 to " +
                               std::to_string(quest.mapCount())};
 }

@@ -21,7 +21,8 @@ std::string bothForms(std::uint64_t number);
 
 // Opens the export at `path`. The newer-version warning goes to `err` and the
 // open goes on; a refused or failed open is reported on `err` and gives false.
-bool openQuest(QuestExport& quest, std::string_view command, const std::string& path, std::ostream& err);
+bool openQuest(QuestExport& quest, std::string_view command, const std::string& path,
+               std::ostream& err);
 
 // A number option (--dmap, --map, ...) read from its text, or the error.
 Checked<std::uint64_t> readNumberOption(std::string_view option, const std::string& text);

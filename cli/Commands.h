@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/PictureFile.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "cli/PictureFile.h"
 #include "render/RenderRequest.h"
 
 namespace cartolux::cli {
@@ -22,9 +22,9 @@ namespace cartolux::cli {
 enum ExitCode : int {
     kExitDone = 0,
     kExitNothingToDo = 1,
-    kExitUsage = 2,       // an option that is unknown, malformed or names what the export lacks
-    kExitExport = 3,      // the export cannot be opened or is refused
-    kExitOutput = 4,      // the output file cannot be written
+    kExitUsage = 2,   // an option that is unknown, malformed or names what the export lacks
+    kExitExport = 3,  // the export cannot be opened or is refused
+    kExitOutput = 4,  // the output file cannot be written
 };
 
 // A value read from the options, or the usage error that names what was wrong.
@@ -99,10 +99,10 @@ struct RenderChoices {
     std::vector<int> exclude;                 // left out of the proposal
     std::optional<std::string> output;
     ImageFormat format = ImageFormat::Bmp;
-    int scale = 1;                            // every pixel drawn scale x scale
-    bool allDMaps = false;                    // a picture per listed DMap
-    bool allMaps = false;                     // a picture per map, in Map mode
-    std::optional<std::string> outputDir;     // where a batch writes its pictures
+    int scale = 1;                         // every pixel drawn scale x scale
+    bool allDMaps = false;                 // a picture per listed DMap
+    bool allMaps = false;                  // a picture per map, in Map mode
+    std::optional<std::string> outputDir;  // where a batch writes its pictures
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);

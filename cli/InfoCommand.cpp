@@ -34,7 +34,8 @@ std::string jsonString(std::string_view latin1) {
 
 std::string versionHex(std::int16_t version) {
     char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(static_cast<std::uint16_t>(version)));
+    std::snprintf(text, sizeof text, "0x%04X",
+                  static_cast<unsigned>(static_cast<std::uint16_t>(version)));
     return text;
 }
 

@@ -23,7 +23,8 @@ std::string_view trimmed(std::string_view text) {
 bool equalsIgnoringCase(std::string_view text, std::string_view word) {
     if (text.size() != word.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        const char c =
+            text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
         if (c != word[i]) return false;
     }
     return true;
@@ -41,7 +42,8 @@ std::string quoted(std::string_view text) {
 }
 
 std::string outsideText(std::string_view item, int first, int last) {
-    return std::string(item) + " is outside " + std::to_string(first) + " to " + std::to_string(last);
+    return std::string(item) + " is outside " + std::to_string(first) + " to " +
+           std::to_string(last);
 }
 
 // One number of a list, bounded by [first, last].
@@ -51,7 +53,8 @@ std::optional<int> boundedNumber(std::string_view text, int first, int last, std
         error = quoted(text) + " is not a number";
         return std::nullopt;
     }
-    if (*value < static_cast<std::uint64_t>(std::max(first, 0)) || *value > static_cast<std::uint64_t>(last)) {
+    if (*value < static_cast<std::uint64_t>(std::max(first, 0)) ||
+        *value > static_cast<std::uint64_t>(last)) {
         error = outsideText(text, first, last);
         return std::nullopt;
     }
@@ -59,7 +62,8 @@ std::optional<int> boundedNumber(std::string_view text, int first, int last, std
 }
 
 // Adds one item (a number or a range) of a list; false with `error` set when refused.
-bool addItem(std::string_view item, int first, int last, std::vector<int>& numbers, std::string& error) {
+bool addItem(std::string_view item, int first, int last, std::vector<int>& numbers,
+             std::string& error) {
     if (item.empty()) {
         error = "an empty item";
         return false;
@@ -122,7 +126,8 @@ NumberListResult parseNumberList(std::string_view text, int first, int last) {
         rest.remove_prefix(comma + 1);
     }
     std::sort(result.numbers.begin(), result.numbers.end());
-    result.numbers.erase(std::unique(result.numbers.begin(), result.numbers.end()), result.numbers.end());
+    result.numbers.erase(std::unique(result.numbers.begin(), result.numbers.end()),
+                         result.numbers.end());
     return result;
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kLayerCount = 6;
 
-Checked<std::vector<int>> readList(std::string_view option, const std::string& text, int first, int last) {
+Checked<std::vector<int>> readList(std::string_view option, const std::string& text, int first,
+                                   int last) {
     auto list = parseNumberList(text, first, last);
     if (!list.ok()) return {std::nullopt, std::string(option) + " '" + text + "': " + list.error};
     return {std::move(list.numbers), {}};
@@ -28,7 +29,8 @@ std::string readPalette(const std::string& text, RenderChoices& choices) {
     } else {
         const auto number = parseNumber(text);
         if (!number) return "--palette '" + text + "': give own, main or a level palette's number";
-        if (*number >= kLevelPaletteCount) return "--palette: level palette " + bothForms(*number) + " is not listed";
+        if (*number >= kLevelPaletteCount)
+            return "--palette: level palette " + bothForms(*number) + " is not listed";
         choices.palette = PaletteOption::Level;
         choices.levelPalette = static_cast<int>(*number);
     }
@@ -42,7 +44,8 @@ bool isListedPalette(const QuestExport& quest, int number) {
 }
 
 // The mode, the DMap list's current entry and the map number.
-std::string applyMode(const QuestExport& quest, const RenderChoices& choices, RenderRequest& request) {
+std::string applyMode(const QuestExport& quest, const RenderChoices& choices,
+                      RenderRequest& request) {
     request.currentDMap = firstListedDMap(quest);
     if (choices.dmap) {
         auto dmap = listedDMap(quest, *choices.dmap);
@@ -61,26 +64,29 @@ std::string applyMode(const QuestExport& quest, const RenderChoices& choices, Re
 
 // The palette radio buttons and the palette list's current entry; the list
 // starts on "Main", as after an open.
-std::string applyPalette(const QuestExport& quest, const RenderChoices& choices, RenderRequest& request) {
+std::string applyPalette(const QuestExport& quest, const RenderChoices& choices,
+                         RenderRequest& request) {
     request.currentPalette = -1;
     request.firstPaletteChecked = choices.palette == PaletteOption::Own;
     request.arbitraryPaletteChecked = !request.firstPaletteChecked;
     if (choices.palette != PaletteOption::Level) return {};
     if (!isListedPalette(quest, choices.levelPalette))
-        return "--palette: level palette " + bothForms(static_cast<std::uint64_t>(choices.levelPalette)) +
-               " is not listed";
+        return "--palette: level palette " +
+               bothForms(static_cast<std::uint64_t>(choices.levelPalette)) + " is not listed";
     request.currentPalette = choices.levelPalette;
     return {};
 }
 
 // The grid boxes as the refresh proposes them, then --screens and --exclude.
-std::string applyScreens(const QuestExport& quest, const RenderChoices& choices, RenderRequest& request) {
+std::string applyScreens(const QuestExport& quest, const RenderChoices& choices,
+                         RenderRequest& request) {
     GridChoice gridChoice;
     gridChoice.mode = request.mapChecked ? SelectionMode::Map : SelectionMode::DMap;
     gridChoice.dmapNumber = request.currentDMap;
     gridChoice.mapNumber = request.mapPosition;
     const GridState grid = refreshGrid(quest, gridChoice);
-    for (std::size_t s = 0; s < grid.boxes.size(); ++s) request.gridChecked[s] = grid.boxes[s].checked;
+    for (std::size_t s = 0; s < grid.boxes.size(); ++s)
+        request.gridChecked[s] = grid.boxes[s].checked;
     if (choices.screens) {
         request.gridChecked.fill(true);
         for (const int s : *choices.screens) {
@@ -112,7 +118,9 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     if (!batch) return {};
     const char* batchOption = options.allDMaps ? "--all-dmaps" : "--all-maps";
     if (options.output) return std::string(batchOption) + ": give --output-dir DIR instead of -o";
-    if (options.screens) return std::string(batchOption) + ": each picture draws its proposed screens; --screens cannot be given";
+    if (options.screens)
+        return std::string(batchOption) +
+               ": each picture draws its proposed screens; --screens cannot be given";
     if (options.allDMaps && options.dmap) return "--all-dmaps: --dmap cannot be given";
     if (options.map) return std::string(batchOption) + ": --map cannot be given";
     return {};
@@ -139,7 +147,8 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
         if (!map.value) return {std::nullopt, map.error};
         choices.map = map.value;
     }
-    if (auto error = readPalette(options.palette, choices); !error.empty()) return {std::nullopt, error};
+    if (auto error = readPalette(options.palette, choices); !error.empty())
+        return {std::nullopt, error};
     auto layers = readList("--layers", options.layers, 1, kLayerCount);
     if (!layers.value) return {std::nullopt, layers.error};
     for (const int k : *layers.value) choices.layers[static_cast<std::size_t>(k - 1)] = true;
@@ -164,8 +173,10 @@ Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const Render
     RenderRequest request;
     // In this order: the grid's refresh reads the mode and the DMap list's entry.
     for (auto apply : {applyMode, applyPalette, applyScreens})
-        if (auto error = apply(quest, choices, request); !error.empty()) return {std::nullopt, error};
-    request.outputPath = choices.output ? *choices.output : defaultOutputPath(quest, choices.format);
+        if (auto error = apply(quest, choices, request); !error.empty())
+            return {std::nullopt, error};
+    request.outputPath =
+        choices.output ? *choices.output : defaultOutputPath(quest, choices.format);
     request.doorsChecked = choices.doors;
     request.itemsChecked = choices.items;
     request.layerChecked = choices.layers;
@@ -180,7 +191,8 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     }
     QuestExport quest;
     if (!openQuest(quest, "render", options.questPath, err)) return kExitExport;
-    if (choices.value->allDMaps || choices.value->allMaps) return runBatch(quest, *choices.value, out, err);
+    if (choices.value->allDMaps || choices.value->allMaps)
+        return runBatch(quest, *choices.value, out, err);
     const auto request = buildRenderRequest(quest, *choices.value);
     if (!request.value) {
         err << messageStart("render") << request.error << '\n';

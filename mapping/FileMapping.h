@@ -15,7 +15,7 @@ namespace cartolux {
 // A whole file mapped read-only. Other processes may read the file meanwhile,
 // not write it. Releases view, mapping, file in that order.
 class ReadOnlyMapping {
-public:
+  public:
     enum class Failure { None, Open, IsDirectory, Mapping, View };
 
     ReadOnlyMapping();
@@ -40,7 +40,7 @@ public:
 
     struct Handles;
 
-private:
+  private:
     std::unique_ptr<Handles> handles_;
     SystemError error_;
 };
@@ -48,7 +48,7 @@ private:
 // An output file created for reading and writing, shared for reading only,
 // then sized once and mapped writable so that it is filled in place.
 class WritableMapping {
-public:
+  public:
     enum class Failure { None, Create, Size, Mapping, View };
 
     WritableMapping();
@@ -75,7 +75,7 @@ public:
 
     struct Handles;
 
-private:
+  private:
     std::unique_ptr<Handles> handles_;
     std::string path_;
     std::uint64_t size_ = 0;

@@ -107,7 +107,8 @@ const SystemError& ReadOnlyMapping::error() const { return error_; }
 
 bool ReadOnlyMapping::isSameFile(const std::string& path) const {
     if (!handles_) return false;
-    struct stat mine {}, theirs {};
+    struct stat mine {
+    }, theirs{};
     if (::fstat(handles_->fd, &mine) != 0 || ::stat(path.c_str(), &theirs) != 0) return false;
     return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
@@ -173,8 +174,8 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
     }
     size_ = size;
     if (size == 0) return Failure::None;
-    void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
-                        MAP_SHARED, handles_->fd, 0);
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
+                        handles_->fd, 0);
     if (view == MAP_FAILED) {
         error_ = lastSystemError();
         return Failure::View;

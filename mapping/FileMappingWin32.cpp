@@ -37,9 +37,7 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-SystemError fileInUseError() {
-    return errorOf(ERROR_SHARING_VIOLATION);
-}
+SystemError fileInUseError() { return errorOf(ERROR_SHARING_VIOLATION); }
 
 struct ReadOnlyMapping::Handles {
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -63,8 +61,8 @@ ReadOnlyMapping& ReadOnlyMapping::operator=(ReadOnlyMapping&& other) noexcept {
 ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
     close();
     auto handles = std::make_unique<Handles>();
-    handles->file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handles->file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handles->file == INVALID_HANDLE_VALUE) {
         error_ = lastSystemError();
         if (isFolder(path)) {
@@ -118,8 +116,9 @@ const SystemError& ReadOnlyMapping::error() const { return error_; }
 
 bool ReadOnlyMapping::isSameFile(const std::string& path) const {
     if (!handles_) return false;
-    HANDLE other = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE other =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (other == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
     const bool same = GetFileInformationByHandle(handles_->file, &mine) &&

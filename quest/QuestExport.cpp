@@ -55,8 +55,9 @@ std::string openFailureText(const OpenResult& result) {
                 return result.fileName + " is empty: a quest export holds at least " +
                        withThousands(kQuestHeaderSize) + " bytes.";
             return result.fileName + " is too short: " + withThousands(result.fileSize) +
-                   " bytes, its " + (result.neededSize == kQuestHeaderSize ? "header" : "sections") +
-                   " need" + (result.neededSize == kQuestHeaderSize ? "s " : " ") +
+                   " bytes, its " +
+                   (result.neededSize == kQuestHeaderSize ? "header" : "sections") + " need" +
+                   (result.neededSize == kQuestHeaderSize ? "s " : " ") +
                    withThousands(result.neededSize) + ".";
         case OpenOutcome::Failed:
             if (result.isDirectory) return result.fileName + " is a folder, not a quest export.";

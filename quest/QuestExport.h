@@ -21,11 +21,11 @@ enum class OpenOutcome {
 // The outcome of `QuestExport::open`, with what a front end needs to report it.
 struct OpenResult {
     OpenOutcome outcome = OpenOutcome::Failed;
-    SystemError error;            // Failed: the system's code and text
-    bool isDirectory = false;     // Failed: the path names a folder
-    std::uint64_t fileSize = 0;   // RefusedTooShort: the file's size
-    std::uint64_t neededSize = 0; // RefusedTooShort: what its header or sections need
-    std::string fileName;         // the file name part of the path, for messages
+    SystemError error;             // Failed: the system's code and text
+    bool isDirectory = false;      // Failed: the path names a folder
+    std::uint64_t fileSize = 0;    // RefusedTooShort: the file's size
+    std::uint64_t neededSize = 0;  // RefusedTooShort: what its header or sections need
+    std::string fileName;          // the file name part of the path, for messages
     // The version is newer than 1.92 build 183: warned about first, also
     // when the file then turns out too short for its sections.
     bool newerVersion = false;
@@ -58,7 +58,7 @@ std::string defaultOutputName(const std::string& path);
 // each of its sections lies. Every lookup bounds its number by the section's
 // count and gives none past it; nothing outside a section is ever read.
 class QuestExport {
-public:
+  public:
     OpenResult open(const std::string& path);
     // Opens bytes that the caller keeps alive and unchanged until `close`, by
     // the same rules as a mapped file (for fuzzing and guard-page tests).
@@ -79,8 +79,8 @@ public:
 
     // Offsets of the sections in the file, for tests and tools.
     struct Sections {
-        std::size_t leadRecords, doorComboSets, dmaps, afterDMaps, items, afterItems, maps,
-            combos, palettes, tiles, end;
+        std::size_t leadRecords, doorComboSets, dmaps, afterDMaps, items, afterItems, maps, combos,
+            palettes, tiles, end;
     };
     const Sections& sections() const { return sections_; }
 
@@ -95,7 +95,7 @@ public:
     std::optional<Tile> tile(std::uint32_t number) const;
     std::optional<DoorComboSet> doorComboSet(std::uint32_t number) const;
 
-private:
+  private:
     OpenResult adopt(const std::uint8_t* data, std::size_t size, OpenResult result);
     OpenResult locateSections(OpenResult result);
     const std::uint8_t* recordAt(std::size_t offset) const;

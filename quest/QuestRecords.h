@@ -33,15 +33,15 @@ constexpr std::size_t kMainCSetCount = 15;
 constexpr std::size_t kLevelPaletteCount = 256;
 constexpr std::size_t kLevelPaletteNameSize = 17;
 
-constexpr int kScreenColumns = 16;   // cells across a screen
-constexpr int kScreenRows = 11;      // cells down a screen
+constexpr int kScreenColumns = 16;  // cells across a screen
+constexpr int kScreenRows = 11;     // cells down a screen
 constexpr int kScreenCells = kScreenColumns * kScreenRows;
 constexpr int kCellPx = 16;
-constexpr int kScreenWidthPx = kScreenColumns * kCellPx;   // 256
-constexpr int kScreenHeightPx = kScreenRows * kCellPx;     // 176
+constexpr int kScreenWidthPx = kScreenColumns * kCellPx;  // 256
+constexpr int kScreenHeightPx = kScreenRows * kCellPx;    // 176
 constexpr int kGridRows = 8;
 constexpr int kGridColumns = 16;
-constexpr int kGridScreens = kGridRows * kGridColumns;     // 128
+constexpr int kGridScreens = kGridRows * kGridColumns;  // 128
 
 // Reduces an index to a record's own array, so a view never leaves its record.
 inline unsigned within(int index, unsigned count) { return static_cast<unsigned>(index) % count; }
@@ -55,19 +55,19 @@ inline std::string_view fieldText(const std::uint8_t* p, std::size_t fieldSize) 
 
 // QuestHeader, 602 bytes at file offset 0.
 class QuestHeader {
-public:
+  public:
     explicit QuestHeader(const std::uint8_t* p) : p_(p) {}
     std::int16_t version() const { return readI16(p_ + 32); }
     std::uint8_t mapCount() const { return readU8(p_ + 39); }
     std::uint8_t build() const { return readU8(p_ + 245); }
 
-private:
+  private:
     const std::uint8_t* p_;
 };
 
 // DMapRecord, 204 bytes: a named view onto one map.
 class DMapRecord {
-public:
+  public:
     explicit DMapRecord(const std::uint8_t* p) : p_(p) {}
     const std::uint8_t* bytes() const { return p_; }
     std::uint8_t map() const { return readU8(p_ + 0); }
@@ -79,13 +79,13 @@ public:
     std::uint8_t screenBits(int row) const { return readU8(p_ + 8 + within(row, 8)); }
     std::string_view name() const { return fieldText(p_ + 16, kDMapRecordSize - 16); }
 
-private:
+  private:
     const std::uint8_t* p_;
 };
 
 // MapScreen, 1,400 bytes; 136 per map.
 class MapScreen {
-public:
+  public:
     enum Side { kTop = 0, kBottom = 1, kLeft = 2, kRight = 3 };
 
     explicit MapScreen(const std::uint8_t* p) : p_(p) {}
@@ -100,37 +100,40 @@ public:
     // Overlay layers 1 to 6 are entries 0 to 5.
     std::uint8_t layerMap(int entry) const { return readU8(p_ + 65 + within(entry, 6)); }
     std::uint8_t layerScreen(int entry) const { return readU8(p_ + 71 + within(entry, 6)); }
-    std::uint16_t combo(int cell) const { return readU16(p_ + 696 + 2 * within(cell, kScreenCells)); }
+    std::uint16_t combo(int cell) const {
+        return readU16(p_ + 696 + 2 * within(cell, kScreenCells));
+    }
     std::uint8_t cset(int cell) const { return readU8(p_ + 1224 + within(cell, kScreenCells)); }
 
-private:
+  private:
     const std::uint8_t* p_;
 };
 
 // ComboRecord, 24 bytes: a tile, how to mirror it and how to shift its csets.
 class ComboRecord {
-public:
+  public:
     explicit ComboRecord(const std::uint8_t* p) : p_(p) {}
     std::uint16_t tile() const { return readU16(p_ + 0); }
     std::uint8_t flip() const { return readU8(p_ + 2); }
     std::uint8_t csetFlags() const { return readU8(p_ + 5); }
 
-private:
+  private:
     const std::uint8_t* p_;
 };
 
 // Tile, 128 bytes: 16 x 16 pixels at 4 bits, even x in the low nibble.
 class Tile {
-public:
+  public:
     explicit Tile(const std::uint8_t* p) : p_(p) {}
     std::uint8_t pixel(int x, int y) const {
         const std::uint8_t byte = p_[8 * within(y, 16) + within(x, 16) / 2];
-        return (x & 1) ? static_cast<std::uint8_t>(byte >> 4) : static_cast<std::uint8_t>(byte & 15);
+        return (x & 1) ? static_cast<std::uint8_t>(byte >> 4)
+                       : static_cast<std::uint8_t>(byte & 15);
     }
     // The 128 bytes, row y at 8 x y, for code that unpacks whole rows.
     const std::uint8_t* bytes() const { return p_; }
 
-private:
+  private:
     const std::uint8_t* p_;
 };
 
@@ -140,7 +143,7 @@ struct Rgb6 {
 
 // CSet, 48 bytes: 16 colours of 6-bit red, green, blue.
 class CSet {
-public:
+  public:
     explicit CSet(const std::uint8_t* p) : p_(p) {}
     Rgb6 colour(int c) const {
         const std::uint8_t* rgb = p_ + 3 * within(c, 16);
@@ -148,44 +151,47 @@ public:
     }
     const std::uint8_t* bytes() const { return p_; }
 
-private:
+  private:
     const std::uint8_t* p_;
 };
 
 // LevelPalette, 624 bytes: 13 csets, of which 0 to 3 are used.
 class LevelPalette {
-public:
+  public:
     explicit LevelPalette(const std::uint8_t* p) : p_(p) {}
     CSet levelCSet(int i) const { return CSet(p_ + kCSetSize * within(i, 13)); }
     const std::uint8_t* bytes() const { return p_; }
 
-private:
+  private:
     const std::uint8_t* p_;
 };
 
 // PaletteBlock, 166,256 bytes: main csets, level palettes, their names.
 class PaletteBlock {
-public:
+  public:
     explicit PaletteBlock(const std::uint8_t* p) : p_(p) {}
     CSet mainCSet(int i) const { return CSet(p_ + kCSetSize * within(i, kMainCSetCount)); }
-    LevelPalette levelPalette(int n) const { return LevelPalette(p_ + 720 + kLevelPaletteSize * within(n, 256)); }
+    LevelPalette levelPalette(int n) const {
+        return LevelPalette(p_ + 720 + kLevelPaletteSize * within(n, 256));
+    }
     std::string_view name(int n) const {
-        return fieldText(p_ + 161904 + kLevelPaletteNameSize * within(n, 256), kLevelPaletteNameSize);
+        return fieldText(p_ + 161904 + kLevelPaletteNameSize * within(n, 256),
+                         kLevelPaletteNameSize);
     }
 
-private:
+  private:
     const std::uint8_t* p_;
 };
 
 // ItemRecord, 8 bytes; 256 per export. Its mirror bits are 2 and 3.
 class ItemRecord {
-public:
+  public:
     explicit ItemRecord(const std::uint8_t* p) : p_(p) {}
     std::uint16_t tile() const { return readU16(p_ + 0); }
     std::uint8_t flags() const { return readU8(p_ + 2); }
     std::uint8_t cset() const { return readU8(p_ + 3); }
 
-private:
+  private:
     const std::uint8_t* p_;
 };
 
@@ -193,7 +199,7 @@ private:
 // csets of a door's block, then the extra strips of Extended doors and the one
 // combo per side of Single doors.
 class DoorComboSet {
-public:
+  public:
     explicit DoorComboSet(const std::uint8_t* p) : p_(p) {}
     // Cells of the side's block: 4 for top and bottom, 6 for left and right.
     static int cellsOnSide(int side) { return within(side, 4) < 2 ? 4 : 6; }
@@ -205,7 +211,8 @@ public:
     }
     // Strip of an Extended door: 2 cells for top and bottom, 3 for left and right.
     std::uint16_t extraCombo(int side, int cell) const {
-        return readU16(p_ + kExtraComboOffsets[within(side, 4)] + 2 * within(cell, extraCellCount(side)));
+        return readU16(p_ + kExtraComboOffsets[within(side, 4)] +
+                       2 * within(cell, extraCellCount(side)));
     }
     std::uint8_t extraCSet(int side, int cell) const {
         return readU8(p_ + kExtraCSetOffsets[within(side, 4)] + within(cell, extraCellCount(side)));
@@ -217,7 +224,7 @@ public:
     static int extraCells(int side) { return within(side, 4) < 2 ? 2 : 3; }
     static unsigned extraCellCount(int side) { return static_cast<unsigned>(extraCells(side)); }
 
-private:
+  private:
     static unsigned index(int side, int entry, int cell) {
         const auto cells = static_cast<unsigned>(cellsOnSide(side));
         return cells * within(entry, 9) + within(cell, cells);

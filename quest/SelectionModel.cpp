@@ -51,7 +51,8 @@ std::vector<ListEntry> dmapList(const QuestExport& quest) {
     for (unsigned number = 0; number < kDMapCount; ++number) {
         const DMapRecord dmap = quest.dmap(static_cast<std::uint8_t>(number));
         if (isBlankDMap(dmap)) continue;
-        entries.push_back({dmapLabel(static_cast<std::uint8_t>(number), dmap), static_cast<int>(number)});
+        entries.push_back(
+            {dmapLabel(static_cast<std::uint8_t>(number), dmap), static_cast<int>(number)});
     }
     return entries;
 }
@@ -101,8 +102,8 @@ GridState refreshGrid(const QuestExport& quest, const GridChoice& choice) {
             const bool valid = quest.screen(map, static_cast<std::uint32_t>(s))->isValid();
             const bool inWindow = !dmapMode || (type & 7) == 1 || (k >= 0 && k <= 7);
             const bool enabled = valid && inWindow;
-            const bool proposed =
-                enabled && (!dmapMode || (type & 1) != 0 || ((0x80 >> k) & dmap->screenBits(row)) != 0);
+            const bool proposed = enabled && (!dmapMode || (type & 1) != 0 ||
+                                              ((0x80 >> k) & dmap->screenBits(row)) != 0);
             state.boxes[static_cast<std::size_t>(s)] = {enabled, !proposed};
         }
     }

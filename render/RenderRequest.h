@@ -13,18 +13,18 @@
 namespace cartolux {
 
 struct RenderRequest {
-    std::string outputPath;              // the "bmp" box, at most 259 characters
-    bool dmapChecked = true;             // "DMap" radio button (1001)
-    bool mapChecked = false;             // "Map" radio button (1002)
-    std::optional<int> currentDMap;      // item data of the DMap list's current entry
-    int mapPosition = 1;                 // the map-number up-down's position (1-based)
-    bool firstPaletteChecked = true;     // "Use DMap palette" / "Use screen palette" (1021)
+    std::string outputPath;                // the "bmp" box, at most 259 characters
+    bool dmapChecked = true;               // "DMap" radio button (1001)
+    bool mapChecked = false;               // "Map" radio button (1002)
+    std::optional<int> currentDMap;        // item data of the DMap list's current entry
+    int mapPosition = 1;                   // the map-number up-down's position (1-based)
+    bool firstPaletteChecked = true;       // "Use DMap palette" / "Use screen palette" (1021)
     bool arbitraryPaletteChecked = false;  // "Use arbitrary palette" (1022)
-    std::optional<int> currentPalette;   // item data of the palette list's current entry
-    bool doorsChecked = false;           // "Dungeon Doors" (1010)
-    bool secretCombosChecked = false;    // "Secret Combos" (1020): has no effect
-    bool itemsChecked = false;           // "Items" (1024)
-    std::array<bool, 6> layerChecked{};  // layers "1" to "6" (1011 to 1016)
+    std::optional<int> currentPalette;     // item data of the palette list's current entry
+    bool doorsChecked = false;             // "Dungeon Doors" (1010)
+    bool secretCombosChecked = false;      // "Secret Combos" (1020): has no effect
+    bool itemsChecked = false;             // "Items" (1024)
+    std::array<bool, 6> layerChecked{};    // layers "1" to "6" (1011 to 1016)
     std::array<bool, kGridScreens> gridChecked{};  // box 1100 + i checked: screen i left out
 };
 

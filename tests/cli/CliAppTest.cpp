@@ -34,8 +34,9 @@ TEST(CliApp, HelpListsEveryOptionWithItsDefault) {
     const Case cases[] = {
         {"info", {"--json"}},
         {"grid", {"--dmap", "--map"}},
-        {"render", {"--dmap", "--map", "--palette", "--layers", "--doors", "--items", "--screens",
-                    "--exclude", "-o,--output"}},
+        {"render",
+         {"--dmap", "--map", "--palette", "--layers", "--doors", "--items", "--screens",
+          "--exclude", "-o,--output"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -91,8 +92,8 @@ TEST(CliApp, TooOldExportIsRefusedWithItsText) {
         const auto run = runWith({command, file.path()});
         EXPECT_EQ(run.exitCode, 3);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "cartolux-cli " + std::string(command) + ": cannot open " + file.path() + ": " +
-                               kTooOldText + "\n");
+        EXPECT_EQ(run.err, "cartolux-cli " + std::string(command) + ": cannot open " + file.path() +
+                               ": " + kTooOldText + "\n");
     }
 }
 
@@ -101,7 +102,8 @@ TEST(CliApp, NewerExportIsWarnedAboutAndTheCommandGoesOn) {
     const auto run = runWith({"info", file.path()});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "cartolux-cli info: warning: " + file.path() +
-                           ": QSU files after v1.92b183 may be incompatible.\nIf I crash soon, you'll know why.\n");
+                           ": QSU files after v1.92b183 may be incompatible.\nIf I crash soon, "
+                           "you'll know why.\n");
     EXPECT_EQ(run.out.rfind("version: 0x0193\n", 0), 0u);
 }
 

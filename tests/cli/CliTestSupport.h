@@ -37,20 +37,22 @@ inline CliRun runWith(const std::vector<std::string>& arguments) {
 
 // A file under the test's temporary folder, removed before and after use.
 class TempFile {
-public:
-    explicit TempFile(const std::string& name) : path_(::testing::TempDir() + name) { std::remove(path_.c_str()); }
+  public:
+    explicit TempFile(const std::string& name) : path_(::testing::TempDir() + name) {
+        std::remove(path_.c_str());
+    }
     ~TempFile() { std::remove(path_.c_str()); }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 // A quest export written by the builder to a temporary file.
 class QuestFile : public TempFile {
-public:
+  public:
     QuestFile(const std::string& name, const builder::QuestBuilder& quest) : TempFile(name) {
         EXPECT_TRUE(quest.writeTo(path())) << path();
     }

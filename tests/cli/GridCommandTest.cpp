@@ -44,13 +44,18 @@ TEST(GridCommand, ShowsTheRefreshForEachModeAndDMapType) {
     const Case cases[] = {
         {{"--map", "1"}, rows(all, "#.##############", all) + "doors: disabled\n"},
         {{"--map", "0x2"}, rows("#...............", none, none) + "doors: disabled\n"},
-        {{"--dmap", "0"}, rows("####----........", "#.-----#........", "--------........") + "doors: enabled\n"},
+        {{"--dmap", "0"},
+         rows("####----........", "#.-----#........", "--------........") + "doors: enabled\n"},
         {{}, rows("####----........", "#.-----#........", "--------........") + "doors: enabled\n"},
         {{"--dmap", "1"}, rows(all, "#.##############", all) + "doors: disabled\n"},
-        {{"--dmap", "2"}, rows("............#-#-", "............#-#-", "............#-#-") + "doors: disabled\n"},
-        {{"--dmap", "3"}, rows("#####...........", "#.###...........", "#####...........") + "doors: disabled\n"},
-        {{"--dmap", "4"}, rows("----####........", "-.------........", "--------........") + "doors: disabled\n"},
-        {{"--dmap", "0x05"}, rows("........########", "........########", "........########") + "doors: disabled\n"},
+        {{"--dmap", "2"},
+         rows("............#-#-", "............#-#-", "............#-#-") + "doors: disabled\n"},
+        {{"--dmap", "3"},
+         rows("#####...........", "#.###...........", "#####...........") + "doors: disabled\n"},
+        {{"--dmap", "4"},
+         rows("----####........", "-.------........", "--------........") + "doors: disabled\n"},
+        {{"--dmap", "0x05"},
+         rows("........########", "........########", "........########") + "doors: disabled\n"},
         {{"--dmap", "6"}, rows(none, none, none) + "doors: enabled\n"},
         {{"--dmap", "7"}, rows("#...............", none, none) + "doors: enabled\n"},
     };
@@ -85,8 +90,9 @@ TEST(GridCommand, RefusesWhatTheExportDoesNotOfferNamingIt) {
     const Case cases[] = {
         {{"--dmap", "8"}, "cartolux-cli grid: --dmap: DMap 8 (0x08) is not listed\n"},
         {{"--dmap", "0x100"}, "cartolux-cli grid: --dmap: DMap 256 (0x100) is not listed\n"},
-        {{"--dmap", "two"}, "cartolux-cli grid: --dmap 'two': not a number (give decimal digits or 0x and "
-                            "hexadecimal digits)\n"},
+        {{"--dmap", "two"},
+         "cartolux-cli grid: --dmap 'two': not a number (give decimal digits or 0x and "
+         "hexadecimal digits)\n"},
         {{"--map", "0"}, "cartolux-cli grid: --map: map 0 is outside 1 to 2\n"},
         {{"--map", "3"}, "cartolux-cli grid: --map: map 3 is outside 1 to 2\n"},
     };

@@ -23,7 +23,7 @@ QuestBuilder labelledQuest() {
 }
 
 class InfoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         bytes_ = labelledQuest().bytes();
         ASSERT_TRUE(quest_.openBytes(bytes_.data(), bytes_.size(), "labels.qsu").accepted());
@@ -58,7 +58,8 @@ TEST_F(InfoTest, JsonDecodesLatin1AndEscapes) {
               "  \"tileCount\": 4,\n"
               "  \"doorComboSetCount\": 1,\n"
               "  \"dmaps\": [\n"
-              "    {\"number\": 0, \"label\": \"00 - Dungeon - Caf\xC3\xA9 \\\"Q\\\" \\\\\\u0009 - Level 01 - Color 05\"},\n"
+              "    {\"number\": 0, \"label\": \"00 - Dungeon - Caf\xC3\xA9 \\\"Q\\\" \\\\\\u0009 - "
+              "Level 01 - Color 05\"},\n"
               "    {\"number\": 10, \"label\": \"0A - Cave - Grotto - Level 03 - Color 0C\"}\n"
               "  ],\n"
               "  \"palettes\": [\n"
@@ -75,7 +76,8 @@ TEST(InfoJson, EmptyListsAreEmptyArrays) {
     const std::string json = infoJson(quest);
     EXPECT_NE(json.find("\"build\": 182,"), std::string::npos);
     EXPECT_NE(json.find("\"dmaps\": [],"), std::string::npos);
-    EXPECT_NE(json.find("\"palettes\": [\n    {\"data\": -1, \"label\": \"Main\"}\n  ]"), std::string::npos);
+    EXPECT_NE(json.find("\"palettes\": [\n    {\"data\": -1, \"label\": \"Main\"}\n  ]"),
+              std::string::npos);
 }
 
 TEST(InfoCommand, PrintsTheExportFromAFile) {

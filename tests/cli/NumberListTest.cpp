@@ -1,9 +1,9 @@
-#include "cli/NumberList.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "cli/NumberList.h"
 
 namespace cartolux::cli {
 namespace {
@@ -14,10 +14,22 @@ TEST(ParseNumber, ReadsDecimalAndHexadecimalOnly) {
         std::optional<std::uint64_t> expected;
     };
     const Case cases[] = {
-        {"0", 0},          {"7", 7},           {"0127", 127},   {"0x0A", 10},    {"0X1f", 31},
-        {"0xff", 255},     {"", std::nullopt}, {"0x", std::nullopt},  {"x10", std::nullopt},
-        {"12a", std::nullopt}, {"0x1g", std::nullopt}, {"-1", std::nullopt}, {"+1", std::nullopt},
-        {" 1", std::nullopt},  {"1.5", std::nullopt},  {"99999999999999999999999", UINT64_MAX},
+        {"0", 0},
+        {"7", 7},
+        {"0127", 127},
+        {"0x0A", 10},
+        {"0X1f", 31},
+        {"0xff", 255},
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"x10", std::nullopt},
+        {"12a", std::nullopt},
+        {"0x1g", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"99999999999999999999999", UINT64_MAX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -35,17 +35,20 @@ QuestBuilder smallQuest() {
 std::uint32_t u32At(const std::string& file, std::size_t offset) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4; ++i)
-        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(file[offset + i])) << (8 * i);
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(file[offset + i]))
+                 << (8 * i);
     return value;
 }
 
 unsigned bitsPerPixel(const std::string& file) { return static_cast<unsigned char>(file[28]); }
 
 // Colour-table entry i as blue, green, red, reserved.
-std::string colourEntry(const std::string& file, std::size_t i) { return file.substr(54 + 4 * i, 4); }
+std::string colourEntry(const std::string& file, std::size_t i) {
+    return file.substr(54 + 4 * i, 4);
+}
 
 class RenderCommandTest : public ::testing::Test {
-protected:
+  protected:
     const QuestFile quest_{"render-small.qsu", smallQuest()};
     const TempFile output_{"render-small-out.bmp"};
 };
@@ -56,13 +59,14 @@ TEST_F(RenderCommandTest, PaletteOptionsChooseTheColourTable) {
         std::string entry32;  // cset 2 colour 0: B, G, R (each x 4), 0
     };
     const Case cases[] = {
-        {"own", std::string("\x0C\x08\x04\x00", 4)},      // the DMap's level palette 3
-        {"main", std::string("\x78\x50\x28\x00", 4)},     // main cset 2
-        {"5", std::string("\xF0\xC8\xA0\x00", 4)},        // level palette 5
+        {"own", std::string("\x0C\x08\x04\x00", 4)},   // the DMap's level palette 3
+        {"main", std::string("\x78\x50\x28\x00", 4)},  // main cset 2
+        {"5", std::string("\xF0\xC8\xA0\x00", 4)},     // level palette 5
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.palette);
-        const auto run = runWith({"render", quest_.path(), "--palette", c.palette, "-o", output_.path()});
+        const auto run =
+            runWith({"render", quest_.path(), "--palette", c.palette, "-o", output_.path()});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out, output_.path() + " successfully written.\n");
         EXPECT_EQ(run.err, "");
@@ -84,11 +88,12 @@ TEST_F(RenderCommandTest, MapModeWithTheOwnPaletteIsSixteenBit) {
 }
 
 TEST_F(RenderCommandTest, ScreensAndExcludeChooseTheCells) {
-    auto run = runWith({"render", quest_.path(), "--map", "1", "--exclude", "0", "-o", output_.path()});
+    auto run =
+        runWith({"render", quest_.path(), "--map", "1", "--exclude", "0", "-o", output_.path()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(readText(output_.path()).size(), 90170u);
-    run = runWith({"render", quest_.path(), "--screens", "1", "--layers", "all", "--doors", "--items", "-o",
-                   output_.path()});
+    run = runWith({"render", quest_.path(), "--screens", "1", "--layers", "all", "--doors",
+                   "--items", "-o", output_.path()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(readText(output_.path()).size(), 46134u);
 }
@@ -137,8 +142,10 @@ TEST_F(RenderCommandTest, UsageErrorsWriteNothing) {
     const Case cases[] = {
         {{"--dmap", "9"}, "cartolux-cli render: --dmap: DMap 9 (0x09) is not listed\n"},
         {{"--map", "2"}, "cartolux-cli render: --map: map 2 is outside 1 to 1\n"},
-        {{"--palette", "4"}, "cartolux-cli render: --palette: level palette 4 (0x04) is not listed\n"},
-        {{"--screens", "2"}, "cartolux-cli render: --screens: screen 2 (0x02) is not an enabled box of the grid\n"},
+        {{"--palette", "4"},
+         "cartolux-cli render: --palette: level palette 4 (0x04) is not listed\n"},
+        {{"--screens", "2"},
+         "cartolux-cli render: --screens: screen 2 (0x02) is not an enabled box of the grid\n"},
         {{"--layers", "7"}, "cartolux-cli render: --layers '7': 7 is outside 1 to 6\n"},
     };
     for (const Case& c : cases) {

@@ -28,7 +28,7 @@ QuestBuilder requestQuest() {
 }
 
 class RenderRequestTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         bytes_ = requestQuest().bytes();
         ASSERT_TRUE(quest_.openBytes(bytes_.data(), bytes_.size(), "request.qsu").accepted());
@@ -204,15 +204,24 @@ TEST_F(RenderRequestTest, UsageErrorsNameWhatIsWrong) {
          "--dmap '-1': not a number (give decimal digits or 0x and hexadecimal digits)"},
         {with([](RenderOptions& o) { o.map = "3"; }), "--map: map 3 is outside 1 to 2"},
         {with([](RenderOptions& o) { o.map = "0"; }), "--map: map 0 is outside 1 to 2"},
-        {with([](RenderOptions& o) { o.map = "1"; o.dmap = "5"; }), "--dmap: DMap 5 (0x05) is not listed"},
-        {with([](RenderOptions& o) { o.palette = "4"; }), "--palette: level palette 4 (0x04) is not listed"},
-        {with([](RenderOptions& o) { o.palette = "256"; }), "--palette: level palette 256 (0x100) is not listed"},
-        {with([](RenderOptions& o) { o.palette = "Main"; }), "--palette 'Main': give own, main or a level palette's number"},
+        {with([](RenderOptions& o) {
+             o.map = "1";
+             o.dmap = "5";
+         }),
+         "--dmap: DMap 5 (0x05) is not listed"},
+        {with([](RenderOptions& o) { o.palette = "4"; }),
+         "--palette: level palette 4 (0x04) is not listed"},
+        {with([](RenderOptions& o) { o.palette = "256"; }),
+         "--palette: level palette 256 (0x100) is not listed"},
+        {with([](RenderOptions& o) { o.palette = "Main"; }),
+         "--palette 'Main': give own, main or a level palette's number"},
         {with([](RenderOptions& o) { o.layers = "0-6"; }), "--layers '0-6': 0 is outside 1 to 6"},
         {with([](RenderOptions& o) { o.layers = "1;2"; }), "--layers '1;2': '1;2' is not a number"},
-        {with([](RenderOptions& o) { o.screens = "128"; }), "--screens '128': 128 is outside 0 to 127"},
+        {with([](RenderOptions& o) { o.screens = "128"; }),
+         "--screens '128': 128 is outside 0 to 127"},
         {with([](RenderOptions& o) { o.screens = ""; }), "--screens '': an empty item"},
-        {with([](RenderOptions& o) { o.exclude = "9-3"; }), "--exclude '9-3': the range '9-3' runs backwards"},
+        {with([](RenderOptions& o) { o.exclude = "9-3"; }),
+         "--exclude '9-3': the range '9-3' runs backwards"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

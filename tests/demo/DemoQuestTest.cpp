@@ -1,5 +1,3 @@
-#include "tools/demo/DemoQuest.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "render/Generate.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tools/demo/DemoPalettes.h"
+#include "tools/demo/DemoQuest.h"
 
 namespace cartolux {
 namespace {
@@ -21,10 +20,11 @@ using test::Image;
 using test::Rgb8;
 
 class DemoQuestTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = std::filesystem::path(testing::TempDir()) / ("demo-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                                             testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = std::filesystem::path(testing::TempDir()) /
+               ("demo-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         const std::string path = (dir_ / "demo.qsu").string();
         ASSERT_TRUE(demo::makeDemoQuest().writeTo(path));
@@ -46,7 +46,9 @@ protected:
         request.itemsChecked = true;
         request.doorsChecked = true;
         const GridState grid = refreshGrid(quest_, {SelectionMode::DMap, dmap, 1});
-        for (int s = 0; s < kGridScreens; ++s) request.gridChecked[static_cast<std::size_t>(s)] = grid.boxes[static_cast<std::size_t>(s)].checked;
+        for (int s = 0; s < kGridScreens; ++s)
+            request.gridChecked[static_cast<std::size_t>(s)] =
+                grid.boxes[static_cast<std::size_t>(s)].checked;
         return request;
     }
 
@@ -61,13 +63,15 @@ std::vector<std::string> labels(const std::vector<ListEntry>& entries) {
 }
 
 TEST_F(DemoQuestTest, ListsItsDMapsAndNamedPalettes) {
-    EXPECT_EQ(labels(dmapList(quest_)),
-              (std::vector<std::string>{"00 - Overworld - Greenvale - Level 00 - Color 00",
-                                        "01 - Dungeon - Stone Keep - Level 01 - Color 01",
-                                        "02 - Cave - Ember Grotto - Level 02 - Color 02",
-                                        "03 - Overworld - Greenvale in autumn - Level 00 - Color 03"}));
+    EXPECT_EQ(
+        labels(dmapList(quest_)),
+        (std::vector<std::string>{"00 - Overworld - Greenvale - Level 00 - Color 00",
+                                  "01 - Dungeon - Stone Keep - Level 01 - Color 01",
+                                  "02 - Cave - Ember Grotto - Level 02 - Color 02",
+                                  "03 - Overworld - Greenvale in autumn - Level 00 - Color 03"}));
     EXPECT_EQ(labels(paletteList(quest_)),
-              (std::vector<std::string>{"Main", "00 - Overworld", "01 - Dungeon", "02 - Cave", "03 - Autumn"}));
+              (std::vector<std::string>{"Main", "00 - Overworld", "01 - Dungeon", "02 - Cave",
+                                        "03 - Autumn"}));
 }
 
 // Out-of-range numbers would silently draw nothing, so a slip in the demo's
@@ -82,7 +86,8 @@ TEST_F(DemoQuestTest, EveryNumberItFollowsLiesInsideItsTable) {
             const MapScreen screen = *quest_.screen(m, s);
             if (!screen.isValid()) continue;
             SCOPED_TRACE("map " + std::to_string(m) + " screen " + std::to_string(s));
-            for (int cell = 0; cell < kScreenCells; ++cell) ASSERT_TRUE(comboDrawable(screen.combo(cell))) << "cell " << cell;
+            for (int cell = 0; cell < kScreenCells; ++cell)
+                ASSERT_TRUE(comboDrawable(screen.combo(cell))) << "cell " << cell;
             EXPECT_LT(screen.doorComboSet(), quest_.doorComboSetCount());
             if (screen.item() != 0) {
                 EXPECT_TRUE(quest_.tile(quest_.item(screen.item()).tile()).has_value());
@@ -90,7 +95,8 @@ TEST_F(DemoQuestTest, EveryNumberItFollowsLiesInsideItsTable) {
             for (int entry = 0; entry < 6; ++entry) {
                 if (screen.layerMap(entry) == 0) continue;
                 ASSERT_LE(screen.layerMap(entry), quest_.mapCount());
-                const auto overlay = quest_.screen(screen.layerMap(entry) - 1u, screen.layerScreen(entry));
+                const auto overlay =
+                    quest_.screen(screen.layerMap(entry) - 1u, screen.layerScreen(entry));
                 ASSERT_TRUE(overlay && overlay->isValid()) << "layer " << entry + 1;
             }
         }
@@ -100,7 +106,8 @@ TEST_F(DemoQuestTest, EveryNumberItFollowsLiesInsideItsTable) {
             for (int entry : {1, 2, 3, 5, 8})
                 for (int cell = 0; cell < DoorComboSet::cellsOnSide(side); ++cell)
                     EXPECT_TRUE(comboDrawable(set.combo(side, entry, cell)));
-            for (int cell = 0; cell < DoorComboSet::extraCells(side); ++cell) EXPECT_TRUE(comboDrawable(set.extraCombo(side, cell)));
+            for (int cell = 0; cell < DoorComboSet::extraCells(side); ++cell)
+                EXPECT_TRUE(comboDrawable(set.extraCombo(side, cell)));
             EXPECT_TRUE(comboDrawable(set.singleCombo(side)));
         }
     }
@@ -116,7 +123,8 @@ TEST_F(DemoQuestTest, DungeonRoomsShowEveryDoorValueAndBothSealRules) {
         for (int side = 0; side < 4; ++side) {
             values.insert(screen.door(side));
             if (screen.door(side) == 8) {
-                transparentSeals.insert(quest_.doorComboSet(screen.doorComboSet())->singleFlag() != 0);
+                transparentSeals.insert(quest_.doorComboSet(screen.doorComboSet())->singleFlag() !=
+                                        0);
             }
         }
     }
@@ -166,8 +174,8 @@ TEST_F(DemoQuestTest, RendersItsOverworldWholeAndItsDungeonWithEmptyCorners) {
         for (int column = 0; column < 3; ++column) {
             SCOPED_TRACE("screen row " + std::to_string(row) + " column " + std::to_string(column));
             const bool empty = (row == 0 || row == 3) && column != 1;
-            const int background =
-                countPixels(*keep, 256 * column, 256 * (column + 1), 176 * row, 176 * (row + 1), test::kBackground8);
+            const int background = countPixels(*keep, 256 * column, 256 * (column + 1), 176 * row,
+                                               176 * (row + 1), test::kBackground8);
             EXPECT_EQ(background, empty ? 256 * 176 : 0);
         }
 }
@@ -181,15 +189,24 @@ TEST_F(DemoQuestTest, MapModeColoursTheEasternScreensWithTheAutumnPalette) {
     request.mapChecked = true;
     request.mapPosition = demo::map::kOverworld + 1;
     request.currentDMap = demo::dmap::kOverworld;
-    const GridState grid = refreshGrid(quest_, {SelectionMode::Map, std::nullopt, request.mapPosition});
-    for (int s = 0; s < kGridScreens; ++s) request.gridChecked[static_cast<std::size_t>(s)] = grid.boxes[static_cast<std::size_t>(s)].checked;
+    const GridState grid =
+        refreshGrid(quest_, {SelectionMode::Map, std::nullopt, request.mapPosition});
+    for (int s = 0; s < kGridScreens; ++s)
+        request.gridChecked[static_cast<std::size_t>(s)] =
+            grid.boxes[static_cast<std::size_t>(s)].checked;
     ASSERT_EQ(generate(quest_, request).status, RenderStatus::Written);
     const std::optional<Image> image = decodeBmp(request.outputPath);
     ASSERT_TRUE(image);
     const int autumnFrom = 256 * (demo::kOverworldColumns - 1);
     // The mid shade of grass in each palette (ground colour 2 of cset 2).
-    const Rgb8 green = test::decoded16(quest_.palettes().levelPalette(demo::palette::kOverworld).levelCSet(0).colour(demo::ground::kGrassMid));
-    const Rgb8 olive = test::decoded16(quest_.palettes().levelPalette(demo::palette::kAutumn).levelCSet(0).colour(demo::ground::kGrassMid));
+    const Rgb8 green = test::decoded16(quest_.palettes()
+                                           .levelPalette(demo::palette::kOverworld)
+                                           .levelCSet(0)
+                                           .colour(demo::ground::kGrassMid));
+    const Rgb8 olive = test::decoded16(quest_.palettes()
+                                           .levelPalette(demo::palette::kAutumn)
+                                           .levelCSet(0)
+                                           .colour(demo::ground::kGrassMid));
     EXPECT_GT(countPixels(*image, 0, autumnFrom, 0, image->height, green), 0);
     EXPECT_EQ(countPixels(*image, 0, autumnFrom, 0, image->height, olive), 0);
     EXPECT_GT(countPixels(*image, autumnFrom, image->width, 0, image->height, olive), 0);

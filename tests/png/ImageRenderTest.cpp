@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "render/Generate.h"
 #include "cli/PictureFile.h"
+#include "render/Generate.h"
 #include "render/ImageRender.h"
 #include "tests/png/PngTestSupport.h"
 

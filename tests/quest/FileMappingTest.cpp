@@ -1,5 +1,3 @@
-#include "mapping/FileMapping.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/FileMapping.h"
 #include "tests/quest/TestFiles.h"
 
 #ifndef _WIN32
@@ -29,7 +28,8 @@ bool endsWithLineBreak(const std::string& text) {
 TEST(ReadOnlyMapping, MapsTheWholeFile) {
     TempPath file("mapped.bin");
     std::vector<std::uint8_t> bytes(70000);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
     ASSERT_TRUE(writeFile(file.path(), bytes.data(), bytes.size()));
 
     ReadOnlyMapping mapping;

@@ -1,10 +1,9 @@
-#include "tools/questbuilder/QuestBuilder.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "tests/quest/TestFiles.h"
+#include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux::builder {
 namespace {

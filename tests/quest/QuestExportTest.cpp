@@ -1,5 +1,3 @@
-#include "quest/QuestExport.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "quest/QuestExport.h"
 #include "tests/quest/TestFiles.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
@@ -271,8 +270,8 @@ TEST(QuestExportTooShort, CountsBeyondTheEndAreRefused) {
             bytes[c.countOffset + 1] = 0xFF;
         }
         QuestExport quest;
-        const OpenResult result =
-            quest.openBytes(guarded.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "big.qsu");
+        const OpenResult result = quest.openBytes(guarded.placeAtEnd(bytes.data(), bytes.size()),
+                                                  bytes.size(), "big.qsu");
         EXPECT_EQ(result.outcome, OpenOutcome::RefusedTooShort);
         EXPECT_FALSE(quest.isOpen());
         EXPECT_EQ(result.neededSize, c.needed);
@@ -291,8 +290,12 @@ TEST(QuestExportTooShort, MessageGroupsThousands) {
               "quest.qsu is too short: 1,024 bytes, its sections need 402,112.");
 
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0"},           {999, "999"},         {1000, "1,000"},
-        {100000, "100,000"}, {1234567, "1,234,567"}, {18446744073709551615u, "18,446,744,073,709,551,615"},
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {100000, "100,000"},
+        {1234567, "1,234,567"},
+        {18446744073709551615u, "18,446,744,073,709,551,615"},
     };
     for (const auto& [n, text] : cases) EXPECT_EQ(withThousands(n), text);
 }
@@ -395,7 +398,8 @@ TEST(QuestExportSections, EmptyCountedSectionsEndAtTheirCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QuestBuilder builder;
-        builder.leadRecordCount(c.l).doorComboSetCount(c.d).mapCount(1).comboCount(c.c).tileCount(c.t);
+        builder.leadRecordCount(c.l).doorComboSetCount(c.d).mapCount(1).comboCount(c.c).tileCount(
+            c.t);
         const Bytes bytes = builder.bytes();
         QuestExport quest;
         ASSERT_EQ(quest.openBytes(bytes.data(), bytes.size(), "e.qsu").outcome,
@@ -427,14 +431,16 @@ TEST(QuestExportSections, EachSectionAndRecordIsFoundWhereItLies) {
     std::fill(builder.palettes.begin(), builder.palettes.end(), 0xA9);
     std::fill(builder.tiles.begin(), builder.tiles.end(), 0xAA);
     builder.trailer.assign(16, 0xAB);
-    for (int i = 0; i < d; ++i) builder.doorComboSet(i).singleFlag(static_cast<std::uint8_t>(0x10 + i));
+    for (int i = 0; i < d; ++i)
+        builder.doorComboSet(i).singleFlag(static_cast<std::uint8_t>(0x10 + i));
     for (int i = 0; i < 256; ++i) builder.dmap(i).level(static_cast<std::uint8_t>(i));
     for (int i = 0; i < 256; ++i) builder.item(i).tile(static_cast<std::uint16_t>(0x1000 + i));
     for (int map = 0; map < m; ++map)
         for (int s = 0; s < 136; ++s)
             builder.screen(map, s).doorComboSet(static_cast<std::uint16_t>(0x2000 + 136 * map + s));
     for (int i = 0; i < c; ++i) builder.combo(i).tile(static_cast<std::uint16_t>(0x3000 + i));
-    for (int i = 0; i < t; ++i) builder.tile(i).pixel(0, 0, static_cast<std::uint8_t>(i)).pixel(15, 15, 9);
+    for (int i = 0; i < t; ++i)
+        builder.tile(i).pixel(0, 0, static_cast<std::uint8_t>(i)).pixel(15, 15, 9);
     builder.mainCSet(0).colour(0, 1, 2, 3);
     builder.levelCSet(255, 12).colour(15, 61, 62, 63);
     builder.levelPaletteName(255, "last");
@@ -446,17 +452,20 @@ TEST(QuestExportSections, EachSectionAndRecordIsFoundWhereItLies) {
     expectSections(quest, e);
     // The first and last byte of every uninterpreted or uniform section.
     const std::pair<std::size_t, std::uint8_t> marks[] = {
-        {e.leadRecords, 0xA1},     {e.doorComboSets - 3, 0xA1}, {e.doorComboSets, 0xA2},
-        {e.dmaps - 1, 0xA2},       {e.afterDMaps, 0xA4},        {e.items - 1, 0xA4},
-        {e.afterItems, 0xA6},      {e.maps - 1, 0xA6},          {e.combos - 3, 0xA7},
-        {e.combos + 2, 0xA8},         {e.palettes - 1, 0xA8},      {e.palettes, 0x01},
-        {e.tiles - 3, 0xA9},       {e.end, 0xAB},
+        {e.leadRecords, 0xA1},   {e.doorComboSets - 3, 0xA1},
+        {e.doorComboSets, 0xA2}, {e.dmaps - 1, 0xA2},
+        {e.afterDMaps, 0xA4},    {e.items - 1, 0xA4},
+        {e.afterItems, 0xA6},    {e.maps - 1, 0xA6},
+        {e.combos - 3, 0xA7},    {e.combos + 2, 0xA8},
+        {e.palettes - 1, 0xA8},  {e.palettes, 0x01},
+        {e.tiles - 3, 0xA9},     {e.end, 0xAB},
     };
     for (const auto& [offset, value] : marks) {
         SCOPED_TRACE(::testing::Message() << "offset " << offset);
         EXPECT_EQ(bytes[offset], value);
     }
-    for (int i = 0; i < d; ++i) EXPECT_EQ(quest.doorComboSet(static_cast<std::uint32_t>(i))->singleFlag(), 0x10 + i);
+    for (int i = 0; i < d; ++i)
+        EXPECT_EQ(quest.doorComboSet(static_cast<std::uint32_t>(i))->singleFlag(), 0x10 + i);
     for (int i = 0; i < 256; ++i) {
         EXPECT_EQ(quest.dmap(static_cast<std::uint8_t>(i)).level(), i);
         EXPECT_EQ(quest.item(static_cast<std::uint8_t>(i)).tile(), 0x1000 + i);
@@ -464,7 +473,8 @@ TEST(QuestExportSections, EachSectionAndRecordIsFoundWhereItLies) {
     for (std::uint32_t map = 0; map < m; ++map)
         for (std::uint32_t s = 0; s < 136; ++s)
             EXPECT_EQ(quest.screen(map, s)->doorComboSet(), 0x2000 + 136 * map + s);
-    for (int i = 0; i < c; ++i) EXPECT_EQ(quest.combo(static_cast<std::uint32_t>(i))->tile(), 0x3000 + i);
+    for (int i = 0; i < c; ++i)
+        EXPECT_EQ(quest.combo(static_cast<std::uint32_t>(i))->tile(), 0x3000 + i);
     for (int i = 0; i < t; ++i) {
         EXPECT_EQ(quest.tile(static_cast<std::uint32_t>(i))->pixel(0, 0), i);
         EXPECT_EQ(quest.tile(static_cast<std::uint32_t>(i))->pixel(15, 15), 9);

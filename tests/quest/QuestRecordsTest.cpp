@@ -1,10 +1,9 @@
-#include "quest/QuestRecords.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "quest/QuestExport.h"
+#include "quest/QuestRecords.h"
 #include "tests/quest/TestFiles.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
@@ -16,7 +15,7 @@ using builder::QuestBuilder;
 
 // Opens the export from an odd address, so that no 16-bit field is aligned.
 class OddlyPlacedExport {
-public:
+  public:
     explicit OddlyPlacedExport(const QuestBuilder& builder) {
         const Bytes bytes = builder.bytes();
         storage_.assign(bytes.size() + 1, 0);
@@ -26,7 +25,7 @@ public:
     const QuestExport& quest() const { return quest_; }
     const OpenResult& result() const { return result_; }
 
-private:
+  private:
     Bytes storage_;
     QuestExport quest_;
     OpenResult result_;
@@ -75,7 +74,8 @@ QuestBuilder recordsQuest() {
         for (int cell = 0; cell < (side < 2 ? 2 : 3); ++cell)
             doors.extra(side, cell, static_cast<std::uint16_t>(0xE000 + 0x100 * side + cell),
                         static_cast<std::uint8_t>(0xE0 + 4 * side + cell));
-        doors.single(side, static_cast<std::uint16_t>(0xD000 + side), static_cast<std::uint8_t>(0xD0 + side));
+        doors.single(side, static_cast<std::uint16_t>(0xD000 + side),
+                     static_cast<std::uint8_t>(0xD0 + side));
     }
     doors.singleFlag(0x77);
 
@@ -138,7 +138,8 @@ TEST(QuestRecords, EveryFieldIsReadAtItsOffsetWhateverTheAlignment) {
         EXPECT_EQ(DoorComboSet::cellsOnSide(side), side < 2 ? 4 : 6);
         for (int entry = 0; entry < 9; ++entry)
             for (int cell = 0; cell < DoorComboSet::cellsOnSide(side); ++cell) {
-                EXPECT_EQ(doors.combo(side, entry, cell), 0x1000 * (side + 1) + 0x0100 * entry + cell);
+                EXPECT_EQ(doors.combo(side, entry, cell),
+                          0x1000 * (side + 1) + 0x0100 * entry + cell);
                 EXPECT_EQ(doors.cset(side, entry, cell), 0x40 * side + 6 * entry + cell);
             }
         for (int cell = 0; cell < DoorComboSet::extraCells(side); ++cell) {

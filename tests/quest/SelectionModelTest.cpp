@@ -1,5 +1,3 @@
-#include "quest/SelectionModel.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "quest/SelectionModel.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux {
@@ -18,14 +17,14 @@ using builder::QuestBuilder;
 
 // An export opened from the builder's bytes, kept alive with it.
 class OpenedExport {
-public:
+  public:
     explicit OpenedExport(const QuestBuilder& builder) : bytes_(builder.bytes()) {
         result_ = quest_.openBytes(bytes_.data(), bytes_.size(), "sel.qsu");
     }
     const QuestExport& quest() const { return quest_; }
     bool accepted() const { return result_.accepted(); }
 
-private:
+  private:
     Bytes bytes_;
     QuestExport quest_;
     OpenResult result_;
@@ -45,11 +44,13 @@ TEST(DMapList, ListsARecordWithOneNonBlankByteAnywhere) {
     // DMap i (0 to 203) is blank but for byte i; the blank bytes are a mix of NULs and spaces.
     for (int i = 0; i < 204; ++i) {
         auto dmap = builder.dmap(i);
-        for (int b = 0; b < 204; ++b) dmap.u8(static_cast<std::size_t>(b), (b + i) % 3 ? 0x00 : 0x20);
+        for (int b = 0; b < 204; ++b)
+            dmap.u8(static_cast<std::size_t>(b), (b + i) % 3 ? 0x00 : 0x20);
         dmap.u8(static_cast<std::size_t>(i), kNonBlank[i % 6]);
     }
     builder.dmap(205).fill(0x20, 0, 204);  // all spaces
-    for (int b = 0; b < 204; ++b) builder.dmap(206).u8(static_cast<std::size_t>(b), b % 2 ? 0x20 : 0x00);
+    for (int b = 0; b < 204; ++b)
+        builder.dmap(206).u8(static_cast<std::size_t>(b), b % 2 ? 0x20 : 0x00);
     builder.dmap(207).fill(0x20, 0, 100);  // 204, 208 to 255: all NULs
     OpenedExport opened(builder);
     ASSERT_TRUE(opened.accepted());
@@ -78,13 +79,14 @@ TEST(DMapList, LabelsAreWrittenByteForByte) {
         const char* label;
     };
     const TypeCase types[] = {
-        {0, "Dungeon"}, {1, "Overworld"}, {2, "Cave"},      {3, "BS-Overworld"},
-        {4, "Dungeon"}, {5, "Overworld"}, {6, "Cave"},      {7, "BS-Overworld"},
-        {8, "Dungeon"}, {0x41, "Overworld"}, {0x80, "Dungeon"}, {0xFC, "Dungeon"},
+        {0, "Dungeon"}, {1, "Overworld"},       {2, "Cave"},       {3, "BS-Overworld"},
+        {4, "Dungeon"}, {5, "Overworld"},       {6, "Cave"},       {7, "BS-Overworld"},
+        {8, "Dungeon"}, {0x41, "Overworld"},    {0x80, "Dungeon"}, {0xFC, "Dungeon"},
         {0xFE, "Cave"}, {0xFF, "BS-Overworld"},
     };
     int number = 0x20;
-    for (const TypeCase& t : types) builder.dmap(number++).type(t.type).name("T").level(0xAB).color(0xFF);
+    for (const TypeCase& t : types)
+        builder.dmap(number++).type(t.type).name("T").level(0xAB).color(0xFF);
     builder.dmap(0x40).name("Caf\xE9 \x80\x7F!");
     builder.dmap(0x41).name(std::string(188, 'N'));
     builder.dmap(0x42).name("A");
@@ -101,7 +103,8 @@ TEST(DMapList, LabelsAreWrittenByteForByte) {
         expected.push_back({std::string(head) + t.label + " - T - Level AB - Color FF", number++});
     }
     expected.push_back({"40 - Dungeon - Caf\xE9 \x80\x7F! - Level 00 - Color 00", 0x40});
-    expected.push_back({"41 - Dungeon - " + std::string(188, 'N') + " - Level 00 - Color 00", 0x41});
+    expected.push_back(
+        {"41 - Dungeon - " + std::string(188, 'N') + " - Level 00 - Color 00", 0x41});
     expected.push_back({"42 - Dungeon - A - Level 00 - Color 00", 0x42});
     expected.push_back({"FF - Dungeon -  - Level C4 - Color 00", 0xFF});
 
@@ -177,15 +180,17 @@ std::array<std::string, 8> picture(const GridState& state) {
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 16; ++c) {
             const GridBox box = state.boxes[static_cast<std::size_t>(16 * r + c)];
-            rows[static_cast<std::size_t>(r)] += box.enabled ? (box.checked ? '-' : '#') : (box.checked ? '.' : 'u');
+            rows[static_cast<std::size_t>(r)] +=
+                box.enabled ? (box.checked ? '-' : '#') : (box.checked ? '.' : 'u');
         }
     return rows;
 }
 
 using Picture = std::array<std::string, 8>;
 
-const Picture kAllOut = {"................", "................", "................", "................",
-                         "................", "................", "................", "................"};
+const Picture kAllOut = {"................", "................", "................",
+                         "................", "................", "................",
+                         "................", "................"};
 
 constexpr std::uint8_t kScreenBits[8] = {0xFF, 0x80, 0x01, 0xAA, 0x55, 0x00, 0xF0, 0x0F};
 
@@ -220,20 +225,22 @@ void expectGrid(const GridState& state, const Picture& expected, bool doorsEnabl
 
 TEST(RefreshGrid, FollowsTheModeAndTheDMapType) {
     QuestBuilder builder = gridQuest();
-    addDMap(builder, 0, 1, 5);    // Overworld: offset and bits ignored
-    addDMap(builder, 1, 3, 4);    // BS-Overworld
-    addDMap(builder, 2, 0, 0);    // Dungeon
-    addDMap(builder, 3, 2, 12);   // Cave at the right edge
-    addDMap(builder, 4, 0, -3);   // Dungeon hanging off the left edge
-    addDMap(builder, 5, 2, 0);    // Cave
+    addDMap(builder, 0, 1, 5);     // Overworld: offset and bits ignored
+    addDMap(builder, 1, 3, 4);     // BS-Overworld
+    addDMap(builder, 2, 0, 0);     // Dungeon
+    addDMap(builder, 3, 2, 12);    // Cave at the right edge
+    addDMap(builder, 4, 0, -3);    // Dungeon hanging off the left edge
+    addDMap(builder, 5, 2, 0);     // Cave
     addDMap(builder, 6, 1, 0, 1);  // Overworld on map 1
     OpenedExport opened(builder);
     ASSERT_TRUE(opened.accepted());
 
-    const Picture whole = {"################", "################", "#####.##########", "################",
-                           "################", "################", "################", "##############.#"};
-    const Picture dungeon = {"########........", "#-------........", "-----.-#........", "#-#-#-#-........",
-                             "-#-#-#-#........", "--------........", "####----........", "----####........"};
+    const Picture whole = {"################", "################", "#####.##########",
+                           "################", "################", "################",
+                           "################", "##############.#"};
+    const Picture dungeon = {"########........", "#-------........", "-----.-#........",
+                             "#-#-#-#-........", "-#-#-#-#........", "--------........",
+                             "####----........", "----####........"};
     struct Case {
         const char* name;
         GridChoice choice;
@@ -285,11 +292,12 @@ TEST(RefreshGrid, TypeBytesWithBitTwoOrHigherBitsAreWindowed) {
         bool doors;
     };
     const Case cases[] = {
-        {4, 0, false}, {5, 3, false}, {6, 2, false}, {7, 3, false},    {8, 0, true},
-        {9, 1, false}, {0x81, 1, false}, {0xF8, 0, true}, {0xFC, 0, false}, {0xFF, 3, false},
-        {0x0A, 2, false}, {0x0B, 3, false},
+        {4, 0, false},    {5, 3, false},    {6, 2, false},    {7, 3, false},
+        {8, 0, true},     {9, 1, false},    {0x81, 1, false}, {0xF8, 0, true},
+        {0xFC, 0, false}, {0xFF, 3, false}, {0x0A, 2, false}, {0x0B, 3, false},
     };
-    for (int plain = 0; plain < 4; ++plain) addDMap(builder, plain, static_cast<std::uint8_t>(plain), 2);
+    for (int plain = 0; plain < 4; ++plain)
+        addDMap(builder, plain, static_cast<std::uint8_t>(plain), 2);
     int number = 16;
     for (const Case& c : cases) addDMap(builder, number++, c.type, 2);
     OpenedExport opened(builder);
@@ -313,7 +321,7 @@ TEST(RefreshGrid, AWindowEntirelyOffTheGridLeavesEveryScreenOut) {
     const std::int8_t offsets[] = {-8, -9, -128, 16, 17, 127};
     int number = 0;
     for (const std::int8_t x : offsets) addDMap(builder, number++, 0, x);
-    addDMap(builder, number, 2, -7);  // only column 0, bit 0
+    addDMap(builder, number, 2, -7);      // only column 0, bit 0
     addDMap(builder, number + 1, 3, 15);  // only column 15, bit 7
     OpenedExport opened(builder);
     ASSERT_TRUE(opened.accepted());
@@ -352,7 +360,8 @@ TEST(RefreshGrid, AnInvalidScreenIsLeftOutInEveryModeAndType) {
     OpenedExport opened(builder);
     ASSERT_TRUE(opened.accepted());
     std::vector<GridChoice> choices = {mapChoice(1)};
-    for (std::size_t i = 0; i < std::size(types); ++i) choices.push_back(dmapChoice(static_cast<int>(i)));
+    for (std::size_t i = 0; i < std::size(types); ++i)
+        choices.push_back(dmapChoice(static_cast<int>(i)));
     for (const GridChoice& choice : choices) {
         SCOPED_TRACE(::testing::Message() << "dmap " << choice.dmapNumber.value_or(-1));
         const GridState state = refreshGrid(opened.quest(), choice);
@@ -364,7 +373,7 @@ TEST(RefreshGrid, AnInvalidScreenIsLeftOutInEveryModeAndType) {
 
 TEST(RefreshGrid, AMapTheExportDoesNotHoldLeavesEveryScreenOut) {
     QuestBuilder builder = gridQuest();
-    addDMap(builder, 0, 0, 0, 2);    // map 2 of maps 0 and 1
+    addDMap(builder, 0, 0, 0, 2);  // map 2 of maps 0 and 1
     addDMap(builder, 1, 2, 0, 255);
     addDMap(builder, 2, 1, 0, 2);
     OpenedExport opened(builder);
@@ -375,9 +384,9 @@ TEST(RefreshGrid, AMapTheExportDoesNotHoldLeavesEveryScreenOut) {
         bool doors;
     };
     const Case cases[] = {
-        {"dungeon on map 2", dmapChoice(0), true}, {"cave on map 255", dmapChoice(1), false},
+        {"dungeon on map 2", dmapChoice(0), true},    {"cave on map 255", dmapChoice(1), false},
         {"overworld on map 2", dmapChoice(2), false}, {"map number 0", mapChoice(0), false},
-        {"map number 3", mapChoice(3), false},     {"map number -1", mapChoice(-1), false},
+        {"map number 3", mapChoice(3), false},        {"map number -1", mapChoice(-1), false},
         {"map number 256", mapChoice(256), false},
     };
     for (const Case& c : cases) {
@@ -399,7 +408,8 @@ TEST(RefreshGrid, DMapModeWithoutADMapLeavesEveryScreenOutAndDoorsOff) {
     OpenedExport opened(gridQuest());  // every DMap blank
     ASSERT_TRUE(opened.accepted());
     ASSERT_TRUE(dmapList(opened.quest()).empty());
-    for (const std::optional<int> number : {std::optional<int>{}, std::optional<int>{-1}, std::optional<int>{256}}) {
+    for (const std::optional<int> number :
+         {std::optional<int>{}, std::optional<int>{-1}, std::optional<int>{256}}) {
         SCOPED_TRACE(number.value_or(-99));
         expectGrid(refreshGrid(opened.quest(), {SelectionMode::DMap, number, 1}), kAllOut, false);
     }

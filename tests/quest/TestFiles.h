@@ -16,7 +16,7 @@ namespace cartolux::testing_support {
 
 // A path under the test's temporary folder, removed when the test ends.
 class TempPath {
-public:
+  public:
     explicit TempPath(const std::string& name) : path_(::testing::TempDir() + name) {
         std::remove(path_.c_str());
     }
@@ -25,7 +25,7 @@ public:
     TempPath& operator=(const TempPath&) = delete;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -44,7 +44,7 @@ inline std::vector<std::uint8_t> readFile(const std::string& path) {
 // Read-write memory followed directly by a page that may not be touched, so
 // that any read past the end of bytes placed flush against it faults.
 class GuardedBuffer {
-public:
+  public:
     explicit GuardedBuffer(std::size_t capacity);
     ~GuardedBuffer();
     GuardedBuffer(const GuardedBuffer&) = delete;
@@ -54,7 +54,7 @@ public:
     // Copies the first `size` bytes of `data` so that they end at the guard page.
     const std::uint8_t* placeAtEnd(const std::uint8_t* data, std::size_t size);
 
-private:
+  private:
     std::uint8_t* base_ = nullptr;
     std::size_t usable_ = 0;
     std::size_t page_ = 0;

@@ -730,15 +730,17 @@ TEST(MainDialogLogicTest, OpenReportsNameTheSpecifiedBoxes) {
     result.neededSize = 402112;
     EXPECT_EQ(openReports(result),
               (std::vector<MessageSpec>{
-                  newer, {"quest.qsu is too short: 1,024 bytes, its sections need 402,112.",
-                          "QSU File Error", MessageIcon::Warning}}));
+                  newer,
+                  {"quest.qsu is too short: 1,024 bytes, its sections need 402,112.",
+                   "QSU File Error", MessageIcon::Warning}}));
     result.newerVersion = false;
     result.outcome = OpenOutcome::RefusedTooOld;
     const std::vector<MessageSpec> tooOld{{kTooOldText, "QSU File Error", MessageIcon::Warning}};
     EXPECT_EQ(openReports(result), tooOld);
     result.outcome = OpenOutcome::Failed;
     result.error = {5, "Access denied."};
-    const std::vector<MessageSpec> failed{{"Access denied.", "General Error", MessageIcon::Warning}};
+    const std::vector<MessageSpec> failed{
+        {"Access denied.", "General Error", MessageIcon::Warning}};
     EXPECT_EQ(openReports(result), failed);
 }
 

@@ -16,10 +16,10 @@ namespace cartolux::demo {
 
 // Csets of the cset table as the cells and items use them.
 namespace cset {
-constexpr std::uint8_t kGround = 2;   // overworld grass, dirt, flowers; dungeon and cave walls
-constexpr std::uint8_t kWater = 3;    // overworld water and sand; dungeon and cave floor
-constexpr std::uint8_t kWood = 4;     // overworld trees and bridges; dungeon doors
-constexpr std::uint8_t kRock = 9;     // overworld rock; dungeon and cave stairs, blocks, fire
+constexpr std::uint8_t kGround = 2;  // overworld grass, dirt, flowers; dungeon and cave walls
+constexpr std::uint8_t kWater = 3;   // overworld water and sand; dungeon and cave floor
+constexpr std::uint8_t kWood = 4;    // overworld trees and bridges; dungeon doors
+constexpr std::uint8_t kRock = 9;    // overworld rock; dungeon and cave stairs, blocks, fire
 constexpr std::uint8_t kGold = 5, kRed = 6, kSteel = 7, kGreen = 8;
 constexpr std::uint8_t kAutumnLeaves = 10;  // cset 4's layout with autumn leaves
 constexpr std::uint8_t kWarmFloor = 11;     // cset 3's dungeon layout in warm stone

@@ -41,7 +41,10 @@ std::uint16_t ComboBank::get(std::uint16_t tile, std::uint8_t flipBits, std::uin
 void ComboBank::writeTo(builder::QuestBuilder& quest) const {
     quest.comboCount(static_cast<std::uint16_t>(combos_.size()));
     for (std::size_t n = 0; n < combos_.size(); ++n)
-        quest.combo(static_cast<int>(n)).tile(combos_[n].tile).flip(combos_[n].flip).csetFlags(combos_[n].csetFlags);
+        quest.combo(static_cast<int>(n))
+            .tile(combos_[n].tile)
+            .flip(combos_[n].flip)
+            .csetFlags(combos_[n].csetFlags);
 }
 
 namespace {
@@ -49,7 +52,9 @@ namespace {
 constexpr std::uint32_t kGrassSeed = 11, kDirtSeed = 12, kSandSeed = 13, kWaterSeed = 14,
                         kRockSeed = 15, kLeafSeed = 16, kStoneSeed = 17;
 
-double distance(double x, double y, double cx, double cy) { return std::hypot(x + 0.5 - cx, y + 0.5 - cy); }
+double distance(double x, double y, double cx, double cy) {
+    return std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+}
 
 // Three shades of one surface, darkest first.
 struct Shades {
@@ -106,8 +111,10 @@ BlendTiles addBlend(TileBank& bank, Inner inner, Outer outer, Edge edge) {
     tiles.full = tileFor([](int, int) { return 100; });
     tiles.edgeTop = tileFor(depthBelowTop);
     tiles.edgeLeft = tileFor(depthRightOfLeft);
-    tiles.outerCorner = tileFor([](int x, int y) { return std::min(depthBelowTop(x, y), depthRightOfLeft(x, y)); });
-    tiles.innerCorner = tileFor([](int x, int y) { return std::max(depthBelowTop(x, y), depthRightOfLeft(x, y)); });
+    tiles.outerCorner =
+        tileFor([](int x, int y) { return std::min(depthBelowTop(x, y), depthRightOfLeft(x, y)); });
+    tiles.innerCorner =
+        tileFor([](int x, int y) { return std::max(depthBelowTop(x, y), depthRightOfLeft(x, y)); });
     return tiles;
 }
 
@@ -115,7 +122,8 @@ BlendTiles addBlend(TileBank& bank, Inner inner, Outer outer, Edge edge) {
 struct Lump {
     int x, y, w, h;
 };
-constexpr Lump kLumps[] = {{0, 0, 9, 6}, {9, 0, 7, 8}, {0, 6, 5, 10}, {5, 6, 4, 6}, {9, 8, 7, 8}, {5, 12, 4, 4}};
+constexpr Lump kLumps[] = {{0, 0, 9, 6}, {9, 0, 7, 8}, {0, 6, 5, 10},
+                           {5, 6, 4, 6}, {9, 8, 7, 8}, {5, 12, 4, 4}};
 
 struct StoneShades {
     std::uint8_t dark, mid, light, highlight;
@@ -177,7 +185,8 @@ void outlineShape(PixelCanvas& c, std::uint8_t colour) {
     const PixelCanvas shape = c;
     c.paint([&](int x, int y) {
         if (shape.at(x, y) != 0) return -1;
-        const bool touches = shape.at(x - 1, y) || shape.at(x + 1, y) || shape.at(x, y - 1) || shape.at(x, y + 1);
+        const bool touches =
+            shape.at(x - 1, y) || shape.at(x + 1, y) || shape.at(x, y - 1) || shape.at(x, y + 1);
         return touches ? int{colour} : -1;
     });
 }
@@ -212,11 +221,15 @@ void paintOverworld(TileBank& bank, DemoTiles& t) {
         [](int d) { return d == 0 ? int{ground::kDirtDark} : -1; });
     t.shore = addBlend(
         bank, waterAt, [&](int x, int y) { return speckled(x, y, kSandSeed, sand); },
-        [](int d) { return d == 0 ? int{water::kFoam} : d == 1 ? int{water::kLight} : -1; });
+        [](int d) { return d == 0   ? int{water::kFoam}
+                           : d == 1 ? int{water::kLight}
+                                    : -1; });
     t.rockFace = addBlend(
         bank, [](int x, int y) { return lumpsAt(x, y, kRockStone); },
         [](int x, int y) { return grassAt(x, y, kRockGrass); },
-        [](int d) { return d == 0 ? int{rock::kOutline} : d == 1 ? int{rock::kDark} : -1; });
+        [](int d) { return d == 0   ? int{rock::kOutline}
+                           : d == 1 ? int{rock::kDark}
+                                    : -1; });
 
     PixelCanvas tree = grassCanvas(kWoodGrass);
     tree.fillEllipse(8, 13.8, 5.5, 2.0, wood::kShadow);
@@ -299,21 +312,30 @@ struct LedgeShades {
 };
 int ledgeAt(int d, LedgeShades s) {
     switch (d) {
-    case 0: return s.shadow;
-    case 1: return s.dark;
-    case 2: return s.mid;
-    case 3: return s.light;
-    case 4: return s.highlight;
-    case 5: return s.light;
-    default: return -1;
+        case 0:
+            return s.shadow;
+        case 1:
+            return s.dark;
+        case 2:
+            return s.mid;
+        case 3:
+            return s.light;
+        case 4:
+            return s.highlight;
+        case 5:
+            return s.light;
+        default:
+            return -1;
     }
 }
 
 constexpr BrickShades kWallBricks{wall::kDark, wall::kMid, wall::kLight, wall::kMortar};
-constexpr LedgeShades kWallLedge{wall::kShadow, wall::kDark, wall::kMid, wall::kLight, wall::kHighlight};
-constexpr BrickShades kDoorBricks{door::kStoneDark, door::kStoneMid, door::kStoneLight, door::kMortar};
-constexpr LedgeShades kDoorLedge{door::kStoneShadow, door::kStoneDark, door::kStoneMid, door::kStoneLight,
-                                 door::kStoneHighlight};
+constexpr LedgeShades kWallLedge{wall::kShadow, wall::kDark, wall::kMid, wall::kLight,
+                                 wall::kHighlight};
+constexpr BrickShades kDoorBricks{door::kStoneDark, door::kStoneMid, door::kStoneLight,
+                                  door::kMortar};
+constexpr LedgeShades kDoorLedge{door::kStoneShadow, door::kStoneDark, door::kStoneMid,
+                                 door::kStoneLight, door::kStoneHighlight};
 
 int wallAt(int x, int y, int d, BrickShades bricks, LedgeShades ledge) {
     const int l = ledgeAt(d, ledge);
@@ -328,7 +350,9 @@ void paintDungeon(TileBank& bank, DemoTiles& t) {
     t.rimTop = bank.add(c);
     c.paint([](int x, int y) { return wallAt(x, y, 15 - x, kWallBricks, kWallLedge); });
     t.rimLeft = bank.add(c);
-    c.paint([](int x, int y) { return wallAt(x, y, std::min(15 - x, 15 - y), kWallBricks, kWallLedge); });
+    c.paint([](int x, int y) {
+        return wallAt(x, y, std::min(15 - x, 15 - y), kWallBricks, kWallLedge);
+    });
     t.rimCorner = bank.add(c);
 
     // Four slabs of 8 x 8, so that the quarter cset rule can chequer them.
@@ -350,7 +374,8 @@ void paintDungeon(TileBank& bank, DemoTiles& t) {
         if (x <= 2) return x == 1 ? int{accent::kLight} : int{accent::kMid};
         const int step = y / 8, yy = y % 8;
         static constexpr std::uint8_t kBody[4] = {accent::kLight, accent::kMid, accent::kDark, 0};
-        static constexpr std::uint8_t kEdge[4] = {accent::kHighlight, accent::kHighlight, accent::kLight, accent::kMid};
+        static constexpr std::uint8_t kEdge[4] = {accent::kHighlight, accent::kHighlight,
+                                                  accent::kLight, accent::kMid};
         if (yy == 0) return int{kEdge[step]};
         if (yy == 7) return int{accent::kDark};
         return int{kBody[step]};
@@ -467,9 +492,11 @@ PixelCanvas bombedDoorCanvas(const DoorShape& s) {
     const double cu = s.length / 2.0, cv = s.depth / 2.0 + 1;
     c.paint([&](int u, int v) {
         const double du = (u + 0.5 - cu) / 9.5, dv = (v + 0.5 - cv) / 12.0;
-        const double r = du * du + dv * dv + (static_cast<int>(noise(u, v, kStoneSeed + 2) % 5) - 2) * 0.07;
+        const double r =
+            du * du + dv * dv + (static_cast<int>(noise(u, v, kStoneSeed + 2) % 5) - 2) * 0.07;
         if (r < 1.0) return int{wall::kHole};
-        if (r < 1.3 && noise(u, v, kStoneSeed + 3) % 3 == 0) return r < 1.15 ? int{wall::kShadow} : int{wall::kDark};
+        if (r < 1.3 && noise(u, v, kStoneSeed + 3) % 3 == 0)
+            return r < 1.15 ? int{wall::kShadow} : int{wall::kDark};
         return wallAt(u, v, s.depth - 1 - v, kWallBricks, kWallLedge);
     });
     return c;
@@ -485,7 +512,8 @@ PixelCanvas archDoorCanvas(int length, int depth) {
         const bool pillar = u >= a - 3 && u <= b + 3 && !(u >= a && u <= b);
         if (v >= depth) {
             const int sv = v - depth;
-            if (pillar) return sv <= 5 ? (u < a ? int{door::kStoneLight} : int{door::kStoneDark}) : 0;
+            if (pillar)
+                return sv <= 5 ? (u < a ? int{door::kStoneLight} : int{door::kStoneDark}) : 0;
             if (u < a || u > b) return 0;
             if (sv <= 3) return sv == 0 ? int{door::kStoneHighlight} : int{door::kStoneLight};
             if (sv <= 7) return sv == 4 ? int{door::kStoneLight} : int{door::kStoneMid};
@@ -505,8 +533,10 @@ PixelCanvas archDoorCanvas(int length, int depth) {
 DoorTiles cutDoor(TileBank& bank, const PixelCanvas& top, const PixelCanvas& leftUV) {
     const PixelCanvas left = leftUV.transposed();
     DoorTiles d{};
-    for (int i = 0; i < 4; ++i) d.top[static_cast<std::size_t>(i)] = bank.add(top, 16 * (i % 2), 16 * (i / 2));
-    for (int i = 0; i < 6; ++i) d.left[static_cast<std::size_t>(i)] = bank.add(left, 16 * (i % 2), 16 * (i / 2));
+    for (int i = 0; i < 4; ++i)
+        d.top[static_cast<std::size_t>(i)] = bank.add(top, 16 * (i % 2), 16 * (i / 2));
+    for (int i = 0; i < 6; ++i)
+        d.left[static_cast<std::size_t>(i)] = bank.add(left, 16 * (i % 2), 16 * (i / 2));
     return d;
 }
 
@@ -520,8 +550,10 @@ void paintDoors(TileBank& bank, DemoTiles& t) {
     const PixelCanvas archTop = archDoorCanvas(32, 32), archLeftUV = archDoorCanvas(48, 32);
     t.archDoor = cutDoor(bank, archTop, archLeftUV);
     const PixelCanvas archLeft = archLeftUV.transposed();
-    for (int i = 0; i < 2; ++i) t.archSteps.top[static_cast<std::size_t>(i)] = bank.add(archTop, 16 * i, 32);
-    for (int i = 0; i < 3; ++i) t.archSteps.left[static_cast<std::size_t>(i)] = bank.add(archLeft, 32, 16 * i);
+    for (int i = 0; i < 2; ++i)
+        t.archSteps.top[static_cast<std::size_t>(i)] = bank.add(archTop, 16 * i, 32);
+    for (int i = 0; i < 3; ++i)
+        t.archSteps.left[static_cast<std::size_t>(i)] = bank.add(archLeft, 32, 16 * i);
 
     // A seal set into the wall; its black background is transparent or not
     // by the door combo set's flag.
@@ -544,7 +576,8 @@ void paintItems(TileBank& bank, DemoTiles& t) {
     key.paint([](int x, int y) {
         const double r = distance(x, y, 8, 4.5);
         if (r <= 3.7 && r > 1.6) return (x < 8 && y < 5) ? int{item::kLight} : int{item::kMid};
-        if (y >= 8 && y <= 14 && (x == 7 || x == 8)) return x == 7 ? int{item::kLight} : int{item::kMid};
+        if (y >= 8 && y <= 14 && (x == 7 || x == 8))
+            return x == 7 ? int{item::kLight} : int{item::kMid};
         if ((y == 11 || y == 13 || y == 14) && (x == 9 || x == 10)) return int{item::kDark};
         return -1;
     });
@@ -557,9 +590,11 @@ void paintItems(TileBank& bank, DemoTiles& t) {
         c.paint([&](int x, int y) {
             const bool lobes = distance(x, y, 8 - lobeApart, lobeY) <= lobeRadius ||
                                distance(x, y, 8 + lobeApart, lobeY) <= lobeRadius;
-            const bool point = y + 0.5 >= lobeY && std::abs(x + 0.5 - 8) <= (tipY - (y + 0.5)) * 0.95;
+            const bool point =
+                y + 0.5 >= lobeY && std::abs(x + 0.5 - 8) <= (tipY - (y + 0.5)) * 0.95;
             if (!lobes && !point) return -1;
-            if (distance(x, y, 8 - lobeApart - 0.8, lobeY - 1.2) < 1.3) return int{item::kHighlight};
+            if (distance(x, y, 8 - lobeApart - 0.8, lobeY - 1.2) < 1.3)
+                return int{item::kHighlight};
             if ((x + 0.5 - 8) + (y + 0.5 - lobeY) > 3.5) return int{item::kDark};
             return int{item::kMid};
         });

@@ -22,26 +22,27 @@ constexpr std::uint8_t kNone = 0, kHorizontal = 1, kVertical = 2, kBoth = 3;
 
 // Tiles in the order they are added; tile 0 is blank.
 class TileBank {
-public:
+  public:
     TileBank();
     // Adds the 16 x 16 part of `canvas` whose top-left pixel is (x, y).
     std::uint16_t add(const PixelCanvas& canvas, int x = 0, int y = 0);
     std::size_t size() const { return tiles_.size(); }
     void writeTo(builder::QuestBuilder& quest) const;
 
-private:
+  private:
     std::vector<PixelCanvas> tiles_;
 };
 
 // Combos by (tile, flip, csetFlags), each made once; combo 0 is the blank tile.
 class ComboBank {
-public:
+  public:
     ComboBank();
-    std::uint16_t get(std::uint16_t tile, std::uint8_t flip = flip::kNone, std::uint8_t csetFlags = 0);
+    std::uint16_t get(std::uint16_t tile, std::uint8_t flip = flip::kNone,
+                      std::uint8_t csetFlags = 0);
     std::size_t size() const { return combos_.size(); }
     void writeTo(builder::QuestBuilder& quest) const;
 
-private:
+  private:
     struct Combo {
         std::uint16_t tile;
         std::uint8_t flip, csetFlags;
@@ -77,7 +78,8 @@ struct DemoTiles {
     std::uint16_t grass, flowers, tree, bigTreeTrunk, bigTreeCanopy, bush, boulder, caveMouth,
         bridge;
     // Dungeon and cave.
-    std::uint16_t brick, rimTop, rimLeft, rimCorner, floor, stairsTop, stairsBottom, block, brazier, caveWall, caveFloor;
+    std::uint16_t brick, rimTop, rimLeft, rimCorner, floor, stairsTop, stairsBottom, block, brazier,
+        caveWall, caveFloor;
     DoorTiles openDoor, lockedDoor, shutterDoor, bombedDoor, archDoor;
     DoorStripTiles archSteps;
     std::uint16_t doorSeal;

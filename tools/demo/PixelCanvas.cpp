@@ -3,18 +3,20 @@
 namespace cartolux::demo {
 
 PixelCanvas::PixelCanvas(int width, int height, std::uint8_t colour)
-    : width_(width), height_(height),
+    : width_(width),
+      height_(height),
       pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), colour) {}
 
 std::uint8_t PixelCanvas::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                   static_cast<std::size_t>(x)];
 }
 
 void PixelCanvas::set(int x, int y, std::uint8_t colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
-        static_cast<std::uint8_t>(colour & 15);
+    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+            static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(colour & 15);
 }
 
 void PixelCanvas::fillRect(int x, int y, int w, int h, std::uint8_t colour) {

@@ -10,7 +10,7 @@
 namespace cartolux::demo {
 
 class PixelCanvas {
-public:
+  public:
     PixelCanvas(int width, int height, std::uint8_t colour = 0);
 
     int width() const { return width_; }
@@ -38,7 +38,7 @@ public:
     // drawn for the top side and turned this way for the left side.
     PixelCanvas transposed() const;
 
-private:
+  private:
     int width_, height_;
     std::vector<std::uint8_t> pixels_;
 };

@@ -18,7 +18,9 @@ void appendU16(Bytes& out, std::size_t value) {
     out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 
-void append(Bytes& out, const Bytes& section) { out.insert(out.end(), section.begin(), section.end()); }
+void append(Bytes& out, const Bytes& section) {
+    out.insert(out.end(), section.begin(), section.end());
+}
 
 }  // namespace
 
@@ -29,13 +31,16 @@ void putU16(Bytes& bytes, std::size_t offset, std::uint16_t value) {
 
 void RecordWriter::text(std::size_t field, std::size_t size, std::string_view value) {
     const std::size_t length = std::min(size, value.size());
-    if (offset_ + field + size > bytes_->size()) throw std::out_of_range("text outside its section");
-    std::copy_n(value.begin(), length, bytes_->begin() + static_cast<std::ptrdiff_t>(offset_ + field));
+    if (offset_ + field + size > bytes_->size())
+        throw std::out_of_range("text outside its section");
+    std::copy_n(value.begin(), length,
+                bytes_->begin() + static_cast<std::ptrdiff_t>(offset_ + field));
     if (length < size) (*bytes_)[offset_ + field + length] = 0;
 }
 
 void RecordWriter::fill(std::uint8_t value, std::size_t from, std::size_t to) {
-    if (from > to || offset_ + to > bytes_->size()) throw std::out_of_range("fill outside its section");
+    if (from > to || offset_ + to > bytes_->size())
+        throw std::out_of_range("fill outside its section");
     std::fill(bytes_->begin() + static_cast<std::ptrdiff_t>(offset_ + from),
               bytes_->begin() + static_cast<std::ptrdiff_t>(offset_ + to), value);
 }
@@ -91,7 +96,8 @@ DoorComboSetWriter& DoorComboSetWriter::cell(int side, int entry, int cell, std:
                                              std::uint8_t cset) {
     const auto s = static_cast<std::size_t>(side);
     const std::size_t cells = side < 2 ? 4 : 6;
-    const std::size_t index = cells * static_cast<std::size_t>(entry) + static_cast<std::size_t>(cell);
+    const std::size_t index =
+        cells * static_cast<std::size_t>(entry) + static_cast<std::size_t>(cell);
     u16(kDoorComboOffsets[s] + 2 * index, combo);
     u8(kDoorCSetOffsets[s] + index, cset);
     return *this;

@@ -18,7 +18,7 @@ void putU16(Bytes& bytes, std::size_t offset, std::uint16_t value);
 
 // A writer over one record inside a section.
 class RecordWriter {
-public:
+  public:
     RecordWriter(Bytes& bytes, std::size_t offset) : bytes_(&bytes), offset_(offset) {}
     // Writes outside the section throw std::out_of_range: a fixture that
     // names a record its section lacks is a fault of the test, told at once.
@@ -29,39 +29,88 @@ public:
     std::uint8_t* data() { return bytes_->data() + offset_; }
     std::uint8_t& at(std::size_t field) { return bytes_->at(offset_ + field); }
 
-private:
+  private:
     Bytes* bytes_;
     std::size_t offset_;
 };
 
 class DMapWriter : public RecordWriter {
-public:
+  public:
     using RecordWriter::RecordWriter;
-    DMapWriter& map(std::uint8_t v) { u8(0, v); return *this; }
-    DMapWriter& level(std::uint8_t v) { u8(1, v); return *this; }
-    DMapWriter& xOffset(std::int8_t v) { u8(2, static_cast<std::uint8_t>(v)); return *this; }
-    DMapWriter& color(std::uint8_t v) { u8(4, v); return *this; }
-    DMapWriter& type(std::uint8_t v) { u8(7, v); return *this; }
-    DMapWriter& screenBits(int row, std::uint8_t v) { u8(8 + static_cast<std::size_t>(row), v); return *this; }
+    DMapWriter& map(std::uint8_t v) {
+        u8(0, v);
+        return *this;
+    }
+    DMapWriter& level(std::uint8_t v) {
+        u8(1, v);
+        return *this;
+    }
+    DMapWriter& xOffset(std::int8_t v) {
+        u8(2, static_cast<std::uint8_t>(v));
+        return *this;
+    }
+    DMapWriter& color(std::uint8_t v) {
+        u8(4, v);
+        return *this;
+    }
+    DMapWriter& type(std::uint8_t v) {
+        u8(7, v);
+        return *this;
+    }
+    DMapWriter& screenBits(int row, std::uint8_t v) {
+        u8(8 + static_cast<std::size_t>(row), v);
+        return *this;
+    }
     DMapWriter& allScreenBits(std::uint8_t v);
     // Up to 188 bytes, NUL-terminated when shorter.
-    DMapWriter& name(std::string_view v) { text(16, 188, v); return *this; }
+    DMapWriter& name(std::string_view v) {
+        text(16, 188, v);
+        return *this;
+    }
 };
 
 class MapScreenWriter : public RecordWriter {
-public:
+  public:
     using RecordWriter::RecordWriter;
-    MapScreenWriter& flags(std::uint8_t v) { u8(0, v); return *this; }
-    MapScreenWriter& valid(bool v = true) { u8(0, v ? 1 : 0); return *this; }
-    MapScreenWriter& item(std::uint8_t v) { u8(5, v); return *this; }
-    MapScreenWriter& doorComboSet(std::uint16_t v) { u16(8, v); return *this; }
-    MapScreenWriter& itemPosition(std::uint8_t x, std::uint8_t y) { u8(14, x); u8(15, y); return *this; }
-    MapScreenWriter& color(std::uint8_t v) { u8(16, v); return *this; }
-    MapScreenWriter& door(int side, std::uint8_t v) { u8(18 + static_cast<std::size_t>(side), v); return *this; }
+    MapScreenWriter& flags(std::uint8_t v) {
+        u8(0, v);
+        return *this;
+    }
+    MapScreenWriter& valid(bool v = true) {
+        u8(0, v ? 1 : 0);
+        return *this;
+    }
+    MapScreenWriter& item(std::uint8_t v) {
+        u8(5, v);
+        return *this;
+    }
+    MapScreenWriter& doorComboSet(std::uint16_t v) {
+        u16(8, v);
+        return *this;
+    }
+    MapScreenWriter& itemPosition(std::uint8_t x, std::uint8_t y) {
+        u8(14, x);
+        u8(15, y);
+        return *this;
+    }
+    MapScreenWriter& color(std::uint8_t v) {
+        u8(16, v);
+        return *this;
+    }
+    MapScreenWriter& door(int side, std::uint8_t v) {
+        u8(18 + static_cast<std::size_t>(side), v);
+        return *this;
+    }
     // Overlay layer k (1 to 6): 1-based map number and screen number.
     MapScreenWriter& layer(int k, std::uint8_t map, std::uint8_t screen);
-    MapScreenWriter& combo(int cell, std::uint16_t v) { u16(696 + 2 * static_cast<std::size_t>(cell), v); return *this; }
-    MapScreenWriter& cset(int cell, std::uint8_t v) { u8(1224 + static_cast<std::size_t>(cell), v); return *this; }
+    MapScreenWriter& combo(int cell, std::uint16_t v) {
+        u16(696 + 2 * static_cast<std::size_t>(cell), v);
+        return *this;
+    }
+    MapScreenWriter& cset(int cell, std::uint8_t v) {
+        u8(1224 + static_cast<std::size_t>(cell), v);
+        return *this;
+    }
     MapScreenWriter& cell(int cell, std::uint16_t comboNumber, std::uint8_t csetNumber) {
         combo(cell, comboNumber);
         return cset(cell, csetNumber);
@@ -71,15 +120,24 @@ public:
 };
 
 class ComboWriter : public RecordWriter {
-public:
+  public:
     using RecordWriter::RecordWriter;
-    ComboWriter& tile(std::uint16_t v) { u16(0, v); return *this; }
-    ComboWriter& flip(std::uint8_t v) { u8(2, v); return *this; }
-    ComboWriter& csetFlags(std::uint8_t v) { u8(5, v); return *this; }
+    ComboWriter& tile(std::uint16_t v) {
+        u16(0, v);
+        return *this;
+    }
+    ComboWriter& flip(std::uint8_t v) {
+        u8(2, v);
+        return *this;
+    }
+    ComboWriter& csetFlags(std::uint8_t v) {
+        u8(5, v);
+        return *this;
+    }
 };
 
 class TileWriter : public RecordWriter {
-public:
+  public:
     using RecordWriter::RecordWriter;
     TileWriter& pixel(int x, int y, std::uint8_t colour);
     TileWriter& fillColour(std::uint8_t colour);
@@ -87,31 +145,43 @@ public:
 
 // A cset: 16 colours of 6-bit red, green, blue.
 class CSetWriter : public RecordWriter {
-public:
+  public:
     using RecordWriter::RecordWriter;
     CSetWriter& colour(int c, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 };
 
 class ItemWriter : public RecordWriter {
-public:
+  public:
     using RecordWriter::RecordWriter;
-    ItemWriter& tile(std::uint16_t v) { u16(0, v); return *this; }
-    ItemWriter& flags(std::uint8_t v) { u8(2, v); return *this; }
-    ItemWriter& cset(std::uint8_t v) { u8(3, v); return *this; }
+    ItemWriter& tile(std::uint16_t v) {
+        u16(0, v);
+        return *this;
+    }
+    ItemWriter& flags(std::uint8_t v) {
+        u8(2, v);
+        return *this;
+    }
+    ItemWriter& cset(std::uint8_t v) {
+        u8(3, v);
+        return *this;
+    }
 };
 
 class DoorComboSetWriter : public RecordWriter {
-public:
+  public:
     using RecordWriter::RecordWriter;
     // Side 0 top, 1 bottom, 2 left, 3 right; entry 0 to 8; cell within the block.
     DoorComboSetWriter& cell(int side, int entry, int cell, std::uint16_t combo, std::uint8_t cset);
     DoorComboSetWriter& extra(int side, int cell, std::uint16_t combo, std::uint8_t cset);
     DoorComboSetWriter& single(int side, std::uint16_t combo, std::uint8_t cset);
-    DoorComboSetWriter& singleFlag(std::uint8_t v) { u8(606, v); return *this; }
+    DoorComboSetWriter& singleFlag(std::uint8_t v) {
+        u8(606, v);
+        return *this;
+    }
 };
 
 class QuestBuilder {
-public:
+  public:
     // Version 0x0192 build 183, no maps, no records in the counted sections.
     QuestBuilder();
 
@@ -131,8 +201,8 @@ public:
     TileWriter tile(int number);
     ItemWriter item(int number);
     DoorComboSetWriter doorComboSet(int number);
-    CSetWriter mainCSet(int number);                    // 0 to 14
-    CSetWriter levelCSet(int palette, int number);      // palette 0 to 255, cset 0 to 12
+    CSetWriter mainCSet(int number);                // 0 to 14
+    CSetWriter levelCSet(int palette, int number);  // palette 0 to 255, cset 0 to 12
     QuestBuilder& levelPaletteName(int palette, std::string_view name);
 
     // The sections, for filling bytes that no writer covers.
@@ -144,7 +214,7 @@ public:
     // Writes the export to `path`; false when the file cannot be written.
     bool writeTo(const std::string& path) const;
 
-private:
+  private:
     std::uint8_t mapCount_ = 0;
 };
 
