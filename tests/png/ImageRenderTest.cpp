@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -26,22 +25,14 @@ using test::RawBmp;
 class ImageRenderTest : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) /
-                  ("image-render-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         questPath_ = pathOf("fixture.qsu");
         ASSERT_TRUE(test::fixtureQuest().writeTo(questPath_));
         const OpenResult opened = quest_.open(questPath_);
         ASSERT_TRUE(opened.accepted()) << openFailureText(opened);
     }
-    void TearDown() override {
-        quest_.close();
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { quest_.close(); }
 
-    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
+    std::string pathOf(const std::string& name) const { return folder_ / name; }
 
     // The reference: the in-place bitmap of `request`.
     RawBmp referenceBmp(RenderRequest request) {
@@ -50,7 +41,7 @@ class ImageRenderTest : public testing::Test {
         return test::readBmp(request.outputPath).value_or(RawBmp{});
     }
 
-    fs::path folder_;
+    test::TestFolder folder_;
     std::string questPath_;
     QuestExport quest_;
 };
@@ -167,7 +158,7 @@ TEST_F(ImageRenderTest, BitmapAtScaleOneIsTheInPlaceRun) {
     RenderRequest again = request;
     again.outputPath = pathOf("again.bmp");
     ASSERT_EQ(renderToFile(quest_, again, ImageFormat::Bmp, 1).status, ImageStatus::Written);
-    EXPECT_EQ(test::readBytes(again.outputPath), bmp.bytes);
+    EXPECT_EQ(test::readFile(again.outputPath), bmp.bytes);
 }
 
 TEST_F(ImageRenderTest, NoSelectedScreenHasNothingToDoAndTouchesNoFile) {
@@ -175,25 +166,25 @@ TEST_F(ImageRenderTest, NoSelectedScreenHasNothingToDoAndTouchesNoFile) {
         for (int scale : {1, 2}) {
             SCOPED_TRACE(std::to_string(scale));
             const std::string path = pathOf("untouched");
-            { std::ofstream(path) << "kept"; }
+            ASSERT_TRUE(test::writeFile(path, "kept"));
             RenderRequest request = test::mapRequest(quest_, 1, false, path);
             request.gridChecked.fill(true);
             EXPECT_EQ(renderToFile(quest_, request, format, scale).status,
                       ImageStatus::NothingToDo);
-            EXPECT_EQ(test::readBytes(path).size(), 4u);
+            EXPECT_EQ(test::readFile(path).size(), 4u);
         }
     }
 }
 
 TEST_F(ImageRenderTest, OutputOverTheOpenExportIsRefused) {
-    const std::vector<std::uint8_t> before = test::readBytes(questPath_);
+    const std::vector<std::uint8_t> before = test::readFile(questPath_);
     for (ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
         const RenderRequest request = test::dmapRequest(quest_, 10, questPath_);
         const ImageOutcome outcome = renderToFile(quest_, request, format, 2);
         EXPECT_EQ(outcome.status, ImageStatus::CreateFailed);
         EXPECT_FALSE(outcome.error.text.empty());
     }
-    EXPECT_EQ(test::readBytes(questPath_), before);
+    EXPECT_EQ(test::readFile(questPath_), before);
 }
 
 TEST_F(ImageRenderTest, FolderThatDoesNotExistFailsWithTheSystemsText) {

@@ -354,15 +354,8 @@ TEST_F(MainDialogTest, RefusedOrFailedOpenAfterAnAcceptedOneEmptiesTheListsAndLe
     builder::QuestBuilder shortQuest = test::sampleQuest();
     builder::Bytes bytes = shortQuest.bytes();
     bytes.resize(bytes.size() - 1);
-    {
-        HANDLE file = CreateFileA(tooShort.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(file);
-    }
-    const std::string missing = ::testing::TempDir() + "ui-missing-folder\\none.qsu";
+    ASSERT_TRUE(test::writeFile(tooShort.path(), bytes));
+    const std::string missing = tooShort.folder() / "ui-missing-folder\\none.qsu";
 
     struct Case {
         const char* name;
