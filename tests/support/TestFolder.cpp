@@ -55,9 +55,12 @@ void giveBackToOwner(const std::filesystem::path& path) {
 }  // namespace
 
 TestFolder::TestFolder() {
-    const std::filesystem::path base(::testing::TempDir());
-    const std::string label = testLabel();
+    // Absolute, with its drive on Windows: a temporary folder given as a POSIX
+    // path (TEST_TMPDIR=/tmp/... under Wine) would otherwise reach programs
+    // that read a leading slash as an option.
     std::error_code error;
+    const std::filesystem::path base = std::filesystem::absolute(::testing::TempDir(), error);
+    const std::string label = testLabel();
     for (int attempt = 0; attempt < 100; ++attempt) {
         path_ =
             base / ("cartolux-" + label + "-" + randomPart() + "-" + std::to_string(folderCount++));
