@@ -48,7 +48,8 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 void renderPicture(const QuestExport& quest, const RenderRequest& request,
                    const RenderChoices& choices, const std::string& name, Counts& counts,
                    std::ostream& out, std::ostream& err) {
-    const ImageOutcome outcome = renderToFile(quest, request, choices.format, choices.scale);
+    const ImageOutcome outcome =
+        renderToFile(quest, request, choices.format, choices.scale, choices.grid);
     switch (outcome.status) {
         case ImageStatus::Written:
             out << request.outputPath << " written\n";

@@ -129,6 +129,10 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "The folder for --all-dmaps or --all-maps, created when missing (default: the current "
         "folder)",
         "DIR");
+    command->add_flag(
+        "--grid", options.grid,
+        "Draw the screen grid on the pictures: a thin line along each screen's top and left "
+        "edge and its number in hex in its top-left corner (default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kExitCodes);
     return command;
 }

@@ -81,6 +81,7 @@ struct RenderOptions {
     bool allDMaps = false;
     bool allMaps = false;
     std::optional<std::string> outputDir;
+    bool grid = false;
 };
 
 enum class PaletteOption { Own, Main, Level };
@@ -103,6 +104,7 @@ struct RenderChoices {
     bool allDMaps = false;                 // a picture per listed DMap
     bool allMaps = false;                  // a picture per map, in Map mode
     std::optional<std::string> outputDir;  // where a batch writes its pictures
+    bool grid = false;                     // the screen grid drawn on the pictures
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
