@@ -51,7 +51,8 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 // batch's threads, so it touches nothing but its own request and output.
 PictureReport renderPicture(const QuestExport& quest, const RenderRequest& request,
                             const RenderChoices& choices, const std::string& name, Counts& counts) {
-    const ImageOutcome outcome = renderToFile(quest, request, choices.format, choices.scale);
+    const ImageOutcome outcome =
+        renderToFile(quest, request, choices.format, choices.scale, choices.grid);
     switch (outcome.status) {
         case ImageStatus::Written:
             ++counts.written;

@@ -133,6 +133,10 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
                     "Draw the pictures of --all-dmaps or --all-maps on N threads at once, each "
                     "picture on one, printed in the pictures' order (default: one per core)",
                     "N");
+    command->add_flag(
+        "--grid", options.grid,
+        "Draw the screen grid on the pictures: a thin line along each screen's top and left "
+        "edge and its number in hex in its top-left corner (default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kExitCodes);
     return command;
 }

@@ -81,6 +81,7 @@ struct RenderOptions {
     bool allDMaps = false;
     bool allMaps = false;
     std::optional<std::string> outputDir;
+    bool grid = false;
     std::optional<std::string> jobs;  // threads of a batch; by default one per core
 };
 
@@ -104,6 +105,7 @@ struct RenderChoices {
     bool allDMaps = false;                 // a picture per listed DMap
     bool allMaps = false;                  // a picture per map, in Map mode
     std::optional<std::string> outputDir;  // where a batch writes its pictures
+    bool grid = false;                     // the screen grid drawn on the pictures
     int jobs = 1;                          // the threads a batch draws its pictures on
 };
 

@@ -176,6 +176,7 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     choices.doors = options.doors;
     choices.items = options.items;
     choices.output = options.output;
+    choices.grid = options.grid;
     if (auto error = readOutputForm(options, choices); !error.empty()) return {std::nullopt, error};
     return {std::move(choices), {}};
 }
@@ -209,8 +210,8 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         err << messageStart("render") << request.error << '\n';
         return kExitUsage;
     }
-    const ImageOutcome outcome =
-        renderToFile(quest, *request.value, choices.value->format, choices.value->scale);
+    const ImageOutcome outcome = renderToFile(quest, *request.value, choices.value->format,
+                                              choices.value->scale, choices.value->grid);
     switch (outcome.status) {
         case ImageStatus::Written:
             out << request.value->outputPath << " successfully written.\n";

@@ -21,7 +21,8 @@ namespace cartolux::test {
 
 std::vector<std::uint8_t> readBytes(const std::string& path);
 
-// A PNG decoded by stb_image to three bytes a pixel, top row first.
+// A PNG (or an 8-bit bitmap) decoded by stb_image to three bytes a pixel, top
+// row first.
 struct DecodedPng {
     int width = 0;
     int height = 0;
