@@ -81,13 +81,13 @@ ImageOutcome writePng(const MapImage& image, int scale, const std::string& path)
 }
 
 ImageOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
-                          ImageFormat format, int scale) {
-    if (format == ImageFormat::Bmp && scale == 1) {
+                          ImageFormat format, int scale, bool grid) {
+    if (format == ImageFormat::Bmp && scale == 1 && !grid) {
         const RenderOutcome outcome = generate(quest, request);
         return {imageStatusOf(outcome.status), outcome.error};
     }
     MapImage image;
-    const ImageOutcome rendered = renderImage(quest, request, image);
+    const ImageOutcome rendered = renderImage(quest, request, image, grid);
     if (rendered.status != ImageStatus::Written) return rendered;
     if (quest.mapping().isSameFile(request.outputPath))
         return {ImageStatus::CreateFailed, fileInUseError()};

@@ -100,9 +100,11 @@ void bmpRow(const MapImage& image, const std::uint8_t* source, int scale, std::u
 
 }  // namespace
 
-ImageOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image) {
+ImageOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image,
+                         bool grid) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, request);
     if (!job) return {ImageStatus::NothingToDo, {}};
+    job->switches.drawGrid = grid;
     return renderJobImage(quest, *job, image);
 }
 

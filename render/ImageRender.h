@@ -64,8 +64,10 @@ constexpr int kMinScale = 1;
 constexpr int kMaxScale = 8;
 
 // Renders `request` into `image`. NothingToDo by the same rule as the bitmap;
-// OutOfMemory when the picture cannot be held.
-ImageOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image);
+// OutOfMemory when the picture cannot be held. With `grid`, each drawn
+// screen gets the screen grid (GridOverlay.h) after its other passes.
+ImageOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image,
+                         bool grid = false);
 
 // Writes `image` to `path` as a bitmap, every pixel enlarged to `scale` x
 // `scale` (kMinScale to kMaxScale) with no smoothing, stored exactly as `plot`

@@ -6,6 +6,7 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
 #include <stb/stb_image.h>
 
 namespace cartolux::test {
@@ -38,7 +39,10 @@ void fillScreen(builder::QuestBuilder& quest, int map, int screen) {
 }  // namespace
 
 std::optional<DecodedPng> decodePng(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = readFile(path);
+    return decodePngBytes(readFile(path));
+}
+
+std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes) {
     DecodedPng decoded;
     int channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
