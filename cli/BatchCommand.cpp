@@ -48,13 +48,13 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 void renderPicture(const QuestExport& quest, const RenderRequest& request,
                    const RenderChoices& choices, const std::string& name, Counts& counts,
                    std::ostream& out, std::ostream& err) {
-    const ImageOutcome outcome = renderToFile(quest, request, choices.format, choices.scale);
+    const RenderOutcome outcome = renderToFile(quest, request, choices.format, choices.scale);
     switch (outcome.status) {
-        case ImageStatus::Written:
+        case RenderStatus::Written:
             out << request.outputPath << " written\n";
             ++counts.written;
             return;
-        case ImageStatus::NothingToDo:
+        case RenderStatus::NothingToDo:
             out << name << ": nothing to do\n";
             ++counts.nothingToDo;
             return;
