@@ -123,6 +123,7 @@ class MapBitmap {
     // Releases everything and removes the file, for a run that did not finish.
     void discard();
 
+    const SystemError& error() const { return file_.error(); }
     std::uint32_t widthPx() const { return widthPx_; }
     std::uint32_t heightPx() const { return heightPx_; }
     int bitsPerPixel() const { return bitsPerPixel_; }
