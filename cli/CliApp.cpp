@@ -129,6 +129,14 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "The folder for --all-dmaps or --all-maps, created when missing (default: the current "
         "folder)",
         "DIR");
+    addOptionalText(*command, "--jobs", options.jobs,
+                    "Draw the pictures of --all-dmaps or --all-maps on N threads at once, each "
+                    "picture on one, printed in the pictures' order (default: one per core)",
+                    "N");
+    command->add_flag(
+        "--grid", options.grid,
+        "Draw the screen grid on the pictures: a thin line along each screen's top and left "
+        "edge and its number in hex in its top-left corner (default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kExitCodes);
     return command;
 }

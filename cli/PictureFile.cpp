@@ -60,12 +60,12 @@ RenderOutcome writePng(const MapImage& image, int scale, const std::string& path
 }
 
 RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
-                           ImageFormat format, int scale) {
-    if (format == ImageFormat::Bmp && scale == 1) {
+                           ImageFormat format, int scale, bool grid) {
+    if (format == ImageFormat::Bmp && scale == 1 && !grid) {
         return generate(quest, request);
     }
     MapImage image;
-    const RenderOutcome rendered = renderImage(quest, request, image);
+    const RenderOutcome rendered = renderImage(quest, request, image, grid);
     if (rendered.status != RenderStatus::Written) return rendered;
     if (quest.mapping().isSameFile(request.outputPath))
         return {RenderStatus::CreateFailed, fileInUseError()};

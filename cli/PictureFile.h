@@ -19,10 +19,11 @@ enum class ImageFormat { Bmp, Png };
 // removed.
 RenderOutcome writePng(const MapImage& image, int scale, const std::string& path);
 
-// One run of `request` to request.outputPath in `format` at `scale`: a
-// bitmap at scale 1 is the in-place run of `generate`; everything else is
-// rendered into memory first. Refuses to write over the open export.
+// One run of `request` to request.outputPath in `format` at `scale`, with
+// the screen grid drawn on it when `grid`: a bitmap at scale 1 without the
+// grid is the in-place run of `generate`; everything else is rendered into
+// memory first. Refuses to write over the open export.
 RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
-                           ImageFormat format, int scale);
+                           ImageFormat format, int scale, bool grid = false);
 
 }  // namespace cartolux

@@ -82,9 +82,11 @@ void enlargeRow(const MapImage& image, std::uint32_t y, RowFormat format, int sc
         std::fill_n(out, repeat, source[x]);
 }
 
-RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image) {
+RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image,
+                          bool grid) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, request);
     if (!job) return {RenderStatus::NothingToDo, {}};
+    job->switches.drawGrid = grid;
     return renderJobImage(quest, *job, image);
 }
 

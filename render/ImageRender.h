@@ -58,8 +58,10 @@ void enlargeRow(const MapImage& image, std::uint32_t y, RowFormat format, int sc
                 std::uint8_t* out);
 
 // Renders `request` into `image`. NothingToDo by the same rule as the bitmap;
-// OutOfMemory when the picture cannot be held.
-RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image);
+// OutOfMemory when the picture cannot be held. With `grid`, each drawn
+// screen gets the screen grid (GridOverlay.h) after its other passes.
+RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image,
+                          bool grid = false);
 
 // Writes `image` to `path` as a bitmap, every pixel enlarged to `scale` x
 // `scale` (kMinScale to kMaxScale) with no smoothing, stored exactly as `plot`

@@ -1,5 +1,7 @@
 #include "render/RenderJob.h"
 
+#include "render/GridOverlay.h"
+
 namespace cartolux {
 
 namespace {
@@ -105,6 +107,9 @@ void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTa
             // its overlays, doors and item included.
             if (job.bitsPerPixel == 16) job.csets.useLevelPalette(screen->color());
             drawScreen(context, *screen, job.screenOrigin(row, column));
+            if (job.switches.drawGrid)
+                drawGridOverlay(target, job.screenOrigin(row, column),
+                                static_cast<unsigned>(kGridColumns * row + column));
         }
     }
 }

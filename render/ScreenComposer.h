@@ -24,6 +24,9 @@ struct DrawSwitches {
     std::array<bool, 6> drawLayer{};  // overlay layers 1 to 6
     bool drawDoors = false;
     bool drawItems = false;
+    // The screen grid (GridOverlay.h), after every other pass. The window's
+    // render never sets it.
+    bool drawGrid = false;
 };
 
 // What the passes read besides the screen: the export, where pixels go (with
