@@ -63,8 +63,12 @@ std::string hex2(int number) {
 template <typename Numbers>
 std::string numberArray(const Numbers& numbers) {
     std::string text = "[";
-    for (const int n : numbers) text += (text.size() > 1 ? "," : "") + std::to_string(n);
-    return text + "]";
+    for (const int n : numbers) {
+        if (text.size() > 1) text += ',';
+        text += std::to_string(n);
+    }
+    text += ']';
+    return text;
 }
 
 // The overlay layers 1 to 6 of `screen` that name a valid screen.
