@@ -98,13 +98,13 @@ PictureReport drawPicture(const QuestExport& quest, const AtlasPicture& picture,
         return {{}, picture.file + ": " + request.error + '\n'};
     }
     const RenderChoices& choices = picture.choices;
-    const ImageOutcome outcome =
+    const RenderOutcome outcome =
         renderToFile(quest, *request.value, choices.format, choices.scale, choices.grid);
     switch (outcome.status) {
-        case ImageStatus::Written:
+        case RenderStatus::Written:
             ++counts.written;
             return {request.value->outputPath + " written\n", {}};
-        case ImageStatus::NothingToDo:
+        case RenderStatus::NothingToDo:
             ++counts.nothingToDo;
             return {picture.id + ": nothing to do\n", {}};
         default:

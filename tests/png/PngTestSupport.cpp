@@ -46,7 +46,10 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
 }
 
 std::optional<DecodedPng> decodePng(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = readBytes(path);
+    return decodePngBytes(readBytes(path));
+}
+
+std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes) {
     DecodedPng decoded;
     int channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),

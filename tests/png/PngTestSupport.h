@@ -32,6 +32,7 @@ struct DecodedPng {
     }
 };
 std::optional<DecodedPng> decodePng(const std::string& path);
+std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes);
 
 // The IHDR colour type and the PLTE chunk's bytes, read by hand.
 struct PngChunks {

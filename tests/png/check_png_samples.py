@@ -12,6 +12,8 @@ SAMPLES = [
     ("indexed-1x1.png", 1, 1, "P"),
     ("rgb-259x6.png", 259, 6, "RGB"),
     ("rgb-1x3.png", 1, 3, "RGB"),
+    ("rgb-300x582.png", 300, 582, "RGB"),
+    ("indexed-1000x700.png", 1000, 700, "P"),
 ]
 
 
