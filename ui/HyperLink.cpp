@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/AppModule.h"
+#include "shell/AppModule.h"
 #include "ui/SystemDialogs.h"
 
 namespace cartolux {
