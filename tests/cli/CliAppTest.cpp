@@ -68,7 +68,7 @@ TEST(CliApp, ParseErrorsAreUsageErrors) {
         std::string named;  // what the message must name
     };
     const Case cases[] = {
-        {{}, "info, grid or render"},
+        {{}, "info, grid, render or atlas"},
         {{"draw", file.path()}, "draw"},
         {{"info"}, "quest is required"},
         {{"info", file.path(), "--colour"}, "--colour"},
