@@ -21,17 +21,11 @@ using testing_support::runWith;
 class AtlasCommandTest : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ =
-            fs::path(testing::TempDir()) /
-            ("atlas-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         questPath_ = pathOf("fixture.qsu");
         ASSERT_TRUE(test::fixtureQuest().writeTo(questPath_));
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
-    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
+    std::string pathOf(const std::string& name) const { return folder_ / name; }
 
     CliRun atlas(const std::string& outputDir, const std::vector<std::string>& options = {}) {
         std::vector<std::string> arguments{"atlas", questPath_, "--output-dir", outputDir};
@@ -46,10 +40,10 @@ class AtlasCommandTest : public testing::Test {
         arguments.insert(arguments.end(), options.begin(), options.end());
         const CliRun run = runWith(arguments);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        return test::readBytes(path);
+        return test::readFile(path);
     }
 
-    fs::path folder_;
+    test::TestFolder folder_;
     std::string questPath_;
 };
 
@@ -91,7 +85,7 @@ TEST_F(AtlasCommandTest, EveryPictureIsTheSingleRenderOfTheSameRequest) {
             options.insert(options.end(), c.renderOptions.begin(), c.renderOptions.end());
             const std::string path = (fs::path(out) / "pictures" / picture.file).string();
             ASSERT_TRUE(fs::exists(path)) << run.out;
-            EXPECT_TRUE(singlePng(options) == test::readBytes(path));
+            EXPECT_TRUE(singlePng(options) == test::readFile(path));
             EXPECT_TRUE(test::decodePng(path).has_value());
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(out) / "pictures"),
@@ -163,7 +157,7 @@ TEST_F(AtlasCommandTest, OptionsThatCannotBeReadAreUsageErrorsBeforeAnythingIsWr
 
 TEST_F(AtlasCommandTest, OutputFolderThatIsAFileIsReportedByItsPath) {
     const std::string out = pathOf("taken");
-    testing_support::writeText(out, "the user's file");
+    ASSERT_TRUE(test::writeFile(out, "the user's file"));
     const CliRun run = atlas(out);
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.err.find("cartolux-cli atlas: " + out), 0u) << run.err;
