@@ -40,6 +40,9 @@ class CSetTable {
     std::uint16_t word555(unsigned entry, unsigned colour) const {
         return words_[16 * (entry & 15) + (colour & 15)];
     }
+    // The 48 bytes of the cset that entry `entry` refers to: 16 colours of
+    // red, green, blue as stored.
+    const std::uint8_t* csetBytes(unsigned entry) const { return entries_[entry & 15]; }
     // The 16 words of entry `entry`, colour 0 first.
     const std::uint16_t* words555(unsigned entry) const { return &words_[16 * (entry & 15)]; }
 
