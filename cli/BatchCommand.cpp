@@ -51,13 +51,13 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 // batch's threads, so it touches nothing but its own request and output.
 PictureReport renderPicture(const QuestExport& quest, const RenderRequest& request,
                             const RenderChoices& choices, const std::string& name, Counts& counts) {
-    const ImageOutcome outcome =
+    const RenderOutcome outcome =
         renderToFile(quest, request, choices.format, choices.scale, choices.grid);
     switch (outcome.status) {
-        case ImageStatus::Written:
+        case RenderStatus::Written:
             ++counts.written;
             return {request.outputPath + " written\n", {}};
-        case ImageStatus::NothingToDo:
+        case RenderStatus::NothingToDo:
             ++counts.nothingToDo;
             return {name + ": nothing to do\n", {}};
         default:

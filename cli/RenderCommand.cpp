@@ -210,13 +210,13 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         err << messageStart("render") << request.error << '\n';
         return kExitUsage;
     }
-    const ImageOutcome outcome = renderToFile(quest, *request.value, choices.value->format,
-                                              choices.value->scale, choices.value->grid);
+    const RenderOutcome outcome = renderToFile(quest, *request.value, choices.value->format,
+                                               choices.value->scale, choices.value->grid);
     switch (outcome.status) {
-        case ImageStatus::Written:
+        case RenderStatus::Written:
             out << request.value->outputPath << " successfully written.\n";
             return kExitDone;
-        case ImageStatus::NothingToDo:
+        case RenderStatus::NothingToDo:
             err << "Nothing to do\n";
             return kExitNothingToDo;
         default:

@@ -63,17 +63,16 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Render
         if (!current || current->map() >= quest.mapCount()) return std::nullopt;
         job->mapIndex = current->map();
         job->dmap = current;
-        job->dmapType = current->type() & 3;
     }
     job->bitsPerPixel = mapMode && request.firstPaletteChecked ? 16 : 8;
-    job->bytesPerPixel = job->bitsPerPixel / 8;
     if (request.arbitraryPaletteChecked)
         job->paletteChoice = arbitraryPalette(request);
     else
         job->paletteChoice = current ? current->color() : -1;
 
     // The door rule and the column count read the DMap list's current entry
-    // in Map mode too, where its control is disabled.
+    // in Map mode too, where its control is disabled. They go by the DMap's
+    // kind, its type's low two bits (see DMapRecord::type).
     const int currentType = current ? current->type() & 3 : -1;
     job->gridColumns = mapMode || currentType == kOverworld ? kGridColumns : kWindowColumns;
     job->switches.drawDoors = currentType == kDungeon && request.doorsChecked;
@@ -92,7 +91,6 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Render
                    kScreenWidthPx;
     job->heightPx =
         static_cast<std::uint32_t>(rectangle.lastRow - rectangle.firstRow + 1) * kScreenHeightPx;
-    job->rowStride = job->widthPx * static_cast<std::uint32_t>(job->bytesPerPixel);
     job->firstRow = rectangle.firstRow;
     job->lastRow = rectangle.lastRow;
     job->firstColumn = rectangle.firstColumn + xOffset;

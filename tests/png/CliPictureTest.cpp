@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,24 +36,18 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 bool isPng(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = test::readBytes(path);
+    const std::vector<std::uint8_t> bytes = test::readFile(path);
     return bytes.size() > 8 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
 }
 
 class CliPictureTest : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) /
-                  ("cli-picture-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         questPath_ = pathOf("fixture.qsu");
         ASSERT_TRUE(test::fixtureQuest().writeTo(questPath_));
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
-    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
+    std::string pathOf(const std::string& name) const { return folder_ / name; }
 
     // The in-place bitmap of a single render with these options.
     RawBmp singleBmp(std::vector<std::string> options) {
@@ -66,7 +59,7 @@ class CliPictureTest : public testing::Test {
         return test::readBmp(path).value_or(RawBmp{});
     }
 
-    fs::path folder_;
+    test::TestFolder folder_;
     std::string questPath_;
 };
 
@@ -233,7 +226,7 @@ BatchResult batchResult(const CliRun& run, const std::string& dir) {
     }
     for (const auto& entry : fs::directory_iterator(dir))
         result.files.emplace_back(entry.path().filename().string(),
-                                  test::readBytes(entry.path().string()));
+                                  test::readFile(entry.path().string()));
     std::sort(result.files.begin(), result.files.end());
     return result;
 }
@@ -292,7 +285,7 @@ TEST_F(CliPictureTest, ExportWithoutListedDMapsWritesNothingAndSucceeds) {
 
 TEST_F(CliPictureTest, BatchThatCannotWriteReportsEachPictureAndFails) {
     const std::string blocker = pathOf("not-a-folder");
-    { std::ofstream(blocker) << "x"; }
+    ASSERT_TRUE(test::writeFile(blocker, "x"));
     const CliRun run = runRender(
         {questPath_, "--all-dmaps", "--output-dir", blocker, "--format", "png", "--jobs", "3"});
     EXPECT_EQ(run.exitCode, 4);

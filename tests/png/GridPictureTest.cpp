@@ -99,17 +99,11 @@ struct Case {
 class GridPictureTest : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) /
-                  ("grid-picture-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        questPath_ = (folder_ / "plain.qsu").string();
+        questPath_ = folder_ / "plain.qsu";
         ASSERT_TRUE(plainQuest().writeTo(questPath_));
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
-    fs::path folder_;
+    test::TestFolder folder_;
     std::string questPath_;
 };
 
@@ -129,7 +123,7 @@ TEST_F(GridPictureTest, LinesLieOnScreenBoundariesAndLabelsNameTheMapScreens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = (folder_ / c.file).string();
+        const std::string path = folder_ / c.file;
         std::vector<std::string> arguments{"render", questPath_, "-o", path};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         if (c.grid) arguments.push_back("--grid");

@@ -1,8 +1,6 @@
 #include "tests/png/PngTestSupport.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "quest/SelectionModel.h"
 
@@ -40,13 +38,8 @@ void fillScreen(builder::QuestBuilder& quest, int map, int screen) {
 
 }  // namespace
 
-std::vector<std::uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::optional<DecodedPng> decodePng(const std::string& path) {
-    return decodePngBytes(readBytes(path));
+    return decodePngBytes(readFile(path));
 }
 
 std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes) {
@@ -62,7 +55,7 @@ std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes)
 }
 
 PngChunks readPngChunks(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = readBytes(path);
+    const std::vector<std::uint8_t> bytes = readFile(path);
     PngChunks chunks;
     if (bytes.size() < 33) return chunks;
     chunks.colourType = bytes[25];
@@ -91,7 +84,7 @@ std::array<std::uint8_t, 3> RawBmp::tableColour(unsigned i) const {
 
 std::optional<RawBmp> readBmp(const std::string& path) {
     RawBmp bmp;
-    bmp.bytes = readBytes(path);
+    bmp.bytes = readFile(path);
     if (bmp.bytes.size() < 58 || bmp.bytes[0] != 'B' || bmp.bytes[1] != 'M') return std::nullopt;
     bmp.width = int(littleEndian32(bmp.bytes, 18));
     bmp.height = int(littleEndian32(bmp.bytes, 22));
