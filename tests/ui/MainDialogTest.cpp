@@ -199,9 +199,11 @@ TEST_F(MainDialogTest, TemplateHoldsTheControlsInTabOrderWithTheStylesTheProgram
         EXPECT_FALSE(IsWindowEnabled(child));
         EXPECT_FALSE(checked(IDC_GRID_FIRST + i));
         const RECT place = clientRectOf(window, child);
-        if (i % 16 == 0) {
-            if (i > 0) EXPECT_EQ(place.top, rowStart.bottom);
-            if (i > 0) EXPECT_EQ(place.left, rowStart.left);
+        if (i == 0) {
+            rowStart = place;
+        } else if (i % 16 == 0) {
+            EXPECT_EQ(place.top, rowStart.bottom);
+            EXPECT_EQ(place.left, rowStart.left);
             rowStart = place;
         } else {
             EXPECT_EQ(place.left, previous.right);
