@@ -49,6 +49,9 @@ class CSetTable {
         return CSet(entries_[entry & 15]).colour(colour & 15);
     }
 
+    // The 48 bytes of the cset that entry `entry` refers to: 16 colours of
+    // red, green, blue as stored.
+    const std::uint8_t* csetBytes(unsigned entry) const { return entries_[entry & 15]; }
     // Colour-table entry `index` (0 to 255) of an 8-bit picture: colour
     // index mod 16 of entry index / 16.
     Rgb6 tableColour(int index) const { return colour(index / 16, index % 16); }

@@ -1,5 +1,8 @@
 #include "render/RenderJob.h"
 
+#include <memory>
+#include <new>
+
 #include "render/GridOverlay.h"
 
 namespace cartolux {
@@ -96,7 +99,11 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Render
 }
 
 void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
-    const DrawContext context{&quest, target, job.switches};
+    // Without memory for the screen buffer every pass draws straight into the
+    // target, to the same bytes, only slower.
+    const std::unique_ptr<ScreenBuffer> buffer(new (std::nothrow) ScreenBuffer);
+    const DrawContext context{&quest, target, job.switches, buffer.get(),
+                              cellPainter(target.bytesPerPixel)};
     for (int row = job.firstRow; row <= job.lastRow; ++row) {
         for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
             if (!job.isSelected(row, column)) continue;
