@@ -5,6 +5,7 @@
 
 #include "app/AppModule.h"
 #include "app/MessageLoop.h"
+#include "mapping/OutputSignals.h"
 #include "ui/MainDialog.h"
 
 namespace cartolux {
@@ -15,6 +16,7 @@ int startUpShowCommand(const STARTUPINFOA& info) {
 
 void startUp() {
     if (!GetCommandLineA()) ExitProcess(static_cast<UINT>(-1));
+    ignoreOutputSignals();
     STARTUPINFOA info{};
     info.cb = sizeof info;
     info.dwFlags = 0;

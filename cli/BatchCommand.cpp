@@ -163,10 +163,14 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
                                         ignored);  // a failure shows on every picture
 
     Counts counts;
-    for (const auto& [name, request] : requests)
+    for (const auto& [name, request] : requests) {
         renderPicture(quest, request, choices, name, counts, out, err);
+        // Every later picture would read the same zeros: the batch stops.
+        if (quest.changedWhileOpen()) break;
+    }
     out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
         << counts.failed << " failed\n";
+    if (quest.changedWhileOpen()) return kExitExport;
     return counts.failed == 0 ? kExitDone : kExitOutput;
 }
 

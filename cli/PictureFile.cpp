@@ -89,6 +89,9 @@ ImageOutcome renderToFile(const QuestExport& quest, const RenderRequest& request
     MapImage image;
     const ImageOutcome rendered = renderImage(quest, request, image);
     if (rendered.status != ImageStatus::Written) return rendered;
+    // The 8-bit colour table is still read from the export while the file is
+    // written; a change caught up to here is not written at all.
+    if (quest.changedWhileOpen()) return {ImageStatus::ExportChanged, exportChangedError()};
     if (quest.mapping().isSameFile(request.outputPath))
         return {ImageStatus::CreateFailed, fileInUseError()};
     return format == ImageFormat::Png ? writePng(image, scale, request.outputPath)

@@ -207,6 +207,14 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         case ImageStatus::NothingToDo:
             err << "Nothing to do\n";
             return kExitNothingToDo;
+        case ImageStatus::ExportChanged:
+            err << messageStart("render") << options.questPath << ": " << outcome.error.text
+                << '\n';
+            return kExitExport;
+        case ImageStatus::OutputChanged:
+            err << messageStart("render") << request.value->outputPath << ": " << outcome.error.text
+                << '\n';
+            return kExitOutput;
         default:
             break;
     }

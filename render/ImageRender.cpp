@@ -26,6 +26,10 @@ ImageStatus imageStatusOf(RenderStatus status) {
             return ImageStatus::MappingFailed;
         case RenderStatus::ViewFailed:
             return ImageStatus::ViewFailed;
+        case RenderStatus::ExportChanged:
+            return ImageStatus::ExportChanged;
+        case RenderStatus::OutputChanged:
+            return ImageStatus::OutputChanged;
     }
     return ImageStatus::CreateFailed;
 }
@@ -74,7 +78,10 @@ ImageOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage& 
     fillBackground(image);
     const PixelTarget target{image.pixels.data(), image.widthPx, image.heightPx,
                              image.bytesPerPixel(), &job.csets};
-    drawSelectedScreens(quest, job, target);
+    if (!drawSelectedScreens(quest, job, target) || quest.changedWhileOpen()) {
+        image.pixels = {};
+        return {ImageStatus::ExportChanged, exportChangedError()};
+    }
     image.csets = job.csets;
     return {ImageStatus::Written, {}};
 }
@@ -131,6 +138,10 @@ ImageOutcome writeBmp(const MapImage& image, int scale, const std::string& path)
         bmpRow(image, image.pixels.data() + std::size_t{row} * image.rowBytes(), scale, first);
         for (std::uint32_t k = 1; k < factor; ++k)
             std::copy_n(first, outRowBytes, first + std::size_t{k} * outRowBytes);
+    }
+    if (bitmap.outputChanged()) {
+        bitmap.discard();
+        return {ImageStatus::OutputChanged, outputChangedError()};
     }
     bitmap.close();
     return {ImageStatus::Written, {}};

@@ -53,6 +53,8 @@ enum class ImageStatus {
     ViewFailed,     // enlarged bitmap: mapping its view failed
     EncodeFailed,   // PNG: the encoder or writing the file failed
     OutOfMemory,    // the picture does not fit in memory
+    ExportChanged,  // the export's file changed under its view
+    OutputChanged,  // the output's file changed while it was written
 };
 
 struct ImageOutcome {

@@ -95,7 +95,7 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Render
     return job;
 }
 
-void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
+bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
     const DrawContext context{&quest, target, job.switches};
     for (int row = job.firstRow; row <= job.lastRow; ++row) {
         for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
@@ -107,8 +107,10 @@ void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTa
             // its overlays, doors and item included.
             if (job.bitsPerPixel == 16) job.csets.useLevelPalette(screen->color());
             drawScreen(context, *screen, job.screenOrigin(row, column));
+            if (quest.changedWhileOpen()) return false;
         }
     }
+    return true;
 }
 
 std::ptrdiff_t RenderJob::screenOrigin(int row, int column) const {

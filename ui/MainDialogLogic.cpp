@@ -31,6 +31,8 @@ MessageSpec renderReport(const RenderOutcome& outcome, const std::string& output
         case RenderStatus::CreateFailed:
         case RenderStatus::MappingFailed:
         case RenderStatus::ViewFailed:
+        case RenderStatus::ExportChanged:
+        case RenderStatus::OutputChanged:
             break;
     }
     return {outcome.error.text, kGeneralErrorTitle, MessageIcon::Warning};
