@@ -20,7 +20,7 @@ enum class ViewAccess { ReadOnly, ReadWrite };
 // Installs the fault handler on first use. At most kMaxWatchedViews views are
 // watched at a time; a view beyond that is mapped but not watched.
 inline constexpr std::size_t kMaxWatchedViews = 64;
-void watchView(void* base, std::size_t size, ViewAccess access);
+void watchView(const void* base, std::size_t size, ViewAccess access);
 
 // True once a fault was caught in the watched view at `base`; false for a
 // view that is not watched.
@@ -28,6 +28,6 @@ bool viewFaulted(const void* base);
 
 // Stops watching the view at `base` and unmaps it, however it is mapped now
 // (the file's view, or the zero pages put in after a fault).
-void unmapWatchedView(void* base, std::size_t size);
+void unmapWatchedView(const void* base, std::size_t size);
 
 }  // namespace cartolux

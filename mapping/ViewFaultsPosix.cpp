@@ -69,18 +69,18 @@ void installHandler() {
 
 }  // namespace
 
-void watchView(void* base, std::size_t size, ViewAccess access) {
+void watchView(const void* base, std::size_t size, ViewAccess access) {
     if (!base || size == 0) return;
     installHandler();
     viewfaults::claimSlot(reinterpret_cast<std::uintptr_t>(base), size, access);
 }
 
-void unmapWatchedView(void* base, std::size_t size) {
+void unmapWatchedView(const void* base, std::size_t size) {
     if (!base) return;
     if (viewfaults::WatchedView* slot = viewfaults::slotOf(reinterpret_cast<std::uintptr_t>(base)))
         slot->base.store(0);
     // One call unmaps the file's pages and any zero pages alike.
-    munmap(base, size);
+    munmap(const_cast<void*>(base), size);
 }
 
 }  // namespace cartolux

@@ -46,20 +46,20 @@ void installHandler() {
 
 }  // namespace
 
-void watchView(void* base, std::size_t size, ViewAccess access) {
+void watchView(const void* base, std::size_t size, ViewAccess access) {
     if (!base || size == 0) return;
     installHandler();
     if (!viewfaults::claimSlot(reinterpret_cast<std::uintptr_t>(base), size, access)) return;
     replaced[slotIndex(viewfaults::slotOf(reinterpret_cast<std::uintptr_t>(base)))].store(false);
 }
 
-void unmapWatchedView(void* base, std::size_t /*size*/) {
+void unmapWatchedView(const void* base, std::size_t /*size*/) {
     if (!base) return;
     viewfaults::WatchedView* slot = viewfaults::slotOf(reinterpret_cast<std::uintptr_t>(base));
     const bool zeroPages = slot && replaced[slotIndex(slot)].exchange(false);
     if (slot) slot->base.store(0);
     if (zeroPages)
-        VirtualFree(base, 0, MEM_RELEASE);
+        VirtualFree(const_cast<void*>(base), 0, MEM_RELEASE);
     else
         UnmapViewOfFile(base);
 }
