@@ -3,6 +3,7 @@
 
 #include "cli/BatchCommand.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/NumberList.h"
 #include "quest/SelectionModel.h"
@@ -30,10 +32,11 @@ bool isSafe(char c) {
            c == '-' || c == '_';
 }
 
+// Counted by the batch's threads at once.
 struct Counts {
-    int written = 0;
-    int nothingToDo = 0;
-    int failed = 0;
+    std::atomic<int> written{0};
+    std::atomic<int> nothingToDo{0};
+    std::atomic<int> failed{0};
 };
 
 // The folder as given, then the system's own separator and the name.
@@ -44,24 +47,22 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
 
-// One picture of a request built by the single-render rules.
-void renderPicture(const QuestExport& quest, const RenderRequest& request,
-                   const RenderChoices& choices, const std::string& name, Counts& counts,
-                   std::ostream& out, std::ostream& err) {
-    const ImageOutcome outcome = renderToFile(quest, request, choices.format, choices.scale);
+// One picture of a request built by the single-render rules; called on the
+// batch's threads, so it touches nothing but its own request and output.
+PictureReport renderPicture(const QuestExport& quest, const RenderRequest& request,
+                            const RenderChoices& choices, const std::string& name, Counts& counts) {
+    const RenderOutcome outcome =
+        renderToFile(quest, request, choices.format, choices.scale, choices.grid);
     switch (outcome.status) {
-        case ImageStatus::Written:
-            out << request.outputPath << " written\n";
+        case RenderStatus::Written:
             ++counts.written;
-            return;
-        case ImageStatus::NothingToDo:
-            out << name << ": nothing to do\n";
+            return {request.outputPath + " written\n", {}};
+        case RenderStatus::NothingToDo:
             ++counts.nothingToDo;
-            return;
+            return {name + ": nothing to do\n", {}};
         default:
-            err << request.outputPath << ": General Error: " << outcome.error.text << '\n';
             ++counts.failed;
-            return;
+            return {{}, request.outputPath + ": General Error: " + outcome.error.text + '\n'};
     }
 }
 
@@ -163,13 +164,16 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
                                         ignored);  // a failure shows on every picture
 
     Counts counts;
-    for (const auto& [name, request] : requests) {
-        renderPicture(quest, request, choices, name, counts, out, err);
-        // Every later picture would read the same zeros: the batch stops.
-        if (quest.changedWhileOpen()) break;
-    }
+    runPictures(
+        requests.size(), choices.jobs,
+        [&](std::size_t i) {
+            return renderPicture(quest, requests[i].second, choices, requests[i].first, counts);
+        },
+        out, err);
     out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
         << counts.failed << " failed\n";
+    // Once the export changed under its view every later picture fails at its
+    // first screen; the batch reports the export, not the outputs.
     if (quest.changedWhileOpen()) return kExitExport;
     return counts.failed == 0 ? kExitDone : kExitOutput;
 }

@@ -81,6 +81,8 @@ struct RenderOptions {
     bool allDMaps = false;
     bool allMaps = false;
     std::optional<std::string> outputDir;
+    bool grid = false;
+    std::optional<std::string> jobs;  // threads of a batch; by default one per core
 };
 
 enum class PaletteOption { Own, Main, Level };
@@ -103,6 +105,8 @@ struct RenderChoices {
     bool allDMaps = false;                 // a picture per listed DMap
     bool allMaps = false;                  // a picture per map, in Map mode
     std::optional<std::string> outputDir;  // where a batch writes its pictures
+    bool grid = false;                     // the screen grid drawn on the pictures
+    int jobs = 1;                          // the threads a batch draws its pictures on
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);

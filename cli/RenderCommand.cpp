@@ -2,6 +2,7 @@
 // window's controls would hold it.
 
 #include "cli/BatchCommand.h"
+#include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/NumberList.h"
@@ -12,6 +13,7 @@ namespace cartolux::cli {
 namespace {
 
 constexpr int kLayerCount = 6;
+constexpr int kMaxJobs = 1024;
 
 Checked<std::vector<int>> readList(std::string_view option, const std::string& text, int first,
                                    int last) {
@@ -115,6 +117,15 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     const bool batch = options.allDMaps || options.allMaps;
     if (options.allDMaps && options.allMaps) return "--all-dmaps and --all-maps: give one of them";
     if (options.outputDir && !batch) return "--output-dir: give --all-dmaps or --all-maps with it";
+    if (options.jobs && !batch) return "--jobs: give --all-dmaps or --all-maps with it";
+    choices.jobs = defaultJobCount();
+    if (options.jobs) {
+        const auto jobs = parseNumber(*options.jobs);
+        if (!jobs || *jobs < 1 || *jobs > static_cast<std::uint64_t>(kMaxJobs))
+            return "--jobs '" + *options.jobs + "': give a whole number from 1 to " +
+                   std::to_string(kMaxJobs);
+        choices.jobs = static_cast<int>(*jobs);
+    }
     if (!batch) return {};
     const char* batchOption = options.allDMaps ? "--all-dmaps" : "--all-maps";
     if (options.output) return std::string(batchOption) + ": give --output-dir DIR instead of -o";
@@ -165,6 +176,7 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     choices.doors = options.doors;
     choices.items = options.items;
     choices.output = options.output;
+    choices.grid = options.grid;
     if (auto error = readOutputForm(options, choices); !error.empty()) return {std::nullopt, error};
     return {std::move(choices), {}};
 }
@@ -198,20 +210,20 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         err << messageStart("render") << request.error << '\n';
         return kExitUsage;
     }
-    const ImageOutcome outcome =
-        renderToFile(quest, *request.value, choices.value->format, choices.value->scale);
+    const RenderOutcome outcome = renderToFile(quest, *request.value, choices.value->format,
+                                               choices.value->scale, choices.value->grid);
     switch (outcome.status) {
-        case ImageStatus::Written:
+        case RenderStatus::Written:
             out << request.value->outputPath << " successfully written.\n";
             return kExitDone;
-        case ImageStatus::NothingToDo:
+        case RenderStatus::NothingToDo:
             err << "Nothing to do\n";
             return kExitNothingToDo;
-        case ImageStatus::ExportChanged:
+        case RenderStatus::ExportChanged:
             err << messageStart("render") << options.questPath << ": " << outcome.error.text
                 << '\n';
             return kExitExport;
-        case ImageStatus::OutputChanged:
+        case RenderStatus::OutputChanged:
             err << messageStart("render") << request.value->outputPath << ": " << outcome.error.text
                 << '\n';
             return kExitOutput;

@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         misuse(image, misuseKind, path);
         return 0;
     }
-    const ImageOutcome outcome = writePng(image, scale, path);
-    if (outcome.status != ImageStatus::Written) finding("a valid picture was not written");
+    const RenderOutcome outcome = writePng(image, scale, path);
+    if (outcome.status != RenderStatus::Written) finding("a valid picture was not written");
     checkWritten(image, scale, path);
     std::remove(path.c_str());
     return 0;

@@ -184,16 +184,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.outputPath = inPlace;
     const RenderOutcome outcome = generate(opened, request);
     MapImage image;
-    const ImageOutcome rendered = renderImage(opened, request, image);
+    const RenderOutcome rendered = renderImage(opened, request, image);
     if (outcome.status == RenderStatus::NothingToDo) {
-        if (rendered.status != ImageStatus::NothingToDo)
+        if (rendered.status != RenderStatus::NothingToDo)
             finding("the in-memory render drew what the bitmap had nothing to do for");
         if (fuzzing::fileExists(inPlace)) finding("a run with nothing to do wrote a file");
         return 0;
     }
-    if (outcome.status != RenderStatus::Written || rendered.status != ImageStatus::Written)
+    if (outcome.status != RenderStatus::Written || rendered.status != RenderStatus::Written)
         finding("a valid render failed");
-    if (writeBmp(image, 1, inMemory).status != ImageStatus::Written)
+    if (writeBmp(image, 1, inMemory).status != RenderStatus::Written)
         finding("the in-memory picture was not written");
     if (fuzzing::readFileBytes(inPlace) != fuzzing::readFileBytes(inMemory))
         finding("the in-place and the in-memory bitmaps differ");

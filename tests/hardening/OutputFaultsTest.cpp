@@ -13,23 +13,25 @@
 #include "render/Generate.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/OutputFaults.h"
-#include "tests/hardening/ScratchFolder.h"
 #include "tests/hardening/TestMount.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 
 namespace cartolux::hardening {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test::contentsOf;
+using test::readText;
+using test::writeFile;
+
 constexpr int kExitNothingToDo = 1;
 constexpr int kExitOutputError = 4;
 
 class OutputFaults : public ::testing::Test {
   protected:
-    OutputFaults()
-        : folder_(::testing::UnitTest::GetInstance()->current_test_info()->name()),
-          questBytes_(asText(soundQuest().bytes())),
-          questPath_(folder_ / "quest.qsu") {
+    OutputFaults() : questBytes_(asText(soundQuest().bytes())), questPath_(folder_ / "quest.qsu") {
         EXPECT_TRUE(writeFile(questPath_, questBytes_));
     }
 
@@ -74,9 +76,9 @@ class OutputFaults : public ::testing::Test {
         }
     }
 
-    void expectQuestUnchanged() { EXPECT_EQ(readFile(questPath_), questBytes_); }
+    void expectQuestUnchanged() { EXPECT_EQ(readText(questPath_), questBytes_); }
 
-    ScratchFolder folder_;
+    const test::TestFolder folder_;
     std::string questBytes_;
     std::string questPath_;
 };
@@ -91,7 +93,7 @@ TEST_F(OutputFaults, APathThatIsAFolderIsReportedAndTheFolderKept) {
     ASSERT_TRUE(writeFile(folder_ / "pictures" + "/inside.txt", "kept"));
     expectRefused(folder_ / "pictures", folder_.path());
     EXPECT_TRUE(fs::is_directory(folder_ / "pictures"));
-    EXPECT_EQ(readFile(folder_ / "pictures" + "/inside.txt"), "kept");
+    EXPECT_EQ(readText(folder_ / "pictures" + "/inside.txt"), "kept");
 }
 
 // A folder that refuses writes: a read-only tmpfs as root (permissions do not
@@ -145,7 +147,7 @@ TEST_F(OutputFaults, AReadOnlyFileIsReportedAndKeptByteForByte) {
     ReadOnlyPlace place(folder_ / "locked", "map.bmp", kept);
     if (!place.skip().empty()) GTEST_SKIP() << place.skip();
     expectRefused(folder_ / "locked" + "/map.bmp", folder_.path());
-    EXPECT_EQ(readFile(folder_ / "locked" + "/map.bmp"), kept);
+    EXPECT_EQ(readText(folder_ / "locked" + "/map.bmp"), kept);
 }
 
 TEST_F(OutputFaults, TheOpenExportIsRefusedAndKept) {
@@ -178,7 +180,7 @@ TEST_F(OutputFaults, AnExportNamedLikeItsDefaultOutputIsRefusedAndKept) {
     const CliRun run = runCommandLine({"render", path, "--map", "1"});
     EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
     EXPECT_NE(run.err.find("General Error: "), std::string::npos) << run.err;
-    EXPECT_EQ(readFile(path), questBytes_);
+    EXPECT_EQ(readText(path), questBytes_);
     EXPECT_EQ(contentsOf(folder_.path()), before);
 }
 
@@ -240,7 +242,7 @@ TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
             EXPECT_NE(run.err.find("Nothing to do"), std::string::npos) << run.err;
         }
         EXPECT_EQ(contentsOf(folder_.path()), before);
-        EXPECT_EQ(readFile(folder_ / "kept.bmp"), kept);
+        EXPECT_EQ(readText(folder_ / "kept.bmp"), kept);
         expectQuestUnchanged();
     }
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "mapping/SystemError.h"
+
+namespace cartolux {
+
+// How a run that writes a picture ended: the in-place bitmap, an enlarged
+// bitmap or a PNG. Every failure leaves no file behind.
+enum class RenderStatus {
+    Written,        // the picture was written
+    NothingToDo,    // no selected cell: no file was created or touched
+    CreateFailed,   // creating or sizing the output file failed
+    MappingFailed,  // bitmap: mapping the sized file failed
+    ViewFailed,     // bitmap: mapping a view of that mapping failed
+    EncodeFailed,   // PNG: the encoder or writing the file failed
+    OutOfMemory,    // the picture held in memory does not fit
+    ExportChanged,  // the export's file changed under its view while it was read
+    OutputChanged,  // the output's file changed under its view while it was written
+};
+
+struct RenderOutcome {
+    RenderStatus status = RenderStatus::Written;
+    SystemError error;  // for the failures: the system's or the encoder's text
+};
+
+// The program's own texts for a file that changed under its view.
+SystemError exportChangedError();  // "the quest export changed while it was read"
+SystemError outputChangedError();  // "the output changed while it was written"
+
+}  // namespace cartolux
