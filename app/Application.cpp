@@ -3,9 +3,9 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "mapping/OutputSignals.h"
 #include "shell/AppModule.h"
 #include "shell/MessageLoop.h"
-#include "mapping/OutputSignals.h"
 #include "ui/MainDialog.h"
 
 namespace cartolux {

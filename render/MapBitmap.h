@@ -126,7 +126,7 @@ class MapBitmap {
 
     // True once a fault was caught in the file's view: another process
     // truncated the file, and what was stored past that point is lost.
-    bool outputChanged() const { return viewFaulted(file_.data()); }
+    bool outputChanged() { return viewFaulted(file_.data()); }
     const SystemError& error() const { return file_.error(); }
     std::uint32_t widthPx() const { return widthPx_; }
     std::uint32_t heightPx() const { return heightPx_; }

@@ -20,12 +20,15 @@
 
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/OutputFaults.h"
-#include "tests/hardening/ScratchFolder.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 
 namespace cartolux::hardening {
 namespace {
 
 namespace fs = std::filesystem;
+using test::contentsOf;
+using test::writeFile;
 
 constexpr int kExitExport = 3;
 constexpr int kExitOutput = 4;
@@ -89,9 +92,7 @@ const std::vector<OutputForm>& everyForm() {
 class ChangesFromOutside : public ::testing::Test {
   protected:
     ChangesFromOutside()
-        : folder_(::testing::UnitTest::GetInstance()->current_test_info()->name()),
-          questBytes_(asText(soundQuest().bytes())),
-          outFolder_(folder_.path() / "out") {
+        : questBytes_(asText(soundQuest().bytes())), outFolder_(folder_.path() / "out") {
         fs::create_directories(outFolder_);
     }
 
@@ -157,7 +158,7 @@ class ChangesFromOutside : public ::testing::Test {
         return took;
     }
 
-    ScratchFolder folder_;
+    test::TestFolder folder_;
     std::string questBytes_;
     fs::path outFolder_;
 };

@@ -12,10 +12,14 @@
 #include "mapping/FileMapping.h"
 #include "mapping/WindowsHeaders.h"
 #include "tests/hardening/HardeningQuests.h"
-#include "tests/hardening/ScratchFolder.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 
 namespace cartolux::hardening {
 namespace {
+
+using test::readText;
+using test::writeFile;
 
 constexpr const char* kTargetVariable = "CARTOLUX_SHARING_TARGET";
 
@@ -87,7 +91,7 @@ void expectSecondProcessRefused(const std::string& path) {
 }
 
 TEST(SharingMode, ASecondProcessCannotWriteOrCutTheOpenExport) {
-    ScratchFolder folder("sharing-export");
+    test::TestFolder folder;
     const std::string path = folder / "quest.qsu";
     const std::string bytes = asText(soundQuest().bytes());
     ASSERT_TRUE(writeFile(path, bytes));
@@ -95,11 +99,11 @@ TEST(SharingMode, ASecondProcessCannotWriteOrCutTheOpenExport) {
     ASSERT_EQ(mapping.open(path), ReadOnlyMapping::Failure::None);
     expectSecondProcessRefused(path);
     mapping.close();
-    EXPECT_EQ(readFile(path), bytes);
+    EXPECT_EQ(readText(path), bytes);
 }
 
 TEST(SharingMode, ASecondProcessCannotWriteOrCutAMappedOutput) {
-    ScratchFolder folder("sharing-output");
+    test::TestFolder folder;
     const std::string path = folder / "picture.bmp";
     WritableMapping mapping;
     ASSERT_EQ(mapping.create(path), WritableMapping::Failure::None);
@@ -107,7 +111,7 @@ TEST(SharingMode, ASecondProcessCannotWriteOrCutAMappedOutput) {
     mapping.data()[65535] = 7;
     expectSecondProcessRefused(path);
     mapping.close();
-    const std::string written = readFile(path);
+    const std::string written = readText(path);
     ASSERT_EQ(written.size(), 65536u);
     EXPECT_EQ(written[65535], 7);
 }

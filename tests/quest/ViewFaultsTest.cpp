@@ -14,12 +14,13 @@
 
 #include "mapping/FileMapping.h"
 #include "mapping/ViewFaults.h"
-#include "tests/quest/TestFiles.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 
 namespace cartolux {
 namespace {
 
-using testing_support::TempPath;
+using test::TempFile;
 
 constexpr std::size_t kFileSize = 64 * 1024;
 
@@ -33,9 +34,9 @@ std::vector<std::uint8_t> patternBytes() {
 std::size_t pageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 
 TEST(ViewFaults, ReadPastATruncationGivesZerosAndMarksTheView) {
-    TempPath file("view-faults-read.bin");
+    TempFile file("view-faults-read.bin");
     const auto bytes = patternBytes();
-    ASSERT_TRUE(testing_support::writeFile(file.path(), bytes.data(), bytes.size()));
+    ASSERT_TRUE(test::writeFile(file.path(), bytes));
     ReadOnlyMapping mapping;
     ASSERT_EQ(mapping.open(file.path()), ReadOnlyMapping::Failure::None);
     EXPECT_FALSE(viewFaulted(mapping.data()));
@@ -56,7 +57,7 @@ TEST(ViewFaults, ReadPastATruncationGivesZerosAndMarksTheView) {
 }
 
 TEST(ViewFaults, WritePastATruncationIsLostAndMarksTheView) {
-    TempPath file("view-faults-write.bin");
+    TempFile file("view-faults-write.bin");
     WritableMapping mapping;
     ASSERT_EQ(mapping.create(file.path()), WritableMapping::Failure::None);
     ASSERT_EQ(mapping.setSize(kFileSize), WritableMapping::Failure::None);
@@ -67,13 +68,13 @@ TEST(ViewFaults, WritePastATruncationIsLostAndMarksTheView) {
     EXPECT_TRUE(viewFaulted(mapping.data()));
     EXPECT_EQ(view[kFileSize / 2], 9);
     mapping.discard();
-    EXPECT_TRUE(testing_support::readFile(file.path()).empty());
+    EXPECT_TRUE(test::readFile(file.path()).empty());
 }
 
 TEST(ViewFaults, AFaultOutsideEveryWatchedViewStillEndsTheProcess) {
-    TempPath file("view-faults-unwatched.bin");
+    TempFile file("view-faults-unwatched.bin");
     const auto bytes = patternBytes();
-    ASSERT_TRUE(testing_support::writeFile(file.path(), bytes.data(), bytes.size()));
+    ASSERT_TRUE(test::writeFile(file.path(), bytes));
     ReadOnlyMapping watched;  // installs the handler
     ASSERT_EQ(watched.open(file.path()), ReadOnlyMapping::Failure::None);
     EXPECT_EXIT(
