@@ -59,8 +59,11 @@ bool PngStream::writeChunk(const char type[4],
     uLong crc = crc32(0, head + 4, 4);
     if (!sink_(head)) return failed_ = true, false;
     for (const auto& part : parts) {
+        // An empty part is skipped: crc32_z given no buffer gives the initial
+        // value, which would drop what the sum has taken in so far.
+        if (part.empty()) continue;
         crc = crc32_z(crc, part.data(), part.size());
-        if (!part.empty() && !sink_(part)) return failed_ = true, false;
+        if (!sink_(part)) return failed_ = true, false;
     }
     std::uint8_t tail[4];
     putBigEndian32(tail, static_cast<std::uint32_t>(crc));

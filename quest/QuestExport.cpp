@@ -209,16 +209,6 @@ std::optional<MapScreen> QuestExport::screen(std::uint32_t map, std::uint32_t sc
     return MapScreen(view_ + sections_.maps + kMapScreenSize * (kScreensPerMap * map + screen));
 }
 
-std::optional<ComboRecord> QuestExport::combo(std::uint32_t number) const {
-    if (!isOpen_ || number >= comboCount_) return std::nullopt;
-    return ComboRecord(view_ + sections_.combos + kComboRecordSize * number);
-}
-
-std::optional<Tile> QuestExport::tile(std::uint32_t number) const {
-    if (!isOpen_ || number >= tileCount_) return std::nullopt;
-    return Tile(view_ + sections_.tiles + kTileSize * number);
-}
-
 std::optional<DoorComboSet> QuestExport::doorComboSet(std::uint32_t number) const {
     if (!isOpen_ || number >= doorComboSetCount_) return std::nullopt;
     return DoorComboSet(view_ + sections_.doorComboSets + kDoorComboSetSize * number);
