@@ -1,5 +1,11 @@
 #include <iostream>
 
 #include "cli/CliApp.h"
+#include "mapping/OutputSignals.h"
 
-int main(int argc, char** argv) { return cartolux::cli::runCli(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+    // A closed pipe or a file-size limit then fails the write, which is
+    // reported with the output's name, instead of ending the process.
+    cartolux::ignoreOutputSignals();
+    return cartolux::cli::runCli(argc, argv, std::cout, std::cerr);
+}

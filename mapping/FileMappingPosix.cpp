@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "mapping/FileMapping.h"
+#include "mapping/ViewFaults.h"
 
 namespace cartolux {
 
@@ -85,6 +86,7 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
             return Failure::View;
         }
         handles->view = view;
+        watchView(view, handles->size, ViewAccess::ReadOnly);
     }
     error_ = {};
     handles_ = std::move(handles);
@@ -93,7 +95,7 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
 
 void ReadOnlyMapping::close() {
     if (!handles_) return;
-    if (handles_->view) ::munmap(handles_->view, handles_->size);
+    if (handles_->view) unmapWatchedView(handles_->view, handles_->size);
     closeFd(handles_->fd);
     handles_.reset();
 }
@@ -181,6 +183,7 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
         return Failure::View;
     }
     handles_->view = view;
+    watchView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
 #ifdef MADV_POPULATE_WRITE
     // Every page is written: one call that faults them all in costs less than
     // a fault per page. A kernel without it refuses, and the pages fault as usual.
@@ -193,7 +196,7 @@ void WritableMapping::close() {
     if (!handles_) return;
     if (handles_->view) {
         ::msync(handles_->view, static_cast<std::size_t>(size_), MS_SYNC);
-        ::munmap(handles_->view, static_cast<std::size_t>(size_));
+        unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
     }
     closeFd(handles_->fd);
     handles_.reset();
@@ -201,7 +204,7 @@ void WritableMapping::close() {
 
 void WritableMapping::discard() {
     if (!handles_) return;
-    if (handles_->view) ::munmap(handles_->view, static_cast<std::size_t>(size_));
+    if (handles_->view) unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
     handles_->view = nullptr;
     closeFd(handles_->fd);
     handles_.reset();

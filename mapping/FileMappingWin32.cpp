@@ -2,6 +2,7 @@
 // MapViewOfFile; SetFilePointer/SetEndOfFile and FlushViewOfFile for output.
 
 #include "mapping/FileMapping.h"
+#include "mapping/ViewFaults.h"
 #include "mapping/WindowsHeaders.h"
 
 namespace cartolux {
@@ -93,6 +94,7 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
             CloseHandle(handles->file);
             return Failure::View;
         }
+        watchView(handles->view, handles->size, ViewAccess::ReadOnly);
     }
     error_ = {};
     handles_ = std::move(handles);
@@ -101,7 +103,7 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
 
 void ReadOnlyMapping::close() {
     if (!handles_) return;
-    if (handles_->view) UnmapViewOfFile(handles_->view);
+    if (handles_->view) unmapWatchedView(handles_->view, handles_->size);
     if (handles_->mapping) CloseHandle(handles_->mapping);
     if (handles_->file != INVALID_HANDLE_VALUE) CloseHandle(handles_->file);
     handles_.reset();
@@ -191,6 +193,7 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
         error_ = lastSystemError();
         return Failure::View;
     }
+    watchView(handles_->view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
     return Failure::None;
 }
 
@@ -198,7 +201,7 @@ void WritableMapping::close() {
     if (!handles_) return;
     if (handles_->view) {
         FlushViewOfFile(handles_->view, 0);
-        UnmapViewOfFile(handles_->view);
+        unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
     }
     if (handles_->mapping) CloseHandle(handles_->mapping);
     if (handles_->file != INVALID_HANDLE_VALUE) CloseHandle(handles_->file);
@@ -207,7 +210,7 @@ void WritableMapping::close() {
 
 void WritableMapping::discard() {
     if (!handles_) return;
-    if (handles_->view) UnmapViewOfFile(handles_->view);
+    if (handles_->view) unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
     handles_->view = nullptr;
     close();
     DeleteFileA(path_.c_str());

@@ -1,5 +1,7 @@
 #include "quest/QuestExport.h"
 
+#include "mapping/ViewFaults.h"
+
 namespace cartolux {
 
 namespace {
@@ -176,6 +178,8 @@ OpenResult QuestExport::locateSections(OpenResult result) {
     }
     return result;
 }
+
+bool QuestExport::changedWhileOpen() const { return viewFaulted(mapping_.data()); }
 
 void QuestExport::close() {
     mapping_.close();

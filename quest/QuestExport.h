@@ -65,6 +65,10 @@ class QuestExport {
     OpenResult openBytes(const std::uint8_t* data, std::size_t size, const std::string& name);
     void close();
     bool isOpen() const { return isOpen_; }
+    // True once another process truncated the mapped file under the view (or
+    // the system could not page it in): the part of the view past the fault
+    // reads as zeros from then on, so what was read since is not the export.
+    bool changedWhileOpen() const;
 
     const std::string& path() const { return path_; }
     const ReadOnlyMapping& mapping() const { return mapping_; }

@@ -33,6 +33,8 @@ MessageSpec renderReport(const RenderOutcome& outcome, const std::string& output
         case RenderStatus::ViewFailed:
         case RenderStatus::EncodeFailed:
         case RenderStatus::OutOfMemory:
+        case RenderStatus::ExportChanged:
+        case RenderStatus::OutputChanged:
             break;
     }
     return {outcome.error.text, kGeneralErrorTitle, MessageIcon::Warning};

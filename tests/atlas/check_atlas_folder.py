@@ -25,7 +25,11 @@ RENDER_DEFAULTS = ["--layers", "all", "--items", "--doors"]
 def grid_screens(cli, quest, *selection):
     done = cli.run("grid", cli.path(quest), *selection)
     assert done.returncode == 0, done.stderr
-    rows = done.stdout.splitlines()[:8]
+    # The eight rows of boxes are the lines that end in sixteen marks; what
+    # stands before them (a row's number) and other lines are not read.
+    rows = [line.rstrip()[-16:] for line in done.stdout.splitlines()
+            if len(line.rstrip()) >= 16 and set(line.rstrip()[-16:]) <= set("#-.")]
+    assert len(rows) == 8, done.stdout
     return [16 * r + c for r, row in enumerate(rows) for c, mark in enumerate(row) if mark == "#"]
 
 
@@ -103,19 +107,21 @@ def main():
     parser.add_argument("--writer", required=True)
     parser.add_argument("--demo-maker", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--quests", nargs="*", default=["demo", "odd-names", "no-dmaps", "empty"],
+                        help="the test quests to check (each run of a program under Wine is slow)")
     args = parser.parse_args()
     cli = Program(args.cli, args.cli_emulator)
     work = Path(tempfile.mkdtemp(prefix="atlas-folder-", dir=args.work if Path(args.work).is_dir() else None))
     try:
         quests = make_quests(Program(args.writer, args.cli_emulator),
                              Program(args.demo_maker, args.cli_emulator), work)
-        for name, quest in quests.items():
-            description = check_quest(cli, quest, work)
+        for name in args.quests:
+            description = check_quest(cli, quests[name], work)
             print(f"{name}: {len(description['dmaps'])} DMaps, {len(description['maps'])} maps agree")
-        odd = check_quest(cli, quests["odd-names"], work)
-        names = [d["name"] for d in odd["dmaps"]]
-        assert names == ["<img src=x onerror=alert(1)> & \"quotes\"", "Caf\u00e9 / Nord\\S\u00fcd?",
-                         "   "], names
+            if name == "odd-names":
+                names = [d["name"] for d in description["dmaps"]]
+                assert names == ["<img src=x onerror=alert(1)> & \"quotes\"",
+                                 "Caf\u00e9 / Nord\\S\u00fcd?", "   "], names
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0
