@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -77,16 +78,21 @@ TEST(ViewFaults, AFaultOutsideEveryWatchedViewStillEndsTheProcess) {
     ASSERT_TRUE(test::writeFile(file.path(), bytes));
     ReadOnlyMapping watched;  // installs the handler
     ASSERT_EQ(watched.open(file.path()), ReadOnlyMapping::Failure::None);
+    // Killed by SIGBUS; under the sanitizers their own handler, which ours
+    // hands the fault to, reports it and exits with 1.
+    const auto endedByTheFault = [](int status) {
+        return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) ||
+               (WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    };
     EXPECT_EXIT(
         {
             const int fd = ::open(file.path().c_str(), O_RDONLY);
             void* own = ::mmap(nullptr, kFileSize, PROT_READ, MAP_SHARED, fd, 0);
-            if (own == MAP_FAILED || ::ftruncate(::open(file.path().c_str(), O_RDWR), 0) != 0)
-                std::_Exit(1);
+            if (own == MAP_FAILED || ::truncate(file.path().c_str(), 0) != 0) std::_Exit(2);
             const volatile std::uint8_t* unwatched = static_cast<const std::uint8_t*>(own);
-            std::_Exit(unwatched[kFileSize - 1]);
+            std::_Exit(unwatched[kFileSize - 1] == 0 ? 3 : 4);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        endedByTheFault, "");
 }
 
 }  // namespace
