@@ -184,6 +184,11 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
     }
     handles_->view = view;
     watchView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
+#ifdef MADV_POPULATE_WRITE
+    // Every page is written: one call that faults them all in costs less than
+    // a fault per page. A kernel without it refuses, and the pages fault as usual.
+    ::madvise(view, static_cast<std::size_t>(size), MADV_POPULATE_WRITE);
+#endif
     return Failure::None;
 }
 

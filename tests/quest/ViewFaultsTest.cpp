@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -24,6 +23,24 @@ namespace {
 using test::TempFile;
 
 constexpr std::size_t kFileSize = 64 * 1024;
+
+// How an unwatched fault ends the process: by the signal itself, or, in a
+// build with AddressSanitizer, whose handler comes before the default one, by
+// the sanitizer's report of the fault and its exit.
+#if defined(__SANITIZE_ADDRESS__)
+#define CARTOLUX_WITH_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CARTOLUX_WITH_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef CARTOLUX_WITH_ADDRESS_SANITIZER
+const auto kEndedByTheFault = ::testing::ExitedWithCode(1);
+constexpr const char* kFaultReport = "AddressSanitizer: BUS";
+#else
+const auto kEndedByTheFault = ::testing::KilledBySignal(SIGBUS);
+constexpr const char* kFaultReport = "";
+#endif
 
 std::vector<std::uint8_t> patternBytes() {
     std::vector<std::uint8_t> bytes(kFileSize);
@@ -78,12 +95,6 @@ TEST(ViewFaults, AFaultOutsideEveryWatchedViewStillEndsTheProcess) {
     ASSERT_TRUE(test::writeFile(file.path(), bytes));
     ReadOnlyMapping watched;  // installs the handler
     ASSERT_EQ(watched.open(file.path()), ReadOnlyMapping::Failure::None);
-    // Killed by SIGBUS; under the sanitizers their own handler, which ours
-    // hands the fault to, reports it and exits with 1.
-    const auto endedByTheFault = [](int status) {
-        return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) ||
-               (WIFEXITED(status) && WEXITSTATUS(status) == 1);
-    };
     EXPECT_EXIT(
         {
             const int fd = ::open(file.path().c_str(), O_RDONLY);
@@ -92,7 +103,7 @@ TEST(ViewFaults, AFaultOutsideEveryWatchedViewStillEndsTheProcess) {
             const volatile std::uint8_t* unwatched = static_cast<const std::uint8_t*>(own);
             std::_Exit(unwatched[kFileSize - 1] == 0 ? 3 : 4);
         },
-        endedByTheFault, "");
+        kEndedByTheFault, kFaultReport);
 }
 
 }  // namespace

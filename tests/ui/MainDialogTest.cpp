@@ -297,9 +297,11 @@ TEST_F(MainDialogTest, AcceptedOpenFromMapModeEndsInDMapModeWithTheFirstDMapSele
 }
 
 TEST_F(MainDialogTest, NewerExportIsWarnedAboutAndOpened) {
-    TempFile newer("ui-newer.qsu");
-    ASSERT_TRUE(test::sampleQuest().build(184).writeTo(newer.path()));
-    open(newer.path());
+    // In the fixture's folder: the window still holds it open when the test's
+    // own objects go, and an open file cannot be removed on Windows.
+    const std::string newer = quest.folder() / "ui-newer.qsu";
+    ASSERT_TRUE(test::sampleQuest().build(184).writeTo(newer));
+    open(newer);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text,
               "QSU files after v1.92b183 may be incompatible.\nIf I crash soon, you'll know why.");
