@@ -24,6 +24,24 @@ using test::TempFile;
 
 constexpr std::size_t kFileSize = 64 * 1024;
 
+// How an unwatched fault ends the process: by the signal itself, or, in a
+// build with AddressSanitizer, whose handler comes before the default one, by
+// the sanitizer's report of the fault and its exit.
+#if defined(__SANITIZE_ADDRESS__)
+#define CARTOLUX_WITH_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CARTOLUX_WITH_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef CARTOLUX_WITH_ADDRESS_SANITIZER
+const auto kEndedByTheFault = ::testing::ExitedWithCode(1);
+constexpr const char* kFaultReport = "AddressSanitizer: BUS";
+#else
+const auto kEndedByTheFault = ::testing::KilledBySignal(SIGBUS);
+constexpr const char* kFaultReport = "";
+#endif
+
 std::vector<std::uint8_t> patternBytes() {
     std::vector<std::uint8_t> bytes(kFileSize);
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -86,7 +104,7 @@ TEST(ViewFaults, AFaultOutsideEveryWatchedViewStillEndsTheProcess) {
             const volatile std::uint8_t* unwatched = static_cast<const std::uint8_t*>(own);
             std::_Exit(unwatched[kFileSize - 1]);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        kEndedByTheFault, kFaultReport);
 }
 
 }  // namespace
