@@ -99,10 +99,9 @@ TEST(ViewFaults, AFaultOutsideEveryWatchedViewStillEndsTheProcess) {
         {
             const int fd = ::open(file.path().c_str(), O_RDONLY);
             void* own = ::mmap(nullptr, kFileSize, PROT_READ, MAP_SHARED, fd, 0);
-            if (own == MAP_FAILED || ::ftruncate(::open(file.path().c_str(), O_RDWR), 0) != 0)
-                std::_Exit(1);
+            if (own == MAP_FAILED || ::truncate(file.path().c_str(), 0) != 0) std::_Exit(2);
             const volatile std::uint8_t* unwatched = static_cast<const std::uint8_t*>(own);
-            std::_Exit(unwatched[kFileSize - 1]);
+            std::_Exit(unwatched[kFileSize - 1] == 0 ? 3 : 4);
         },
         kEndedByTheFault, kFaultReport);
 }
