@@ -2,6 +2,8 @@
 // its PNG encoder writing to a file stream. COM is initialised for the
 // writer's lifetime when the calling thread has not done so already.
 
+#include "platform/WindowsHeaders.h"
+
 #include <objbase.h>
 #include <wincodec.h>
 
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "mapping/WindowsHeaders.h"
 #include "png/PngEncoder.h"
 
 namespace cartolux {
