@@ -1,29 +1,13 @@
 // Win32 side of the file-mapping layer: CreateFile, CreateFileMapping,
 // MapViewOfFile; SetFilePointer/SetEndOfFile and FlushViewOfFile for output.
 
+#include "platform/WindowsHeaders.h"
+
 #include "mapping/FileMapping.h"
 #include "mapping/ViewFaults.h"
-#include "mapping/WindowsHeaders.h"
+#include "platform/WindowsHandles.h"
 
 namespace cartolux {
-
-std::string systemErrorText(int code) {
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-        reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = length ? std::string(buffer, length) : "Error " + std::to_string(code);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-SystemError lastSystemError() {
-    const int code = static_cast<int>(GetLastError());
-    return {code, systemErrorText(code)};
-}
 
 namespace {
 
@@ -38,12 +22,12 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-SystemError fileInUseError() { return errorOf(ERROR_SHARING_VIOLATION); }
-
+// Declared in the order they are made, so that they are released view,
+// mapping, file.
 struct ReadOnlyMapping::Handles {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    HANDLE mapping = nullptr;
-    const void* view = nullptr;
+    FileHandle file;
+    MappingHandle mapping;
+    MappedView view;  // none for an empty file
     std::size_t size = 0;
 };
 
@@ -62,9 +46,9 @@ ReadOnlyMapping& ReadOnlyMapping::operator=(ReadOnlyMapping&& other) noexcept {
 ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
     close();
     auto handles = std::make_unique<Handles>();
-    handles->file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handles->file == INVALID_HANDLE_VALUE) {
+    handles->file.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handles->file.isValid()) {
         error_ = lastSystemError();
         if (isFolder(path)) {
             error_ = errorOf(ERROR_DIRECTORY);
@@ -73,69 +57,58 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
         return Failure::Open;
     }
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handles->file, &size)) {
+    if (!GetFileSizeEx(handles->file.get(), &size)) {
         error_ = lastSystemError();
-        CloseHandle(handles->file);
         return Failure::Open;
     }
     handles->size = static_cast<std::size_t>(size.QuadPart);
     // A mapping of an empty file cannot be made; an empty file simply has no view.
     if (handles->size > 0) {
-        handles->mapping = CreateFileMappingA(handles->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        if (!handles->mapping) {
+        handles->mapping.reset(
+            CreateFileMappingA(handles->file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+        if (!handles->mapping.isValid()) {
             error_ = lastSystemError();
-            CloseHandle(handles->file);
             return Failure::Mapping;
         }
-        handles->view = MapViewOfFile(handles->mapping, FILE_MAP_READ, 0, 0, 0);
-        if (!handles->view) {
+        void* view = MapViewOfFile(handles->mapping.get(), FILE_MAP_READ, 0, 0, 0);
+        if (!view) {
             error_ = lastSystemError();
-            CloseHandle(handles->mapping);
-            CloseHandle(handles->file);
             return Failure::View;
         }
-        watchView(handles->view, handles->size, ViewAccess::ReadOnly);
+        handles->view = MappedView(view, handles->size, ViewAccess::ReadOnly);
     }
     error_ = {};
     handles_ = std::move(handles);
     return Failure::None;
 }
 
-void ReadOnlyMapping::close() {
-    if (!handles_) return;
-    if (handles_->view) unmapWatchedView(handles_->view, handles_->size);
-    if (handles_->mapping) CloseHandle(handles_->mapping);
-    if (handles_->file != INVALID_HANDLE_VALUE) CloseHandle(handles_->file);
-    handles_.reset();
-}
+void ReadOnlyMapping::close() { handles_.reset(); }
 
 bool ReadOnlyMapping::isOpen() const { return handles_ != nullptr; }
 const std::uint8_t* ReadOnlyMapping::data() const {
-    return handles_ ? static_cast<const std::uint8_t*>(handles_->view) : nullptr;
+    return handles_ ? static_cast<const std::uint8_t*>(handles_->view.data()) : nullptr;
 }
 std::size_t ReadOnlyMapping::size() const { return handles_ ? handles_->size : 0; }
 const SystemError& ReadOnlyMapping::error() const { return error_; }
 
 bool ReadOnlyMapping::isSameFile(const std::string& path) const {
     if (!handles_) return false;
-    HANDLE other =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (other == INVALID_HANDLE_VALUE) return false;
+    const FileHandle other(CreateFileA(path.c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!other.isValid()) return false;
     BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
-    const bool same = GetFileInformationByHandle(handles_->file, &mine) &&
-                      GetFileInformationByHandle(other, &theirs) &&
-                      mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
-                      mine.nFileIndexHigh == theirs.nFileIndexHigh &&
-                      mine.nFileIndexLow == theirs.nFileIndexLow;
-    CloseHandle(other);
-    return same;
+    return GetFileInformationByHandle(handles_->file.get(), &mine) &&
+           GetFileInformationByHandle(other.get(), &theirs) &&
+           mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+           mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+           mine.nFileIndexLow == theirs.nFileIndexLow;
 }
 
 struct WritableMapping::Handles {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    HANDLE mapping = nullptr;
-    void* view = nullptr;
+    FileHandle file;
+    MappingHandle mapping;
+    MappedView view;
 };
 
 WritableMapping::WritableMapping() = default;
@@ -155,9 +128,9 @@ WritableMapping& WritableMapping::operator=(WritableMapping&& other) noexcept {
 WritableMapping::Failure WritableMapping::create(const std::string& path) {
     close();
     auto handles = std::make_unique<Handles>();
-    handles->file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handles->file == INVALID_HANDLE_VALUE) {
+    handles->file.reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handles->file.isValid()) {
         error_ = lastSystemError();
         return Failure::Create;
     }
@@ -169,56 +142,49 @@ WritableMapping::Failure WritableMapping::create(const std::string& path) {
 }
 
 WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
-    if (!handles_ || handles_->view) {
+    if (!handles_ || handles_->view.isValid()) {
         error_ = errorOf(ERROR_INVALID_HANDLE);
         return Failure::Size;
     }
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(size);
-    if (!SetFilePointerEx(handles_->file, position, nullptr, FILE_BEGIN) ||
-        !SetEndOfFile(handles_->file)) {
+    const HANDLE file = handles_->file.get();
+    if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
         error_ = lastSystemError();
         return Failure::Size;
     }
-    FlushFileBuffers(handles_->file);
+    FlushFileBuffers(file);
     size_ = size;
     if (size == 0) return Failure::None;
-    handles_->mapping = CreateFileMappingA(handles_->file, nullptr, PAGE_READWRITE, 0, 0, nullptr);
-    if (!handles_->mapping) {
+    handles_->mapping.reset(CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, 0, nullptr));
+    if (!handles_->mapping.isValid()) {
         error_ = lastSystemError();
         return Failure::Mapping;
     }
-    handles_->view = MapViewOfFile(handles_->mapping, FILE_MAP_WRITE, 0, 0, 0);
-    if (!handles_->view) {
+    void* view = MapViewOfFile(handles_->mapping.get(), FILE_MAP_WRITE, 0, 0, 0);
+    if (!view) {
         error_ = lastSystemError();
         return Failure::View;
     }
-    watchView(handles_->view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
+    handles_->view = MappedView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
     return Failure::None;
 }
 
 void WritableMapping::close() {
     if (!handles_) return;
-    if (handles_->view) {
-        FlushViewOfFile(handles_->view, 0);
-        unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
-    }
-    if (handles_->mapping) CloseHandle(handles_->mapping);
-    if (handles_->file != INVALID_HANDLE_VALUE) CloseHandle(handles_->file);
+    if (handles_->view.isValid()) FlushViewOfFile(handles_->view.data(), 0);
     handles_.reset();
 }
 
 void WritableMapping::discard() {
     if (!handles_) return;
-    if (handles_->view) unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
-    handles_->view = nullptr;
-    close();
+    handles_.reset();  // unflushed: the file goes anyway
     DeleteFileA(path_.c_str());
 }
 
 bool WritableMapping::isCreated() const { return handles_ != nullptr; }
 std::uint8_t* WritableMapping::data() {
-    return handles_ ? static_cast<std::uint8_t*>(handles_->view) : nullptr;
+    return handles_ ? static_cast<std::uint8_t*>(handles_->view.data()) : nullptr;
 }
 std::uint64_t WritableMapping::size() const { return size_; }
 const SystemError& WritableMapping::error() const { return error_; }

@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "mapping/SystemError.h"
+#include "platform/SystemError.h"
 
 namespace cartolux {
 

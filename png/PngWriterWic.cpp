@@ -2,6 +2,8 @@
 // its PNG encoder writing to a file stream. COM is initialised for the
 // writer's lifetime when the calling thread has not done so already.
 
+#include "platform/WindowsHeaders.h"
+
 #include <objbase.h>
 #include <wincodec.h>
 
@@ -10,18 +12,33 @@
 #include <string>
 #include <vector>
 
-#include "mapping/WindowsHeaders.h"
+#include "platform/WindowsHandles.h"
 #include "png/PngEncoder.h"
 
 namespace cartolux {
 
 namespace {
 
-template <typename T>
-void release(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
+// COM for the calling thread while it is held, when the thread has not
+// initialised it already in another mode.
+class ComApartment {
+  public:
+    ComApartment() = default;
+    ~ComApartment() {
+        if (initialised_) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+    HRESULT enter() {
+        const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        initialised_ = SUCCEEDED(result);  // S_FALSE too: it must be balanced
+        return result == RPC_E_CHANGED_MODE ? S_OK : result;
+    }
+
+  private:
+    bool initialised_ = false;
+};
 
 // An HRESULT as the system's code and text: the Win32 error itself where the
 // HRESULT wraps one, so that a refused path reads as it does elsewhere.
@@ -51,23 +68,14 @@ std::wstring widePath(const std::string& path) {
 
 class WicEncoder final : public PngWriter::Encoder {
   public:
-    ~WicEncoder() override {
-        release(frame_);
-        release(encoder_);
-        release(stream_);
-        release(factory_);
-        if (comInitialised_) CoUninitialize();
-    }
-
     PngWriter::Failure open(const std::string& path, const PngImageHeader& header,
                             SystemError& error) {
-        HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        comInitialised_ = SUCCEEDED(result);  // S_FALSE too: it must be balanced
-        if (FAILED(result) && result != RPC_E_CHANGED_MODE) return failed(result, error);
-        result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_PPV_ARGS(&factory_));
+        HRESULT result = com_.enter();
         if (FAILED(result)) return failed(result, error);
-        if (FAILED(result = factory_->CreateStream(&stream_))) return failed(result, error);
+        result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_PPV_ARGS(factory_.put()));
+        if (FAILED(result)) return failed(result, error);
+        if (FAILED(result = factory_->CreateStream(stream_.put()))) return failed(result, error);
         result = stream_->InitializeFromFilename(widePath(path).c_str(), GENERIC_WRITE);
         if (FAILED(result)) {
             error = errorOf(result);
@@ -98,9 +106,9 @@ class WicEncoder final : public PngWriter::Encoder {
         HRESULT result = frame_->Commit();
         if (SUCCEEDED(result)) result = encoder_->Commit();
         if (SUCCEEDED(result)) result = stream_->Commit(STGC_DEFAULT);
-        release(frame_);
-        release(encoder_);
-        release(stream_);  // closes the file
+        frame_.reset();
+        encoder_.reset();
+        stream_.reset();  // closes the file
         if (FAILED(result)) error = errorOf(result);
         return SUCCEEDED(result);
     }
@@ -112,13 +120,13 @@ class WicEncoder final : public PngWriter::Encoder {
     }
 
     HRESULT startFrame(const PngImageHeader& header) {
-        HRESULT result = factory_->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder_);
-        if (SUCCEEDED(result)) result = encoder_->Initialize(stream_, WICBitmapEncoderNoCache);
-        IPropertyBag2* options = nullptr;
-        if (SUCCEEDED(result)) result = encoder_->CreateNewFrame(&frame_, &options);
-        if (SUCCEEDED(result)) preferUnfilteredRows(options);
-        if (SUCCEEDED(result)) result = frame_->Initialize(options);
-        release(options);
+        HRESULT result = factory_->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder_.put());
+        if (SUCCEEDED(result))
+            result = encoder_->Initialize(stream_.get(), WICBitmapEncoderNoCache);
+        ComPtr<IPropertyBag2> options;
+        if (SUCCEEDED(result)) result = encoder_->CreateNewFrame(frame_.put(), options.put());
+        if (SUCCEEDED(result)) preferUnfilteredRows(options.get());
+        if (SUCCEEDED(result)) result = frame_->Initialize(options.get());
         if (SUCCEEDED(result)) result = frame_->SetSize(header.widthPx, header.heightPx);
         if (SUCCEEDED(result)) result = setPixelFormat(header.format);
         if (SUCCEEDED(result) && header.format == PngPixelFormat::Indexed8)
@@ -163,19 +171,19 @@ class WicEncoder final : public PngWriter::Encoder {
         for (std::size_t i = 0; i < colours.size(); ++i)
             entries[i] = 0xFF000000u | (UINT{colours[i].red} << 16) |
                          (UINT{colours[i].green} << 8) | UINT{colours[i].blue};
-        IWICPalette* palette = nullptr;
-        HRESULT result = factory_->CreatePalette(&palette);
+        ComPtr<IWICPalette> palette;
+        HRESULT result = factory_->CreatePalette(palette.put());
         if (SUCCEEDED(result)) result = palette->InitializeCustom(entries, 256);
-        if (SUCCEEDED(result)) result = frame_->SetPalette(palette);
-        release(palette);
+        if (SUCCEEDED(result)) result = frame_->SetPalette(palette.get());
         return result;
     }
 
-    bool comInitialised_ = false;
-    IWICImagingFactory* factory_ = nullptr;
-    IWICStream* stream_ = nullptr;
-    IWICBitmapEncoder* encoder_ = nullptr;
-    IWICBitmapFrameEncode* frame_ = nullptr;
+    // Declared in the order they are made: released frame first, COM last.
+    ComApartment com_;
+    ComPtr<IWICImagingFactory> factory_;
+    ComPtr<IWICStream> stream_;
+    ComPtr<IWICBitmapEncoder> encoder_;
+    ComPtr<IWICBitmapFrameEncode> frame_;
     bool swapRedBlue_ = false;
     std::vector<std::uint8_t> scratch_;
 };

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "BuildSettings.h"
-#include "mapping/SystemError.h"
+#include "platform/SystemError.h"
 #include "resources/resource.h"
 #include "shell/AppModule.h"
 #include "shell/MessageLoop.h"
