@@ -1,5 +1,6 @@
 // POSIX side of the file-mapping layer: open, fstat, mmap; open, ftruncate,
-// posix_fallocate, mmap, msync.
+// posix_fallocate, mmap, msync, fsync; the new file's name and its move over
+// the target are OutputFile's.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,6 +23,10 @@ SystemError lastSystemError() {
 
 SystemError fileInUseError() {
     return {EBUSY, systemErrorText(EBUSY) + ": the output file is the open quest export"};
+}
+
+SystemError notAFileError() {
+    return {EINVAL, systemErrorText(EINVAL) + ": the output is a device or a pipe, not a file"};
 }
 
 namespace {
@@ -119,13 +124,13 @@ struct WritableMapping::Handles {
 };
 
 WritableMapping::WritableMapping() = default;
-WritableMapping::~WritableMapping() { close(); }
+WritableMapping::~WritableMapping() { discard(); }
 WritableMapping::WritableMapping(WritableMapping&&) noexcept = default;
 WritableMapping& WritableMapping::operator=(WritableMapping&& other) noexcept {
     if (this != &other) {
-        close();
+        discard();
         handles_ = std::move(other.handles_);
-        path_ = std::move(other.path_);
+        output_ = std::move(other.output_);
         size_ = other.size_;
         error_ = std::move(other.error_);
     }
@@ -133,24 +138,20 @@ WritableMapping& WritableMapping::operator=(WritableMapping&& other) noexcept {
 }
 
 WritableMapping::Failure WritableMapping::create(const std::string& path) {
-    close();
+    discard();
+    OutputTarget output;
+    error_ = prepareOutput(path, output);
+    if (error_.code != 0) return Failure::Create;
     auto handles = std::make_unique<Handles>();
-    handles->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_EXCL: the new file is this run's alone, never one that another run
+    // or another program has made under the same name.
+    handles->fd = ::open(output.temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (handles->fd < 0) {
-        error_ = lastSystemError();
-        return Failure::Create;
-    }
-    // A folder opened O_RDWR fails above with EISDIR. A device or a named
-    // pipe cannot hold a bitmap, and a failed run must not remove it as it
-    // removes a file of its own: refuse it now.
-    struct stat info {};
-    if (::fstat(handles->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error_ = errorOf(EINVAL);
-        closeFd(handles->fd);
+        error_ = explainCreateFailure(output, lastSystemError());
         return Failure::Create;
     }
     error_ = {};
-    path_ = path;
+    output_ = std::move(output);
     size_ = 0;
     handles_ = std::move(handles);
     return Failure::None;
@@ -184,14 +185,37 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
     return Failure::None;
 }
 
-void WritableMapping::close() {
-    if (!handles_) return;
+bool WritableMapping::release() {
+    SystemError failure;
     if (handles_->view) {
-        ::msync(handles_->view, static_cast<std::size_t>(size_), MS_SYNC);
+        if (!takeOutputFault(OutputStep::Flush, failure) &&
+            ::msync(handles_->view, static_cast<std::size_t>(size_), MS_SYNC) != 0)
+            failure = lastSystemError();
         ::munmap(handles_->view, static_cast<std::size_t>(size_));
+        handles_->view = nullptr;
     }
-    closeFd(handles_->fd);
+    // The data and the file's length reach the disk before the file takes
+    // the target's place, so that a crash cannot leave a hollow picture.
+    if (failure.code == 0 && ::fsync(handles_->fd) != 0) failure = lastSystemError();
+    SystemError closeFailure;
+    takeOutputFault(OutputStep::Close, closeFailure);
+    if (::close(handles_->fd) != 0) closeFailure = lastSystemError();
     handles_.reset();
+    if (failure.code == 0) failure = closeFailure;
+    if (failure.code != 0) error_ = failure;
+    return failure.code == 0;
+}
+
+WritableMapping::Failure WritableMapping::close() {
+    if (!handles_) return Failure::None;
+    if (!release()) {
+        removeTemporary(output_);
+        output_ = {};
+        return Failure::Finish;
+    }
+    error_ = replaceTarget(output_);
+    output_ = {};
+    return error_.code == 0 ? Failure::None : Failure::Finish;
 }
 
 void WritableMapping::discard() {
@@ -200,7 +224,8 @@ void WritableMapping::discard() {
     handles_->view = nullptr;
     closeFd(handles_->fd);
     handles_.reset();
-    ::unlink(path_.c_str());
+    removeTemporary(output_);
+    output_ = {};
 }
 
 bool WritableMapping::isCreated() const { return handles_ != nullptr; }

@@ -1,5 +1,7 @@
 // Win32 side of the file-mapping layer: CreateFile, CreateFileMapping,
-// MapViewOfFile; SetFilePointer/SetEndOfFile and FlushViewOfFile for output.
+// MapViewOfFile; SetFilePointer/SetEndOfFile, FlushViewOfFile and
+// FlushFileBuffers for output; the new file's name and its move over the
+// target are OutputFile's.
 
 #include "mapping/FileMapping.h"
 #include "mapping/WindowsHeaders.h"
@@ -38,6 +40,12 @@ bool isFolder(const std::string& path) {
 }  // namespace
 
 SystemError fileInUseError() { return errorOf(ERROR_SHARING_VIOLATION); }
+
+SystemError notAFileError() {
+    SystemError error = errorOf(ERROR_INVALID_PARAMETER);
+    error.text += ": the output is a device or a pipe, not a file";
+    return error;
+}
 
 struct ReadOnlyMapping::Handles {
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -137,13 +145,13 @@ struct WritableMapping::Handles {
 };
 
 WritableMapping::WritableMapping() = default;
-WritableMapping::~WritableMapping() { close(); }
+WritableMapping::~WritableMapping() { discard(); }
 WritableMapping::WritableMapping(WritableMapping&&) noexcept = default;
 WritableMapping& WritableMapping::operator=(WritableMapping&& other) noexcept {
     if (this != &other) {
-        close();
+        discard();
         handles_ = std::move(other.handles_);
-        path_ = std::move(other.path_);
+        output_ = std::move(other.output_);
         size_ = other.size_;
         error_ = std::move(other.error_);
     }
@@ -151,16 +159,22 @@ WritableMapping& WritableMapping::operator=(WritableMapping&& other) noexcept {
 }
 
 WritableMapping::Failure WritableMapping::create(const std::string& path) {
-    close();
+    discard();
+    OutputTarget output;
+    error_ = prepareOutput(path, output);
+    if (error_.code != 0) return Failure::Create;
     auto handles = std::make_unique<Handles>();
-    handles->file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // CREATE_NEW: the new file is this run's alone; shared for reading only,
+    // so that no other writer reaches it.
+    handles->file =
+        CreateFileA(output.temporaryPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handles->file == INVALID_HANDLE_VALUE) {
-        error_ = lastSystemError();
+        error_ = explainCreateFailure(output, lastSystemError());
         return Failure::Create;
     }
     error_ = {};
-    path_ = path;
+    output_ = std::move(output);
     size_ = 0;
     handles_ = std::move(handles);
     return Failure::None;
@@ -194,23 +208,48 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
     return Failure::None;
 }
 
-void WritableMapping::close() {
-    if (!handles_) return;
+bool WritableMapping::release() {
+    SystemError failure;
     if (handles_->view) {
-        FlushViewOfFile(handles_->view, 0);
+        if (!takeOutputFault(OutputStep::Flush, failure) && !FlushViewOfFile(handles_->view, 0))
+            failure = lastSystemError();
         UnmapViewOfFile(handles_->view);
+        handles_->view = nullptr;
     }
     if (handles_->mapping) CloseHandle(handles_->mapping);
-    if (handles_->file != INVALID_HANDLE_VALUE) CloseHandle(handles_->file);
+    handles_->mapping = nullptr;
+    // The flushed view reaches the disk before the file takes the target's
+    // place, so that a crash cannot leave a hollow picture.
+    if (failure.code == 0 && !FlushFileBuffers(handles_->file)) failure = lastSystemError();
+    SystemError closeFailure;
+    takeOutputFault(OutputStep::Close, closeFailure);
+    if (!CloseHandle(handles_->file)) closeFailure = lastSystemError();
     handles_.reset();
+    if (failure.code == 0) failure = closeFailure;
+    if (failure.code != 0) error_ = failure;
+    return failure.code == 0;
+}
+
+WritableMapping::Failure WritableMapping::close() {
+    if (!handles_) return Failure::None;
+    if (!release()) {
+        removeTemporary(output_);
+        output_ = {};
+        return Failure::Finish;
+    }
+    error_ = replaceTarget(output_);
+    output_ = {};
+    return error_.code == 0 ? Failure::None : Failure::Finish;
 }
 
 void WritableMapping::discard() {
     if (!handles_) return;
     if (handles_->view) UnmapViewOfFile(handles_->view);
-    handles_->view = nullptr;
-    close();
-    DeleteFileA(path_.c_str());
+    if (handles_->mapping) CloseHandle(handles_->mapping);
+    if (handles_->file != INVALID_HANDLE_VALUE) CloseHandle(handles_->file);
+    handles_.reset();
+    removeTemporary(output_);
+    output_ = {};
 }
 
 bool WritableMapping::isCreated() const { return handles_ != nullptr; }

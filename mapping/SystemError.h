@@ -22,4 +22,8 @@ SystemError lastSystemError();
 // (the open quest export): Windows' sharing violation, EBUSY on POSIX.
 SystemError fileInUseError();
 
+// The refusal of a device or a pipe named as an output: only a regular file
+// can be written in place, and replaced whole.
+SystemError notAFileError();
+
 }  // namespace cartolux

@@ -20,12 +20,10 @@ struct PngWriter::Encoder {
     virtual bool finish(SystemError& error) = 0;
 };
 
-// Creates the file and writes everything before the first row. On failure
-// returns Create or Encode with `error` set, and holds nothing.
+// Creates the new file `path` exclusively (it must not exist) and writes
+// everything before the first row. On failure returns Create or Encode with
+// `error` set, and holds nothing; the caller removes the file.
 PngWriter::Failure openPngEncoder(const std::string& path, const PngImageHeader& header,
                                   std::unique_ptr<PngWriter::Encoder>& encoder, SystemError& error);
-
-// Removes the file at `path`, ignoring failure (it may not exist).
-void removePngFile(const std::string& path);
 
 }  // namespace cartolux

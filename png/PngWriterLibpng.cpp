@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,28 +58,29 @@ class LibpngEncoder final : public PngWriter::Encoder {
             return false;
         }
         // Disk-full and similar errors may show only when the last buffer
-        // goes out, so flushing and closing are checked too.
+        // goes out, so flushing and closing are checked too. The data reach
+        // the disk before the file takes the target's place.
         std::FILE* file = file_;
         file_ = nullptr;
-        const bool flushed = std::fflush(file) == 0;
-        if (!flushed) error = lastSystemError();
-        const bool closed = std::fclose(file) == 0;
-        if (flushed && !closed) error = lastSystemError();
-        return flushed && closed;
+        SystemError failure;
+        if (!takeOutputFault(OutputStep::Flush, failure) &&
+            (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0))
+            failure = lastSystemError();
+        SystemError closeFailure;
+        takeOutputFault(OutputStep::Close, closeFailure);
+        if (std::fclose(file) != 0) closeFailure = lastSystemError();
+        if (failure.code == 0) failure = closeFailure;
+        if (failure.code != 0) error = failure;
+        return failure.code == 0;
     }
 
   private:
-    // Opened without waiting: a named pipe that nobody reads is refused
-    // (ENXIO) instead of holding the run up for ever; once open, writes wait
-    // as usual.
+    // O_EXCL: the new file is this run's alone, never one that another run
+    // or another program has made under the same name.
     static std::FILE* createFile(const std::string& path) {
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) return nullptr;
-        const int flags = ::fcntl(fd, F_GETFL);
-        std::FILE* file = nullptr;
-        if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1)
-            file = ::fdopen(fd, "wb");
+        std::FILE* file = ::fdopen(fd, "wb");
         if (!file) {
             const int code = errno;
             ::close(fd);
@@ -166,13 +166,6 @@ PngWriter::Failure openPngEncoder(const std::string& path, const PngImageHeader&
     const PngWriter::Failure failure = libpng->open(path, header, error);
     if (failure == PngWriter::Failure::None) encoder = std::move(libpng);
     return failure;
-}
-
-// Only a regular file is removed: a device or a pipe named as the output
-// stays what it was.
-void removePngFile(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) std::remove(path.c_str());
 }
 
 }  // namespace cartolux

@@ -1,8 +1,10 @@
 // Windows side of the PNG writer: the system's imaging component, through
-// its PNG encoder writing to a file stream. COM is initialised for the
+// its PNG encoder writing to a stream on a new file of its own (created only
+// if it does not exist, no other writer allowed). COM is initialised for the
 // writer's lifetime when the calling thread has not done so already.
 
 #include <objbase.h>
+#include <shlwapi.h>
 #include <wincodec.h>
 
 #include <algorithm>
@@ -55,6 +57,7 @@ class WicEncoder final : public PngWriter::Encoder {
         release(frame_);
         release(encoder_);
         release(stream_);
+        release(file_);
         release(factory_);
         if (comInitialised_) CoUninitialize();
     }
@@ -68,7 +71,10 @@ class WicEncoder final : public PngWriter::Encoder {
                                   IID_PPV_ARGS(&factory_));
         if (FAILED(result)) return failed(result, error);
         if (FAILED(result = factory_->CreateStream(&stream_))) return failed(result, error);
-        result = stream_->InitializeFromFilename(widePath(path).c_str(), GENERIC_WRITE);
+        result = SHCreateStreamOnFileEx(widePath(path).c_str(),
+                                        STGM_WRITE | STGM_SHARE_DENY_WRITE | STGM_FAILIFTHERE,
+                                        FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, &file_);
+        if (SUCCEEDED(result)) result = stream_->InitializeFromIStream(file_);
         if (FAILED(result)) {
             error = errorOf(result);
             return PngWriter::Failure::Create;
@@ -98,10 +104,14 @@ class WicEncoder final : public PngWriter::Encoder {
         HRESULT result = frame_->Commit();
         if (SUCCEEDED(result)) result = encoder_->Commit();
         if (SUCCEEDED(result)) result = stream_->Commit(STGC_DEFAULT);
+        if (SUCCEEDED(result)) result = file_->Commit(STGC_DEFAULT);
+        if (FAILED(result)) error = errorOf(result);
+        if (SUCCEEDED(result) && takeOutputFault(OutputStep::Flush, error)) result = E_FAIL;
         release(frame_);
         release(encoder_);
-        release(stream_);  // closes the file
-        if (FAILED(result)) error = errorOf(result);
+        release(stream_);
+        release(file_);  // closes the file
+        if (SUCCEEDED(result) && takeOutputFault(OutputStep::Close, error)) result = E_FAIL;
         return SUCCEEDED(result);
     }
 
@@ -173,6 +183,7 @@ class WicEncoder final : public PngWriter::Encoder {
 
     bool comInitialised_ = false;
     IWICImagingFactory* factory_ = nullptr;
+    IStream* file_ = nullptr;
     IWICStream* stream_ = nullptr;
     IWICBitmapEncoder* encoder_ = nullptr;
     IWICBitmapFrameEncode* frame_ = nullptr;
@@ -190,7 +201,5 @@ PngWriter::Failure openPngEncoder(const std::string& path, const PngImageHeader&
     if (failure == PngWriter::Failure::None) encoder = std::move(wic);
     return failure;
 }
-
-void removePngFile(const std::string& path) { DeleteFileA(path.c_str()); }
 
 }  // namespace cartolux

@@ -49,7 +49,8 @@ RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
     }
     bitmap.fillBackground();
     drawSelectedScreens(quest, *job, bitmap.pixelTarget(job->csets));
-    bitmap.close();
+    if (bitmap.close() != MapBitmap::Failure::None)
+        return {RenderStatus::FinishFailed, bitmap.error()};
     return {RenderStatus::Written, {}};
 }
 

@@ -14,6 +14,7 @@ enum class RenderStatus {
     CreateFailed,   // creating or sizing the output file failed (outcome 1)
     MappingFailed,  // creating its mapping failed (outcome 2)
     ViewFailed,     // mapping its view failed (outcome 3)
+    FinishFailed,   // flushing, closing or putting the file in place failed
 };
 
 struct RenderOutcome {
@@ -22,8 +23,10 @@ struct RenderOutcome {
 };
 
 // One render run: builds the job from the request, writes the bitmap at
-// request.outputPath and releases everything before it returns. A run that
-// fails after creating the file removes it again.
+// request.outputPath and releases everything before it returns. The bitmap
+// is written into a new file that replaces request.outputPath only once it is
+// complete: a run that fails leaves an existing file as it was, and removes
+// the new one.
 RenderOutcome generate(const QuestExport& quest, const RenderRequest& request);
 
 }  // namespace cartolux

@@ -26,6 +26,8 @@ ImageStatus imageStatusOf(RenderStatus status) {
             return ImageStatus::MappingFailed;
         case RenderStatus::ViewFailed:
             return ImageStatus::ViewFailed;
+        case RenderStatus::FinishFailed:
+            return ImageStatus::FinishFailed;
     }
     return ImageStatus::CreateFailed;
 }
@@ -40,6 +42,8 @@ ImageStatus statusOf(MapBitmap::Failure failure) {
             return ImageStatus::MappingFailed;
         case MapBitmap::Failure::View:
             return ImageStatus::ViewFailed;
+        case MapBitmap::Failure::Finish:
+            return ImageStatus::FinishFailed;
         default:
             return ImageStatus::CreateFailed;
     }
@@ -132,7 +136,8 @@ ImageOutcome writeBmp(const MapImage& image, int scale, const std::string& path)
         for (std::uint32_t k = 1; k < factor; ++k)
             std::copy_n(first, outRowBytes, first + std::size_t{k} * outRowBytes);
     }
-    bitmap.close();
+    if (bitmap.close() != MapBitmap::Failure::None)
+        return {ImageStatus::FinishFailed, bitmap.error()};
     return {ImageStatus::Written, {}};
 }
 

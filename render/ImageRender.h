@@ -51,6 +51,7 @@ enum class ImageStatus {
     CreateFailed,   // the output file could not be created or sized
     MappingFailed,  // enlarged bitmap: creating its mapping failed
     ViewFailed,     // enlarged bitmap: mapping its view failed
+    FinishFailed,   // flushing, closing or putting the file in place failed
     EncodeFailed,   // PNG: the encoder or writing the file failed
     OutOfMemory,    // the picture does not fit in memory
 };
@@ -69,7 +70,8 @@ ImageOutcome renderImage(const QuestExport& quest, const RenderRequest& request,
 
 // Writes `image` to `path` as a bitmap, every pixel enlarged to `scale` x
 // `scale` (kMinScale to kMaxScale) with no smoothing, stored exactly as `plot`
-// stores it. A file that is not completed is removed.
+// stores it. The picture replaces `path` only once it is complete; a failed
+// run leaves an existing file as it was.
 ImageOutcome writeBmp(const MapImage& image, int scale, const std::string& path);
 
 ImageStatus imageStatusOf(RenderStatus status);

@@ -97,8 +97,9 @@ class MapBitmap {
     static std::uint32_t dataOffset(int bitsPerPixel) { return bitsPerPixel == 16 ? 58 : 1078; }
     static std::uint64_t fileSize(std::uint32_t widthPx, std::uint32_t heightPx, int bitsPerPixel);
 
-    // Creates the file for reading and writing, shared for reading only,
-    // replacing a file of that name. Failure::Create when the system refuses.
+    // Creates the new file for reading and writing, shared for reading only,
+    // beside `path`, which it replaces at close(). Failure::Create when the
+    // system refuses or `path` cannot take a picture.
     Failure create(const std::string& path);
     // Gives the file its final length and maps all of it: Failure::Size,
     // Mapping or View name the step that failed.
@@ -110,9 +111,12 @@ class MapBitmap {
     void fillBackground();
     PixelTarget pixelTarget(const CSetTable& csets);
 
-    // Flushes the view to the file, then releases view, mapping, file.
-    void close();
-    // Releases everything and removes the file, for a run that did not finish.
+    // Flushes the view to the file, releases view, mapping, file, and puts
+    // the file in the target's place: Failure::Finish when any of it failed,
+    // the target then kept as it was.
+    Failure close();
+    // Releases everything and removes the new file, for a run that did not
+    // finish; the target stays as it was.
     void discard();
 
     bool isCreated() const { return file_.isCreated(); }

@@ -31,6 +31,7 @@ MessageSpec renderReport(const RenderOutcome& outcome, const std::string& output
         case RenderStatus::CreateFailed:
         case RenderStatus::MappingFailed:
         case RenderStatus::ViewFailed:
+        case RenderStatus::FinishFailed:
             break;
     }
     return {outcome.error.text, kGeneralErrorTitle, MessageIcon::Warning};

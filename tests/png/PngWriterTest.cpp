@@ -168,47 +168,39 @@ TEST_F(PngWriterTest, WrongRowsFailAndRemoveTheFile) {
 }
 
 #ifndef _WIN32
-// /dev/full accepts the file's creation and refuses every write with "No
-// space left on device"; a link to it stands for a full disk.
-TEST_F(PngWriterTest, FullDiskFailsWithTheSystemsText) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    const SampleImage sample = sampleImages().front();
-    const std::string path = pathOf("full.png");
-    fs::create_symlink("/dev/full", path);
-    PngWriter writer;
-    ASSERT_EQ(writer.create(path, sample.header), PngWriter::Failure::None) << writer.error().text;
-    const std::vector<std::uint8_t> row(pngRowBytes(sample.header), 1);
-    PngWriter::Failure failure = PngWriter::Failure::None;
-    for (std::uint32_t y = 0; y < sample.header.heightPx && failure == PngWriter::Failure::None;
-         ++y)
-        failure = writer.writeRow(row);
-    if (failure == PngWriter::Failure::None) failure = writer.finish();
-    EXPECT_EQ(failure, PngWriter::Failure::Encode);
-    EXPECT_EQ(writer.error().code, ENOSPC);
-    EXPECT_EQ(writer.error().text, std::strerror(ENOSPC));
-    EXPECT_TRUE(fs::exists("/dev/full"));
-}
-
-// A named pipe that nobody reads refuses the file at once instead of holding
-// the run up, and stays a pipe.
-TEST_F(PngWriterTest, PipeWithoutReaderFailsToCreateAndIsKept) {
-    const std::string path = pathOf("pipe.png");
-    if (::mkfifo(path.c_str(), 0600) != 0) GTEST_SKIP() << "no named pipes here";
-    PngWriter writer;
-    EXPECT_EQ(writer.create(path, sampleImages().front().header), PngWriter::Failure::Create);
-    EXPECT_EQ(writer.error().code, ENXIO);
-    EXPECT_EQ(fs::status(path).type(), fs::file_type::fifo);
+// A device, also through a link, and a named pipe cannot be replaced whole:
+// each is refused before anything is written, and stays what it was.
+TEST_F(PngWriterTest, DevicesAndPipesAreRefusedAndKept) {
+    const std::string link = pathOf("full.png");
+    fs::create_symlink("/dev/null", link);
+    const std::string pipe = pathOf("pipe.png");
+    if (::mkfifo(pipe.c_str(), 0600) != 0) GTEST_SKIP() << "no named pipes here";
+    for (const std::string& path : {std::string("/dev/null"), link, pipe}) {
+        SCOPED_TRACE(path);
+        PngWriter writer;
+        EXPECT_EQ(writer.create(path, sampleImages().front().header), PngWriter::Failure::Create);
+        EXPECT_EQ(writer.error().code, EINVAL);
+        EXPECT_NE(writer.error().text.find("a device or a pipe"), std::string::npos);
+    }
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
 }
 #endif
 
-TEST_F(PngWriterTest, WriterGivenUpBeforeFinishRemovesItsFile) {
+// Until finish the picture is a new file beside the target, which stays as
+// it was; a writer given up before finish removes its new file.
+TEST_F(PngWriterTest, WriterGivenUpBeforeFinishRemovesItsFileAndKeepsTheTarget) {
     const std::string path = pathOf("unfinished.png");
+    { std::ofstream(path) << "an older picture"; }
     {
         PngWriter writer;
         ASSERT_EQ(writer.create(path, sampleImages().front().header), PngWriter::Failure::None);
-        EXPECT_TRUE(fs::exists(path));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
     }
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older picture");
 }
 
 }  // namespace
