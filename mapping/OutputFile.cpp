@@ -24,7 +24,10 @@ namespace fs = std::filesystem;
 // for that target. The process id and a random part follow, so that two runs
 // never pick the same name.
 std::string temporaryPrefix(const fs::path& target) {
-    return "." + target.filename().string() + kTemporaryOutputMark;
+    std::string prefix = target.filename().string();
+    prefix.insert(prefix.begin(), '.');
+    prefix.append(kTemporaryOutputMark);
+    return prefix;
 }
 
 fs::path folderOf(const fs::path& target) {

@@ -5,9 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "mapping/OutputFile.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
 #include "render/Generate.h"
@@ -35,7 +47,7 @@ class OutputFaults : public ::testing::Test {
 
     // The run fails through both front ends with the system's text, and the
     // folder `watched` holds afterwards what it held before.
-    void expectRefused(const std::string& output, const fs::path& watched, bool isPipe = false) {
+    void expectRefused(const std::string& output, const fs::path& watched) {
         const auto before = contentsOf(watched);
         QuestExport quest;
         ASSERT_TRUE(quest.open(questPath_).accepted());
@@ -58,10 +70,9 @@ class OutputFaults : public ::testing::Test {
         EXPECT_EQ(contentsOf(watched), before);
 
         // The pictures made in memory first, an enlarged bitmap and a PNG,
-        // meet the same fault the same way. (Opening a named pipe for a PNG
-        // waits for a reader, as any writer to a pipe does.)
-        std::vector<std::vector<std::string>> others = {{"--scale", "2"}};
-        if (!isPipe) others.push_back({"--format", "png"});
+        // meet the same fault the same way.
+        const std::vector<std::vector<std::string>> others = {{"--scale", "2"},
+                                                              {"--format", "png"}};
         for (const auto& extra : others) {
             SCOPED_TRACE(extra[0]);
             std::vector<std::string> arguments = {"render",    questPath_, "--map", "1",
@@ -186,35 +197,162 @@ TEST_F(OutputFaults, ANamedPipeIsRefusedAndKept) {
     const std::string pipe = folder_ / "pipe.bmp";
     std::string whyNot;
     if (!makeNamedPipe(pipe, whyNot)) GTEST_SKIP() << whyNot;
-    expectRefused(pipe, folder_.path(), true);
+    expectRefused(pipe, folder_.path());
     EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 
-TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndLeavesNoFile) {
+// A full disk, over a new name and over an older picture: the run fails with
+// the system's text, the older picture stays byte for byte and no file is
+// left beside it, in every form of output.
+TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndKeepsTheOlderPicture) {
     fs::create_directory(folder_ / "small");
     std::string whyNot;
     const auto mount = TestMount::mountTmpfs(folder_ / "small", 64 * 1024, whyNot);
     if (!mount) GTEST_SKIP() << "no small disk to fill: " << whyNot;
     const std::string output = folder_ / "small" + "/map.bmp";
+    const std::string older = "an older picture, kept";
 
-    QuestExport quest;
-    ASSERT_TRUE(quest.open(questPath_).accepted());
-    const RenderOutcome outcome = generate(quest, mapRequest(output, everyScreen()));
-    EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-    EXPECT_EQ(outcome.error.code, ENOSPC);
-    EXPECT_EQ(outcome.error.text, systemErrorText(ENOSPC));
-    EXPECT_TRUE(contentsOf(folder_ / "small").empty());
+    for (const bool overAPicture : {false, true}) {
+        SCOPED_TRACE(overAPicture ? "over an older picture" : "a new picture");
+        if (overAPicture) {
+            ASSERT_TRUE(writeFile(output, older));
+        }
+        const auto before = contentsOf(folder_ / "small");
+        auto expectKept = [&] {
+            EXPECT_EQ(contentsOf(folder_ / "small"), before);
+            if (overAPicture) {
+                EXPECT_EQ(readFile(output), older);
+            }
+        };
 
-    for (const char* format : {"bmp", "png"}) {
-        SCOPED_TRACE(format);
-        const CliRun run =
-            runCommandLine({"render", questPath_, "--map", "1", "-o", output, "--format", format});
-        EXPECT_EQ(run.exitCode, kExitOutputError);
-        EXPECT_NE(run.err.find("General Error: " + systemErrorText(ENOSPC)), std::string::npos)
-            << run.err;
-        EXPECT_TRUE(contentsOf(folder_ / "small").empty());
+        QuestExport quest;
+        ASSERT_TRUE(quest.open(questPath_).accepted());
+        const RenderOutcome outcome = generate(quest, mapRequest(output, everyScreen()));
+        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
+        EXPECT_EQ(outcome.error.code, ENOSPC);
+        EXPECT_EQ(outcome.error.text, systemErrorText(ENOSPC));
+        expectKept();
+
+        const std::vector<std::vector<std::string>> forms = {
+            {"--format", "bmp"}, {"--format", "png"}, {"--format", "bmp", "--scale", "2"}};
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form[1] + (form.size() > 2 ? " scaled" : ""));
+            std::vector<std::string> arguments = {"render", questPath_, "--map", "1", "-o", output};
+            arguments.insert(arguments.end(), form.begin(), form.end());
+            const CliRun run = runCommandLine(arguments);
+            EXPECT_EQ(run.exitCode, kExitOutputError);
+            EXPECT_NE(run.err.find("General Error: " + systemErrorText(ENOSPC)), std::string::npos)
+                << run.err;
+            expectKept();
+        }
     }
 }
+
+// The system refusing a step of finishing the file (injected at the mapping
+// layer's seam): each front end reports the failure, and the older picture
+// stays byte for byte with nothing beside it.
+TEST_F(OutputFaults, AFailedFlushCloseOrMoveFailsTheRunAndKeepsTheOlderPicture) {
+    const std::string output = folder_ / "map.bmp";
+    const std::string older = "an older picture, kept";
+    ASSERT_TRUE(writeFile(output, older));
+    const auto before = contentsOf(folder_.path());
+    const SystemError injected{EIO, systemErrorText(EIO)};
+    const struct {
+        const char* name;
+        OutputStep step;
+    } kSteps[] = {{"flush", OutputStep::Flush},
+                  {"close", OutputStep::Close},
+                  {"move over the target", OutputStep::Replace}};
+    const std::vector<std::vector<std::string>> forms = {
+        {"--format", "bmp"}, {"--format", "png"}, {"--format", "bmp", "--scale", "2"}};
+    for (const auto& [name, step] : kSteps) {
+        SCOPED_TRACE(name);
+        QuestExport quest;
+        ASSERT_TRUE(quest.open(questPath_).accepted());
+        injectOutputFault(step, injected);
+        const RenderOutcome outcome = generate(quest, mapRequest(output, {0, 17}));
+        EXPECT_EQ(outcome.status, RenderStatus::FinishFailed);
+        EXPECT_EQ(outcome.error.text, injected.text);
+        EXPECT_EQ(readFile(output), older);
+        EXPECT_EQ(contentsOf(folder_.path()), before);
+        quest.close();
+
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form[1] + (form.size() > 2 ? " scaled" : ""));
+            std::vector<std::string> arguments = {"render",    questPath_, "--map", "1",
+                                                  "--screens", "0,17",     "-o",    output};
+            arguments.insert(arguments.end(), form.begin(), form.end());
+            injectOutputFault(step, injected);
+            const CliRun run = runCommandLine(arguments);
+            clearOutputFault();
+            EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
+            EXPECT_NE(run.err.find(injected.text), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(readFile(output), older);
+            EXPECT_EQ(contentsOf(folder_.path()), before);
+        }
+    }
+}
+
+#ifndef _WIN32
+// Starts the command line as a process of its own with `arguments`.
+pid_t startCommandLine(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(CARTOLUX_CLI_PROGRAM)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+std::optional<fs::path> temporaryFileIn(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(kTemporaryOutputMark) != std::string::npos)
+            return entry.path();
+    return std::nullopt;
+}
+
+// A large enlarged run killed while it writes: the older picture stays whole;
+// the run's temporary file is left, and the next run to that target removes
+// it. The run is stopped first, so that it is certain to be killed before its
+// file took the target's place.
+TEST_F(OutputFaults, ARunKilledMidWayLeavesTheOlderPictureWhole) {
+    const std::string output = folder_ / "map.bmp";
+    const std::string older = "an older picture, kept";
+    ASSERT_TRUE(writeFile(output, older));
+    bool killedMidWay = false;
+    for (int attempt = 0; attempt < 5 && !killedMidWay; ++attempt) {
+        const pid_t child =
+            startCommandLine({"render", questPath_, "--map", "1", "--scale", "8", "-o", output});
+        ASSERT_GT(child, 0);
+        int status = 0;
+        while (!temporaryFileIn(folder_.path()) && ::waitpid(child, &status, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ::kill(child, SIGSTOP);
+        killedMidWay = temporaryFileIn(folder_.path()).has_value();
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        if (!killedMidWay) {  // it finished first
+            ASSERT_TRUE(writeFile(output, older));
+        }
+    }
+    ASSERT_TRUE(killedMidWay) << "every run finished before it could be stopped";
+    EXPECT_EQ(readFile(output), older);
+
+    const CliRun next =
+        runCommandLine({"render", questPath_, "--map", "1", "--screens", "0,17", "-o", output});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(contentsOf(folder_.path()), (std::set<std::string>{"map.bmp", "quest.qsu"}));
+    EXPECT_NE(readFile(output), older);
+}
+#endif
 
 TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
     const std::string kept = "an older picture, kept";
