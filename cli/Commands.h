@@ -70,9 +70,11 @@ struct RenderOptions {
     std::optional<std::string> dmap;
     std::optional<std::string> map;
     std::string palette = "own";
-    std::string layers = "none";
-    bool doors = false;
-    bool items = false;
+    std::string layers = "all";
+    bool doors = false;    // --doors: draw them, warning where the grid disables them
+    bool noDoors = false;  // --no-doors
+    bool items = false;    // --items: the default, accepted as before
+    bool noItems = false;  // --no-items
     std::optional<std::string> screens;
     std::optional<std::string> exclude;
     std::optional<std::string> output;
@@ -81,6 +83,8 @@ struct RenderOptions {
     bool allDMaps = false;
     bool allMaps = false;
     std::optional<std::string> outputDir;
+    std::optional<std::string> background;  // transparent (PNG) or solid
+    bool quiet = false;                     // nothing but errors
 };
 
 enum class PaletteOption { Own, Main, Level };
@@ -91,10 +95,11 @@ struct RenderChoices {
     std::optional<std::uint64_t> dmap;
     std::optional<std::uint64_t> map;
     PaletteOption palette = PaletteOption::Own;
-    int levelPalette = -1;  // PaletteOption::Level: the level palette's number
+    int levelPalette = -1;            // PaletteOption::Level: the level palette's number
+    std::uint64_t paletteNumber = 0;  // PaletteOption::Level: the number as given
     std::array<bool, 6> layers{};
-    bool doors = false;
-    bool items = false;
+    std::optional<bool> doors;  // none: where the grid enables them, as the map is played
+    bool items = true;
     std::optional<std::vector<int>> screens;  // drawn instead of the proposal
     std::vector<int> exclude;                 // left out of the proposal
     std::optional<std::string> output;
@@ -103,6 +108,9 @@ struct RenderChoices {
     bool allDMaps = false;                 // a picture per listed DMap
     bool allMaps = false;                  // a picture per map, in Map mode
     std::optional<std::string> outputDir;  // where a batch writes its pictures
+    bool toStandardOutput = false;         // -o -
+    bool transparentBackground = false;    // PNG: the background is transparent
+    bool quiet = false;                    // nothing but errors
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
@@ -110,6 +118,10 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
 // choices, or the usage error that names a DMap, map, palette or screen that
 // the export does not offer.
 Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const RenderChoices& choices);
+// The warning for --doors where the run draws no doors (the DMap list's
+// entry is not a dungeon); empty when there is nothing to warn of.
+std::string doorsWarning(const QuestExport& quest, const RenderChoices& choices,
+                         const RenderRequest& request);
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace cartolux::cli

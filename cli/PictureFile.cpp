@@ -6,6 +6,7 @@
 
 #include "png/PngWriter.h"
 #include "render/Generate.h"
+#include "render/MapBitmap.h"
 
 namespace cartolux {
 
@@ -30,11 +31,21 @@ void pngRow(const MapImage& image, std::uint32_t y, int scale, std::vector<std::
     }
 }
 
-PngImageHeader pngHeader(const MapImage& image, int scale) {
+PngImageHeader pngHeader(const MapImage& image, int scale, bool transparentBackground) {
     PngImageHeader header;
     header.widthPx = image.widthPx * static_cast<std::uint32_t>(scale);
     header.heightPx = image.heightPx * static_cast<std::uint32_t>(scale);
     header.format = image.bitsPerPixel == 8 ? PngPixelFormat::Indexed8 : PngPixelFormat::Rgb8;
+    if (transparentBackground) {
+        // The background as pngRow writes it: its colour-table index, or its
+        // 6-bit components times 4.
+        if (image.bitsPerPixel == 8)
+            header.transparentIndex = MapBitmap::kBackground8;
+        else
+            header.transparentColour = {static_cast<std::uint8_t>(kBackground16Rgb6.red << 2),
+                                        static_cast<std::uint8_t>(kBackground16Rgb6.green << 2),
+                                        static_cast<std::uint8_t>(kBackground16Rgb6.blue << 2)};
+    }
     if (image.bitsPerPixel == 8) {
         for (int i = 0; i < 256; ++i) {
             // As in the bitmap's colour table: each component shifted left by two bits.
@@ -56,9 +67,10 @@ ImageOutcome pngFailure(PngWriter::Failure failure, const PngWriter& writer) {
 
 }  // namespace
 
-ImageOutcome writePng(const MapImage& image, int scale, const std::string& path) {
+ImageOutcome writePng(const MapImage& image, int scale, const std::string& path,
+                      bool transparentBackground) {
     scale = std::clamp(scale, kMinScale, kMaxScale);
-    const PngImageHeader header = pngHeader(image, scale);
+    const PngImageHeader header = pngHeader(image, scale, transparentBackground);
     std::vector<std::uint8_t> row;
     try {
         row.resize(pngRowBytes(header));
@@ -81,7 +93,7 @@ ImageOutcome writePng(const MapImage& image, int scale, const std::string& path)
 }
 
 ImageOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
-                          ImageFormat format, int scale) {
+                          ImageFormat format, int scale, bool transparentBackground) {
     if (format == ImageFormat::Bmp && scale == 1) {
         const RenderOutcome outcome = generate(quest, request);
         return {imageStatusOf(outcome.status), outcome.error};
@@ -91,8 +103,9 @@ ImageOutcome renderToFile(const QuestExport& quest, const RenderRequest& request
     if (rendered.status != ImageStatus::Written) return rendered;
     if (quest.mapping().isSameFile(request.outputPath))
         return {ImageStatus::CreateFailed, fileInUseError()};
-    return format == ImageFormat::Png ? writePng(image, scale, request.outputPath)
-                                      : writeBmp(image, scale, request.outputPath);
+    return format == ImageFormat::Png
+               ? writePng(image, scale, request.outputPath, transparentBackground)
+               : writeBmp(image, scale, request.outputPath);
 }
 
 }  // namespace cartolux

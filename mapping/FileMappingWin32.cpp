@@ -4,6 +4,7 @@
 // target are OutputFile's.
 
 #include "mapping/FileMapping.h"
+#include "mapping/LongPathWin32.h"
 #include "mapping/WindowsHeaders.h"
 
 namespace cartolux {
@@ -167,8 +168,8 @@ WritableMapping::Failure WritableMapping::create(const std::string& path) {
     // CREATE_NEW: the new file is this run's alone; shared for reading only,
     // so that no other writer reaches it.
     handles->file =
-        CreateFileA(output.temporaryPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(longPathOf(output.temporaryPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handles->file == INVALID_HANDLE_VALUE) {
         error_ = explainCreateFailure(output, lastSystemError());
         return Failure::Create;

@@ -36,6 +36,14 @@ SystemError replaceTarget(const OutputTarget& output);
 // is none.
 void removeTemporary(const OutputTarget& output);
 
+// Standard output as a picture's destination (-o -): whether it is a
+// terminal, which cannot take one; switching it to binary, where the system
+// would otherwise change line ends; and the error of a write to it that
+// failed (a pipe closed by its reader).
+bool standardOutputIsTerminal();
+void setStandardOutputBinary();
+SystemError standardOutputError();
+
 // The steps of finishing an output at which a test can make the system fail.
 enum class OutputStep { Flush, Close, Replace };
 

@@ -61,3 +61,11 @@ void removeFile(const std::string& path) {
 }
 
 }  // namespace cartolux::output
+
+namespace cartolux {
+
+bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+void setStandardOutputBinary() {}
+SystemError standardOutputError() { return {EPIPE, systemErrorText(EPIPE)}; }
+
+}  // namespace cartolux

@@ -1,10 +1,34 @@
 // Win32 side of the output-file rule: the full path name and the file type
 // for devices and pipes, MoveFileEx for the one-step replacement.
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <string>
 
+#include "mapping/LongPathWin32.h"
 #include "mapping/OutputFilePlatform.h"
 #include "mapping/WindowsHeaders.h"
+
+namespace cartolux {
+
+std::wstring longPathOf(const std::string& path) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
+    const DWORD fullLength = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (fullLength == 0) return wide;
+    std::wstring full(fullLength, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), fullLength, full.data(), nullptr);
+    full.resize(written);
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+}  // namespace cartolux
 
 namespace cartolux::output {
 
@@ -67,7 +91,8 @@ bool processIsRunning(std::uint64_t id) {
 std::uint64_t currentProcessId() { return GetCurrentProcessId(); }
 
 SystemError moveOver(const std::string& from, const std::string& to) {
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(longPathOf(from).c_str(), longPathOf(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return lastSystemError();
     return {};
 }
@@ -75,6 +100,16 @@ SystemError moveOver(const std::string& from, const std::string& to) {
 SystemError noNameError() { return errorOf(ERROR_PATH_NOT_FOUND); }
 SystemError folderError() { return errorOf(ERROR_DIRECTORY); }
 
-void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }
+void removeFile(const std::string& path) { DeleteFileW(longPathOf(path).c_str()); }
 
 }  // namespace cartolux::output
+
+namespace cartolux {
+
+bool standardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+void setStandardOutputBinary() { _setmode(_fileno(stdout), _O_BINARY); }
+SystemError standardOutputError() {
+    return {ERROR_BROKEN_PIPE, systemErrorText(ERROR_BROKEN_PIPE)};
+}
+
+}  // namespace cartolux

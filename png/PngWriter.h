@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,6 +35,10 @@ struct PngImageHeader {
     std::uint32_t heightPx = 0;
     PngPixelFormat format = PngPixelFormat::Indexed8;
     PngPalette palette{};  // used by Indexed8 only
+    // Transparency, when any: the palette entry (Indexed8) or the colour
+    // (Rgb8) that is fully transparent; every other pixel is opaque.
+    std::optional<std::uint8_t> transparentIndex;
+    std::optional<PngColour> transparentColour;
 };
 
 // Bytes in one row of `header`'s image.

@@ -7,6 +7,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -101,6 +102,19 @@ class LibpngEncoder final : public PngWriter::Encoder {
                 palette[i] = {header.palette[i].red, header.palette[i].green,
                               header.palette[i].blue};
             png_set_PLTE(png_, info_, palette, 256);
+            if (header.transparentIndex) {
+                // Entries past the last one listed are opaque.
+                png_byte alpha[256];
+                std::fill(alpha, alpha + 256, png_byte{255});
+                alpha[*header.transparentIndex] = 0;
+                png_set_tRNS(png_, info_, alpha, *header.transparentIndex + 1, nullptr);
+            }
+        } else if (header.transparentColour) {
+            png_color_16 colour{};
+            colour.red = header.transparentColour->red;
+            colour.green = header.transparentColour->green;
+            colour.blue = header.transparentColour->blue;
+            png_set_tRNS(png_, info_, nullptr, 0, &colour);
         }
         // Map pictures are tiles repeated along each row: unfiltered rows let
         // the compressor find the repeats whole, which gives smaller files,

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "mapping/LongPathWin32.h"
 #include "mapping/WindowsHeaders.h"
 #include "png/PngEncoder.h"
 
@@ -42,15 +44,6 @@ SystemError errorOf(HRESULT result) {
     return {code, text};
 }
 
-std::wstring widePath(const std::string& path) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
-    wide.pop_back();  // the terminating zero
-    return wide;
-}
-
 class WicEncoder final : public PngWriter::Encoder {
   public:
     ~WicEncoder() override {
@@ -71,7 +64,7 @@ class WicEncoder final : public PngWriter::Encoder {
                                   IID_PPV_ARGS(&factory_));
         if (FAILED(result)) return failed(result, error);
         if (FAILED(result = factory_->CreateStream(&stream_))) return failed(result, error);
-        result = SHCreateStreamOnFileEx(widePath(path).c_str(),
+        result = SHCreateStreamOnFileEx(longPathOf(path).c_str(),
                                         STGM_WRITE | STGM_SHARE_DENY_WRITE | STGM_FAILIFTHERE,
                                         FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, &file_);
         if (SUCCEEDED(result)) result = stream_->InitializeFromIStream(file_);
@@ -85,7 +78,18 @@ class WicEncoder final : public PngWriter::Encoder {
     }
 
     bool writeRow(const std::uint8_t* row, SystemError& error) override {
-        if (swapRedBlue_) {
+        if (transparent_) {
+            // Blue, green, red, alpha: the transparent colour alone has alpha 0.
+            const PngColour clear = *transparent_;
+            for (std::size_t i = 0, o = 0; o < scratch_.size(); i += 3, o += 4) {
+                scratch_[o] = row[i + 2];
+                scratch_[o + 1] = row[i + 1];
+                scratch_[o + 2] = row[i];
+                const bool isClear =
+                    row[i] == clear.red && row[i + 1] == clear.green && row[i + 2] == clear.blue;
+                scratch_[o + 3] = isClear ? 0 : 255;
+            }
+        } else if (swapRedBlue_) {
             for (std::size_t i = 0; i < scratch_.size(); i += 3) {
                 scratch_[i] = row[i + 2];
                 scratch_[i + 1] = row[i + 1];
@@ -130,10 +134,13 @@ class WicEncoder final : public PngWriter::Encoder {
         if (SUCCEEDED(result)) result = frame_->Initialize(options);
         release(options);
         if (SUCCEEDED(result)) result = frame_->SetSize(header.widthPx, header.heightPx);
+        // The encoder writes no tRNS chunk for RGB colour: a transparent
+        // colour becomes an alpha channel.
+        if (header.format == PngPixelFormat::Rgb8) transparent_ = header.transparentColour;
         if (SUCCEEDED(result)) result = setPixelFormat(header.format);
         if (SUCCEEDED(result) && header.format == PngPixelFormat::Indexed8)
-            result = setPalette(header.palette);
-        scratch_.resize(pngRowBytes(header));
+            result = setPalette(header.palette, header.transparentIndex);
+        scratch_.resize(transparent_ ? std::size_t{header.widthPx} * 4 : pngRowBytes(header));
         return result;
     }
 
@@ -155,10 +162,13 @@ class WicEncoder final : public PngWriter::Encoder {
     HRESULT setPixelFormat(PngPixelFormat format) {
         const WICPixelFormatGUID wanted = format == PngPixelFormat::Indexed8
                                               ? GUID_WICPixelFormat8bppIndexed
-                                              : GUID_WICPixelFormat24bppBGR;
+                                          : transparent_ ? GUID_WICPixelFormat32bppBGRA
+                                                         : GUID_WICPixelFormat24bppBGR;
         WICPixelFormatGUID offered = wanted;
         const HRESULT result = frame_->SetPixelFormat(&offered);
         if (FAILED(result)) return result;
+        if (transparent_)
+            return IsEqualGUID(offered, wanted) ? S_OK : WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
         if (IsEqualGUID(offered, wanted)) {
             swapRedBlue_ = format == PngPixelFormat::Rgb8;
             return S_OK;
@@ -168,11 +178,13 @@ class WicEncoder final : public PngWriter::Encoder {
         return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
     }
 
-    HRESULT setPalette(const PngPalette& colours) {
+    // A palette entry with alpha 0 is written as the tRNS chunk.
+    HRESULT setPalette(const PngPalette& colours, std::optional<std::uint8_t> transparentIndex) {
         WICColor entries[256];
         for (std::size_t i = 0; i < colours.size(); ++i)
             entries[i] = 0xFF000000u | (UINT{colours[i].red} << 16) |
                          (UINT{colours[i].green} << 8) | UINT{colours[i].blue};
+        if (transparentIndex) entries[*transparentIndex] &= 0x00FFFFFFu;
         IWICPalette* palette = nullptr;
         HRESULT result = factory_->CreatePalette(&palette);
         if (SUCCEEDED(result)) result = palette->InitializeCustom(entries, 256);
@@ -188,6 +200,7 @@ class WicEncoder final : public PngWriter::Encoder {
     IWICBitmapEncoder* encoder_ = nullptr;
     IWICBitmapFrameEncode* frame_ = nullptr;
     bool swapRedBlue_ = false;
+    std::optional<PngColour> transparent_;
     std::vector<std::uint8_t> scratch_;
 };
 

@@ -35,8 +35,9 @@ TEST(CliApp, HelpListsEveryOptionWithItsDefault) {
         {"info", {"--json"}},
         {"grid", {"--dmap", "--map"}},
         {"render",
-         {"--dmap", "--map", "--palette", "--layers", "--doors", "--items", "--screens",
-          "--exclude", "-o,--output"}},
+         {"--dmap", "--map", "--palette", "--layers", "--doors", "--no-doors", "--items",
+          "--no-items", "--screens", "--exclude", "-o,--output", "--format", "--background",
+          "-q,--quiet"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

@@ -88,8 +88,12 @@ TEST(GridCommand, RefusesWhatTheExportDoesNotOfferNamingIt) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--dmap", "8"}, "cartolux-cli grid: --dmap: DMap 8 (0x08) is not listed\n"},
-        {{"--dmap", "0x100"}, "cartolux-cli grid: --dmap: DMap 256 (0x100) is not listed\n"},
+        {{"--dmap", "8"},
+         "cartolux-cli grid: --dmap: DMap 0x08 (8) is not listed; the listed DMaps are "
+         "0x00-0x07 (0-7)\n"},
+        {{"--dmap", "0x100"},
+         "cartolux-cli grid: --dmap: DMap 0x100 (256) is not listed; the listed DMaps are "
+         "0x00-0x07 (0-7)\n"},
         {{"--dmap", "two"},
          "cartolux-cli grid: --dmap 'two': not a number (give decimal digits or 0x and "
          "hexadecimal digits)\n"},

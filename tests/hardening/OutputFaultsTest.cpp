@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -45,6 +46,17 @@ class OutputFaults : public ::testing::Test {
         EXPECT_TRUE(writeFile(questPath_, questBytes_));
     }
 
+    // The command line's arguments for a run of two screens to `output` in
+    // `format`, and more.
+    std::vector<std::string> renderArguments(const std::string& output, const std::string& format,
+                                             const std::vector<std::string>& more = {}) const {
+        std::vector<std::string> arguments = {"render",    questPath_, "--map", "1",
+                                              "--screens", "0,17",     "-o",    output,
+                                              "--format",  format};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    }
+
     // The run fails through both front ends with the system's text, and the
     // folder `watched` holds afterwards what it held before.
     void expectRefused(const std::string& output, const fs::path& watched) {
@@ -61,26 +73,18 @@ class OutputFaults : public ::testing::Test {
         EXPECT_EQ(dmapList(quest).size(), 3u);
         EXPECT_TRUE(quest.screen(0, 135)->isValid());
 
-        const CliRun run =
-            runCommandLine({"render", questPath_, "--map", "1", "--screens", "0,17", "-o", output});
-        EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
-        EXPECT_NE(run.err.find("General Error: " + outcome.error.text), std::string::npos)
-            << run.err;
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(contentsOf(watched), before);
-
-        // The pictures made in memory first, an enlarged bitmap and a PNG,
-        // meet the same fault the same way.
-        const std::vector<std::vector<std::string>> others = {{"--scale", "2"},
-                                                              {"--format", "png"}};
-        for (const auto& extra : others) {
-            SCOPED_TRACE(extra[0]);
-            std::vector<std::string> arguments = {"render",    questPath_, "--map", "1",
-                                                  "--screens", "0,17",     "-o",    output};
-            arguments.insert(arguments.end(), extra.begin(), extra.end());
-            const CliRun other = runCommandLine(arguments);
-            EXPECT_EQ(other.exitCode, kExitOutputError) << other.err;
-            EXPECT_NE(other.err.find("General Error: "), std::string::npos) << other.err;
+        // The bitmap of the in-place run, and the pictures made in memory
+        // first, an enlarged bitmap and a PNG, meet the fault the same way.
+        const std::vector<std::vector<std::string>> forms = {
+            renderArguments(output, "bmp"), renderArguments(output, "bmp", {"--scale", "2"}),
+            renderArguments(output, "png")};
+        for (const auto& arguments : forms) {
+            SCOPED_TRACE(arguments.back());
+            const CliRun run = runCommandLine(arguments);
+            EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
+            EXPECT_EQ(run.err.rfind("cartolux-cli render: cannot write " + output + ": ", 0), 0u)
+                << run.err;
+            EXPECT_EQ(run.out, "");
             EXPECT_EQ(contentsOf(watched), before);
         }
     }
@@ -93,7 +97,7 @@ class OutputFaults : public ::testing::Test {
 };
 
 TEST_F(OutputFaults, AFolderThatDoesNotExistIsReportedAndNotCreated) {
-    expectRefused(folder_ / "missing" + "/map.bmp", folder_.path());
+    expectRefused(folder_ / "missing" + "/map", folder_.path());
     EXPECT_FALSE(fs::exists(folder_ / "missing"));
 }
 
@@ -148,15 +152,15 @@ class ReadOnlyPlace {
 TEST_F(OutputFaults, AReadOnlyFolderIsReportedAndNothingIsCreated) {
     ReadOnlyPlace place(folder_ / "locked", "", "");
     if (!place.skip().empty()) GTEST_SKIP() << place.skip();
-    expectRefused(folder_ / "locked" + "/map.bmp", folder_.path());
+    expectRefused(folder_ / "locked" + "/map", folder_.path());
 }
 
 TEST_F(OutputFaults, AReadOnlyFileIsReportedAndKeptByteForByte) {
     const std::string kept = "an older picture, kept";
-    ReadOnlyPlace place(folder_ / "locked", "map.bmp", kept);
+    ReadOnlyPlace place(folder_ / "locked", "map", kept);
     if (!place.skip().empty()) GTEST_SKIP() << place.skip();
-    expectRefused(folder_ / "locked" + "/map.bmp", folder_.path());
-    EXPECT_EQ(readFile(folder_ / "locked" + "/map.bmp"), kept);
+    expectRefused(folder_ / "locked" + "/map", folder_.path());
+    EXPECT_EQ(readFile(folder_ / "locked" + "/map"), kept);
 }
 
 TEST_F(OutputFaults, TheOpenExportIsRefusedAndKept) {
@@ -166,19 +170,19 @@ TEST_F(OutputFaults, TheOpenExportIsRefusedAndKept) {
 
 TEST_F(OutputFaults, TheOpenExportThroughAHardLinkIsRefusedAndKept) {
     std::error_code error;
-    fs::create_hard_link(questPath_, folder_ / "hard.bmp", error);
+    fs::create_hard_link(questPath_, folder_ / "hard", error);
     if (error) GTEST_SKIP() << "no hard links here: " << error.message();
-    expectRefused(folder_ / "hard.bmp", folder_.path());
+    expectRefused(folder_ / "hard", folder_.path());
     expectQuestUnchanged();
 }
 
 TEST_F(OutputFaults, TheOpenExportThroughASymbolicLinkIsRefusedAndKept) {
     std::error_code error;
-    fs::create_symlink(questPath_, folder_ / "link.bmp", error);
+    fs::create_symlink(questPath_, folder_ / "link", error);
     if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
-    expectRefused(folder_ / "link.bmp", folder_.path());
+    expectRefused(folder_ / "link", folder_.path());
     expectQuestUnchanged();
-    EXPECT_TRUE(fs::is_symlink(folder_ / "link.bmp"));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "link"));
 }
 
 TEST_F(OutputFaults, AnExportNamedLikeItsDefaultOutputIsRefusedAndKept) {
@@ -188,13 +192,13 @@ TEST_F(OutputFaults, AnExportNamedLikeItsDefaultOutputIsRefusedAndKept) {
     const auto before = contentsOf(folder_.path());
     const CliRun run = runCommandLine({"render", path, "--map", "1"});
     EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
-    EXPECT_NE(run.err.find("General Error: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("cartolux-cli render: cannot write " + path + ": ", 0), 0u) << run.err;
     EXPECT_EQ(readFile(path), questBytes_);
     EXPECT_EQ(contentsOf(folder_.path()), before);
 }
 
 TEST_F(OutputFaults, ANamedPipeIsRefusedAndKept) {
-    const std::string pipe = folder_ / "pipe.bmp";
+    const std::string pipe = folder_ / "pipe";
     std::string whyNot;
     if (!makeNamedPipe(pipe, whyNot)) GTEST_SKIP() << whyNot;
     expectRefused(pipe, folder_.path());
@@ -209,7 +213,7 @@ TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndKeepsTheOlderPict
     std::string whyNot;
     const auto mount = TestMount::mountTmpfs(folder_ / "small", 64 * 1024, whyNot);
     if (!mount) GTEST_SKIP() << "no small disk to fill: " << whyNot;
-    const std::string output = folder_ / "small" + "/map.bmp";
+    const std::string output = folder_ / "small" + "/map";
     const std::string older = "an older picture, kept";
 
     for (const bool overAPicture : {false, true}) {
@@ -241,8 +245,8 @@ TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndKeepsTheOlderPict
             arguments.insert(arguments.end(), form.begin(), form.end());
             const CliRun run = runCommandLine(arguments);
             EXPECT_EQ(run.exitCode, kExitOutputError);
-            EXPECT_NE(run.err.find("General Error: " + systemErrorText(ENOSPC)), std::string::npos)
-                << run.err;
+            EXPECT_EQ(run.err, "cartolux-cli render: cannot write " + output +
+                                   ": no space left on device\n");
             expectKept();
         }
     }
@@ -252,11 +256,11 @@ TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndKeepsTheOlderPict
 // layer's seam): each front end reports the failure, and the older picture
 // stays byte for byte with nothing beside it.
 TEST_F(OutputFaults, AFailedFlushCloseOrMoveFailsTheRunAndKeepsTheOlderPicture) {
-    const std::string output = folder_ / "map.bmp";
+    const std::string output = folder_ / "map";
     const std::string older = "an older picture, kept";
     ASSERT_TRUE(writeFile(output, older));
     const auto before = contentsOf(folder_.path());
-    const SystemError injected{EIO, systemErrorText(EIO)};
+    const SystemError injected{EIO, "the injected fault"};
     const struct {
         const char* name;
         OutputStep step;
@@ -354,17 +358,86 @@ TEST_F(OutputFaults, ARunKilledMidWayLeavesTheOlderPictureWhole) {
 }
 #endif
 
+// Every output fault the command line meets, in one message: the program,
+// the output's path and the cause in plain words.
+TEST_F(OutputFaults, EachFaultsMessageNamesTheProgramThePathAndTheCause) {
+    std::error_code error;
+    fs::create_directory(folder_ / "pictures");
+    fs::create_hard_link(questPath_, folder_ / "hard", error);
+    fs::create_symlink(questPath_, folder_ / "link", error);
+    std::string whyNoPipe;
+    const bool hasPipe = makeNamedPipe(folder_ / "pipe", whyNoPipe);
+#ifdef _WIN32
+    const std::string device = "NUL";
+#else
+    const std::string device = "/dev/full";
+#endif
+    struct Case {
+        const char* what;
+        std::string output;
+        std::string cause;  // the system's words on POSIX; any words elsewhere
+        bool made = true;
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", folder_ / "missing" + "/map", "no such file or directory"},
+        {"a folder", folder_ / "pictures", "is a directory"},
+        {"the open export", questPath_, "the output file is the open quest export"},
+        {"the export through a hard link", folder_ / "hard",
+         "the output file is the open quest export", fs::exists(folder_ / "hard")},
+        {"the export through a symbolic link", folder_ / "link",
+         "the output file is the open quest export", fs::is_symlink(folder_ / "link")},
+        {"a named pipe", folder_ / "pipe", "the output is a device or a pipe, not a file", hasPipe},
+        {"a device", device, "the output is a device or a pipe, not a file"},
+    };
+    for (const Case& c : cases) {
+        if (!c.made) continue;
+        for (const char* format : {"bmp", "png"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + format);
+            const CliRun run = runCommandLine(renderArguments(c.output, format));
+            EXPECT_EQ(run.exitCode, kExitOutputError);
+            const std::string start = "cartolux-cli render: cannot write " + c.output + ": ";
+            EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+#ifndef _WIN32
+            EXPECT_EQ(run.err, start + c.cause + "\n");
+#else
+            EXPECT_GT(run.err.size(), start.size() + 1) << run.err;
+#endif
+        }
+    }
+    expectQuestUnchanged();
+}
+
+// A batch folder that cannot be made is one line with the cause, and nothing
+// is tried.
+TEST_F(OutputFaults, ABatchFolderThatCannotBeMadeIsOneLineAndTheBatchStops) {
+    ASSERT_TRUE(writeFile(folder_ / "taken", "a file where the folder would be"));
+    const std::string folder = folder_ / "taken" + "/pictures";
+    const auto before = contentsOf(folder_.path());
+    const CliRun run =
+        runCommandLine({"render", questPath_, "--all-dmaps", "--output-dir", folder});
+    EXPECT_EQ(run.exitCode, kExitOutputError);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("cartolux-cli render: cannot make the folder " + folder + ": ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+#ifndef _WIN32
+    EXPECT_EQ(run.err,
+              "cartolux-cli render: cannot make the folder " + folder + ": not a directory\n");
+#endif
+    EXPECT_EQ(contentsOf(folder_.path()), before);
+}
+
 TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
     const std::string kept = "an older picture, kept";
-    ASSERT_TRUE(writeFile(folder_ / "kept.bmp", kept));
+    ASSERT_TRUE(writeFile(folder_ / "kept", kept));
     const auto before = contentsOf(folder_.path());
     const struct {
         const char* what;
         std::string output;
     } kCases[] = {
-        {"an existing file", folder_ / "kept.bmp"},
+        {"an existing file", folder_ / "kept"},
         {"the open export", questPath_},
-        {"a folder that does not exist", folder_ / "missing" + "/map.bmp"},
+        {"a folder that does not exist", folder_ / "missing" + "/map"},
     };
     QuestExport quest;
     ASSERT_TRUE(quest.open(questPath_).accepted());
@@ -378,7 +451,7 @@ TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
             EXPECT_NE(run.err.find("Nothing to do"), std::string::npos) << run.err;
         }
         EXPECT_EQ(contentsOf(folder_.path()), before);
-        EXPECT_EQ(readFile(folder_ / "kept.bmp"), kept);
+        EXPECT_EQ(readFile(folder_ / "kept"), kept);
         expectQuestUnchanged();
     }
 }

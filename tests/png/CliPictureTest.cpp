@@ -82,14 +82,16 @@ TEST_F(CliPictureTest, OutputEndingInPngWritesAPngOfTheBitmapsPicture) {
     }
 }
 
-TEST_F(CliPictureTest, FormatOptionOverridesTheExtension) {
+// --format names the format of a name without a picture extension, and may
+// repeat the extension's own, in any case.
+TEST_F(CliPictureTest, FormatOptionNamesTheFormatOfAnyName) {
     struct Case {
         const char* format;
         const char* name;
         bool png;
     };
-    for (const Case& c : {Case{"png", "map.img", true}, Case{"bmp", "map.png", false},
-                          Case{"bmp", "map.bmp", false}}) {
+    for (const Case& c : {Case{"png", "map.img", true}, Case{"bmp", "map", false},
+                          Case{"bmp", "map.BMP", false}, Case{"png", "map.png", true}}) {
         SCOPED_TRACE(std::string(c.format) + " " + c.name);
         const std::string path = pathOf(c.name);
         const CliRun run =
@@ -232,16 +234,31 @@ TEST_F(CliPictureTest, ExportWithoutListedDMapsWritesNothingAndSucceeds) {
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
+// Each picture that cannot be written (here a folder holds its name) is a
+// line naming its path and the cause; the others go on.
 TEST_F(CliPictureTest, BatchThatCannotWriteReportsEachPictureAndFails) {
-    const std::string blocker = pathOf("not-a-folder");
-    { std::ofstream(blocker) << "x"; }
+    const std::string dir = pathOf("pictures");
+    const CliRun first =
+        runRender({questPath_, "--all-dmaps", "--output-dir", dir, "--format", "png"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::vector<std::string> pictures;
+    for (const auto& entry : fs::directory_iterator(dir)) pictures.push_back(entry.path().string());
+    ASSERT_EQ(pictures.size(), 4u);
+    for (const std::string& picture : pictures) {
+        fs::remove(picture);
+        fs::create_directory(picture);
+    }
     const CliRun run =
-        runRender({questPath_, "--all-dmaps", "--output-dir", blocker, "--format", "png"});
+        runRender({questPath_, "--all-dmaps", "--output-dir", dir, "--format", "png"});
     EXPECT_EQ(run.exitCode, 4);
     const std::vector<std::string> errors = linesOf(run.err);
     ASSERT_EQ(errors.size(), 4u) << run.err;
-    for (const std::string& line : errors)
-        EXPECT_NE(line.find(": General Error: "), std::string::npos) << line;
+    for (const std::string& line : errors) {
+        EXPECT_EQ(line.rfind("cartolux-cli render: cannot write " + dir, 0), 0u) << line;
+#ifndef _WIN32
+        EXPECT_EQ(line.substr(line.size() - 16), ": is a directory") << line;
+#endif
+    }
     const std::vector<std::string> lines = linesOf(run.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "0 written, 1 nothing to do, 4 failed");
