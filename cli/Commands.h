@@ -42,10 +42,13 @@ struct InfoOptions {
 };
 
 // version (the header's signed 16-bit field, 0x0192 shown as such), build,
-// the four counts, then the DMap list and the palette list, one label a line.
+// the four counts, then the DMap list and the palette list, one a line, their
+// numbers shown as "0x0A (10)" and their names decoded from Latin-1 into
+// UTF-8, control bytes as \xNN.
 std::string infoText(const QuestExport& quest);
 // The same as one JSON object: version and build as integers (402 for 0x0192),
-// labels decoded as Latin-1 and written as UTF-8.
+// labels decoded as Latin-1 and written as UTF-8; each DMap also with its
+// name, type, map (1-based), level and palette.
 std::string infoJson(const QuestExport& quest);
 int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err);
 
