@@ -3,8 +3,8 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "app/AppModule.h"
-#include "app/MessageLoop.h"
+#include "shell/AppModule.h"
+#include "shell/MessageLoop.h"
 #include "ui/MainDialog.h"
 
 namespace cartolux {

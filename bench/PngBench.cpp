@@ -61,8 +61,8 @@ void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int 
     const RenderRequest request =
         eightBit ? largestEightBitRequest(output) : largestJobRequest(output);
     for (auto _ : state) {
-        const ImageOutcome outcome = renderToFile(quest, request, format, scale);
-        if (outcome.status != ImageStatus::Written)
+        const RenderOutcome outcome = renderToFile(quest, request, format, scale);
+        if (outcome.status != RenderStatus::Written)
             return state.SkipWithError(outcome.error.text.c_str());
     }
     std::error_code error;

@@ -3,6 +3,7 @@
 
 #include "cli/BatchCommand.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/NumberList.h"
 #include "quest/SelectionModel.h"
@@ -35,10 +37,11 @@ bool isSafe(char c) {
            c == '-' || c == '_';
 }
 
+// Counted by the batch's threads at once.
 struct Counts {
-    int written = 0;
-    int nothingToDo = 0;
-    int failed = 0;
+    std::atomic<int> written{0};
+    std::atomic<int> nothingToDo{0};
+    std::atomic<int> failed{0};
 };
 
 // The folder as given, then the system's own separator and the name.
@@ -49,25 +52,30 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
 
-// One picture of a request built by the single-render rules.
-void renderPicture(const QuestExport& quest, const RenderRequest& request,
-                   const RenderChoices& choices, const std::string& name, Counts& counts,
-                   std::ostream& out, std::ostream& err) {
-    const ImageOutcome outcome =
-        renderToFile(quest, request, choices.format, choices.scale, choices.transparentBackground);
+// One picture of a request built by the single-render rules; called on the
+// batch's threads, so it touches nothing but its own request and output.
+// With --quiet it prints nothing but its failure.
+PictureReport renderPicture(const QuestExport& quest, const RenderRequest& request,
+                            const RenderChoices& choices, const std::string& name, Counts& counts) {
+    PictureReport report;
+    if (const std::string warning = doorsWarning(quest, choices, request);
+        !warning.empty() && !choices.quiet)
+        report.err = messageStart("render") + name + ": " + warning + '\n';
+    const RenderOutcome outcome = renderToFile(quest, request, choices.format, choices.scale,
+                                               choices.grid, choices.background);
     switch (outcome.status) {
-        case ImageStatus::Written:
-            if (!choices.quiet) out << request.outputPath << " written\n";
+        case RenderStatus::Written:
             ++counts.written;
-            return;
-        case ImageStatus::NothingToDo:
-            if (!choices.quiet) out << name << ": nothing to do\n";
+            if (!choices.quiet) report.out = request.outputPath + " written\n";
+            return report;
+        case RenderStatus::NothingToDo:
             ++counts.nothingToDo;
-            return;
+            if (!choices.quiet) report.out = name + ": nothing to do\n";
+            return report;
         default:
-            err << cannotWrite("render", request.outputPath, outcome.error) << '\n';
             ++counts.failed;
-            return;
+            report.err += cannotWrite("render", request.outputPath, outcome.error) + '\n';
+            return report;
     }
 }
 
@@ -194,12 +202,12 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
     }
 
     Counts counts;
-    for (const auto& [name, request] : requests) {
-        if (const std::string warning = doorsWarning(quest, choices, request);
-            !warning.empty() && !choices.quiet)
-            err << messageStart("render") << name << ": " << warning << '\n';
-        renderPicture(quest, request, choices, name, counts, out, err);
-    }
+    runPictures(
+        requests.size(), choices.jobs,
+        [&](std::size_t i) {
+            return renderPicture(quest, requests[i].second, choices, requests[i].first, counts);
+        },
+        out, err);
     if (!choices.quiet)
         out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
             << counts.failed << " failed\n";

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/AtlasCommand.h"
 #include "cli/Commands.h"
 
 #ifndef CARTOLUX_CLI_VERSION
@@ -144,6 +145,42 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
                     "MODE");
     command->add_flag("-q,--quiet", options.quiet,
                       "Print nothing but errors (default: a line per picture written)");
+    addOptionalText(*command, "--jobs", options.jobs,
+                    "Draw the pictures of --all-dmaps or --all-maps on N threads at once, each "
+                    "picture on one, printed in the pictures' order (default: one per core)",
+                    "N");
+    command->add_flag(
+        "--grid", options.grid,
+        "Draw the screen grid on the pictures: a thin line along each screen's top and left "
+        "edge and its number in hex in its top-left corner (default: off)");
+    command->footer(std::string(kNumberForms) + "\n" + kExitCodes);
+    return command;
+}
+
+CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
+    CLI::App* command = app.add_subcommand(
+        "atlas",
+        "Write a folder that shows every listed DMap and every map of the quest as one zoomable "
+        "page, with the screen grid and each screen's details; index.html opens from the disk");
+    addQuestPath(*command, options.questPath);
+    command
+        ->add_option("--output-dir", options.outputDir, "The folder to write, created when missing")
+        ->type_name("DIR")
+        ->required();
+    command
+        ->add_option("--layers", options.layers,
+                     "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none "
+                     "(default: all)")
+        ->type_name("LIST");
+    command->add_flag("--no-items", options.noItems, "Leave the items out (default: drawn)");
+    command->add_flag("--no-doors", options.noDoors,
+                      "Leave the dungeon doors out (default: drawn where the DMap allows them)");
+    command
+        ->add_option("--scale", options.scale,
+                     "Draw every pixel as an N x N block, 1 to 8, no smoothing (default: 1)")
+        ->type_name("N");
+    addOptionalText(*command, "--jobs", options.jobs,
+                    "Draw the pictures on N threads at once (default: one per core)", "N");
     command->footer(std::string(kNumberForms) + "\n" + kExitCodes);
     return command;
 }
@@ -163,9 +200,11 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     InfoOptions info;
     GridOptions grid;
     RenderOptions render;
+    AtlasOptions atlas;
     const CLI::App* infoCommand = addInfoCommand(app, info);
     const CLI::App* gridCommand = addGridCommand(app, grid);
     const CLI::App* renderCommand = addRenderCommand(app, render);
+    const CLI::App* atlasCommand = addAtlasCommand(app, atlas);
 
     try {
         app.parse(argc, argv);
@@ -176,7 +215,9 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     if (infoCommand->parsed()) return runInfo(info, out, err);
     if (gridCommand->parsed()) return runGrid(grid, out, err);
     if (renderCommand->parsed()) return runRender(render, out, err);
-    err << "cartolux-cli: give a command: info, grid or render\nRun 'cartolux-cli --help' for more "
+    if (atlasCommand->parsed()) return runAtlas(atlas, out, err);
+    err << "cartolux-cli: give a command: info, grid, render or atlas\nRun 'cartolux-cli --help' "
+           "for more "
            "information.\n";
     return kExitUsage;
 }

@@ -120,4 +120,25 @@ Checked<int> mapInRange(const QuestExport& quest, std::uint64_t number) {
                               std::to_string(quest.mapCount())};
 }
 
+std::string jsonString(std::string_view latin1) {
+    std::string text = "\"";
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            text += '\\';
+            text += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+            text += escaped;
+        } else if (byte >= 0x80) {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        } else {
+            text += c;
+        }
+    }
+    return text + '"';
+}
+
 }  // namespace cartolux::cli

@@ -88,6 +88,8 @@ struct RenderOptions {
     std::optional<std::string> outputDir;
     std::optional<std::string> background;  // transparent (PNG) or solid
     bool quiet = false;                     // nothing but errors
+    bool grid = false;
+    std::optional<std::string> jobs;  // threads of a batch; by default one per core
 };
 
 enum class PaletteOption { Own, Main, Level };
@@ -107,13 +109,15 @@ struct RenderChoices {
     std::vector<int> exclude;                 // left out of the proposal
     std::optional<std::string> output;
     ImageFormat format = ImageFormat::Bmp;
-    int scale = 1;                         // every pixel drawn scale x scale
-    bool allDMaps = false;                 // a picture per listed DMap
-    bool allMaps = false;                  // a picture per map, in Map mode
-    std::optional<std::string> outputDir;  // where a batch writes its pictures
-    bool toStandardOutput = false;         // -o -
-    bool transparentBackground = false;    // PNG: the background is transparent
-    bool quiet = false;                    // nothing but errors
+    int scale = 1;                              // every pixel drawn scale x scale
+    bool allDMaps = false;                      // a picture per listed DMap
+    bool allMaps = false;                       // a picture per map, in Map mode
+    std::optional<std::string> outputDir;       // where a batch writes its pictures
+    bool toStandardOutput = false;              // -o -
+    Background background = Background::Solid;  // a PNG's
+    bool quiet = false;                         // nothing but errors
+    bool grid = false;                          // the screen grid drawn on the pictures
+    int jobs = 1;                               // the threads a batch draws its pictures on
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);

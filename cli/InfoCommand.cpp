@@ -10,28 +10,6 @@ namespace cartolux::cli {
 
 namespace {
 
-// A label's bytes, taken as Latin-1, as the body of a JSON string in UTF-8.
-std::string jsonString(std::string_view latin1) {
-    std::string text = "\"";
-    for (const char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            text += '\\';
-            text += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-            text += escaped;
-        } else if (byte >= 0x80) {
-            text += static_cast<char>(0xC0 | (byte >> 6));
-            text += static_cast<char>(0x80 | (byte & 0x3F));
-        } else {
-            text += c;
-        }
-    }
-    return text + '"';
-}
-
 // A name's bytes, taken as Latin-1, as UTF-8 text for a terminal: control
 // bytes (C0, DEL and C1) shown as \xNN, since printed raw they would move the
 // cursor or vanish.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cli/BatchCommand.h"
+#include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/NumberList.h"
@@ -20,6 +21,7 @@ namespace cartolux::cli {
 namespace {
 
 constexpr int kLayerCount = 6;
+constexpr int kMaxJobs = 1024;
 
 Checked<std::vector<int>> readList(std::string_view option, const std::string& text, int first,
                                    int last) {
@@ -122,8 +124,8 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     if (options.background && *options.background != "transparent" &&
         *options.background != "solid")
         return "--background '" + *options.background + "': give transparent or solid";
-    choices.transparentBackground = options.background == "transparent";
-    if (choices.transparentBackground && choices.format != ImageFormat::Png)
+    if (options.background == "transparent") choices.background = Background::Transparent;
+    if (choices.background == Background::Transparent && choices.format != ImageFormat::Png)
         return "--background transparent: only a PNG has a transparent background; give "
                "--format png or a name ending in .png";
     choices.quiet = options.quiet;
@@ -136,6 +138,15 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     const bool batch = options.allDMaps || options.allMaps;
     if (options.allDMaps && options.allMaps) return "--all-dmaps and --all-maps: give one of them";
     if (options.outputDir && !batch) return "--output-dir: give --all-dmaps or --all-maps with it";
+    if (options.jobs && !batch) return "--jobs: give --all-dmaps or --all-maps with it";
+    choices.jobs = defaultJobCount();
+    if (options.jobs) {
+        const auto jobs = parseNumber(*options.jobs);
+        if (!jobs || *jobs < 1 || *jobs > static_cast<std::uint64_t>(kMaxJobs))
+            return "--jobs '" + *options.jobs + "': give a whole number from 1 to " +
+                   std::to_string(kMaxJobs);
+        choices.jobs = static_cast<int>(*jobs);
+    }
     if (!batch) return {};
     const char* batchOption = options.allDMaps ? "--all-dmaps" : "--all-maps";
     if (options.output) return std::string(batchOption) + ": give --output-dir DIR instead of -o";
@@ -189,6 +200,7 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     if (options.items && options.noItems) return {std::nullopt, "--items and --no-items: give one"};
     choices.items = !options.noItems;
     choices.output = options.output;
+    choices.grid = options.grid;
     if (auto error = readOutputForm(options, choices); !error.empty()) return {std::nullopt, error};
     return {std::move(choices), {}};
 }
@@ -224,22 +236,22 @@ namespace {
 
 // -o -: the picture is made as a file in the temporary folder, then copied
 // to `out` and removed, so that the same writers make it.
-ImageOutcome renderToStream(const QuestExport& quest, RenderRequest request,
-                            const RenderChoices& choices, std::ostream& out) {
+RenderOutcome renderToStream(const QuestExport& quest, RenderRequest request,
+                             const RenderChoices& choices, std::ostream& out) {
     std::error_code noFolder;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(noFolder);
-    if (noFolder) return {ImageStatus::CreateFailed, {noFolder.value(), noFolder.message()}};
+    if (noFolder) return {RenderStatus::CreateFailed, {noFolder.value(), noFolder.message()}};
     request.outputPath = (folder / ("cartolux-stdout-" + std::to_string(std::random_device()()) +
                                     extensionOf(choices.format)))
                              .string();
-    ImageOutcome outcome =
-        renderToFile(quest, request, choices.format, choices.scale, choices.transparentBackground);
-    if (outcome.status != ImageStatus::Written) return outcome;
+    RenderOutcome outcome = renderToFile(quest, request, choices.format, choices.scale,
+                                         choices.grid, choices.background);
+    if (outcome.status != RenderStatus::Written) return outcome;
     {
         std::ifstream picture(request.outputPath, std::ios::binary);
         out << picture.rdbuf();
         out.flush();
-        if (!picture || !out) outcome = {ImageStatus::EncodeFailed, standardOutputError()};
+        if (!picture || !out) outcome = {RenderStatus::EncodeFailed, standardOutputError()};
     }
     std::filesystem::remove(request.outputPath, noFolder);
     return outcome;
@@ -272,18 +284,18 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (const std::string warning = doorsWarning(quest, chosen, *request.value);
         !warning.empty() && !chosen.quiet)
         err << messageStart("render") << warning << '\n';
-    const ImageOutcome outcome = chosen.toStandardOutput
-                                     ? renderToStream(quest, *request.value, chosen, out)
-                                     : renderToFile(quest, *request.value, chosen.format,
-                                                    chosen.scale, chosen.transparentBackground);
+    const RenderOutcome outcome = chosen.toStandardOutput
+                                      ? renderToStream(quest, *request.value, chosen, out)
+                                      : renderToFile(quest, *request.value, chosen.format,
+                                                     chosen.scale, chosen.grid, chosen.background);
     const std::string shownPath =
         chosen.toStandardOutput ? "standard output" : request.value->outputPath;
     switch (outcome.status) {
-        case ImageStatus::Written:
+        case RenderStatus::Written:
             if (!chosen.quiet && !chosen.toStandardOutput)
                 out << shownPath << " successfully written.\n";
             return kExitDone;
-        case ImageStatus::NothingToDo:
+        case RenderStatus::NothingToDo:
             err << messageStart("render") << "Nothing to do\n";
             return kExitNothingToDo;
         default:

@@ -1,9 +1,10 @@
 #pragma once
 
 // The PNG encoder: one header, a source file per platform chosen by CMake
-// (the system's PNG library natively, the Windows Imaging Component in the
-// Windows build). Rows are handed over one at a time, top row first, so an
-// image never has to exist as a whole in the encoder's format.
+// (natively our own stream, its rows compressed in bands on every core; the
+// Windows Imaging Component in the Windows build). Rows are handed over one
+// at a time, top row first, so an image never has to exist as a whole in the
+// encoder's format.
 
 #include <array>
 #include <cstdint>

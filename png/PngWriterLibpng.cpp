@@ -1,28 +1,25 @@
-// Native side of the PNG writer: the system's PNG library writing through a
-// C file. The library reports errors by a long jump; every call into it is
-// made from a small guard function that holds no object with a destructor,
-// so the jump never skips one.
+// Native side of the PNG writer: the stream of PNG bytes, compressed on
+// every core (png/PngStream.h), written through a C file.
 
 #include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "png/PngEncoder.h"
+#include "png/PngStream.h"
 
 namespace cartolux {
 
 namespace {
 
-class LibpngEncoder final : public PngWriter::Encoder {
+class StreamEncoder final : public PngWriter::Encoder {
   public:
-    ~LibpngEncoder() override {
-        png_destroy_write_struct(&png_, &info_);
+    ~StreamEncoder() override {
+        stream_.reset();
         if (file_) std::fclose(file_);
     }
 
@@ -33,14 +30,9 @@ class LibpngEncoder final : public PngWriter::Encoder {
             error = lastSystemError();
             return PngWriter::Failure::Create;
         }
-        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
-        if (png_) info_ = png_create_info_struct(png_);
-        if (!png_ || !info_) {
-            error = {ENOMEM, systemErrorText(ENOMEM)};
-            return PngWriter::Failure::Encode;
-        }
-        png_set_write_fn(png_, this, onWrite, onFlush);
-        if (!guardedWriteHeader(header)) {
+        stream_.emplace(header,
+                        [this](std::span<const std::uint8_t> bytes) { return writeBytes(bytes); });
+        if (!stream_->start()) {
             error = takeError();
             return PngWriter::Failure::Encode;
         }
@@ -48,13 +40,13 @@ class LibpngEncoder final : public PngWriter::Encoder {
     }
 
     bool writeRow(const std::uint8_t* row, SystemError& error) override {
-        if (guardedWriteRow(row)) return true;
+        if (stream_->addRow(row)) return true;
         error = takeError();
         return false;
     }
 
     bool finish(SystemError& error) override {
-        if (!guardedWriteEnd()) {
+        if (!stream_->finish()) {
             error = takeError();
             return false;
         }
@@ -90,85 +82,24 @@ class LibpngEncoder final : public PngWriter::Encoder {
         return file;
     }
 
-    bool guardedWriteHeader(const PngImageHeader& header) {
-        if (setjmp(png_jmpbuf(png_))) return false;
-        const bool indexed = header.format == PngPixelFormat::Indexed8;
-        png_set_IHDR(png_, info_, header.widthPx, header.heightPx, 8,
-                     indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        if (indexed) {
-            png_color palette[256];
-            for (std::size_t i = 0; i < header.palette.size(); ++i)
-                palette[i] = {header.palette[i].red, header.palette[i].green,
-                              header.palette[i].blue};
-            png_set_PLTE(png_, info_, palette, 256);
-            if (header.transparentIndex) {
-                // Entries past the last one listed are opaque.
-                png_byte alpha[256];
-                std::fill(alpha, alpha + 256, png_byte{255});
-                alpha[*header.transparentIndex] = 0;
-                png_set_tRNS(png_, info_, alpha, *header.transparentIndex + 1, nullptr);
-            }
-        } else if (header.transparentColour) {
-            png_color_16 colour{};
-            colour.red = header.transparentColour->red;
-            colour.green = header.transparentColour->green;
-            colour.blue = header.transparentColour->blue;
-            png_set_tRNS(png_, info_, nullptr, 0, &colour);
-        }
-        // Map pictures are tiles repeated along each row: unfiltered rows let
-        // the compressor find the repeats whole, which gives smaller files,
-        // sooner, than the adaptive row filters.
-        png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_write_info(png_, info_);
-        return true;
+    bool writeBytes(std::span<const std::uint8_t> bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()) return true;
+        writeError_ = lastSystemError();
+        return false;
     }
 
-    bool guardedWriteRow(const std::uint8_t* row) {
-        if (setjmp(png_jmpbuf(png_))) return false;
-        png_write_row(png_, row);
-        return true;
-    }
-
-    bool guardedWriteEnd() {
-        if (setjmp(png_jmpbuf(png_))) return false;
-        png_write_end(png_, nullptr);
-        return true;
-    }
-
+    // The system's error of a failed write, else the stream's own text.
     SystemError takeError() {
-        SystemError error = std::move(error_);
-        error_ = {};
+        SystemError error = std::move(writeError_);
+        writeError_ = {};
+        if (error.text.empty()) error = {0, stream_->error()};
         if (error.text.empty()) error.text = "The PNG encoder failed";
         return error;
     }
 
-    static LibpngEncoder& self(png_structp png) {
-        return *static_cast<LibpngEncoder*>(png_get_io_ptr(png));
-    }
-
-    static void onError(png_structp png, png_const_charp message) {
-        auto& encoder = *static_cast<LibpngEncoder*>(png_get_error_ptr(png));
-        // A failed write has already recorded the system's error; keep it.
-        if (encoder.error_.text.empty()) encoder.error_ = {0, message};
-        png_longjmp(png, 1);
-    }
-
-    static void onWarning(png_structp, png_const_charp) {}
-
-    static void onWrite(png_structp png, png_bytep data, png_size_t length) {
-        LibpngEncoder& encoder = self(png);
-        if (std::fwrite(data, 1, length, encoder.file_) == length) return;
-        encoder.error_ = lastSystemError();
-        png_error(png, "Writing the PNG file failed");
-    }
-
-    static void onFlush(png_structp png) { std::fflush(self(png).file_); }
-
     std::FILE* file_ = nullptr;
-    png_structp png_ = nullptr;
-    png_infop info_ = nullptr;
-    SystemError error_;
+    std::optional<PngStream> stream_;
+    SystemError writeError_;
 };
 
 }  // namespace
@@ -176,9 +107,9 @@ class LibpngEncoder final : public PngWriter::Encoder {
 PngWriter::Failure openPngEncoder(const std::string& path, const PngImageHeader& header,
                                   std::unique_ptr<PngWriter::Encoder>& encoder,
                                   SystemError& error) {
-    auto libpng = std::make_unique<LibpngEncoder>();
-    const PngWriter::Failure failure = libpng->open(path, header, error);
-    if (failure == PngWriter::Failure::None) encoder = std::move(libpng);
+    auto stream = std::make_unique<StreamEncoder>();
+    const PngWriter::Failure failure = stream->open(path, header, error);
+    if (failure == PngWriter::Failure::None) encoder = std::move(stream);
     return failure;
 }
 

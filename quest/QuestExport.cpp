@@ -7,8 +7,6 @@ namespace {
 constexpr std::int32_t kOldestKey = 0x192B6;  // version 1.92, build 182
 constexpr std::int32_t kNewestKey = 0x192B7;  // version 1.92, build 183
 
-// The last part of the path; a folder given with a trailing separator is
-// still named by its own name.
 // What a closed export's fixed records read from: zeros, as large as the
 // largest of them, so that no caller follows a null view.
 const std::uint8_t* closedBytes() {
@@ -16,6 +14,8 @@ const std::uint8_t* closedBytes() {
     return zeros;
 }
 
+// The last part of the path; a folder given with a trailing separator is
+// still named by its own name.
 std::string fileNameOf(const std::string& path) {
     const auto end = path.find_last_not_of("/\\");
     if (end == std::string::npos) return path;

@@ -74,6 +74,11 @@ class DMapRecord {
     std::uint8_t level() const { return readU8(p_ + 1); }
     std::int8_t xOffset() const { return readI8(p_ + 2); }
     std::uint8_t color() const { return readU8(p_ + 4); }
+    // Bits 0 and 1 are the kind of DMap (0 dungeon, 1 overworld, 2 cave, 3
+    // BS-overworld); the DMap list and the renderer read those two alone. The
+    // screen grid and the doors box read bits 0 to 2, so for them a type with
+    // bit 2 set is neither a dungeon nor an overworld; the grid proposes a
+    // whole window by bit 0 alone. Bits 3 to 7 mean nothing.
     std::uint8_t type() const { return readU8(p_ + 7); }
     // One byte per grid row; bit 7 stands for column xOffset, bit 0 for xOffset + 7.
     std::uint8_t screenBits(int row) const { return readU8(p_ + 8 + within(row, 8)); }

@@ -84,6 +84,7 @@ GridState refreshGrid(const QuestExport& quest, const GridChoice& choice) {
         type = dmap->type();
         xOffset = dmap->xOffset();
     }
+    // Bits 0 to 2 here, not the kind's two bits: see DMapRecord::type.
     const bool doorsEnabled = dmapMode && (type & 7) == 0;
     if (!dmapMode) {
         if (choice.mapNumber < 1 || static_cast<std::uint32_t>(choice.mapNumber) > quest.mapCount())

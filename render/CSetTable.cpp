@@ -10,19 +10,12 @@ const std::array<std::uint8_t, kCSetSize> kBuiltInCSetBytes = {
     63, 21, 21, 0,  0,  0,  63, 63, 63, 63, 63, 0,   // 12 to 15
 };
 
-CSet BuiltInCSet() { return CSet(kBuiltInCSetBytes.data()); }
+CSet builtInCSet() { return CSet(kBuiltInCSetBytes.data()); }
 
 namespace {
 
 // Where csets 0 to 3 of a level palette stand in the table.
 constexpr int kLevelEntries[4] = {2, 3, 4, 9};
-
-std::uint16_t encode555(Rgb6 rgb) {
-    const unsigned red = (rgb.red & 63u) >> 1;
-    const unsigned green = (rgb.green & 63u) >> 1;
-    const unsigned blue = (rgb.blue & 63u) >> 1;
-    return static_cast<std::uint16_t>(red << 10 | green << 5 | blue);
-}
 
 }  // namespace
 
@@ -45,7 +38,7 @@ void CSetTable::useLevelPalette(int number) {
 
 void CSetTable::setEntry(int entry, const std::uint8_t* cset) {
     entries_[entry] = cset;
-    for (int c = 0; c < 16; ++c) words_[16 * entry + c] = encode555(CSet(cset).colour(c));
+    for (int c = 0; c < 16; ++c) words_[16 * entry + c] = word555(CSet(cset).colour(c));
 }
 
 }  // namespace cartolux

@@ -13,7 +13,22 @@ namespace cartolux {
 
 // The fixed cset that is always entry 15: 16 colours of 6-bit red, green, blue.
 extern const std::array<std::uint8_t, kCSetSize> kBuiltInCSetBytes;
-CSet BuiltInCSet();
+CSet builtInCSet();
+
+// The 5-5-5 word of a colour, as the 16-bit bitmap stores it: the top five
+// bits of each 6-bit component (taken modulo 64), red highest.
+inline std::uint16_t word555(Rgb6 rgb) {
+    const unsigned red = (rgb.red & 63u) >> 1;
+    const unsigned green = (rgb.green & 63u) >> 1;
+    const unsigned blue = (rgb.blue & 63u) >> 1;
+    return static_cast<std::uint16_t>(red << 10 | green << 5 | blue);
+}
+
+// A 6-bit component in 8 bits, as the bitmap's colour table and the PNG hold
+// it: shifted left by two, so that a component's two top bits fall away.
+inline std::uint8_t component8(std::uint8_t component) {
+    return static_cast<std::uint8_t>(component << 2);
+}
 
 class CSetTable {
   public:
@@ -34,13 +49,15 @@ class CSetTable {
         return CSet(entries_[entry & 15]).colour(colour & 15);
     }
 
-    // The 5-5-5 word of colour `colour` of entry `entry`: the top five bits
-    // of each component (taken modulo 64). Kept up to date on every switch so
-    // that a 16-bit plot is one lookup.
-    std::uint16_t word555(unsigned entry, unsigned colour) const {
-        return words_[16 * (entry & 15) + (colour & 15)];
-    }
-    // The 16 words of entry `entry`, colour 0 first.
+    // The 48 bytes of the cset that entry `entry` refers to: 16 colours of
+    // red, green, blue as stored.
+    const std::uint8_t* csetBytes(unsigned entry) const { return entries_[entry & 15]; }
+    // Colour-table entry `index` (0 to 255) of an 8-bit picture: colour
+    // index mod 16 of entry index / 16.
+    Rgb6 tableColour(int index) const { return colour(index / 16, index % 16); }
+
+    // The 16 5-5-5 words of entry `entry`, colour 0 first. Kept up to date on
+    // every switch so that a 16-bit plot is one lookup.
     const std::uint16_t* words555(unsigned entry) const { return &words_[16 * (entry & 15)]; }
 
   private:

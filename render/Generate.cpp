@@ -12,17 +12,6 @@ namespace {
 // created.
 SystemError outputIsQuestError() { return fileInUseError(); }
 
-RenderStatus statusOf(MapBitmap::Failure failure) {
-    switch (failure) {
-        case MapBitmap::Failure::Mapping:
-            return RenderStatus::MappingFailed;
-        case MapBitmap::Failure::View:
-            return RenderStatus::ViewFailed;
-        default:
-            return RenderStatus::CreateFailed;
-    }
-}
-
 }  // namespace
 
 RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
@@ -32,16 +21,10 @@ RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
         return {RenderStatus::CreateFailed, outputIsQuestError()};
 
     MapBitmap& bitmap = job->bitmap;
-    if (bitmap.create(job->outputPath) != MapBitmap::Failure::None)
-        return {RenderStatus::CreateFailed, bitmap.error()};
-    const MapBitmap::Failure sized = bitmap.setSize(job->widthPx, job->heightPx, job->bitsPerPixel);
-    if (sized != MapBitmap::Failure::None) {
-        RenderOutcome outcome{statusOf(sized), bitmap.error()};
-        bitmap.discard();
-        return outcome;
-    }
+    const RenderOutcome opened =
+        bitmap.open(job->outputPath, job->widthPx, job->heightPx, job->bitsPerPixel);
+    if (opened.status != RenderStatus::Written) return opened;
 
-    bitmap.writeHeaders();
     job->csets.reset(quest.palettes());
     if (job->bitsPerPixel == 8) {
         if (job->paletteChoice >= 0) job->csets.useLevelPalette(job->paletteChoice);

@@ -4,7 +4,6 @@
 #include <new>
 #include <optional>
 
-#include "render/Generate.h"
 #include "render/MapBitmap.h"
 #include "render/RenderJob.h"
 
@@ -14,40 +13,7 @@ namespace cartolux {
 // system call's failure.
 SystemError outOfMemoryError() { return {0, "Not enough memory for the picture"}; }
 
-ImageStatus imageStatusOf(RenderStatus status) {
-    switch (status) {
-        case RenderStatus::Written:
-            return ImageStatus::Written;
-        case RenderStatus::NothingToDo:
-            return ImageStatus::NothingToDo;
-        case RenderStatus::CreateFailed:
-            return ImageStatus::CreateFailed;
-        case RenderStatus::MappingFailed:
-            return ImageStatus::MappingFailed;
-        case RenderStatus::ViewFailed:
-            return ImageStatus::ViewFailed;
-        case RenderStatus::FinishFailed:
-            return ImageStatus::FinishFailed;
-    }
-    return ImageStatus::CreateFailed;
-}
-
 namespace {
-
-ImageStatus statusOf(MapBitmap::Failure failure) {
-    switch (failure) {
-        case MapBitmap::Failure::None:
-            return ImageStatus::Written;
-        case MapBitmap::Failure::Mapping:
-            return ImageStatus::MappingFailed;
-        case MapBitmap::Failure::View:
-            return ImageStatus::ViewFailed;
-        case MapBitmap::Failure::Finish:
-            return ImageStatus::FinishFailed;
-        default:
-            return ImageStatus::CreateFailed;
-    }
-}
 
 void fillBackground(MapImage& image) {
     if (image.bitsPerPixel == 8) {
@@ -62,7 +28,7 @@ void fillBackground(MapImage& image) {
 }
 
 // The job's image in memory, drawn by the bitmap's own composition.
-ImageOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage& image) {
+RenderOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage& image) {
     image.widthPx = job.widthPx;
     image.heightPx = job.heightPx;
     image.bitsPerPixel = job.bitsPerPixel;
@@ -70,7 +36,7 @@ ImageOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage& 
         image.pixels.assign(std::size_t{image.heightPx} * image.rowBytes(), 0);
     } catch (const std::bad_alloc&) {
         image.pixels = {};
-        return {ImageStatus::OutOfMemory, outOfMemoryError()};
+        return {RenderStatus::OutOfMemory, outOfMemoryError()};
     }
     job.csets.reset(quest.palettes());
     if (job.bitsPerPixel == 8 && job.paletteChoice >= 0)
@@ -80,65 +46,72 @@ ImageOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage& 
                              image.bytesPerPixel(), &job.csets};
     drawSelectedScreens(quest, job, target);
     image.csets = job.csets;
-    return {ImageStatus::Written, {}};
+    return {RenderStatus::Written, {}};
 }
 
-// One stored row of the bitmap `scale` times as wide: colour-table indexes,
-// or 5-5-5 words low byte first, exactly as `plot` stores them.
-void bmpRow(const MapImage& image, const std::uint8_t* source, int scale, std::uint8_t* out) {
-    const auto repeat = static_cast<std::size_t>(scale);
-    if (image.bitsPerPixel == 8) {
-        for (std::uint32_t x = 0; x < image.widthPx; ++x, out += repeat)
-            std::fill_n(out, repeat, source[x]);
+// The 16-bit rows, one per format: the format is chosen once a row.
+void enlargeRow16(const std::uint8_t* source, std::uint32_t widthPx, std::size_t repeat,
+                  RowFormat format, std::uint8_t* out) {
+    if (format == RowFormat::Bitmap) {
+        for (std::uint32_t x = 0; x < widthPx; ++x, source += 3) {
+            const std::uint16_t word = word555({source[0], source[1], source[2]});
+            for (std::size_t k = 0; k < repeat; ++k, out += 2) store16(out, word);
+        }
         return;
     }
-    for (std::uint32_t x = 0; x < image.widthPx; ++x, source += 3) {
-        const unsigned word = ((source[0] & 63u) >> 1) << 10 | ((source[1] & 63u) >> 1) << 5 |
-                              ((source[2] & 63u) >> 1);
-        for (std::size_t k = 0; k < repeat; ++k, out += 2) {
-            out[0] = static_cast<std::uint8_t>(word & 0xFF);
-            out[1] = static_cast<std::uint8_t>(word >> 8);
+    for (std::uint32_t x = 0; x < widthPx; ++x, source += 3) {
+        for (std::size_t k = 0; k < repeat; ++k, out += 3) {
+            out[0] = component8(source[0]);
+            out[1] = component8(source[1]);
+            out[2] = component8(source[2]);
         }
     }
 }
 
 }  // namespace
 
-ImageOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image) {
+void enlargeRow(const MapImage& image, std::uint32_t y, RowFormat format, int scale,
+                std::uint8_t* out) {
+    const std::uint8_t* source = image.rowFromTop(y);
+    const auto repeat = static_cast<std::size_t>(scale);
+    if (image.bitsPerPixel == 16) {
+        enlargeRow16(source, image.widthPx, repeat, format, out);
+        return;
+    }
+    for (std::uint32_t x = 0; x < image.widthPx; ++x, out += repeat)
+        std::fill_n(out, repeat, source[x]);
+}
+
+RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image,
+                          bool grid) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, request);
-    if (!job) return {ImageStatus::NothingToDo, {}};
+    if (!job) return {RenderStatus::NothingToDo, {}};
+    job->switches.drawGrid = grid;
     return renderJobImage(quest, *job, image);
 }
 
-ImageOutcome writeBmp(const MapImage& image, int scale, const std::string& path) {
+RenderOutcome writeBmp(const MapImage& image, int scale, const std::string& path) {
     scale = std::clamp(scale, kMinScale, kMaxScale);
     const auto factor = static_cast<std::uint32_t>(scale);
     MapBitmap bitmap;
-    if (bitmap.create(path) != MapBitmap::Failure::None)
-        return {ImageStatus::CreateFailed, bitmap.error()};
-    const MapBitmap::Failure sized =
-        bitmap.setSize(image.widthPx * factor, image.heightPx * factor, image.bitsPerPixel);
-    if (sized != MapBitmap::Failure::None) {
-        ImageOutcome outcome{statusOf(sized), bitmap.error()};
-        bitmap.discard();
-        return outcome;
-    }
-    bitmap.writeHeaders();
+    const RenderOutcome opened =
+        bitmap.open(path, image.widthPx * factor, image.heightPx * factor, image.bitsPerPixel);
+    if (opened.status != RenderStatus::Written) return opened;
     if (image.bitsPerPixel == 8) bitmap.writeColourTable(image.csets);
-    // Both are stored bottom-up: stored row r of the enlarged bitmap is
-    // stored row r / scale of the image.
+    // Both are stored bottom-up: stored rows r x scale to r x scale + scale - 1
+    // of the enlarged bitmap are stored row r of the image.
     std::uint8_t* const pixels = bitmap.pixelTarget(image.csets).pixels;
     const std::size_t outRowBytes =
         std::size_t{image.widthPx} * factor * static_cast<std::size_t>(image.bitsPerPixel / 8);
     for (std::uint32_t row = 0; row < image.heightPx; ++row) {
         std::uint8_t* const first = pixels + std::size_t{row} * factor * outRowBytes;
-        bmpRow(image, image.pixels.data() + std::size_t{row} * image.rowBytes(), scale, first);
+        enlargeRow(image, image.heightPx - 1 - row, RowFormat::Bitmap, scale, first);
         for (std::uint32_t k = 1; k < factor; ++k)
             std::copy_n(first, outRowBytes, first + std::size_t{k} * outRowBytes);
     }
     if (bitmap.close() != MapBitmap::Failure::None)
-        return {ImageStatus::FinishFailed, bitmap.error()};
-    return {ImageStatus::Written, {}};
+        return {RenderStatus::FinishFailed, bitmap.error()};
+    return {RenderStatus::Written, {}};
 }
 
 }  // namespace cartolux

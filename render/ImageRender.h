@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "mapping/SystemError.h"
 #include "quest/QuestExport.h"
 #include "render/CSetTable.h"
-#include "render/Generate.h"
+#include "render/RenderOutcome.h"
 #include "render/RenderRequest.h"
 
 namespace cartolux {
@@ -33,8 +32,6 @@ struct MapImage {
 
     int bytesPerPixel() const { return bitsPerPixel == 16 ? 3 : 1; }
     std::size_t rowBytes() const { return std::size_t{widthPx} * bytesPerPixel(); }
-    // Colour-table entry `index` (8-bit): colour index mod 16 of cset index / 16.
-    Rgb6 tableColour(int index) const { return csets.colour(index / 16, index % 16); }
     // Row `y` counted from the top of the picture.
     const std::uint8_t* rowFromTop(std::uint32_t y) const {
         return pixels.data() + std::size_t{heightPx - 1 - y} * rowBytes();
@@ -45,36 +42,33 @@ struct MapImage {
 // 5-bit units) in 6-bit components: each 5-bit value doubled.
 inline constexpr Rgb6 kBackground16Rgb6{62, 6, 56};
 
-enum class ImageStatus {
-    Written,        // the picture was written
-    NothingToDo,    // no selected cell: no file was created or touched
-    CreateFailed,   // the output file could not be created or sized
-    MappingFailed,  // enlarged bitmap: creating its mapping failed
-    ViewFailed,     // enlarged bitmap: mapping its view failed
-    FinishFailed,   // flushing, closing or putting the file in place failed
-    EncodeFailed,   // PNG: the encoder or writing the file failed
-    OutOfMemory,    // the picture does not fit in memory
-};
-
-struct ImageOutcome {
-    ImageStatus status = ImageStatus::Written;
-    SystemError error;  // for the failures: the system's or the encoder's text
-};
-
 constexpr int kMinScale = 1;
 constexpr int kMaxScale = 8;
 
+// The stored forms of a row of the picture.
+enum class RowFormat {
+    Bitmap,  // colour-table indexes, or 5-5-5 words low byte first, as `plot` stores them
+    Png,     // colour-table indexes, or 8-bit red, green and blue (each 6-bit component times 4)
+};
+
+// Row `y` of `image` counted from the top, every pixel repeated `scale` times,
+// in `format`. REQUIRES: out holds widthPx x scale pixels of the format: one
+// byte each in an 8-bit image, two (Bitmap) or three (Png) in a 16-bit one.
+void enlargeRow(const MapImage& image, std::uint32_t y, RowFormat format, int scale,
+                std::uint8_t* out);
+
 // Renders `request` into `image`. NothingToDo by the same rule as the bitmap;
-// OutOfMemory when the picture cannot be held.
-ImageOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image);
+// OutOfMemory when the picture cannot be held. With `grid`, each drawn
+// screen gets the screen grid (GridOverlay.h) after its other passes.
+RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image,
+                          bool grid = false);
 
 // Writes `image` to `path` as a bitmap, every pixel enlarged to `scale` x
 // `scale` (kMinScale to kMaxScale) with no smoothing, stored exactly as `plot`
 // stores it. The picture replaces `path` only once it is complete; a failed
 // run leaves an existing file as it was.
-ImageOutcome writeBmp(const MapImage& image, int scale, const std::string& path);
+RenderOutcome writeBmp(const MapImage& image, int scale, const std::string& path);
 
-ImageStatus imageStatusOf(RenderStatus status);
 SystemError outOfMemoryError();
 
 }  // namespace cartolux

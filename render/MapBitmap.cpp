@@ -9,14 +9,15 @@ namespace {
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
-void putU16(std::uint8_t* p, std::uint32_t value) {
-    p[0] = static_cast<std::uint8_t>(value & 0xFF);
-    p[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
-void putU32(std::uint8_t* p, std::uint32_t value) {
-    putU16(p, value & 0xFFFF);
-    putU16(p + 2, value >> 16);
+RenderStatus statusOf(MapBitmap::Failure failure) {
+    switch (failure) {
+        case MapBitmap::Failure::Mapping:
+            return RenderStatus::MappingFailed;
+        case MapBitmap::Failure::View:
+            return RenderStatus::ViewFailed;
+        default:
+            return RenderStatus::CreateFailed;
+    }
 }
 
 }  // namespace
@@ -26,14 +27,20 @@ std::uint64_t MapBitmap::fileSize(std::uint32_t widthPx, std::uint32_t heightPx,
     return dataOffset(bitsPerPixel) + std::uint64_t{widthPx} * heightPx * bytesPerPixel;
 }
 
-MapBitmap::Failure MapBitmap::create(const std::string& path) { return file_.create(path); }
-
-MapBitmap::Failure MapBitmap::setSize(std::uint32_t widthPx, std::uint32_t heightPx,
-                                      int bitsPerPixel) {
+RenderOutcome MapBitmap::open(const std::string& path, std::uint32_t widthPx,
+                              std::uint32_t heightPx, int bitsPerPixel) {
+    if (file_.create(path) != Failure::None) return {RenderStatus::CreateFailed, file_.error()};
     widthPx_ = widthPx;
     heightPx_ = heightPx;
     bitsPerPixel_ = bitsPerPixel == 16 ? 16 : 8;
-    return file_.setSize(fileSize(widthPx_, heightPx_, bitsPerPixel_));
+    const Failure sized = file_.setSize(fileSize(widthPx_, heightPx_, bitsPerPixel_));
+    if (sized != Failure::None) {
+        RenderOutcome outcome{statusOf(sized), file_.error()};
+        file_.discard();
+        return outcome;
+    }
+    writeHeaders();
+    return {RenderStatus::Written, {}};
 }
 
 void MapBitmap::writeHeaders() {
@@ -41,23 +48,22 @@ void MapBitmap::writeHeaders() {
     std::fill(p, p + dataOffset(16), std::uint8_t{0});
     p[0] = 'B';
     p[1] = 'M';
-    putU32(p + 2, static_cast<std::uint32_t>(file_.size()));
-    putU32(p + 10, dataOffset(bitsPerPixel_));
-    putU32(p + kFileHeaderSize, kInfoHeaderSize);
-    putU32(p + 18, widthPx_);
-    putU32(p + 22, heightPx_);
-    putU16(p + 26, 1);
-    putU16(p + 28, static_cast<std::uint32_t>(bitsPerPixel_));
+    store32(p + 2, static_cast<std::uint32_t>(file_.size()));
+    store32(p + 10, dataOffset(bitsPerPixel_));
+    store32(p + kFileHeaderSize, kInfoHeaderSize);
+    store32(p + 18, widthPx_);
+    store32(p + 22, heightPx_);
+    store16(p + 26, 1);
+    store16(p + 28, static_cast<std::uint16_t>(bitsPerPixel_));
 }
 
 void MapBitmap::writeColourTable(const CSetTable& csets) {
     std::uint8_t* entry = file_.data() + kFileHeaderSize + kInfoHeaderSize;
     for (int i = 0; i < 256; ++i, entry += 4) {
-        const Rgb6 rgb = csets.colour(i / 16, i % 16);
-        // Taken in 8 bits: a component's two top bits fall away.
-        entry[0] = static_cast<std::uint8_t>(rgb.blue << 2);
-        entry[1] = static_cast<std::uint8_t>(rgb.green << 2);
-        entry[2] = static_cast<std::uint8_t>(rgb.red << 2);
+        const Rgb6 rgb = csets.tableColour(i);
+        entry[0] = component8(rgb.blue);
+        entry[1] = component8(rgb.green);
+        entry[2] = component8(rgb.red);
         entry[3] = 0;
     }
 }

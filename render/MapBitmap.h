@@ -15,6 +15,7 @@
 
 #include "mapping/FileMapping.h"
 #include "render/CSetTable.h"
+#include "render/RenderOutcome.h"
 
 namespace cartolux {
 
@@ -45,6 +46,7 @@ inline void plot8(std::uint8_t* pixels, std::size_t index, unsigned cset, unsign
     pixels[index] = static_cast<std::uint8_t>((cset & 15) << 4 | (colour & 15));
 }
 
+// The bitmap's little-endian stores and load, at any byte offset.
 inline void store16(std::uint8_t* at, std::uint16_t word) {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(at, &word, 2);  // one unaligned store
@@ -52,6 +54,11 @@ inline void store16(std::uint8_t* at, std::uint16_t word) {
         at[0] = static_cast<std::uint8_t>(word & 0xFF);
         at[1] = static_cast<std::uint8_t>(word >> 8);
     }
+}
+
+inline void store32(std::uint8_t* at, std::uint32_t value) {
+    store16(at, static_cast<std::uint16_t>(value & 0xFFFF));
+    store16(at + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
 inline std::uint16_t load16(const std::uint8_t* at) {
@@ -97,16 +104,17 @@ class MapBitmap {
     static std::uint32_t dataOffset(int bitsPerPixel) { return bitsPerPixel == 16 ? 58 : 1078; }
     static std::uint64_t fileSize(std::uint32_t widthPx, std::uint32_t heightPx, int bitsPerPixel);
 
-    // Creates the new file for reading and writing, shared for reading only,
-    // beside `path`, which it replaces at close(). Failure::Create when the
-    // system refuses or `path` cannot take a picture.
-    Failure create(const std::string& path);
-    // Gives the file its final length and maps all of it: Failure::Size,
-    // Mapping or View name the step that failed.
-    Failure setSize(std::uint32_t widthPx, std::uint32_t heightPx, int bitsPerPixel);
+    // Creates the new file beside `path` for reading and writing, shared for
+    // reading only, gives it the length of a widthPx x heightPx picture of
+    // bitsPerPixel bits (8 or 16), maps all of it and writes the headers.
+    // `path` itself is replaced only at close(). On failure nothing is held,
+    // the new file is removed again, and the outcome names the step:
+    // CreateFailed (create or size, or a `path` that cannot take a picture),
+    // MappingFailed or ViewFailed, with the system's error.
+    RenderOutcome open(const std::string& path, std::uint32_t widthPx, std::uint32_t heightPx,
+                       int bitsPerPixel);
 
-    // REQUIRES for the writers: a successful setSize.
-    void writeHeaders();
+    // REQUIRES for the writers: a successful open.
     void writeColourTable(const CSetTable& csets);  // 8-bit output only
     void fillBackground();
     PixelTarget pixelTarget(const CSetTable& csets);
@@ -119,13 +127,13 @@ class MapBitmap {
     // finish; the target stays as it was.
     void discard();
 
-    bool isCreated() const { return file_.isCreated(); }
     const SystemError& error() const { return file_.error(); }
     std::uint32_t widthPx() const { return widthPx_; }
     std::uint32_t heightPx() const { return heightPx_; }
     int bitsPerPixel() const { return bitsPerPixel_; }
 
   private:
+    void writeHeaders();
     std::uint8_t* pixels() { return file_.data() + dataOffset(bitsPerPixel_); }
 
     WritableMapping file_;

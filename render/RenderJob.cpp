@@ -1,5 +1,10 @@
 #include "render/RenderJob.h"
 
+#include <memory>
+#include <new>
+
+#include "render/GridOverlay.h"
+
 namespace cartolux {
 
 namespace {
@@ -58,17 +63,16 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Render
         if (!current || current->map() >= quest.mapCount()) return std::nullopt;
         job->mapIndex = current->map();
         job->dmap = current;
-        job->dmapType = current->type() & 3;
     }
     job->bitsPerPixel = mapMode && request.firstPaletteChecked ? 16 : 8;
-    job->bytesPerPixel = job->bitsPerPixel / 8;
     if (request.arbitraryPaletteChecked)
         job->paletteChoice = arbitraryPalette(request);
     else
         job->paletteChoice = current ? current->color() : -1;
 
     // The door rule and the column count read the DMap list's current entry
-    // in Map mode too, where its control is disabled.
+    // in Map mode too, where its control is disabled. They go by the DMap's
+    // kind, its type's low two bits (see DMapRecord::type).
     const int currentType = current ? current->type() & 3 : -1;
     job->gridColumns = mapMode || currentType == kOverworld ? kGridColumns : kWindowColumns;
     job->switches.drawDoors = currentType == kDungeon && request.doorsChecked;
@@ -87,7 +91,6 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Render
                    kScreenWidthPx;
     job->heightPx =
         static_cast<std::uint32_t>(rectangle.lastRow - rectangle.firstRow + 1) * kScreenHeightPx;
-    job->rowStride = job->widthPx * static_cast<std::uint32_t>(job->bytesPerPixel);
     job->firstRow = rectangle.firstRow;
     job->lastRow = rectangle.lastRow;
     job->firstColumn = rectangle.firstColumn + xOffset;
@@ -96,7 +99,11 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Render
 }
 
 void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
-    const DrawContext context{&quest, target, job.switches};
+    // Without memory for the screen buffer every pass draws straight into the
+    // target, to the same bytes, only slower.
+    const std::unique_ptr<ScreenBuffer> buffer(new (std::nothrow) ScreenBuffer);
+    const DrawContext context{&quest, target, job.switches, buffer.get(),
+                              cellPainter(target.bytesPerPixel)};
     for (int row = job.firstRow; row <= job.lastRow; ++row) {
         for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
             if (!job.isSelected(row, column)) continue;
@@ -107,6 +114,9 @@ void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTa
             // its overlays, doors and item included.
             if (job.bitsPerPixel == 16) job.csets.useLevelPalette(screen->color());
             drawScreen(context, *screen, job.screenOrigin(row, column));
+            if (job.switches.drawGrid)
+                drawGridOverlay(target, job.screenOrigin(row, column),
+                                static_cast<unsigned>(kGridColumns * row + column));
         }
     }
 }

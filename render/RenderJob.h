@@ -39,17 +39,15 @@ SelectionRectangle findSelectionRectangle(const std::array<bool, kGridScreens>& 
 struct RenderJob {
     std::string outputPath;
     int bitsPerPixel = 8;
-    int bytesPerPixel = 1;
     std::uint16_t mapIndex = 0;      // 0-based, held by the export
     std::optional<DMapRecord> dmap;  // the current DMap in DMap mode; none in Map mode
-    int dmapType = 1;                // low two bits of dmap's type; 1 when none
     int paletteChoice = -1;          // level palette of an 8-bit image; -1: main alone
     int gridColumns = 16;
     DrawSwitches switches;
     // The image rectangle in grid rows and grid columns (already shifted by
     // the DMap's xOffset with 8 grid columns).
     int firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
-    std::uint32_t widthPx = 0, heightPx = 0, rowStride = 0;
+    std::uint32_t widthPx = 0, heightPx = 0;
     std::array<bool, kGridScreens> gridChecked{};
     CSetTable csets;
     MapBitmap bitmap;

@@ -1,6 +1,6 @@
 #include "render/ScreenComposer.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstring>
 
 #include "render/Doors.h"
@@ -23,129 +23,149 @@ std::array<unsigned, 4> quarterCsets(std::uint8_t cellCset, std::uint8_t csetFla
     return csets;
 }
 
-// One cell's tile, mirroring and quarter csets, as drawCombo found them.
-struct CellPaint {
-    const std::uint8_t* tile;  // 16 rows of 8 bytes
-    bool mirrorX, mirrorY;
-    std::array<unsigned, 4> csets;
-};
+// The cell's tile, mirroring and quarter csets; no tile when the combo or its
+// tile lies outside its table.
+CellPaint resolveCell(const QuestExport& quest, std::uint16_t comboNumber, std::uint8_t cellCset) {
+    const std::optional<ComboRecord> combo = quest.combo(comboNumber);
+    if (!combo) return {};
+    const std::optional<Tile> tile = quest.tile(combo->tile());
+    if (!tile) return {};
+    return {tile->bytes(), (combo->flip() & 1) != 0, (combo->flip() & 2) != 0,
+            quarterCsets(cellCset, combo->csetFlags())};
+}
 
-// Stores one pixel, or keeps the stored one where a transparent colour 0 is
-// drawn. The keep is a select, not a branch: colour 0 is scattered through
-// many tiles, where a branch would often be mispredicted.
-template <int kBytesPerPixel, bool kTransparent>
-void paintPixel(std::uint8_t* pixels, std::size_t index, unsigned cset, const std::uint16_t* words,
-                unsigned colour) {
-    if constexpr (kBytesPerPixel == 1) {
-        const auto value = static_cast<std::uint8_t>(cset << 4 | colour);
-        if constexpr (kTransparent)
-            pixels[index] = colour == 0 ? pixels[index] : value;
-        else
-            pixels[index] = value;
-    } else {
-        std::uint8_t* const at = pixels + 2 * index;
-        if constexpr (kTransparent)
-            store16(at, colour == 0 ? load16(at) : words[colour]);
-        else
-            store16(at, words[colour]);
+CellPainter painterOf(const DrawContext& context) {
+    return context.painter ? context.painter : cellPainter(context.target.bytesPerPixel);
+}
+
+std::ptrdiff_t cellTopLeft(std::ptrdiff_t screenOrigin, int cell, std::ptrdiff_t widthPx) {
+    const int r = cell / kScreenColumns, c = cell % kScreenColumns;
+    return screenOrigin + kCellPx * c - kCellPx * r * widthPx;
+}
+
+void paintLayer(const DrawContext& context, const std::array<CellPaint, kScreenCells>& cells,
+                std::ptrdiff_t screenOrigin, bool colour0Transparent) {
+    const CellPainter paint = painterOf(context);
+    const auto widthPx = static_cast<std::ptrdiff_t>(context.target.widthPx);
+    for (int cell = 0; cell < kScreenCells; ++cell) {
+        const CellPaint& paintCell = cells[static_cast<std::size_t>(cell)];
+        if (paintCell.tile)
+            paint(context.target, paintCell, cellTopLeft(screenOrigin, cell, widthPx),
+                  colour0Transparent);
     }
 }
 
-// Paints the eight pixels of one half row, from the four tile bytes that
-// hold them (in drawing order of the bytes when mirrored).
-template <int kBytesPerPixel, bool kTransparent, bool kMirrorX>
-void paintHalfRow(std::uint8_t* pixels, std::size_t index, unsigned cset,
-                  const std::uint16_t* words, const std::uint8_t* source) {
-    for (int i = 0; i < 4; ++i) {
-        const std::uint8_t byte = kMirrorX ? source[3 - i] : source[i];
-        const unsigned first = kMirrorX ? byte >> 4 : byte & 15u;
-        const unsigned second = kMirrorX ? byte & 15u : byte >> 4;
-        paintPixel<kBytesPerPixel, kTransparent>(pixels, index + 2 * i, cset, words, first);
-        paintPixel<kBytesPerPixel, kTransparent>(pixels, index + 2 * i + 1, cset, words, second);
-    }
+void drawOverlay(const DrawContext& context, const MapScreen& screen, int k,
+                 std::ptrdiff_t screenOrigin) {
+    if (!context.switches.drawLayer[static_cast<std::size_t>(k - 1)]) return;
+    if (const std::optional<MapScreen> overlay = resolveOverlay(*context.quest, screen, k))
+        drawComboLayer(context, *overlay, screenOrigin, true);
 }
 
-template <int kBytesPerPixel, bool kTransparent, bool kMirrorX>
-void paintCell(const PixelTarget& target, const CellPaint& cell, std::ptrdiff_t topLeftIndex) {
-    std::uint8_t* const pixels = target.pixels;
-    const auto widthPx = static_cast<std::ptrdiff_t>(target.widthPx);
-    std::array<const std::uint16_t*, 4> words{};
-    if constexpr (kBytesPerPixel == 2)
-        for (int quarter = 0; quarter < 4; ++quarter)
-            words[quarter] = target.csets->words555(cell.csets[quarter]);
-    for (int y = 0; y < kCellPx; ++y) {
-        const std::uint8_t* const source = cell.tile + 8 * (cell.mirrorY ? 15 - y : y);
-        if constexpr (kTransparent) {
-            // A tile row of colour 0 only leaves the pixels beneath as they are;
-            // overlay layers are mostly such rows.
-            std::uint64_t bytes = 0;
-            std::memcpy(&bytes, source, 8);
-            if (bytes == 0) continue;
+// Every pass straight into the context's target.
+void drawPasses(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin) {
+    drawComboLayer(context, screen, screenOrigin, false);
+    drawOverlay(context, screen, 1, screenOrigin);
+    drawOverlay(context, screen, 2, screenOrigin);
+    if (context.switches.drawDoors) {
+        for (int side = 0; side < 4; ++side) drawDoor(context, screen, side, screenOrigin);
+    }
+    for (int k = 3; k <= 6; ++k) drawOverlay(context, screen, k, screenOrigin);
+    if (context.switches.drawItems) drawScreenItem(context, screen, screenOrigin);
+}
+
+// --- Composition in the screen buffer ---------------------------------------
+
+// Rows of the screen between the target and the buffer, top row first.
+void copyScreenRows(std::uint8_t* to, std::ptrdiff_t toOrigin, std::ptrdiff_t toWidth,
+                    const std::uint8_t* from, std::ptrdiff_t fromOrigin, std::ptrdiff_t fromWidth,
+                    int bytesPerPixel) {
+    const auto rowBytes = static_cast<std::size_t>(kScreenWidthPx * bytesPerPixel);
+    for (int y = 0; y < kScreenHeightPx; ++y)
+        std::memcpy(to + (toOrigin - y * toWidth) * bytesPerPixel,
+                    from + (fromOrigin - y * fromWidth) * bytesPerPixel, rowBytes);
+}
+
+void resolveLayer(const QuestExport& quest, const MapScreen& cells,
+                  std::array<CellPaint, kScreenCells>& resolved) {
+    for (int cell = 0; cell < kScreenCells; ++cell)
+        resolved[static_cast<std::size_t>(cell)] =
+            resolveCell(quest, cells.combo(cell), cells.cset(cell));
+}
+
+// The passes in the order of drawPasses, into the buffer; then the buffer is
+// stored into the target and the item's pixels past the screen's edges are
+// drawn there.
+void composeInBuffer(const DrawContext& context, const MapScreen& screen,
+                     std::ptrdiff_t screenOrigin) {
+    ScreenBuffer& buffer = *context.buffer;
+    const QuestExport& quest = *context.quest;
+    const int bytesPerPixel = context.target.bytesPerPixel;
+
+    // Each layer's combos and tiles are looked up once, before any painting.
+    std::array<bool, 7> drawn{};
+    resolveLayer(quest, screen, buffer.layers[0]);
+    drawn[0] = true;
+    for (int k = 1; k <= 6; ++k) {
+        if (!context.switches.drawLayer[static_cast<std::size_t>(k - 1)]) continue;
+        if (const std::optional<MapScreen> overlay = resolveOverlay(quest, screen, k)) {
+            resolveLayer(quest, *overlay, buffer.layers[static_cast<std::size_t>(k)]);
+            drawn[static_cast<std::size_t>(k)] = true;
         }
-        const auto row = static_cast<std::size_t>(topLeftIndex - y * widthPx);
-        const int top = y < 8 ? 0 : 2;
-        // Drawn columns 0 to 7 come from tile bytes 0 to 3, or 4 to 7 when mirrored.
-        paintHalfRow<kBytesPerPixel, kTransparent, kMirrorX>(
-            pixels, row, cell.csets[top], words[top], source + (kMirrorX ? 4 : 0));
-        paintHalfRow<kBytesPerPixel, kTransparent, kMirrorX>(
-            pixels, row + 8, cell.csets[top + 1], words[top + 1], source + (kMirrorX ? 0 : 4));
     }
-}
 
-// Any other target, one plot at a time.
-void paintCellByPlot(const PixelTarget& target, const CellPaint& cell, std::ptrdiff_t topLeftIndex,
-                     bool colour0Transparent) {
-    const Tile tile(cell.tile);
-    const auto widthPx = static_cast<std::ptrdiff_t>(target.widthPx);
-    for (int y = 0; y < kCellPx; ++y) {
-        for (int x = 0; x < kCellPx; ++x) {
-            const unsigned colour =
-                tile.pixel(cell.mirrorX ? 15 - x : x, cell.mirrorY ? 15 - y : y);
-            if (colour0Transparent && colour == 0) continue;
-            const unsigned cset = cell.csets[(y < 8 ? 0 : 2) + (x < 8 ? 0 : 1)];
-            plot(target, static_cast<std::size_t>(topLeftIndex + x - y * widthPx), cset, colour);
-        }
-    }
-}
+    const PixelTarget screenTarget{buffer.pixels.data(), kScreenWidthPx, kScreenHeightPx,
+                                   bytesPerPixel, context.target.csets};
+    const DrawContext inBuffer{context.quest, screenTarget, context.switches, nullptr,
+                               painterOf(context)};
+    constexpr std::ptrdiff_t kBufferOrigin = std::ptrdiff_t{kScreenWidthPx} * (kScreenHeightPx - 1);
+    const auto widthPx = static_cast<std::ptrdiff_t>(context.target.widthPx);
 
-template <int kBytesPerPixel, bool kTransparent>
-void paintCell(const PixelTarget& target, const CellPaint& cell, std::ptrdiff_t topLeftIndex) {
-    if (cell.mirrorX)
-        paintCell<kBytesPerPixel, kTransparent, true>(target, cell, topLeftIndex);
-    else
-        paintCell<kBytesPerPixel, kTransparent, false>(target, cell, topLeftIndex);
+    // Layer 0 paints every pixel of the screen unless a cell of it draws
+    // nothing; there what lies beneath shows (the background, or the item of
+    // an earlier screen that reached this far), so the buffer starts from it.
+    const bool coversAll = std::all_of(buffer.layers[0].begin(), buffer.layers[0].end(),
+                                       [](const CellPaint& cell) { return cell.tile != nullptr; });
+    if (!coversAll)
+        copyScreenRows(buffer.pixels.data(), kBufferOrigin, kScreenWidthPx, context.target.pixels,
+                       screenOrigin, widthPx, bytesPerPixel);
+
+    paintLayer(inBuffer, buffer.layers[0], kBufferOrigin, false);
+    for (int k = 1; k <= 2; ++k)
+        if (drawn[static_cast<std::size_t>(k)])
+            paintLayer(inBuffer, buffer.layers[static_cast<std::size_t>(k)], kBufferOrigin, true);
+    if (context.switches.drawDoors)
+        for (int side = 0; side < 4; ++side) drawDoor(inBuffer, screen, side, kBufferOrigin);
+    for (int k = 3; k <= 6; ++k)
+        if (drawn[static_cast<std::size_t>(k)])
+            paintLayer(inBuffer, buffer.layers[static_cast<std::size_t>(k)], kBufferOrigin, true);
+    if (context.switches.drawItems) drawScreenItem(inBuffer, screen, kBufferOrigin);
+
+    copyScreenRows(context.target.pixels, screenOrigin, widthPx, buffer.pixels.data(),
+                   kBufferOrigin, kScreenWidthPx, bytesPerPixel);
+    // The item's pixels past the screen's edges land on the areas of later
+    // screens or on the background, straight in the target.
+    if (context.switches.drawItems)
+        drawScreenItem(context, screen, screenOrigin, ItemPixels::BeyondScreen);
 }
 
 }  // namespace
 
 void drawCombo(const DrawContext& context, std::uint16_t comboNumber, std::uint8_t cellCset,
                std::ptrdiff_t topLeftIndex, bool colour0Transparent) {
-    const std::optional<ComboRecord> combo = context.quest->combo(comboNumber);
-    if (!combo) return;
-    const std::optional<Tile> tile = context.quest->tile(combo->tile());
-    if (!tile) return;
-    const CellPaint cell{tile->bytes(), (combo->flip() & 1) != 0, (combo->flip() & 2) != 0,
-                         quarterCsets(cellCset, combo->csetFlags())};
-    const PixelTarget& target = context.target;
-    if (target.bytesPerPixel == 1)
-        colour0Transparent ? paintCell<1, true>(target, cell, topLeftIndex)
-                           : paintCell<1, false>(target, cell, topLeftIndex);
-    else if (target.bytesPerPixel == 2)
-        colour0Transparent ? paintCell<2, true>(target, cell, topLeftIndex)
-                           : paintCell<2, false>(target, cell, topLeftIndex);
-    else
-        paintCellByPlot(target, cell, topLeftIndex, colour0Transparent);
+    const CellPaint cell = resolveCell(*context.quest, comboNumber, cellCset);
+    if (cell.tile) painterOf(context)(context.target, cell, topLeftIndex, colour0Transparent);
 }
 
 void drawComboLayer(const DrawContext& context, const MapScreen& cells, std::ptrdiff_t screenOrigin,
                     bool colour0Transparent) {
+    const CellPainter paint = painterOf(context);
     const auto widthPx = static_cast<std::ptrdiff_t>(context.target.widthPx);
-    for (int r = 0; r < kScreenRows; ++r) {
-        for (int c = 0; c < kScreenColumns; ++c) {
-            const int cell = r * kScreenColumns + c;
-            const std::ptrdiff_t topLeft = screenOrigin + kCellPx * c - kCellPx * r * widthPx;
-            drawCombo(context, cells.combo(cell), cells.cset(cell), topLeft, colour0Transparent);
-        }
+    for (int cell = 0; cell < kScreenCells; ++cell) {
+        const CellPaint resolved = resolveCell(*context.quest, cells.combo(cell), cells.cset(cell));
+        if (resolved.tile)
+            paint(context.target, resolved, cellTopLeft(screenOrigin, cell, widthPx),
+                  colour0Transparent);
     }
 }
 
@@ -158,26 +178,12 @@ std::optional<MapScreen> resolveOverlay(const QuestExport& quest, const MapScree
     return overlay;
 }
 
-namespace {
-
-void drawOverlay(const DrawContext& context, const MapScreen& screen, int k,
-                 std::ptrdiff_t screenOrigin) {
-    if (!context.switches.drawLayer[static_cast<std::size_t>(k - 1)]) return;
-    if (const std::optional<MapScreen> overlay = resolveOverlay(*context.quest, screen, k))
-        drawComboLayer(context, *overlay, screenOrigin, true);
-}
-
-}  // namespace
-
 void drawScreen(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin) {
-    drawComboLayer(context, screen, screenOrigin, false);
-    drawOverlay(context, screen, 1, screenOrigin);
-    drawOverlay(context, screen, 2, screenOrigin);
-    if (context.switches.drawDoors) {
-        for (int side = 0; side < 4; ++side) drawDoor(context, screen, side, screenOrigin);
-    }
-    for (int k = 3; k <= 6; ++k) drawOverlay(context, screen, k, screenOrigin);
-    if (context.switches.drawItems) drawScreenItem(context, screen, screenOrigin);
+    const int bytesPerPixel = context.target.bytesPerPixel;
+    if (context.buffer && bytesPerPixel >= 1 && bytesPerPixel <= 3)
+        composeInBuffer(context, screen, screenOrigin);
+    else
+        drawPasses(context, screen, screenOrigin);
 }
 
 }  // namespace cartolux

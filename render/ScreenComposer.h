@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "quest/QuestExport.h"
+#include "render/CellPaint.h"
 #include "render/MapBitmap.h"
 
 namespace cartolux {
@@ -24,14 +25,35 @@ struct DrawSwitches {
     std::array<bool, 6> drawLayer{};  // overlay layers 1 to 6
     bool drawDoors = false;
     bool drawItems = false;
+    // The screen grid (GridOverlay.h), after every other pass. The window's
+    // render never sets it.
+    bool drawGrid = false;
 };
+
+struct ScreenBuffer;
 
 // What the passes read besides the screen: the export, where pixels go (with
 // the cset table in force for the screen being drawn) and the switches.
+// With a buffer, each screen is composed in it and then stored into the
+// target; without one, every pass draws straight into the target.
 struct DrawContext {
     const QuestExport* quest = nullptr;
     PixelTarget target;
     DrawSwitches switches;
+    ScreenBuffer* buffer = nullptr;
+    CellPainter painter = nullptr;  // none: the path in force for the target's depth
+};
+
+// A screen while it is composed: 256 x 176 pixels of up to 3 bytes, stored
+// bottom-up like the image, small enough to stay in the processor's cache
+// across all passes; then stored into the target a row at a time. One serves
+// a whole run, screen after screen; it holds nothing from one to the next.
+struct ScreenBuffer {
+    static constexpr std::size_t kMaxBytes = std::size_t{kScreenWidthPx} * kScreenHeightPx * 3;
+
+    alignas(64) std::array<std::uint8_t, kMaxBytes> pixels;
+    // The cells of layer 0 and of the six overlay layers, resolved once per screen.
+    std::array<std::array<CellPaint, kScreenCells>, 7> layers;
 };
 
 // Paints one 16 x 16 cell whose top-left pixel has index `topLeftIndex`, with
@@ -51,7 +73,7 @@ void drawComboLayer(const DrawContext& context, const MapScreen& cells, std::ptr
 // 136 or more, or the screen it names is not valid.
 std::optional<MapScreen> resolveOverlay(const QuestExport& quest, const MapScreen& screen, int k);
 
-// Runs all passes of one screen.
+// Runs all passes of one screen, in the context's buffer when it has one.
 void drawScreen(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin);
 
 }  // namespace cartolux

@@ -3,7 +3,7 @@
 namespace cartolux {
 
 void drawScreenItem(const DrawContext& context, const MapScreen& screen,
-                    std::ptrdiff_t screenOrigin) {
+                    std::ptrdiff_t screenOrigin, ItemPixels pixels) {
     const std::uint8_t number = screen.item();
     if (number == 0) return;
     const ItemRecord item = context.quest->item(number);
@@ -28,6 +28,9 @@ void drawScreenItem(const DrawContext& context, const MapScreen& screen,
         const int sy = mirrorY ? 15 - y : y;
         for (int x = 0; x < kCellPx; ++x) {
             if (itemColumn + x >= widthPx) break;
+            const bool onScreen =
+                screen.itemX() + x < kScreenWidthPx && screen.itemY() + y < kScreenHeightPx;
+            if (onScreen && pixels == ItemPixels::BeyondScreen) continue;
             const unsigned colour = tile->pixel(mirrorX ? 15 - x : x, sy);
             if (colour == 0) continue;
             plot(target, static_cast<std::size_t>(topLeft + x - y * widthPx), cset, colour);

@@ -13,7 +13,10 @@ namespace cartolux {
 // at or above the tile count). Pixels past the screen's right or bottom edge
 // fall on the neighbouring screen's area; pixels past the image's right or
 // bottom edge are not written.
+// With ItemPixels::BeyondScreen only the pixels past the screen's edges are
+// painted: a screen composed in a buffer draws the rest there.
+enum class ItemPixels { All, BeyondScreen };
 void drawScreenItem(const DrawContext& context, const MapScreen& screen,
-                    std::ptrdiff_t screenOrigin);
+                    std::ptrdiff_t screenOrigin, ItemPixels pixels = ItemPixels::All);
 
 }  // namespace cartolux

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "BuildSettings.h"
-#include "app/AppModule.h"
 #include "resources/resource.h"
+#include "shell/AppModule.h"
 #include "ui/CentreWindow.h"
 
 namespace cartolux {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/AppModule.h"
+#include "shell/AppModule.h"
 #include "ui/SystemDialogs.h"
 
 namespace cartolux {
@@ -299,76 +299,121 @@ LRESULT HyperLink::callPrevious(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT HyperLink::handle(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= WM_MOUSEFIRST && message <= WM_MBUTTONDBLCLK && tooltip_) {
-        MSG relayed{window_, message, wParam, lParam, 0, {0, 0}};
-        SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
-    }
+    if (message >= WM_MOUSEFIRST && message <= WM_MBUTTONDBLCLK && tooltip_)
+        relayToTooltip(message, wParam, lParam);
+    if (const std::optional<LRESULT> result = dispatch(message, wParam, lParam)) return *result;
+    return callPrevious(message, wParam, lParam);
+}
+
+std::optional<LRESULT> HyperLink::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_ERASEBKGND:
-            if (!drawsText_) break;
-            if (const auto brush = reinterpret_cast<HBRUSH>(
-                    SendMessageA(GetParent(window_), WM_CTLCOLORSTATIC, wParam,
-                                 reinterpret_cast<LPARAM>(window_)))) {
-                RECT client{};
-                GetClientRect(window_, &client);
-                FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
-            }
-            return 1;
+            return onEraseBackground(reinterpret_cast<HDC>(wParam));
         case WM_PAINT:
         case WM_PRINTCLIENT:
-            if (!drawsText_) break;
-            if (wParam) {
-                paintContent(reinterpret_cast<HDC>(wParam));
-            } else {
-                PAINTSTRUCT paint{};
-                const HDC dc = BeginPaint(window_, &paint);
-                paintContent(dc);
-                EndPaint(window_, &paint);
-            }
-            return 0;
+            return onPaint(reinterpret_cast<HDC>(wParam));
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
-            if (!drawsText_) break;
-            InvalidateRect(window_, nullptr, TRUE);
-            return 0;
+            return onFocusChange();
         case WM_MOUSEMOVE:
-            if (!target_ || !inLinkRect(pointOf(lParam))) break;
-            SetCursor(cursor_);
-            return 0;
-        case WM_SETCURSOR: {
-            POINT cursorPoint{};
-            if (!target_ || !GetCursorPos(&cursorPoint) || !ScreenToClient(window_, &cursorPoint) ||
-                !inLinkRect(cursorPoint))
-                break;
-            return TRUE;  // keeps the hand
-        }
+            return onMouseMove(pointOf(lParam));
+        case WM_SETCURSOR:
+            return onSetCursor();
         case WM_LBUTTONDOWN:
-            if (inLinkRect(pointOf(lParam))) {
-                SetFocus(window_);
-                SetCapture(window_);
-            }
-            return 0;
+            return onButtonDown(pointOf(lParam));
         case WM_LBUTTONUP:
-            if (GetCapture() == window_) {
-                ReleaseCapture();
-                if (inLinkRect(pointOf(lParam))) navigate();
-            }
-            return 0;
+            return onButtonUp(pointOf(lParam));
         case WM_CHAR:
-            if (wParam == VK_RETURN || wParam == VK_SPACE) navigate();
-            return 0;  // every other character is swallowed
+            return onChar(wParam);
         case WM_GETDLGCODE:
             return DLGC_WANTCHARS;
-        case WM_NCDESTROY: {
-            const HWND window = window_;
-            const WNDPROC previous = previousProc_;
-            detach();
-            return CallWindowProcA(previous, window, message, wParam, lParam);
-        }
+        case WM_NCDESTROY:
+            return onNcDestroy(wParam, lParam);
         default:
-            break;
+            return std::nullopt;
     }
-    return callPrevious(message, wParam, lParam);
+}
+
+void HyperLink::relayToTooltip(UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG relayed{window_, message, wParam, lParam, 0, {0, 0}};
+    SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
+
+std::optional<LRESULT> HyperLink::onEraseBackground(HDC dc) {
+    if (!drawsText_) return std::nullopt;
+    // The parent's static-control brush, so that the link sits on the
+    // dialog's own background.
+    if (const auto brush = reinterpret_cast<HBRUSH>(
+            SendMessageA(GetParent(window_), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                         reinterpret_cast<LPARAM>(window_)))) {
+        RECT client{};
+        GetClientRect(window_, &client);
+        FillRect(dc, &client, brush);
+    }
+    return 1;
+}
+
+std::optional<LRESULT> HyperLink::onPaint(HDC givenDc) {
+    if (!drawsText_) return std::nullopt;
+    if (givenDc) {
+        paintContent(givenDc);
+        return 0;
+    }
+    PAINTSTRUCT paint{};
+    const HDC dc = BeginPaint(window_, &paint);
+    paintContent(dc);
+    EndPaint(window_, &paint);
+    return 0;
+}
+
+std::optional<LRESULT> HyperLink::onFocusChange() {
+    if (!drawsText_) return std::nullopt;
+    InvalidateRect(window_, nullptr, TRUE);  // the focus rectangle comes or goes
+    return 0;
+}
+
+std::optional<LRESULT> HyperLink::onMouseMove(POINT point) {
+    if (!target_ || !inLinkRect(point)) return std::nullopt;
+    SetCursor(cursor_);
+    return 0;
+}
+
+std::optional<LRESULT> HyperLink::onSetCursor() {
+    POINT cursorPoint{};
+    if (!target_ || !GetCursorPos(&cursorPoint) || !ScreenToClient(window_, &cursorPoint) ||
+        !inLinkRect(cursorPoint))
+        return std::nullopt;
+    return TRUE;  // keeps the hand
+}
+
+LRESULT HyperLink::onButtonDown(POINT point) {
+    if (inLinkRect(point)) {
+        SetFocus(window_);
+        SetCapture(window_);
+    }
+    return 0;
+}
+
+LRESULT HyperLink::onButtonUp(POINT point) {
+    if (GetCapture() == window_) {
+        ReleaseCapture();
+        if (inLinkRect(point)) navigate();
+    }
+    return 0;
+}
+
+LRESULT HyperLink::onChar(WPARAM character) {
+    if (character == VK_RETURN || character == VK_SPACE) navigate();
+    return 0;  // every other character is swallowed
+}
+
+LRESULT HyperLink::onNcDestroy(WPARAM wParam, LPARAM lParam) {
+    // The last message: the previous procedure gets it after the link has
+    // let go of the window.
+    const HWND window = window_;
+    const WNDPROC previous = previousProc_;
+    detach();
+    return CallWindowProcA(previous, window, WM_NCDESTROY, wParam, lParam);
 }
 
 }  // namespace cartolux

@@ -59,7 +59,20 @@ class HyperLink {
 
   private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Each message the link takes over goes to one handler; the others, and
+    // those a handler passes on (none), go to the static's own procedure.
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    void relayToTooltip(UINT message, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> onEraseBackground(HDC dc);
+    std::optional<LRESULT> onPaint(HDC givenDc);  // givenDc: one sent with the message, or none
+    std::optional<LRESULT> onFocusChange();
+    std::optional<LRESULT> onMouseMove(POINT point);
+    std::optional<LRESULT> onSetCursor();
+    LRESULT onButtonDown(POINT point);
+    LRESULT onButtonUp(POINT point);
+    LRESULT onChar(WPARAM character);
+    LRESULT onNcDestroy(WPARAM wParam, LPARAM lParam);
     LRESULT callPrevious(UINT message, WPARAM wParam, LPARAM lParam);
     void detach();
     void computeLinkRect();

@@ -2,15 +2,21 @@
 
 #include <commctrl.h>
 
-#include "app/AppModule.h"
+#include <type_traits>
+
 #include "render/Generate.h"
 #include "resources/resource.h"
+#include "shell/AppModule.h"
 #include "ui/AboutDialog.h"
 #include "ui/CentreWindow.h"
 #include "ui/MainDialogLogic.h"
 #include "ui/SystemDialogs.h"
 
 namespace cartolux {
+
+// The plain logic's own values stand for the controls' answers.
+static_assert(std::is_same_v<ControlAnswer, LRESULT>);
+static_assert(kNoListSelection == CB_ERR);
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <array>
 #include <optional>
 
-#include "app/MessageLoop.h"
 #include "mapping/WindowsHeaders.h"
 #include "quest/QuestExport.h"
 #include "quest/QuestRecords.h"
 #include "render/RenderRequest.h"
+#include "shell/MessageLoop.h"
 
 namespace cartolux {
 

@@ -32,6 +32,8 @@ MessageSpec renderReport(const RenderOutcome& outcome, const std::string& output
         case RenderStatus::MappingFailed:
         case RenderStatus::ViewFailed:
         case RenderStatus::FinishFailed:
+        case RenderStatus::EncodeFailed:
+        case RenderStatus::OutOfMemory:
             break;
     }
     return {outcome.error.text, kGeneralErrorTitle, MessageIcon::Warning};
@@ -49,13 +51,13 @@ GridChoice gridChoiceOf(bool dmapChecked, std::optional<int> currentDMap, int ma
     return choice;
 }
 
-std::optional<int> currentItemData(LRESULT selection, LRESULT itemData) {
-    if (selection == CB_ERR) return std::nullopt;
+std::optional<int> currentItemData(ControlAnswer selection, ControlAnswer itemData) {
+    if (selection == kNoListSelection) return std::nullopt;
     return static_cast<int>(itemData);
 }
 
-int spinPosition(LRESULT getPosResult) {
-    return static_cast<int>(static_cast<std::uint16_t>(getPosResult & 0xFFFF));
+int spinPosition(ControlAnswer getPosAnswer) {
+    return static_cast<int>(static_cast<std::uint16_t>(getPosAnswer & 0xFFFF));
 }
 
 }  // namespace cartolux

@@ -3,18 +3,20 @@
 // The decisions of the main window that need no window: how control values
 // become the core's values, and which message box reports an outcome. The
 // window only reads its controls into these and writes the results back.
+// Plain C++ with no window header, so it is built and tested on every system.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "mapping/WindowsHeaders.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "render/Generate.h"
-#include "ui/SystemDialogs.h"
+#include "render/RenderOutcome.h"
 
 namespace cartolux {
+
+enum class MessageIcon { None, Warning };
 
 struct MessageSpec {
     std::string text;
@@ -43,11 +45,19 @@ ModeControls modeControls(bool dmapChecked, bool mapChecked);
 // The grid refresh's choice: DMap mode exactly when "DMap" is checked.
 GridChoice gridChoiceOf(bool dmapChecked, std::optional<int> currentDMap, int mapPosition);
 
-// The item data of a drop-down list's current entry from CB_GETCURSEL and
-// CB_GETITEMDATA; none when no entry is selected.
-std::optional<int> currentItemData(LRESULT selection, LRESULT itemData);
+// A control's answer to a message, as wide as a pointer.
+using ControlAnswer = std::intptr_t;
 
-// The up-down control's position: the low 16 bits of UDM_GETPOS.
-int spinPosition(LRESULT getPosResult);
+// A drop-down list's answer when no entry is current (the window checks that
+// it is the system's value).
+inline constexpr ControlAnswer kNoListSelection = -1;
+
+// The item data of a drop-down list's current entry from the list's current
+// index and that entry's item data; none when no entry is current.
+std::optional<int> currentItemData(ControlAnswer selection, ControlAnswer itemData);
+
+// The up-down control's position from its answer to "get position": the low
+// 16 bits (a high word that is not 0 reports an error, and is ignored).
+int spinPosition(ControlAnswer getPosAnswer);
 
 }  // namespace cartolux

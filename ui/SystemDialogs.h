@@ -9,10 +9,9 @@
 #include <string>
 
 #include "mapping/WindowsHeaders.h"
+#include "ui/MainDialogLogic.h"
 
 namespace cartolux {
-
-enum class MessageIcon { None, Warning };
 
 class SystemDialogs {
   public:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <sstream>
 
 #include "quest/QuestExport.h"
@@ -16,7 +17,8 @@ using builder::QuestBuilder;
 using testing_support::QuestFile;
 using testing_support::runWith;
 using testing_support::TempFile;
-using testing_support::writeText;
+using testing_support::TestFolder;
+using testing_support::writeFile;
 
 TEST(CliApp, VersionPrintsTheProjectVersion) {
     const auto run = runWith({"--version"});
@@ -67,7 +69,7 @@ TEST(CliApp, ParseErrorsAreUsageErrors) {
         std::string named;  // what the message must name
     };
     const Case cases[] = {
-        {{}, "info, grid or render"},
+        {{}, "info, grid, render or atlas"},
         {{"draw", file.path()}, "draw"},
         {{"info"}, "quest is required"},
         {{"info", file.path(), "--colour"}, "--colour"},
@@ -111,11 +113,12 @@ TEST(CliApp, NewerExportIsWarnedAboutAndTheCommandGoesOn) {
 TEST(CliApp, ShortEmptyMissingAndFolderExportsAreExportErrors) {
     const TempFile shortFile("cli-short.qsu");
     auto bytes = QuestBuilder().bytes();
-    writeText(shortFile.path(), std::string(bytes.begin(), bytes.begin() + 1000));
+    ASSERT_TRUE(writeFile(shortFile.path(), std::span(bytes.data(), 1000)));
     const TempFile emptyFile("cli-empty.qsu");
-    writeText(emptyFile.path(), "");
+    ASSERT_TRUE(writeFile(emptyFile.path(), ""));
     const TempFile missing("cli-missing.qsu");
-    const std::string folder = ::testing::TempDir() + "cli-folder.qsu";
+    const TestFolder parent;
+    const std::string folder = parent / "cli-folder.qsu";
     std::filesystem::create_directory(folder);
 
     struct Case {

@@ -1,18 +1,17 @@
 #pragma once
 
 // Running cartolux-cli in process with captured streams, and quest files
-// that remove themselves.
+// that remove themselves (with the shared test support's files and folders).
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/CliApp.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux::cli::testing_support {
@@ -35,20 +34,11 @@ inline CliRun runWith(const std::vector<std::string>& arguments) {
     return run;
 }
 
-// A file under the test's temporary folder, removed before and after use.
-class TempFile {
-  public:
-    explicit TempFile(const std::string& name) : path_(::testing::TempDir() + name) {
-        std::remove(path_.c_str());
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
+using test::fileExists;
+using test::readText;
+using test::TempFile;
+using test::TestFolder;
+using test::writeFile;
 
 // A quest export written by the builder to a temporary file.
 class QuestFile : public TempFile {
@@ -57,16 +47,5 @@ class QuestFile : public TempFile {
         EXPECT_TRUE(quest.writeTo(path())) << path();
     }
 };
-
-inline bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
-
-inline std::string readText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-inline void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 }  // namespace cartolux::cli::testing_support

@@ -16,7 +16,7 @@ using testing_support::QuestFile;
 using testing_support::readText;
 using testing_support::runWith;
 using testing_support::TempFile;
-using testing_support::writeText;
+using testing_support::writeFile;
 
 // One valid screen (map 1, screen 0), proposed by dungeon DMap 0 whose colour
 // is level palette 3; level palette 5 listed too; main cset 2 colour 0 set.
@@ -99,15 +99,15 @@ TEST_F(RenderCommandTest, ScreensAndExcludeChooseTheCells) {
 }
 
 TEST_F(RenderCommandTest, DefaultOutputIsTheExportsNameWithBmp) {
-    const TempFile defaultOutput("render-small.bmp");
+    const std::string defaultOutput = quest_.folder() / "render-small.bmp";
     const auto run = runWith({"render", quest_.path()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, defaultOutput.path() + " successfully written.\n");
-    EXPECT_TRUE(fileExists(defaultOutput.path()));
+    EXPECT_EQ(run.out, defaultOutput + " successfully written.\n");
+    EXPECT_TRUE(fileExists(defaultOutput));
 }
 
 TEST_F(RenderCommandTest, NothingToDoTouchesNoFile) {
-    writeText(output_.path(), "an older picture");
+    ASSERT_TRUE(writeFile(output_.path(), "an older picture"));
     const auto run = runWith({"render", quest_.path(), "--exclude", "0", "-o", output_.path()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
@@ -116,7 +116,7 @@ TEST_F(RenderCommandTest, NothingToDoTouchesNoFile) {
 }
 
 TEST_F(RenderCommandTest, UnwritableOutputNamesTheProgramThePathAndTheCause) {
-    const std::string path = ::testing::TempDir() + "no-such-folder/out.bmp";
+    const std::string path = output_.folder() / "no-such-folder/out.bmp";
     const auto run = runWith({"render", quest_.path(), "-o", path});
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.out, "");
@@ -166,7 +166,7 @@ TEST_F(RenderCommandTest, UsageErrorsWriteNothing) {
 }
 
 TEST_F(RenderCommandTest, LayerListErrorsComeBeforeOpeningTheExport) {
-    const auto run = runWith({"render", ::testing::TempDir() + "missing.qsu", "--layers", "x"});
+    const auto run = runWith({"render", output_.folder() / "missing.qsu", "--layers", "x"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "cartolux-cli render: --layers 'x': 'x' is not a number\n");
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,19 +21,12 @@ using test::Rgb8;
 class DemoQuestTest : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::path(testing::TempDir()) /
-               ("demo-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        const std::string path = (dir_ / "demo.qsu").string();
+        const std::string path = folder_ / "demo.qsu";
         ASSERT_TRUE(demo::makeDemoQuest().writeTo(path));
         ASSERT_EQ(quest_.open(path).outcome, OpenOutcome::Accepted);
     }
-    void TearDown() override {
-        quest_.close();
-        std::filesystem::remove_all(dir_);
-    }
-    std::string output(const std::string& name) const { return (dir_ / name).string(); }
+    void TearDown() override { quest_.close(); }
+    std::string output(const std::string& name) const { return folder_ / name; }
 
     // The window's state after choosing DMap `dmap`, with the grid's proposal.
     RenderRequest dmapRequest(int dmap, const std::string& name) const {
@@ -52,7 +44,7 @@ class DemoQuestTest : public testing::Test {
         return request;
     }
 
-    std::filesystem::path dir_;
+    test::TestFolder folder_;
     QuestExport quest_;
 };
 

@@ -9,13 +9,16 @@
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
 #include "render/Generate.h"
-#include "tests/hardening/GuardedRegion.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/OutputFaults.h"
-#include "tests/hardening/ScratchFolder.h"
+#include "tests/support/Files.h"
+#include "tests/support/GuardedRegion.h"
+#include "tests/support/TestFolder.h"
 
 namespace cartolux::hardening {
 namespace {
+
+using test::GuardedRegion;
 
 constexpr std::uint32_t kDamagedExports = 120;
 
@@ -50,7 +53,7 @@ TEST(DamagedExports, EachRendersOrHasNothingToDo) {
     const Bytes sound = soundQuest().bytes();
     GuardedRegion region(sound.size());
     ASSERT_TRUE(region.isReady());
-    ScratchFolder folder("damaged-render");
+    const test::TestFolder folder;
     const std::string output = folder / "map.bmp";
     for (std::uint32_t seed = 1; seed <= kDamagedExports; ++seed) {
         const Damage damage = damaged(sound, seed);
@@ -74,13 +77,13 @@ TEST(DamagedExports, EachRendersOrHasNothingToDo) {
 
 TEST(DamagedExports, EachEndsTheCommandLineWithAnExitCodeAndAMessage) {
     const Bytes sound = soundQuest().bytes();
-    ScratchFolder folder("damaged-cli");
+    const test::TestFolder folder;
     const std::string questPath = folder / "damaged.qsu";
     const std::string output = folder / "map.bmp";
     for (std::uint32_t seed = 1; seed <= kDamagedExports; ++seed) {
         const Damage damage = damaged(sound, seed);
         SCOPED_TRACE("seed " + std::to_string(seed) + ": " + damage.what);
-        ASSERT_TRUE(writeFile(questPath, asText(damage.bytes)));
+        ASSERT_TRUE(test::writeFile(questPath, damage.bytes));
         const std::vector<std::vector<std::string>> commands = {
             {"info", questPath},
             {"info", questPath, "--json"},

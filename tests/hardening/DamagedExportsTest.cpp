@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "quest/QuestExport.h"
-#include "tests/hardening/GuardedRegion.h"
 #include "tests/hardening/HardeningQuests.h"
+#include "tests/support/GuardedRegion.h"
 
 namespace cartolux::hardening {
 namespace {
+
+using test::GuardedRegion;
 
 constexpr std::uint32_t kDamagedExports = 400;
 

@@ -11,13 +11,16 @@
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
 #include "render/Generate.h"
-#include "tests/hardening/GuardedRegion.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/OutputFaults.h"
-#include "tests/hardening/ScratchFolder.h"
+#include "tests/support/Files.h"
+#include "tests/support/GuardedRegion.h"
+#include "tests/support/TestFolder.h"
 
 namespace cartolux::hardening {
 namespace {
+
+using test::GuardedRegion;
 
 struct Case {
     std::string what;
@@ -81,7 +84,7 @@ TEST(GuardPage, FullRendersOfWildExportsCompleteWithoutAFault) {
     // Each shape ends the file with another section, or has none of a kind.
     const WildShape kShapes[] = {
         {1, 1, 2, 2}, {1, 1, 2, 0}, {1, 1, 0, 0}, {2, 0, 5, 3}, {0, 1, 2, 2}};
-    ScratchFolder folder("guard-page-render");
+    const test::TestFolder folder;
     const std::string output = folder / "map.bmp";
     for (const WildShape& shape : kShapes) {
         const Bytes bytes = wildQuest(shape).bytes();

@@ -6,11 +6,13 @@
 
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "tests/hardening/GuardedRegion.h"
 #include "tests/hardening/HardeningQuests.h"
+#include "tests/support/GuardedRegion.h"
 
 namespace cartolux::hardening {
 namespace {
+
+using test::GuardedRegion;
 
 volatile std::uint8_t gSink;
 

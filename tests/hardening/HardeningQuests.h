@@ -15,6 +15,9 @@ namespace cartolux::hardening {
 using builder::Bytes;
 using builder::QuestBuilder;
 
+// The bytes as text, for tests that compare files with strings.
+inline std::string asText(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
 // The counts of a wild export.
 struct WildShape {
     std::uint8_t maps = 1;

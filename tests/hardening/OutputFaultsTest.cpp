@@ -26,23 +26,25 @@
 #include "render/Generate.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/OutputFaults.h"
-#include "tests/hardening/ScratchFolder.h"
 #include "tests/hardening/TestMount.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 
 namespace cartolux::hardening {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test::contentsOf;
+using test::readText;
+using test::writeFile;
+
 constexpr int kExitNothingToDo = 1;
 constexpr int kExitOutputError = 4;
 
 class OutputFaults : public ::testing::Test {
   protected:
-    OutputFaults()
-        : folder_(::testing::UnitTest::GetInstance()->current_test_info()->name()),
-          questBytes_(asText(soundQuest().bytes())),
-          questPath_(folder_ / "quest.qsu") {
+    OutputFaults() : questBytes_(asText(soundQuest().bytes())), questPath_(folder_ / "quest.qsu") {
         EXPECT_TRUE(writeFile(questPath_, questBytes_));
     }
 
@@ -89,9 +91,9 @@ class OutputFaults : public ::testing::Test {
         }
     }
 
-    void expectQuestUnchanged() { EXPECT_EQ(readFile(questPath_), questBytes_); }
+    void expectQuestUnchanged() { EXPECT_EQ(readText(questPath_), questBytes_); }
 
-    ScratchFolder folder_;
+    const test::TestFolder folder_;
     std::string questBytes_;
     std::string questPath_;
 };
@@ -106,7 +108,7 @@ TEST_F(OutputFaults, APathThatIsAFolderIsReportedAndTheFolderKept) {
     ASSERT_TRUE(writeFile(folder_ / "pictures" + "/inside.txt", "kept"));
     expectRefused(folder_ / "pictures", folder_.path());
     EXPECT_TRUE(fs::is_directory(folder_ / "pictures"));
-    EXPECT_EQ(readFile(folder_ / "pictures" + "/inside.txt"), "kept");
+    EXPECT_EQ(readText(folder_ / "pictures" + "/inside.txt"), "kept");
 }
 
 // A folder that refuses writes: a read-only tmpfs as root (permissions do not
@@ -160,7 +162,7 @@ TEST_F(OutputFaults, AReadOnlyFileIsReportedAndKeptByteForByte) {
     ReadOnlyPlace place(folder_ / "locked", "map", kept);
     if (!place.skip().empty()) GTEST_SKIP() << place.skip();
     expectRefused(folder_ / "locked" + "/map", folder_.path());
-    EXPECT_EQ(readFile(folder_ / "locked" + "/map"), kept);
+    EXPECT_EQ(readText(folder_ / "locked" + "/map"), kept);
 }
 
 TEST_F(OutputFaults, TheOpenExportIsRefusedAndKept) {
@@ -193,7 +195,7 @@ TEST_F(OutputFaults, AnExportNamedLikeItsDefaultOutputIsRefusedAndKept) {
     const CliRun run = runCommandLine({"render", path, "--map", "1"});
     EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
     EXPECT_EQ(run.err.rfind("cartolux-cli render: cannot write " + path + ": ", 0), 0u) << run.err;
-    EXPECT_EQ(readFile(path), questBytes_);
+    EXPECT_EQ(readText(path), questBytes_);
     EXPECT_EQ(contentsOf(folder_.path()), before);
 }
 
@@ -225,7 +227,7 @@ TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndKeepsTheOlderPict
         auto expectKept = [&] {
             EXPECT_EQ(contentsOf(folder_ / "small"), before);
             if (overAPicture) {
-                EXPECT_EQ(readFile(output), older);
+                EXPECT_EQ(readText(output), older);
             }
         };
 
@@ -277,7 +279,7 @@ TEST_F(OutputFaults, AFailedFlushCloseOrMoveFailsTheRunAndKeepsTheOlderPicture) 
         const RenderOutcome outcome = generate(quest, mapRequest(output, {0, 17}));
         EXPECT_EQ(outcome.status, RenderStatus::FinishFailed);
         EXPECT_EQ(outcome.error.text, injected.text);
-        EXPECT_EQ(readFile(output), older);
+        EXPECT_EQ(readText(output), older);
         EXPECT_EQ(contentsOf(folder_.path()), before);
         quest.close();
 
@@ -292,7 +294,7 @@ TEST_F(OutputFaults, AFailedFlushCloseOrMoveFailsTheRunAndKeepsTheOlderPicture) 
             EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
             EXPECT_NE(run.err.find(injected.text), std::string::npos) << run.err;
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(readFile(output), older);
+            EXPECT_EQ(readText(output), older);
             EXPECT_EQ(contentsOf(folder_.path()), before);
         }
     }
@@ -348,13 +350,13 @@ TEST_F(OutputFaults, ARunKilledMidWayLeavesTheOlderPictureWhole) {
         }
     }
     ASSERT_TRUE(killedMidWay) << "every run finished before it could be stopped";
-    EXPECT_EQ(readFile(output), older);
+    EXPECT_EQ(readText(output), older);
 
     const CliRun next =
         runCommandLine({"render", questPath_, "--map", "1", "--screens", "0,17", "-o", output});
     EXPECT_EQ(next.exitCode, 0) << next.err;
     EXPECT_EQ(contentsOf(folder_.path()), (std::set<std::string>{"map.bmp", "quest.qsu"}));
-    EXPECT_NE(readFile(output), older);
+    EXPECT_NE(readText(output), older);
 }
 #endif
 
@@ -451,7 +453,7 @@ TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
             EXPECT_NE(run.err.find("Nothing to do"), std::string::npos) << run.err;
         }
         EXPECT_EQ(contentsOf(folder_.path()), before);
-        EXPECT_EQ(readFile(folder_ / "kept"), kept);
+        EXPECT_EQ(readText(folder_ / "kept"), kept);
         expectQuestUnchanged();
     }
 }

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "quest/QuestExport.h"
-#include "tests/hardening/GuardedRegion.h"
 #include "tests/hardening/HardeningQuests.h"
+#include "tests/support/GuardedRegion.h"
 
 namespace cartolux::hardening {
 namespace {
+
+using test::GuardedRegion;
 
 // What opening the first `length` bytes must give.
 struct Expectation {

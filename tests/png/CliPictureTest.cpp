@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,24 +36,18 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 bool isPng(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = test::readBytes(path);
+    const std::vector<std::uint8_t> bytes = test::readFile(path);
     return bytes.size() > 8 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
 }
 
 class CliPictureTest : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) /
-                  ("cli-picture-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         questPath_ = pathOf("fixture.qsu");
         ASSERT_TRUE(test::fixtureQuest().writeTo(questPath_));
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
-    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
+    std::string pathOf(const std::string& name) const { return folder_ / name; }
 
     // The in-place bitmap of a single render with these options.
     RawBmp singleBmp(std::vector<std::string> options) {
@@ -65,7 +59,7 @@ class CliPictureTest : public testing::Test {
         return test::readBmp(path).value_or(RawBmp{});
     }
 
-    fs::path folder_;
+    test::TestFolder folder_;
     std::string questPath_;
 };
 
@@ -94,7 +88,7 @@ TEST_F(CliPictureTest, StandardOutputTakesThePicture) {
     ASSERT_EQ(png.exitCode, 0) << png.err;
     EXPECT_EQ(png.err, "");
     const std::string pngPath = pathOf("from-stdout.png");
-    { std::ofstream(pngPath, std::ios::binary) << png.out; }
+    ASSERT_TRUE(test::writeFile(pngPath, png.out));
     EXPECT_TRUE(test::pngShowsBmp(pngPath, bmp, 1));
 
     const CliRun raw =
@@ -248,6 +242,10 @@ TEST_F(CliPictureTest, BadPictureOptionsAreUsageErrors) {
         {"--all-maps", "--map", "1"},
         {"--all-dmaps", "--screens", "1"},
         {"--output-dir", "pictures"},
+        {"--jobs", "2"},
+        {"--all-dmaps", "--jobs", "0"},
+        {"--all-dmaps", "--jobs", "many"},
+        {"--all-maps", "--jobs", "1025"},
     };
     for (std::vector<std::string> options : cases) {
         std::string trace;
@@ -305,6 +303,59 @@ TEST_F(CliPictureTest, AllMapsWritesOnePicturePerMapInMapMode) {
     EXPECT_EQ(lines[2], "2 written, 0 nothing to do, 0 failed");
 }
 
+// The files and lines of a batch, with the folder's path taken out of the lines.
+struct BatchResult {
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+};
+
+BatchResult batchResult(const CliRun& run, const std::string& dir) {
+    BatchResult result;
+    for (std::string line : linesOf(run.out)) {
+        if (line.rfind(dir, 0) == 0) line.erase(0, dir.size());
+        result.lines.push_back(line);
+    }
+    for (const auto& entry : fs::directory_iterator(dir))
+        result.files.emplace_back(entry.path().filename().string(),
+                                  test::readFile(entry.path().string()));
+    std::sort(result.files.begin(), result.files.end());
+    return result;
+}
+
+TEST_F(CliPictureTest, BatchOnFourJobsWritesWhatOneJobWrites) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--all-dmaps", "--format", "png", "--layers", "all", "--doors", "--items"},
+        {"--all-dmaps", "--format", "bmp", "--layers", "1-6", "--items"},
+        {"--all-maps", "--format", "png", "--palette", "own", "--items"},
+        {"--all-maps", "--format", "bmp", "--scale", "2", "--exclude", "9-127"},
+    };
+    for (const std::vector<std::string>& options : cases) {
+        std::string trace;
+        for (const std::string& option : options) trace += option + " ";
+        SCOPED_TRACE(trace);
+        BatchResult results[2];
+        const char* jobs[] = {"1", "4"};
+        for (int k = 0; k < 2; ++k) {
+            const std::string dir = pathOf(std::string("jobs-") + jobs[k]);
+            fs::remove_all(dir);
+            std::vector<std::string> arguments = {questPath_, "--output-dir", dir, "--jobs",
+                                                  jobs[k]};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            const CliRun run = runRender(arguments);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            results[k] = batchResult(run, dir);
+        }
+        ASSERT_GE(results[0].files.size(), 2u);
+        EXPECT_EQ(results[0].lines, results[1].lines);
+        ASSERT_EQ(results[0].files.size(), results[1].files.size());
+        for (std::size_t i = 0; i < results[0].files.size(); ++i) {
+            EXPECT_EQ(results[0].files[i].first, results[1].files[i].first);
+            EXPECT_TRUE(results[0].files[i].second == results[1].files[i].second)
+                << results[0].files[i].first;
+        }
+    }
+}
+
 TEST_F(CliPictureTest, ExportWithoutListedDMapsWritesNothingAndSucceeds) {
     builder::QuestBuilder bare;
     bare.mapCount(1);
@@ -337,8 +388,8 @@ TEST_F(CliPictureTest, BatchThatCannotWriteReportsEachPictureAndFails) {
         fs::remove(picture);
         fs::create_directory(picture);
     }
-    const CliRun run =
-        runRender({questPath_, "--all-dmaps", "--output-dir", dir, "--format", "png"});
+    const CliRun run = runRender(
+        {questPath_, "--all-dmaps", "--output-dir", dir, "--format", "png", "--jobs", "3"});
     EXPECT_EQ(run.exitCode, 4);
     const std::vector<std::string> errors = linesOf(run.err);
     ASSERT_EQ(errors.size(), 4u) << run.err;

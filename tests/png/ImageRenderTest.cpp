@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -26,22 +25,14 @@ using test::RawBmp;
 class ImageRenderTest : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) /
-                  ("image-render-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         questPath_ = pathOf("fixture.qsu");
         ASSERT_TRUE(test::fixtureQuest().writeTo(questPath_));
         const OpenResult opened = quest_.open(questPath_);
         ASSERT_TRUE(opened.accepted()) << openFailureText(opened);
     }
-    void TearDown() override {
-        quest_.close();
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { quest_.close(); }
 
-    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
+    std::string pathOf(const std::string& name) const { return folder_ / name; }
 
     // The reference: the in-place bitmap of `request`.
     RawBmp referenceBmp(RenderRequest request) {
@@ -50,7 +41,7 @@ class ImageRenderTest : public testing::Test {
         return test::readBmp(request.outputPath).value_or(RawBmp{});
     }
 
-    fs::path folder_;
+    test::TestFolder folder_;
     std::string questPath_;
     QuestExport quest_;
 };
@@ -93,7 +84,7 @@ TEST_F(ImageRenderTest, PngShowsTheBitmapsPictureAtEveryScale) {
             ASSERT_EQ(bmp.bitsPerPixel, c.sixteen ? 16 : 8);
             request.outputPath = pathOf("map.png");
             ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Png, scale).status,
-                      ImageStatus::Written);
+                      RenderStatus::Written);
             EXPECT_TRUE(pngShowsBmp(request.outputPath, bmp, scale));
 
             const test::PngChunks chunks = test::readPngChunks(request.outputPath);
@@ -116,7 +107,7 @@ TEST_F(ImageRenderTest, SixteenBitPngKeepsTheBitTheBitmapDrops) {
     RenderRequest request = test::mapRequest(quest_, 1, true, pathOf("map.png"));
     request.gridChecked.fill(true);
     request.gridChecked[0] = false;
-    ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Png, 1).status, ImageStatus::Written);
+    ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Png, 1).status, RenderStatus::Written);
     const std::optional<test::DecodedPng> png = test::decodePng(request.outputPath);
     ASSERT_TRUE(png);
     // Cell 0 of screen 0 of map 0 shows solid tile 0 in cset 0: main cset 0,
@@ -135,7 +126,7 @@ TEST_F(ImageRenderTest, SixteenBitBackgroundIsTheBitmapsBackground) {
     request.gridChecked[4] = request.gridChecked[6] = false;
     const RawBmp bmp = referenceBmp(request);
     ASSERT_EQ(bmp.pixel(256 + 10, 10), 0x7C7Cu);
-    ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Png, 1).status, ImageStatus::Written);
+    ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Png, 1).status, RenderStatus::Written);
     EXPECT_TRUE(pngShowsBmp(request.outputPath, bmp, 1));
     const std::optional<test::DecodedPng> png = test::decodePng(request.outputPath);
     ASSERT_TRUE(png);
@@ -153,7 +144,7 @@ TEST_F(ImageRenderTest, EnlargedBitmapRepeatsEveryPixel) {
             const RawBmp bmp = referenceBmp(request);
             request.outputPath = pathOf("map.bmp");
             ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Bmp, scale).status,
-                      ImageStatus::Written);
+                      RenderStatus::Written);
             const std::optional<RawBmp> scaled = test::readBmp(request.outputPath);
             ASSERT_TRUE(scaled);
             EXPECT_TRUE(bmpEnlarges(*scaled, bmp, scale));
@@ -166,8 +157,8 @@ TEST_F(ImageRenderTest, BitmapAtScaleOneIsTheInPlaceRun) {
     const RawBmp bmp = referenceBmp(request);
     RenderRequest again = request;
     again.outputPath = pathOf("again.bmp");
-    ASSERT_EQ(renderToFile(quest_, again, ImageFormat::Bmp, 1).status, ImageStatus::Written);
-    EXPECT_EQ(test::readBytes(again.outputPath), bmp.bytes);
+    ASSERT_EQ(renderToFile(quest_, again, ImageFormat::Bmp, 1).status, RenderStatus::Written);
+    EXPECT_EQ(test::readFile(again.outputPath), bmp.bytes);
 }
 
 TEST_F(ImageRenderTest, NoSelectedScreenHasNothingToDoAndTouchesNoFile) {
@@ -175,32 +166,32 @@ TEST_F(ImageRenderTest, NoSelectedScreenHasNothingToDoAndTouchesNoFile) {
         for (int scale : {1, 2}) {
             SCOPED_TRACE(std::to_string(scale));
             const std::string path = pathOf("untouched");
-            { std::ofstream(path) << "kept"; }
+            ASSERT_TRUE(test::writeFile(path, "kept"));
             RenderRequest request = test::mapRequest(quest_, 1, false, path);
             request.gridChecked.fill(true);
             EXPECT_EQ(renderToFile(quest_, request, format, scale).status,
-                      ImageStatus::NothingToDo);
-            EXPECT_EQ(test::readBytes(path).size(), 4u);
+                      RenderStatus::NothingToDo);
+            EXPECT_EQ(test::readFile(path).size(), 4u);
         }
     }
 }
 
 TEST_F(ImageRenderTest, OutputOverTheOpenExportIsRefused) {
-    const std::vector<std::uint8_t> before = test::readBytes(questPath_);
+    const std::vector<std::uint8_t> before = test::readFile(questPath_);
     for (ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
         const RenderRequest request = test::dmapRequest(quest_, 10, questPath_);
-        const ImageOutcome outcome = renderToFile(quest_, request, format, 2);
-        EXPECT_EQ(outcome.status, ImageStatus::CreateFailed);
+        const RenderOutcome outcome = renderToFile(quest_, request, format, 2);
+        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
         EXPECT_FALSE(outcome.error.text.empty());
     }
-    EXPECT_EQ(test::readBytes(questPath_), before);
+    EXPECT_EQ(test::readFile(questPath_), before);
 }
 
 TEST_F(ImageRenderTest, FolderThatDoesNotExistFailsWithTheSystemsText) {
     for (ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
         const RenderRequest request = test::dmapRequest(quest_, 10, pathOf("missing/map.out"));
-        const ImageOutcome outcome = renderToFile(quest_, request, format, 2);
-        EXPECT_EQ(outcome.status, ImageStatus::CreateFailed);
+        const RenderOutcome outcome = renderToFile(quest_, request, format, 2);
+        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
         EXPECT_NE(outcome.error.code, 0);
         EXPECT_FALSE(outcome.error.text.empty());
     }
@@ -210,7 +201,7 @@ TEST_F(ImageRenderTest, ImageHoldsTheBitmapsPixelsBottomUp) {
     const RenderRequest request = test::dmapRequest(quest_, 10, "");
     const RawBmp bmp = referenceBmp(request);
     MapImage image;
-    ASSERT_EQ(renderImage(quest_, request, image).status, ImageStatus::Written);
+    ASSERT_EQ(renderImage(quest_, request, image).status, RenderStatus::Written);
     ASSERT_EQ(image.bitsPerPixel, 8);
     ASSERT_EQ(image.pixels.size(), bmp.bytes.size() - 1078);
     EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), bmp.bytes.begin() + 1078));

@@ -1,13 +1,12 @@
 #include "tests/png/PngTestSupport.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "quest/SelectionModel.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
 #include <stb/stb_image.h>
 
 namespace cartolux::test {
@@ -39,17 +38,12 @@ void fillScreen(builder::QuestBuilder& quest, int map, int screen) {
 
 }  // namespace
 
-std::vector<std::uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::optional<DecodedPng> decodePng(const std::string& path) {
-    return decodePngBytes(readBytes(path));
+    return decodePngBytes(readFile(path));
 }
 
 std::optional<std::vector<std::uint8_t>> decodePngAlpha(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = readBytes(path);
+    const std::vector<std::uint8_t> bytes = readFile(path);
     int width = 0, height = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                             &height, &channels, 4);
@@ -73,7 +67,7 @@ std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes)
 }
 
 PngChunks readPngChunks(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = readBytes(path);
+    const std::vector<std::uint8_t> bytes = readFile(path);
     PngChunks chunks;
     if (bytes.size() < 33) return chunks;
     chunks.colourType = bytes[25];
@@ -102,7 +96,7 @@ std::array<std::uint8_t, 3> RawBmp::tableColour(unsigned i) const {
 
 std::optional<RawBmp> readBmp(const std::string& path) {
     RawBmp bmp;
-    bmp.bytes = readBytes(path);
+    bmp.bytes = readFile(path);
     if (bmp.bytes.size() < 58 || bmp.bytes[0] != 'B' || bmp.bytes[1] != 'M') return std::nullopt;
     bmp.width = int(littleEndian32(bmp.bytes, 18));
     bmp.height = int(littleEndian32(bmp.bytes, 22));

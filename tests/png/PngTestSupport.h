@@ -15,13 +15,14 @@
 
 #include "quest/QuestExport.h"
 #include "render/RenderRequest.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux::test {
 
-std::vector<std::uint8_t> readBytes(const std::string& path);
-
-// A PNG decoded by stb_image to three bytes a pixel, top row first.
+// A PNG (or an 8-bit bitmap) decoded by stb_image to three bytes a pixel, top
+// row first.
 struct DecodedPng {
     int width = 0;
     int height = 0;

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,18 +37,9 @@ test::DecodedPng decode(const std::string& path) {
 
 class PngWriterTest : public testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) /
-                  ("png-writer-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    std::string pathOf(const std::string& name) const { return folder_ / name; }
 
-    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
-
-    fs::path folder_;
+    test::TestFolder folder_;
 };
 
 TEST_F(PngWriterTest, IndexedImageDecodesToItsPaletteColours) {
@@ -105,7 +96,7 @@ TEST_F(PngWriterTest, RgbImageDecodesToTheSameComponents) {
 
 TEST_F(PngWriterTest, ReplacesAFileOfTheSameName) {
     const std::string path = pathOf("old.png");
-    { std::ofstream(path) << std::string(100000, 'x'); }
+    ASSERT_TRUE(test::writeFile(path, std::string(100000, 'x')));
     ASSERT_EQ(writeSample(sampleImages().front(), path), PngWriter::Failure::None);
     EXPECT_EQ(decode(path).width, int(sampleImages().front().header.widthPx));
 }
@@ -124,7 +115,7 @@ TEST_F(PngWriterTest, PathNamingAFolderFailsToCreate) {
     ASSERT_EQ(writer.create(folder_.string(), sampleImages().front().header),
               PngWriter::Failure::Create);
     EXPECT_FALSE(writer.error().text.empty());
-    EXPECT_TRUE(fs::is_directory(folder_));
+    EXPECT_TRUE(fs::is_directory(folder_.path()));
 }
 
 TEST_F(PngWriterTest, EmptyImageIsRefused) {
@@ -192,15 +183,14 @@ TEST_F(PngWriterTest, DevicesAndPipesAreRefusedAndKept) {
 // it was; a writer given up before finish removes its new file.
 TEST_F(PngWriterTest, WriterGivenUpBeforeFinishRemovesItsFileAndKeepsTheTarget) {
     const std::string path = pathOf("unfinished.png");
-    { std::ofstream(path) << "an older picture"; }
+    ASSERT_TRUE(test::writeFile(path, "an older picture"));
     {
         PngWriter writer;
         ASSERT_EQ(writer.create(path, sampleImages().front().header), PngWriter::Failure::None);
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+        EXPECT_EQ(test::contentsOf(folder_.path()).size(), 2u);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
-    std::ifstream kept(path);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older picture");
+    EXPECT_EQ(test::contentsOf(folder_.path()), std::set<std::string>{"unfinished.png"});
+    EXPECT_EQ(test::readText(path), "an older picture");
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ inline std::vector<SampleImage> sampleImages() {
         make("indexed-1x1.png", 1, 1, PngPixelFormat::Indexed8),
         make("rgb-259x6.png", 259, 6, PngPixelFormat::Rgb8),
         make("rgb-1x3.png", 1, 3, PngPixelFormat::Rgb8),
+        // Several compression bands: exactly two, and three with a short last one.
+        make("rgb-300x582.png", 300, 582, PngPixelFormat::Rgb8),
+        make("indexed-1000x700.png", 1000, 700, PngPixelFormat::Indexed8),
     };
 }
 

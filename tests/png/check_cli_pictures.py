@@ -4,15 +4,19 @@ writes with Pillow: its pixels must equal the bitmap's for the same request
 (8-bit: the same indices and palette; 16-bit: every component a 6-bit value
 times 4 whose top five bits are the bitmap's), at scales 1, 2 and 8, and for
 a batch over every DMap. With --compare-cli, a second program (the Windows
-build under Wine, say) must write PNGs that decode to the same pixels."""
+build under Wine, say) must write PNGs that decode to the same pixels.
+Everything is written into a folder of this run's own under --work, removed
+when all is right and kept for a look otherwise."""
 
 import argparse
 import io
 import re
 import shlex
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 from PIL import Image
@@ -116,17 +120,17 @@ def main():
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
 
-    work = Path(args.work).resolve()
-    work.mkdir(parents=True, exist_ok=True)
-    for old in work.rglob("*"):
-        if old.is_file():
-            old.unlink()
+    # A folder of this run's own, so that runs side by side never share files.
+    parent = Path(args.work).resolve()
+    parent.mkdir(parents=True, exist_ok=True)
+    work = Path(tempfile.mkdtemp(prefix="run-", dir=parent))
     cli = Program(args.cli, args.cli_emulator)
     writer = Program(args.fixture_writer, args.fixture_emulator)
     quest = work / "fixture.qsu"
     made = writer.run(writer.path(quest))
     if made.returncode != 0:
         print(f"the fixture was not written: {made.stderr}")
+        print(f"kept for a look: {work}")
         return 1
 
     problems = []
@@ -227,7 +231,11 @@ def main():
     for problem in problems:
         print(problem)
     print(f"{checked} pictures checked, {len(problems)} problems")
-    return 1 if problems or checked == 0 else 0
+    if problems or checked == 0:
+        print(f"kept for a look: {work}")
+        return 1
+    shutil.rmtree(work)
+    return 0
 
 
 if __name__ == "__main__":

@@ -1,8 +1,15 @@
 #!/usr/bin/env python3
-"""Reads the sample PNGs with Pillow and checks mode, palette and every pixel
-against the formulas of SampleImages.h."""
+"""Has png_write_samples write the sample PNGs into a folder of this run's own
+under --work, reads them with Pillow and checks mode, palette and every pixel
+against the formulas of SampleImages.h. The folder is removed when every
+sample is right and kept for a look otherwise."""
 
+import argparse
+import shlex
+import shutil
+import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 from PIL import Image
@@ -12,6 +19,8 @@ SAMPLES = [
     ("indexed-1x1.png", 1, 1, "P"),
     ("rgb-259x6.png", 259, 6, "RGB"),
     ("rgb-1x3.png", 1, 3, "RGB"),
+    ("rgb-300x582.png", 300, 582, "RGB"),
+    ("indexed-1000x700.png", 1000, 700, "P"),
 ]
 
 
@@ -48,14 +57,32 @@ def check(folder):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print("usage: check_png_samples.py FOLDER", file=sys.stderr)
-        return 2
-    problems = check(Path(sys.argv[1]))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--writer", required=True)
+    parser.add_argument("--writer-emulator", default="")
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+
+    work = Path(args.work).resolve()
+    work.mkdir(parents=True, exist_ok=True)
+    folder = Path(tempfile.mkdtemp(prefix="samples-", dir=work))
+    emulator = shlex.split(args.writer_emulator)
+    wine = bool(emulator) and "wine" in args.writer_emulator
+    written = subprocess.run(emulator + [args.writer, ("Z:" if wine else "") + str(folder)],
+                             capture_output=True, text=True)
+    if written.returncode != 0:
+        print(f"the samples were not written: {written.stdout}{written.stderr}")
+        print(f"kept for a look: {folder}")
+        return 1
+    problems = check(folder)
     for problem in problems:
         print(problem)
     print(f"{len(SAMPLES)} samples checked, {len(problems)} problems")
-    return 1 if problems else 0
+    if problems:
+        print(f"kept for a look: {folder}")
+        return 1
+    shutil.rmtree(folder)
+    return 0
 
 
 if __name__ == "__main__":

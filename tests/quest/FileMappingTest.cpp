@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "mapping/FileMapping.h"
-#include "tests/quest/TestFiles.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -17,20 +19,21 @@
 namespace cartolux {
 namespace {
 
-using testing_support::readFile;
-using testing_support::TempPath;
-using testing_support::writeFile;
+using test::readFile;
+using test::TempFile;
+using test::TestFolder;
+using test::writeFile;
 
 bool endsWithLineBreak(const std::string& text) {
     return !text.empty() && (text.back() == '\n' || text.back() == '\r');
 }
 
 TEST(ReadOnlyMapping, MapsTheWholeFile) {
-    TempPath file("mapped.bin");
+    TempFile file("mapped.bin");
     std::vector<std::uint8_t> bytes(70000);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
-    ASSERT_TRUE(writeFile(file.path(), bytes.data(), bytes.size()));
+    ASSERT_TRUE(writeFile(file.path(), bytes));
 
     ReadOnlyMapping mapping;
     ASSERT_EQ(mapping.open(file.path()), ReadOnlyMapping::Failure::None);
@@ -55,8 +58,8 @@ TEST(ReadOnlyMapping, MapsTheWholeFile) {
 }
 
 TEST(ReadOnlyMapping, AnEmptyFileOpensWithoutAView) {
-    TempPath file("empty.bin");
-    ASSERT_TRUE(writeFile(file.path(), nullptr, 0));
+    TempFile file("empty.bin");
+    ASSERT_TRUE(writeFile(file.path(), std::span<const std::uint8_t>{}));
     ReadOnlyMapping mapping;
     ASSERT_EQ(mapping.open(file.path()), ReadOnlyMapping::Failure::None);
     EXPECT_TRUE(mapping.isOpen());
@@ -65,19 +68,18 @@ TEST(ReadOnlyMapping, AnEmptyFileOpensWithoutAView) {
 }
 
 TEST(ReadOnlyMapping, AFolderIsRefusedAsAFolder) {
-    const std::string folder = ::testing::TempDir() + "mapping-folder";
-    std::filesystem::create_directory(folder);
+    const TestFolder folder;
     ReadOnlyMapping mapping;
-    EXPECT_EQ(mapping.open(folder), ReadOnlyMapping::Failure::IsDirectory);
+    EXPECT_EQ(mapping.open(folder.string()), ReadOnlyMapping::Failure::IsDirectory);
     EXPECT_FALSE(mapping.isOpen());
     EXPECT_NE(mapping.error().code, 0);
     EXPECT_EQ(mapping.error().text, systemErrorText(mapping.error().code));
-    std::filesystem::remove(folder);
 }
 
 TEST(ReadOnlyMapping, AMissingFileGivesTheSystemsError) {
+    const TestFolder folder;
     ReadOnlyMapping mapping;
-    EXPECT_EQ(mapping.open(::testing::TempDir() + "not-there.bin"), ReadOnlyMapping::Failure::Open);
+    EXPECT_EQ(mapping.open(folder / "not-there.bin"), ReadOnlyMapping::Failure::Open);
     EXPECT_FALSE(mapping.isOpen());
     EXPECT_EQ(mapping.error().code, 2);  // ENOENT and ERROR_FILE_NOT_FOUND alike
     EXPECT_EQ(mapping.error().text, systemErrorText(2));
@@ -85,33 +87,34 @@ TEST(ReadOnlyMapping, AMissingFileGivesTheSystemsError) {
 }
 
 TEST(ReadOnlyMapping, AFailedOpenReleasesTheFileHeldBefore) {
-    TempPath file("held.bin");
+    TempFile file("held.bin");
     const std::uint8_t byte = 42;
-    ASSERT_TRUE(writeFile(file.path(), &byte, 1));
+    ASSERT_TRUE(writeFile(file.path(), std::span(&byte, 1)));
     ReadOnlyMapping mapping;
     ASSERT_EQ(mapping.open(file.path()), ReadOnlyMapping::Failure::None);
-    EXPECT_EQ(mapping.open(::testing::TempDir() + "not-there.bin"), ReadOnlyMapping::Failure::Open);
+    EXPECT_EQ(mapping.open(file.folder() / "not-there.bin"), ReadOnlyMapping::Failure::Open);
     EXPECT_FALSE(mapping.isOpen());
     EXPECT_EQ(mapping.data(), nullptr);
 }
 
 TEST(ReadOnlyMapping, KnowsItsFileByAnyPathToIt) {
-    TempPath file("same.bin");
-    TempPath other("other.bin");
+    const TestFolder folder;
+    const std::string file = folder / "same.bin";
+    const std::string other = folder / "other.bin";
     const std::uint8_t byte = 7;
-    ASSERT_TRUE(writeFile(file.path(), &byte, 1));
-    ASSERT_TRUE(writeFile(other.path(), &byte, 1));
+    ASSERT_TRUE(writeFile(file, std::span(&byte, 1)));
+    ASSERT_TRUE(writeFile(other, std::span(&byte, 1)));
     ReadOnlyMapping mapping;
-    ASSERT_EQ(mapping.open(file.path()), ReadOnlyMapping::Failure::None);
-    EXPECT_TRUE(mapping.isSameFile(file.path()));
-    EXPECT_TRUE(mapping.isSameFile(::testing::TempDir() + "./same.bin"));
-    EXPECT_FALSE(mapping.isSameFile(other.path()));
-    EXPECT_FALSE(mapping.isSameFile(::testing::TempDir() + "not-there.bin"));
+    ASSERT_EQ(mapping.open(file), ReadOnlyMapping::Failure::None);
+    EXPECT_TRUE(mapping.isSameFile(file));
+    EXPECT_TRUE(mapping.isSameFile(folder / "./same.bin"));
+    EXPECT_FALSE(mapping.isSameFile(other));
+    EXPECT_FALSE(mapping.isSameFile(folder / "not-there.bin"));
 }
 
 #ifndef _WIN32
 TEST(ReadOnlyMapping, ANamedPipeOpensAtOnceAsEmpty) {
-    TempPath pipe("pipe.qsu");
+    TempFile pipe("pipe.qsu");
     ASSERT_EQ(::mkfifo(pipe.path().c_str(), 0600), 0);
     ReadOnlyMapping mapping;
     EXPECT_EQ(mapping.open(pipe.path()), ReadOnlyMapping::Failure::None);
@@ -121,9 +124,9 @@ TEST(ReadOnlyMapping, ANamedPipeOpensAtOnceAsEmpty) {
 
 TEST(ReadOnlyMapping, AnUnreadableFileGivesTheSystemsError) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    TempPath file("locked.bin");
+    TempFile file("locked.bin");
     const std::uint8_t byte = 1;
-    ASSERT_TRUE(writeFile(file.path(), &byte, 1));
+    ASSERT_TRUE(writeFile(file.path(), std::span(&byte, 1)));
     ASSERT_EQ(::chmod(file.path().c_str(), 0), 0);
     ReadOnlyMapping mapping;
     EXPECT_EQ(mapping.open(file.path()), ReadOnlyMapping::Failure::Open);
@@ -133,9 +136,9 @@ TEST(ReadOnlyMapping, AnUnreadableFileGivesTheSystemsError) {
 #endif
 
 TEST(ReadOnlyMapping, MovingHandsOverTheView) {
-    TempPath file("moved.bin");
+    TempFile file("moved.bin");
     const std::uint8_t bytes[] = {1, 2, 3};
-    ASSERT_TRUE(writeFile(file.path(), bytes, 3));
+    ASSERT_TRUE(writeFile(file.path(), bytes));
     ReadOnlyMapping first;
     ASSERT_EQ(first.open(file.path()), ReadOnlyMapping::Failure::None);
     const std::uint8_t* view = first.data();
@@ -159,7 +162,7 @@ TEST(SystemErrorText, IsTheSystemsTextWithoutALineBreak) {
 }
 
 TEST(WritableMapping, WritesInPlaceAndFlushesOnClose) {
-    TempPath file("out.bin");
+    TempFile file("out.bin");
     WritableMapping output;
     ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
     EXPECT_TRUE(output.isCreated());
@@ -178,9 +181,9 @@ TEST(WritableMapping, WritesInPlaceAndFlushesOnClose) {
 }
 
 TEST(WritableMapping, ReplacesAnExistingFile) {
-    TempPath file("replaced.bin");
+    TempFile file("replaced.bin");
     const std::vector<std::uint8_t> old(5000, 0xEE);
-    ASSERT_TRUE(writeFile(file.path(), old.data(), old.size()));
+    ASSERT_TRUE(writeFile(file.path(), old));
     WritableMapping output;
     ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
     ASSERT_EQ(output.setSize(10), WritableMapping::Failure::None);
@@ -190,7 +193,7 @@ TEST(WritableMapping, ReplacesAnExistingFile) {
 }
 
 TEST(WritableMapping, DiscardRemovesTheFile) {
-    TempPath file("discarded.bin");
+    TempFile file("discarded.bin");
     WritableMapping output;
     ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
     ASSERT_EQ(output.setSize(4096), WritableMapping::Failure::None);
@@ -202,7 +205,7 @@ TEST(WritableMapping, DiscardRemovesTheFile) {
 }
 
 TEST(WritableMapping, SizeZeroGivesAnEmptyFileWithoutAView) {
-    TempPath file("zero.bin");
+    TempFile file("zero.bin");
     WritableMapping output;
     ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
     EXPECT_EQ(output.setSize(0), WritableMapping::Failure::None);
@@ -212,7 +215,7 @@ TEST(WritableMapping, SizeZeroGivesAnEmptyFileWithoutAView) {
 }
 
 TEST(WritableMapping, IsSizedOnlyOnce) {
-    TempPath file("once.bin");
+    TempFile file("once.bin");
     WritableMapping output;
     EXPECT_EQ(output.setSize(10), WritableMapping::Failure::Size);  // nothing created yet
     EXPECT_NE(output.error().code, 0);
@@ -225,8 +228,9 @@ TEST(WritableMapping, IsSizedOnlyOnce) {
 }
 
 TEST(WritableMapping, CreateInAMissingFolderFails) {
+    const TestFolder folder;
     WritableMapping output;
-    const std::string path = ::testing::TempDir() + "no-such-folder/out.bin";
+    const std::string path = folder / "no-such-folder/out.bin";
     EXPECT_EQ(output.create(path), WritableMapping::Failure::Create);
     EXPECT_FALSE(output.isCreated());
     EXPECT_NE(output.error().code, 0);
@@ -234,13 +238,11 @@ TEST(WritableMapping, CreateInAMissingFolderFails) {
 }
 
 TEST(WritableMapping, CreateOverAFolderFails) {
-    const std::string folder = ::testing::TempDir() + "output-folder";
-    std::filesystem::create_directory(folder);
+    const TestFolder folder;
     WritableMapping output;
-    EXPECT_EQ(output.create(folder), WritableMapping::Failure::Create);
+    EXPECT_EQ(output.create(folder.string()), WritableMapping::Failure::Create);
     EXPECT_FALSE(output.isCreated());
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
-    std::filesystem::remove(folder);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path()));
 }
 
 }  // namespace

@@ -7,14 +7,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "mapping/FileMapping.h"
 #include "mapping/OutputFile.h"
-#include "tests/quest/TestFiles.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 
 #ifdef _WIN32
 #include "mapping/WindowsHeaders.h"
@@ -27,8 +28,8 @@ namespace cartolux {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::readFile;
-using testing_support::writeFile;
+using test::readFile;
+using test::writeFile;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -45,22 +46,13 @@ constexpr std::uint64_t kEndedProcessId = 2147483646;
 
 class OutputFile : public ::testing::Test {
   protected:
-    OutputFile()
-        : folder_(fs::path(::testing::TempDir()) /
-                  ("cartolux-output-" + std::to_string(std::random_device()()))) {
-        fs::create_directories(folder_);
-    }
-    ~OutputFile() override {
-        clearOutputFault();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
+    ~OutputFile() override { clearOutputFault(); }
 
-    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
+    std::string pathOf(const std::string& name) const { return folder_.file(name); }
 
     std::set<std::string> names() const {
         std::set<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder_))
+        for (const auto& entry : fs::directory_iterator(folder_.path()))
             found.insert(entry.path().filename().string());
         return found;
     }
@@ -72,7 +64,7 @@ class OutputFile : public ::testing::Test {
         std::copy(bytes.begin(), bytes.end(), output.data());
     }
 
-    fs::path folder_;
+    test::TestFolder folder_;
 };
 
 const Bytes kOlder(3000, 0xEE);
@@ -80,7 +72,7 @@ const Bytes kNewer(70000, 0x5A);
 
 TEST_F(OutputFile, TheTargetIsReplacedWholeOnlyWhenTheOutputCloses) {
     const std::string target = pathOf("map.bmp");
-    ASSERT_TRUE(writeFile(target, kOlder.data(), kOlder.size()));
+    ASSERT_TRUE(writeFile(target, kOlder));
     WritableMapping output;
     startOutput(output, target, kNewer);
     EXPECT_EQ(readFile(target), kOlder);
@@ -92,7 +84,7 @@ TEST_F(OutputFile, TheTargetIsReplacedWholeOnlyWhenTheOutputCloses) {
 
 TEST_F(OutputFile, AnOutputGivenUpKeepsTheTargetAndLeavesNoFile) {
     const std::string target = pathOf("map.bmp");
-    ASSERT_TRUE(writeFile(target, kOlder.data(), kOlder.size()));
+    ASSERT_TRUE(writeFile(target, kOlder));
     {
         WritableMapping discarded;
         startOutput(discarded, target, kNewer);
@@ -120,7 +112,7 @@ TEST_F(OutputFile, AFailedFlushCloseOrMoveFailsTheRunAndKeepsTheTarget) {
             const std::string target = pathOf("map.bmp");
             fs::remove(target);
             if (targetExists) {
-                ASSERT_TRUE(writeFile(target, kOlder.data(), kOlder.size()));
+                ASSERT_TRUE(writeFile(target, kOlder));
             }
             WritableMapping output;
             startOutput(output, target, kNewer);
@@ -151,8 +143,9 @@ TEST_F(OutputFile, AKilledRunsFileIsRemovedByTheNextRunToThatTarget) {
         ".map.bmp" + mark + "notanumber",
         "map.bmp.keep",
     };
-    for (const std::string& name : kept) ASSERT_TRUE(writeFile(pathOf(name), kOlder.data(), 10));
-    ASSERT_TRUE(writeFile(pathOf(killed), kOlder.data(), kOlder.size()));
+    for (const std::string& name : kept)
+        ASSERT_TRUE(writeFile(pathOf(name), std::span(kOlder).first(10)));
+    ASSERT_TRUE(writeFile(pathOf(killed), kOlder));
 
     WritableMapping output;
     startOutput(output, pathOf("map.bmp"), kNewer);
@@ -190,7 +183,7 @@ TEST_F(OutputFile, DevicesAreRefusedBeforeAnythingIsCreated) {
 TEST_F(OutputFile, ALinkToAPictureKeepsTheLinkAndReplacesThePicture) {
     const std::string picture = pathOf("picture.bmp");
     const std::string link = pathOf("link.bmp");
-    ASSERT_TRUE(writeFile(picture, kOlder.data(), kOlder.size()));
+    ASSERT_TRUE(writeFile(picture, kOlder));
     fs::create_symlink(picture, link);
     WritableMapping output;
     startOutput(output, link, kNewer);
@@ -205,7 +198,7 @@ TEST_F(OutputFile, ALinkToAPictureKeepsTheLinkAndReplacesThePicture) {
 // over, earns the word more; other failures keep the system's text alone.
 TEST_F(OutputFile, AFolderThatRefusesANewFileSaysThePictureIsNotWrittenOver) {
     const std::string target = pathOf("map.bmp");
-    ASSERT_TRUE(writeFile(target, kOlder.data(), kOlder.size()));
+    ASSERT_TRUE(writeFile(target, kOlder));
     OutputTarget output;
     ASSERT_EQ(prepareOutput(target, output).code, 0);
 #ifdef _WIN32

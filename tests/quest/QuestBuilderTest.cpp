@@ -2,14 +2,15 @@
 
 #include <stdexcept>
 
-#include "tests/quest/TestFiles.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux::builder {
 namespace {
 
-using testing_support::readFile;
-using testing_support::TempPath;
+using test::readFile;
+using test::TempFile;
 
 std::uint16_t u16At(const Bytes& bytes, std::size_t offset) {
     return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
@@ -78,10 +79,10 @@ TEST(QuestBuilder, WritesTheSameBytesToAFile) {
     QuestBuilder quest;
     quest.mapCount(1).comboCount(1);
     quest.screen(0, 135).flags(1);
-    TempPath file("built.qsu");
+    TempFile file("built.qsu");
     ASSERT_TRUE(quest.writeTo(file.path()));
     EXPECT_EQ(readFile(file.path()), quest.bytes());
-    EXPECT_FALSE(quest.writeTo(::testing::TempDir() + "no-such-folder/built.qsu"));
+    EXPECT_FALSE(quest.writeTo(file.folder() / "no-such-folder/built.qsu"));
 }
 
 }  // namespace

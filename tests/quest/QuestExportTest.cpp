@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "quest/QuestExport.h"
-#include "tests/quest/TestFiles.h"
+#include "tests/support/Files.h"
+#include "tests/support/GuardedRegion.h"
+#include "tests/support/TestFolder.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux {
@@ -16,9 +19,10 @@ namespace {
 
 using builder::Bytes;
 using builder::QuestBuilder;
-using testing_support::GuardedBuffer;
-using testing_support::TempPath;
-using testing_support::writeFile;
+using test::GuardedRegion;
+using test::TempFile;
+using test::TestFolder;
+using test::writeFile;
 
 // Where each section must start, worked out from the counts alone.
 struct ExpectedSections {
@@ -126,7 +130,7 @@ TEST(QuestExportVersion, RealFilesGiveTheSameOutcomes) {
         {0x0192, 184, OpenOutcome::AcceptedNewer}, {0x0193, 1, OpenOutcome::AcceptedNewer},
         {-2, 183, OpenOutcome::RefusedTooOld},
     };
-    TempPath file("version.qsu");
+    TempFile file("version.qsu");
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "version " << c.version << " build " << int{c.build});
         ASSERT_TRUE(versioned(c.version, c.build).writeTo(file.path()));
@@ -174,7 +178,7 @@ TEST(QuestExportTooShort, EveryCutIsRefusedWithoutReadingPastTheEnd) {
     const Bytes bytes = smallQuest().bytes();
     const ExpectedSections layout = expectedSections(1, 1, 0, 1, 1);
     ASSERT_EQ(bytes.size(), layout.end);
-    GuardedBuffer guarded(bytes.size());
+    GuardedRegion guarded(bytes.size());
     ASSERT_TRUE(guarded.isReady());
 
     QuestExport quest;
@@ -200,10 +204,10 @@ TEST(QuestExportTooShort, EveryCutIsRefusedWithoutReadingPastTheEnd) {
 
 #if GTEST_HAS_DEATH_TEST
 // The guard is real: the byte after bytes placed against it cannot be read.
-TEST(GuardedBufferDeathTest, AReadPastTheEndFaults) {
+TEST(GuardedRegionDeathTest, AReadPastTheEndFaults) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::uint8_t bytes[4] = {1, 2, 3, 4};
-    GuardedBuffer guarded(4);
+    GuardedRegion guarded(4);
     ASSERT_TRUE(guarded.isReady());
     const volatile std::uint8_t* data = guarded.placeAtEnd(bytes, 4);
     EXPECT_EQ(data[3], 4);
@@ -226,10 +230,10 @@ TEST(QuestExportTooShort, CutFilesAreRefusedWithBothSizes) {
         {1024, "cut.qsu is too short: 1,024 bytes, its sections need 228,444."},
         {228595, "cut.qsu is too short: 228,595 bytes, its sections need 228,596."},
     };
-    TempPath file("cut.qsu");
+    TempFile file("cut.qsu");
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "size " << c.size);
-        ASSERT_TRUE(writeFile(file.path(), bytes.data(), c.size));
+        ASSERT_TRUE(writeFile(file.path(), std::span(bytes.data(), c.size)));
         QuestExport quest;
         const OpenResult result = quest.open(file.path());
         EXPECT_EQ(result.outcome, OpenOutcome::RefusedTooShort);
@@ -258,7 +262,7 @@ TEST(QuestExportTooShort, CountsBeyondTheEndAreRefused) {
         {"C", layout.combos - 2, layout.end + 24 * 65534 - 128},
         {"T", layout.tiles - 2, layout.end + 128 * 65534},
     };
-    GuardedBuffer guarded(valid.size());
+    GuardedRegion guarded(valid.size());
     ASSERT_TRUE(guarded.isReady());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,7 +314,8 @@ TEST(QuestExportTooShort, TrailingBytesAreAllowed) {
 }
 
 TEST(QuestExportOpen, AFolderIsRefusedByName) {
-    const std::string folder = ::testing::TempDir() + "quests.d";
+    const TestFolder parent;
+    const std::string folder = parent / "quests.d";
     std::filesystem::create_directory(folder);
     for (const std::string& path : {folder, folder + "/"}) {
         SCOPED_TRACE(path);
@@ -325,8 +330,9 @@ TEST(QuestExportOpen, AFolderIsRefusedByName) {
 }
 
 TEST(QuestExportOpen, AMissingFileGivesTheSystemsText) {
+    const TestFolder folder;
     QuestExport quest;
-    const OpenResult result = quest.open(::testing::TempDir() + "no-such-quest.qsu");
+    const OpenResult result = quest.open(folder / "no-such-quest.qsu");
     EXPECT_EQ(result.outcome, OpenOutcome::Failed);
     EXPECT_FALSE(result.isDirectory);
     EXPECT_FALSE(quest.isOpen());
@@ -337,7 +343,7 @@ TEST(QuestExportOpen, AMissingFileGivesTheSystemsText) {
 }
 
 TEST(QuestExportOpen, ASecondOpenClosesTheFirstEvenWhenItFails) {
-    TempPath file("first.qsu");
+    TempFile file("first.qsu");
     QuestBuilder builder;
     builder.mapCount(1);
     ASSERT_TRUE(builder.writeTo(file.path()));
@@ -345,7 +351,7 @@ TEST(QuestExportOpen, ASecondOpenClosesTheFirstEvenWhenItFails) {
     ASSERT_TRUE(quest.open(file.path()).accepted());
     ASSERT_TRUE(quest.screen(0, 0));
 
-    EXPECT_EQ(quest.open(::testing::TempDir() + "missing.qsu").outcome, OpenOutcome::Failed);
+    EXPECT_EQ(quest.open(file.folder() / "missing.qsu").outcome, OpenOutcome::Failed);
     EXPECT_FALSE(quest.isOpen());
     EXPECT_FALSE(quest.mapping().isOpen());
     EXPECT_EQ(quest.mapCount(), 0u);

@@ -4,7 +4,6 @@
 
 #include "quest/QuestExport.h"
 #include "quest/QuestRecords.h"
-#include "tests/quest/TestFiles.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux {

@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <fstream>
 
 #include "RenderTestSupport.h"
 #include "mapping/OutputFile.h"
@@ -20,13 +19,6 @@ class GenerateTest : public RenderTest {
         for (int s = 0; s < 128; ++s)
             quest.screen(0, s).valid().allCells(static_cast<std::uint16_t>(s % 16),
                                                 static_cast<std::uint8_t>(s / 16));
-    }
-    static void writeText(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    static std::string readText(const std::string& path) {
-        const std::vector<std::uint8_t> bytes = readFile(path);
-        return {bytes.begin(), bytes.end()};
     }
 };
 
@@ -213,7 +205,7 @@ TEST_F(GenerateTest, NothingToDoTouchesNoFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeText(outputPath, "keep me");
+        ASSERT_TRUE(writeFile(outputPath, "keep me"));
         const RenderOutcome outcome = render(c.request);
         EXPECT_EQ(outcome.status, RenderStatus::NothingToDo);
         EXPECT_EQ(readText(outputPath), "keep me");
@@ -283,7 +275,7 @@ TEST_F(GenerateTest, CreateFailuresGiveTheSystemsError) {
 TEST_F(GenerateTest, AFailureAfterCreatingTheFileKeepsTheOlderPictureAndLeavesNoFile) {
     fillMap(0, 5, 3);
     openQuest();
-    writeText(outputPath, "an older picture");
+    ASSERT_TRUE(writeFile(outputPath, "an older picture"));
     struct rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);

@@ -200,7 +200,7 @@ TEST(CSetTableTest, ResetAndLevelPaletteSwitches) {
                 EXPECT_EQ(green(e), levelCSet[e]) << e;
             }
         }
-        EXPECT_EQ(csets.colour(15, 1).red, BuiltInCSet().colour(1).red);
+        EXPECT_EQ(csets.colour(15, 1).red, builtInCSet().colour(1).red);
     }
 }
 

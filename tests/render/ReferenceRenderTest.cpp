@@ -1,11 +1,13 @@
 // Generated exports and requests, valid and wild, rendered by the renderer
-// and by the plain reference reading: the files must agree byte for byte.
+// and by the plain reference reading: the files must agree byte for byte, on
+// every pixel path the processor can run (the plain one and the SIMD ones).
 
 #include <algorithm>
 #include <cstdio>
 
 #include "ReferenceRender.h"
 #include "RenderTestSupport.h"
+#include "render/CellPaint.h"
 
 namespace cartolux::test {
 namespace {
@@ -121,9 +123,19 @@ RenderRequest randomRequest(Random& random, int maps) {
     return request;
 }
 
-class ReferenceRenderTest : public RenderTest {};
+class ReferenceRenderTest : public RenderTest, public testing::WithParamInterface<PixelPath> {
+  protected:
+    void SetUp() override {
+        if (!usePixelPath(GetParam()))
+            GTEST_SKIP() << "this processor has no " << pixelPathName(GetParam());
+    }
+    void TearDown() override { usePixelPath(previous_); }
 
-TEST_F(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
+  private:
+    PixelPath previous_ = pixelPath();
+};
+
+TEST_P(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
     constexpr int kQuests = 50;
     constexpr int kRequestsPerQuest = 6;
     int written = 0, nothing = 0, sixteenBit = 0;
@@ -162,9 +174,15 @@ TEST_F(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
     EXPECT_GT(written, kQuests * kRequestsPerQuest / 2);
     EXPECT_GT(nothing, 10);
     EXPECT_GT(sixteenBit, 10);
-    std::printf("%d written (%d of them 16-bit), %d with nothing to do\n", written, sixteenBit,
-                nothing);
+    std::printf("%s: %d written (%d of them 16-bit), %d with nothing to do\n",
+                pixelPathName(GetParam()), written, sixteenBit, nothing);
 }
+
+INSTANTIATE_TEST_SUITE_P(PixelPaths, ReferenceRenderTest,
+                         testing::Values(PixelPath::Scalar, PixelPath::Ssse3, PixelPath::Avx2),
+                         [](const testing::TestParamInfo<PixelPath>& path) {
+                             return std::string(pixelPathName(path.param));
+                         });
 
 }  // namespace
 }  // namespace cartolux::test

@@ -64,12 +64,12 @@ class RenderJobTest : public RenderTest {
 TEST_F(RenderJobTest, DMapModeTakesTheDMapsMapPaletteAndWindow) {
     const struct {
         int dmap;
-        int mapIndex, dmapType, paletteChoice, gridColumns, firstColumn, lastColumn;
+        int mapIndex, paletteChoice, gridColumns, firstColumn, lastColumn;
     } cases[] = {
-        {0, 1, 0, 3, 8, 2, 9},
-        {1, 0, 1, 4, 16, 0, 15},
-        {2, 0, 2, 5, 8, 0, 6},
-        {3, 0, 3, 200, 8, 0, 7},
+        {0, 1, 3, 8, 2, 9},
+        {1, 0, 4, 16, 0, 15},
+        {2, 0, 5, 8, 0, 6},
+        {3, 0, 200, 8, 0, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dmap);
@@ -77,7 +77,6 @@ TEST_F(RenderJobTest, DMapModeTakesTheDMapsMapPaletteAndWindow) {
         ASSERT_TRUE(job);
         EXPECT_EQ(job->bitsPerPixel, 8);
         EXPECT_EQ(job->mapIndex, c.mapIndex);
-        EXPECT_EQ(job->dmapType, c.dmapType);
         EXPECT_EQ(job->paletteChoice, c.paletteChoice);
         EXPECT_EQ(job->gridColumns, c.gridColumns);
         EXPECT_EQ(job->firstColumn, c.firstColumn);
@@ -85,7 +84,6 @@ TEST_F(RenderJobTest, DMapModeTakesTheDMapsMapPaletteAndWindow) {
         EXPECT_EQ(job->widthPx,
                   static_cast<std::uint32_t>(256 * (c.lastColumn - c.firstColumn + 1)));
         EXPECT_EQ(job->heightPx, 1408u);
-        EXPECT_EQ(job->rowStride, job->widthPx);
     }
 }
 
@@ -115,7 +113,6 @@ TEST_F(RenderJobTest, PaletteChoiceAndDepth) {
         const std::optional<RenderJob> job = setUp(request);
         ASSERT_TRUE(job);
         EXPECT_EQ(job->bitsPerPixel, c.bits);
-        EXPECT_EQ(job->bytesPerPixel, c.bits / 8);
         EXPECT_EQ(job->paletteChoice, c.paletteChoice);
     }
 }
@@ -152,7 +149,6 @@ TEST_F(RenderJobTest, TheDoorRuleReadsTheCurrentDMapInMapModeToo) {
         EXPECT_EQ(job->switches.drawLayer, request.layerChecked);
         if (c.mapMode) {
             EXPECT_FALSE(job->dmap);
-            EXPECT_EQ(job->dmapType, 1);
         }
     }
 }

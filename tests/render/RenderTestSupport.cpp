@@ -4,11 +4,6 @@
 #define STBI_ONLY_BMP
 #include <stb/stb_image.h>
 
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace cartolux::test {
@@ -90,16 +85,6 @@ Image pictureOfBytes(const std::vector<std::uint8_t>& bytes) {
     return image;
 }
 
-std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool fileExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
-
 std::uint16_t u16At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     return static_cast<std::uint16_t>(bytes.at(offset) | bytes.at(offset + 1) << 8);
 }
@@ -179,23 +164,10 @@ void selectOnly(RenderRequest& request, std::initializer_list<int> screens) {
 
 void selectAll(RenderRequest& request) { request.gridChecked.fill(false); }
 
-namespace {
-std::atomic<int> folderCounter{0};
-}  // namespace
-
-RenderTest::RenderTest() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info->name();
-    for (char& ch : name)
-        if (ch == '/') ch = '_';
-    folder = (std::filesystem::path(testing::TempDir()) /
-              ("render-" + name + "-" + std::to_string(folderCounter++)))
-                 .string();
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    questPath = (std::filesystem::path(folder) / "quest.qsu").string();
-    outputPath = (std::filesystem::path(folder) / "quest.bmp").string();
-
+RenderTest::RenderTest()
+    : folder(testFolder.string()),
+      questPath(testFolder / "quest.qsu"),
+      outputPath(testFolder / "quest.bmp") {
     quest.mapCount(2).tileCount(kFixtureTiles).comboCount(kFixtureCombos);
     for (int e = 0; e < 15; ++e) {
         auto cset = quest.mainCSet(e);
@@ -220,11 +192,7 @@ RenderTest::RenderTest() {
     for (int c = 0; c < kFixtureCombos; ++c) quest.combo(c).tile(static_cast<std::uint16_t>(c));
 }
 
-RenderTest::~RenderTest() {
-    exported.close();
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-}
+RenderTest::~RenderTest() { exported.close(); }
 
 void RenderTest::openQuest() {
     if (exported.isOpen()) return;

@@ -15,6 +15,8 @@
 #include "quest/QuestExport.h"
 #include "render/Generate.h"
 #include "render/RenderRequest.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux::test {
@@ -49,8 +51,6 @@ testing::AssertionResult sameImage(const Image& actual, const Image& expected);
 // (colour table or 5-5-5 words, rows bottom-up), as the decoder should see it.
 Image pictureOfBytes(const std::vector<std::uint8_t>& bytes);
 
-std::vector<std::uint8_t> readFile(const std::string& path);
-bool fileExists(const std::string& path);
 std::uint32_t u32At(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 std::uint16_t u16At(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes);
@@ -103,6 +103,7 @@ class RenderTest : public testing::Test {
     // Adds a combo showing `tile` with `flip` and `csetFlags`; gives its number.
     int addCombo(int tile, std::uint8_t flip = 0, std::uint8_t csetFlags = 0);
 
+    TestFolder testFolder;
     builder::QuestBuilder quest;
     QuestExport exported;
     std::string folder;

@@ -74,6 +74,32 @@ TEST_F(ScreenItemTest, PastTheScreensEdgeOntoNeighbours) {
     EXPECT_TRUE(sameImage(renderScreens({0, 17}), expected));
 }
 
+TEST_F(ScreenItemTest, PastTheScreensEdgeShowsThroughANeighboursEmptyCell) {
+    // The neighbour drawn later paints over the item except in its one cell
+    // whose combo is missing, where the item stays over the background.
+    const struct {
+        const char* name;
+        int neighbour, cell;
+        std::uint8_t x, y;
+        int width, height;
+        std::array<int, 4> hole;  // the empty cell in the image: x, y, w, h
+    } cases[] = {
+        {"right", 1, 6 * 16 + 0, 250, 100, 512, 176, {256, 96, 16, 16}},
+        {"below", 16, 0 * 16 + 6, 100, 170, 256, 352, {96, 176, 16, 16}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillMap(0, 1, 0);
+        quest.screen(0, 0).item(9).itemPosition(c.x, c.y);
+        quest.screen(0, c.neighbour).combo(c.cell, 60000);
+        Image expected(c.width, c.height, colour(0, 1));
+        expected.fillRect(c.hole[0], c.hole[1], c.hole[2], c.hole[3], kBackground8);
+        paintItem(expected, c.x, c.y, 0, 5, {0, 0, 256, 176});
+        paintItem(expected, c.x, c.y, 0, 5, c.hole);
+        EXPECT_TRUE(sameImage(renderScreens({0, c.neighbour}), expected));
+    }
+}
+
 TEST_F(ScreenItemTest, PastTheImagesEdgeIsNotWritten) {
     const struct {
         std::uint8_t x, y;

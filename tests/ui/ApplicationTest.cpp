@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppModule.h"
 #include "app/Application.h"
 #include "resources/resource.h"
+#include "shell/AppModule.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace cartolux {

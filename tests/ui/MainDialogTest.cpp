@@ -12,10 +12,10 @@
 #include <functional>
 
 #include "BuildSettings.h"
-#include "app/AppModule.h"
-#include "app/MessageLoop.h"
 #include "mapping/SystemError.h"
 #include "resources/resource.h"
+#include "shell/AppModule.h"
+#include "shell/MessageLoop.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/MainDialogLogic.h"
 
@@ -354,15 +354,8 @@ TEST_F(MainDialogTest, RefusedOrFailedOpenAfterAnAcceptedOneEmptiesTheListsAndLe
     builder::QuestBuilder shortQuest = test::sampleQuest();
     builder::Bytes bytes = shortQuest.bytes();
     bytes.resize(bytes.size() - 1);
-    {
-        HANDLE file = CreateFileA(tooShort.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(file);
-    }
-    const std::string missing = ::testing::TempDir() + "ui-missing-folder\\none.qsu";
+    ASSERT_TRUE(test::writeFile(tooShort.path(), bytes));
+    const std::string missing = tooShort.folder() / "ui-missing-folder\\none.qsu";
 
     struct Case {
         const char* name;
@@ -714,53 +707,6 @@ TEST_F(MainDialogTest, AboutBoxIsModalOverTheMainWindowAndGoesWithEscapeEnterOrT
         EXPECT_EQ(GetActiveWindow(), window);
         EXPECT_EQ(visit.webText, CARTOLUX_WEB_ADDRESS);
     }
-}
-
-TEST(MainDialogLogicTest, OpenReportsNameTheSpecifiedBoxes) {
-    const MessageSpec newer{kNewerText, "QSU File Warning", MessageIcon::Warning};
-    OpenResult result;
-    result.outcome = OpenOutcome::Accepted;
-    EXPECT_TRUE(openReports(result).empty());
-    result.outcome = OpenOutcome::AcceptedNewer;
-    result.newerVersion = true;
-    EXPECT_EQ(openReports(result), std::vector<MessageSpec>{newer});
-    result.outcome = OpenOutcome::RefusedTooShort;
-    result.fileName = "quest.qsu";
-    result.fileSize = 1024;
-    result.neededSize = 402112;
-    EXPECT_EQ(openReports(result),
-              (std::vector<MessageSpec>{
-                  newer,
-                  {"quest.qsu is too short: 1,024 bytes, its sections need 402,112.",
-                   "QSU File Error", MessageIcon::Warning}}));
-    result.newerVersion = false;
-    result.outcome = OpenOutcome::RefusedTooOld;
-    const std::vector<MessageSpec> tooOld{{kTooOldText, "QSU File Error", MessageIcon::Warning}};
-    EXPECT_EQ(openReports(result), tooOld);
-    result.outcome = OpenOutcome::Failed;
-    result.error = {5, "Access denied."};
-    const std::vector<MessageSpec> failed{
-        {"Access denied.", "General Error", MessageIcon::Warning}};
-    EXPECT_EQ(openReports(result), failed);
-}
-
-TEST(MainDialogLogicTest, RenderReportHoldsTheWholePath) {
-    const std::string longPath = "c:\\" + std::string(250, 'a') + ".bmp";
-    EXPECT_EQ(renderReport({RenderStatus::Written, {}}, longPath).text,
-              longPath + " successfully written.");
-    EXPECT_EQ(renderReport({RenderStatus::MappingFailed, {8, "Not enough memory."}}, longPath),
-              (MessageSpec{"Not enough memory.", "General Error", MessageIcon::Warning}));
-}
-
-TEST(MainDialogLogicTest, ControlValuesBecomeCoreValues) {
-    EXPECT_EQ(currentItemData(CB_ERR, 0), std::nullopt);
-    EXPECT_EQ(currentItemData(0, -1), -1);
-    EXPECT_EQ(spinPosition(MAKELONG(7, 1)), 7);  // a high word reports an error
-    EXPECT_EQ(gridChoiceOf(false, 3, 2).mode, SelectionMode::Map);
-    const ModeControls neither = modeControls(false, false);
-    EXPECT_STREQ(neither.firstPaletteCaption, "Use screen palette");
-    EXPECT_FALSE(neither.dmapListEnabled);
-    EXPECT_FALSE(neither.mapNumberEnabled);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/MessageLoop.h"
+#include "shell/MessageLoop.h"
 
 namespace cartolux {
 namespace {

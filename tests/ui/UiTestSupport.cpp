@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace cartolux::test {
 
@@ -39,12 +36,6 @@ builder::QuestBuilder sampleQuest() {
     return quest;
 }
 
-TempFile::TempFile(const std::string& name) : path_(::testing::TempDir() + name) {
-    std::remove(path_.c_str());
-}
-
-TempFile::~TempFile() { std::remove(path_.c_str()); }
-
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -55,11 +46,6 @@ std::string windowText(HWND window) {
     char text[1024] = {};
     GetWindowTextA(window, text, sizeof text);
     return text;
-}
-
-std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace cartolux::test

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "mapping/WindowsHeaders.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 #include "tools/questbuilder/QuestBuilder.h"
 #include "ui/SystemDialogs.h"
 
@@ -67,21 +69,7 @@ void initCommonControls();
 //  - level palettes 0 "Dusk" and 2 "Dawn"; one combo over a tile of colour 3.
 builder::QuestBuilder sampleQuest();
 
-// A file under the test's temporary folder, removed when it goes.
-class TempFile {
-  public:
-    explicit TempFile(const std::string& name);
-    ~TempFile();
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 std::string lowerCase(std::string text);
 std::string windowText(HWND window);
-std::vector<std::uint8_t> readFile(const std::string& path);
 
 }  // namespace cartolux::test

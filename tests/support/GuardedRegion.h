@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace cartolux::hardening {
+namespace cartolux::test {
 
 class GuardedRegion {
   public:
@@ -50,4 +50,4 @@ bool protect(std::uint8_t* at, std::size_t bytes, bool accessible);
 void release(std::uint8_t* at, std::size_t bytes);
 }  // namespace guard
 
-}  // namespace cartolux::hardening
+}  // namespace cartolux::test

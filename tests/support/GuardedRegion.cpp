@@ -1,8 +1,8 @@
-#include "tests/hardening/GuardedRegion.h"
+#include "tests/support/GuardedRegion.h"
 
 #include <cstring>
 
-namespace cartolux::hardening {
+namespace cartolux::test {
 
 std::size_t GuardedRegion::pageSize() {
     static const std::size_t size = guard::pageSize();
@@ -48,4 +48,4 @@ const std::uint8_t* GuardedRegion::placeAtEnd(const std::uint8_t* bytes, std::si
     return start;
 }
 
-}  // namespace cartolux::hardening
+}  // namespace cartolux::test

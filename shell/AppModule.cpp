@@ -1,4 +1,4 @@
-#include "app/AppModule.h"
+#include "shell/AppModule.h"
 
 #include <map>
 

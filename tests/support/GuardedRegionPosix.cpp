@@ -3,9 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "tests/hardening/GuardedRegion.h"
+#include "tests/support/GuardedRegion.h"
 
-namespace cartolux::hardening::guard {
+namespace cartolux::test::guard {
 
 std::size_t pageSize() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
 
@@ -20,4 +20,4 @@ bool protect(std::uint8_t* at, std::size_t bytes, bool accessible) {
 
 void release(std::uint8_t* at, std::size_t bytes) { ::munmap(at, bytes); }
 
-}  // namespace cartolux::hardening::guard
+}  // namespace cartolux::test::guard

@@ -4,8 +4,8 @@
 // from, and the table from thread to that thread's message loop. Touched by
 // the program's one thread only.
 
-#include "app/MessageLoop.h"
 #include "mapping/WindowsHeaders.h"
+#include "shell/MessageLoop.h"
 
 namespace cartolux {
 

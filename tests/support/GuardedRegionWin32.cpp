@@ -2,9 +2,9 @@
 // PAGE_NOACCESS.
 
 #include "mapping/WindowsHeaders.h"
-#include "tests/hardening/GuardedRegion.h"
+#include "tests/support/GuardedRegion.h"
 
-namespace cartolux::hardening::guard {
+namespace cartolux::test::guard {
 
 std::size_t pageSize() {
     SYSTEM_INFO info;
@@ -24,4 +24,4 @@ bool protect(std::uint8_t* at, std::size_t bytes, bool accessible) {
 
 void release(std::uint8_t* at, std::size_t) { VirtualFree(at, 0, MEM_RELEASE); }
 
-}  // namespace cartolux::hardening::guard
+}  // namespace cartolux::test::guard

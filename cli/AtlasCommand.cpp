@@ -1,0 +1,180 @@
+// cartolux-cli atlas: the pictures of every listed DMap and every map, drawn
+// by the batch's runner through the PNG path, and the page that shows them.
+
+#include "cli/AtlasCommand.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/BatchCommand.h"
+#include "cli/BatchRunner.h"
+#include "cli/CommandSupport.h"
+#include "cli/EmbeddedFile.h"
+#include "quest/SelectionModel.h"
+
+namespace cartolux::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPictureFolder = "pictures";
+constexpr const char* kDescriptionFile = "quest.js";
+
+// The render options an atlas stands for: PNG pictures, the given layers,
+// items and doors (where the DMap allows them) unless turned off.
+RenderOptions renderOptionsOf(const AtlasOptions& options) {
+    RenderOptions render;
+    render.questPath = options.questPath;
+    render.layers = options.layers;
+    render.items = !options.noItems;
+    render.doors = !options.noDoors;
+    render.scale = options.scale;
+    render.format = "png";
+    render.allDMaps = true;
+    render.outputDir = options.outputDir;
+    render.jobs = options.jobs;
+    return render;
+}
+
+std::string dmapId(int number) {
+    char id[16];
+    std::snprintf(id, sizeof id, "dmap-%02X", static_cast<unsigned>(number & 0xFF));
+    return id;
+}
+
+std::string joined(const fs::path& folder, const std::string& relative) {
+    return (folder / fs::path(relative)).string();
+}
+
+// Writes `size` bytes to `path`, replacing what it held; the error names the
+// file and the cause.
+std::string writeFile(const std::string& path, const void* bytes, std::size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return path + ": " + std::strerror(errno);
+    const bool written = std::fwrite(bytes, 1, size, file) == size;
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return {};
+    const std::string cause = std::strerror(written ? errno : writeError);
+    std::remove(path.c_str());
+    return path + ": " + cause;
+}
+
+std::string makeFolder(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return folder.string() + ": " + error.message();
+    if (!fs::is_directory(folder, error)) return folder.string() + ": Not a directory";
+    return {};
+}
+
+// The viewer's files and the description.
+std::string writePage(const fs::path& folder, const std::string& description) {
+    for (const EmbeddedFile& file : atlasViewerFiles()) {
+        const fs::path path = folder / fs::path(file.path);
+        if (auto error = makeFolder(path.parent_path()); !error.empty()) return error;
+        if (auto error = writeFile(path.string(), file.bytes, file.size); !error.empty())
+            return error;
+    }
+    return writeFile(joined(folder, kDescriptionFile), description.data(), description.size());
+}
+
+struct Counts {
+    std::atomic<int> written{0};
+    std::atomic<int> nothingToDo{0};
+    std::atomic<int> failed{0};
+};
+
+// One picture, on one of the batch's threads.
+PictureReport drawPicture(const QuestExport& quest, const AtlasPicture& picture, Counts& counts) {
+    const Checked<RenderRequest> request = buildRenderRequest(quest, picture.choices);
+    if (!request.value) {
+        ++counts.failed;
+        return {{}, picture.file + ": " + request.error + '\n'};
+    }
+    const RenderChoices& choices = picture.choices;
+    const RenderOutcome outcome =
+        renderToFile(quest, *request.value, choices.format, choices.scale, choices.grid);
+    switch (outcome.status) {
+        case RenderStatus::Written:
+            ++counts.written;
+            return {request.value->outputPath + " written\n", {}};
+        case RenderStatus::NothingToDo:
+            ++counts.nothingToDo;
+            return {picture.id + ": nothing to do\n", {}};
+        default:
+            ++counts.failed;
+            return {{},
+                    request.value->outputPath + ": General Error: " + outcome.error.text + '\n'};
+    }
+}
+
+// The export's file name without its extension.
+std::string titleOf(const std::string& questPath) { return fs::path(questPath).stem().string(); }
+
+}  // namespace
+
+std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderChoices& choices,
+                                        const std::string& folder) {
+    std::vector<AtlasPicture> pictures;
+    auto add = [&](bool isDMap, int number, std::string id, const std::string& name,
+                   RenderChoices picture) {
+        picture.allDMaps = picture.allMaps = false;
+        picture.screens.reset();
+        const std::string file = std::string(kPictureFolder) + "/" + name + ".png";
+        picture.output = joined(folder, file);
+        pictures.push_back({isDMap, number, std::move(id), file, std::move(picture)});
+    };
+    for (const ListEntry& entry : dmapList(quest)) {
+        RenderChoices picture = choices;
+        picture.dmap = static_cast<std::uint64_t>(entry.data);
+        picture.map.reset();
+        add(true, entry.data, dmapId(entry.data),
+            dmapPictureName(entry.data, quest.dmap(static_cast<std::uint8_t>(entry.data)).name()),
+            std::move(picture));
+    }
+    // Map mode reads the door rule from the DMap list's first entry, as render --map does.
+    for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map) {
+        RenderChoices picture = choices;
+        picture.dmap.reset();
+        picture.map = static_cast<std::uint64_t>(map);
+        add(false, map, mapPictureName(map), mapPictureName(map), std::move(picture));
+    }
+    return pictures;
+}
+
+int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err) {
+    const auto choices = readRenderOptions(renderOptionsOf(options));
+    if (!choices.value) {
+        err << messageStart("atlas") << choices.error << '\n';
+        return kExitUsage;
+    }
+    QuestExport quest;
+    if (!openQuest(quest, "atlas", options.questPath, err)) return kExitExport;
+
+    const fs::path folder(options.outputDir);
+    const std::vector<AtlasPicture> pictures =
+        atlasPictures(quest, *choices.value, options.outputDir);
+    std::string error = makeFolder(folder / kPictureFolder);
+    if (error.empty())
+        error = writePage(folder, atlasDescription(quest, titleOf(options.questPath), pictures));
+    if (!error.empty()) {
+        err << messageStart("atlas") << error << '\n';
+        return kExitOutput;
+    }
+    Counts counts;
+    runPictures(
+        pictures.size(), choices.value->jobs,
+        [&](std::size_t i) { return drawPicture(quest, pictures[i], counts); }, out, err);
+    out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
+        << counts.failed << " failed\n"
+        << joined(folder, "index.html") << " written\n";
+    return counts.failed == 0 ? kExitDone : kExitOutput;
+}
+
+}  // namespace cartolux::cli

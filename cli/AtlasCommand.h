@@ -1,0 +1,54 @@
+#pragma once
+
+// cartolux-cli atlas: every listed DMap and every map of a quest as PNG
+// pictures in one folder, with a page that shows them zoomable, screen by
+// screen, straight from the disk:
+//   index.html, atlas.js, atlas.css   the viewer
+//   leaflet/                          the map library it uses, with its licence
+//   quest.js                          the description of the quest and its pictures
+//   pictures/                         one PNG per listed DMap and per map
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "quest/QuestExport.h"
+
+namespace cartolux::cli {
+
+struct AtlasOptions {
+    std::string questPath;
+    std::string outputDir;
+    std::string layers = "all";
+    bool noItems = false;
+    bool noDoors = false;
+    std::string scale = "1";
+    std::optional<std::string> jobs;
+};
+
+// One picture of the atlas: a DMap's in DMap mode or a map's in Map mode.
+struct AtlasPicture {
+    bool isDMap = true;
+    int number = 0;         // the DMap number, or the 1-based map number
+    std::string id;         // "dmap-0A" or "map-001", as the page's address names it
+    std::string file;       // "pictures/0A-Grotto.png", relative to the folder
+    RenderChoices choices;  // the render choices that give its request
+};
+
+// The pictures of an atlas of `quest` drawn with `choices` (their layers,
+// items, doors and scale): each listed DMap, then each map; their output
+// paths lie in `folder`.
+std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderChoices& choices,
+                                        const std::string& folder);
+
+// quest.js: one script statement that sets window.cartoluxAtlas to the
+// description of the quest (title, version, build), its DMaps and maps, and
+// for each picture its file, size and every screen drawn on it.
+std::string atlasDescription(const QuestExport& quest, const std::string& title,
+                             const std::vector<AtlasPicture>& pictures);
+
+int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace cartolux::cli

@@ -1,0 +1,243 @@
+#include "png/PngStream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace cartolux {
+
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Deflate with a 32 KiB window, at the default level (FLEVEL 2).
+constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
+constexpr std::size_t kWindowBytes = 32 * 1024;
+
+void putBigEndian32(std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value >> 24);
+    at[1] = static_cast<std::uint8_t>(value >> 16);
+    at[2] = static_cast<std::uint8_t>(value >> 8);
+    at[3] = static_cast<std::uint8_t>(value);
+}
+
+std::size_t threadsFor(unsigned threads) {
+    if (threads == 0) threads = std::thread::hardware_concurrency();
+    return std::max<std::size_t>(threads, 1);
+}
+
+}  // namespace
+
+PngStream::PngStream(const PngImageHeader& header, Sink sink, unsigned threads)
+    : header_(header),
+      sink_(std::move(sink)),
+      threads_(threadsFor(threads)),
+      rowBytes_(pngRowBytes(header)),
+      bandRows_(std::max<std::size_t>(1, (kBandBytes + rowBytes_) / (rowBytes_ + 1))),
+      rowsLeft_(header.heightPx) {}
+
+PngStream::~PngStream() {
+    for (auto& band : inFlight_)
+        if (band.valid()) band.wait();
+}
+
+bool PngStream::fail(std::string text) {
+    failed_ = true;
+    error_ = std::move(text);
+    return false;
+}
+
+bool PngStream::writeChunk(const char type[4],
+                           std::initializer_list<std::span<const std::uint8_t>> parts) {
+    std::size_t length = 0;
+    for (const auto& part : parts) length += part.size();
+    std::uint8_t head[8];
+    putBigEndian32(head, static_cast<std::uint32_t>(length));
+    std::copy(type, type + 4, head + 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (!sink_(head)) return failed_ = true, false;
+    for (const auto& part : parts) {
+        // An empty part is skipped: crc32_z given no buffer gives the initial
+        // value, which would drop what the sum has taken in so far.
+        if (part.empty()) continue;
+        crc = crc32_z(crc, part.data(), part.size());
+        if (!sink_(part)) return failed_ = true, false;
+    }
+    std::uint8_t tail[4];
+    putBigEndian32(tail, static_cast<std::uint32_t>(crc));
+    if (!sink_(tail)) return failed_ = true, false;
+    return true;
+}
+
+bool PngStream::start() {
+    if (!sink_(kSignature)) return failed_ = true, false;
+    const bool indexed = header_.format == PngPixelFormat::Indexed8;
+    std::uint8_t ihdr[13] = {};
+    putBigEndian32(ihdr, header_.widthPx);
+    putBigEndian32(ihdr + 4, header_.heightPx);
+    ihdr[8] = 8;                // bits per sample
+    ihdr[9] = indexed ? 3 : 2;  // colour type: palette or RGB
+    // Compression, filter method and interlace stay 0: deflate, adaptive, none.
+    if (!writeChunk("IHDR", {ihdr})) return false;
+    if (!indexed) return writeTransparency();
+    std::uint8_t plte[256 * 3];
+    for (std::size_t i = 0; i < header_.palette.size(); ++i) {
+        plte[3 * i] = header_.palette[i].red;
+        plte[3 * i + 1] = header_.palette[i].green;
+        plte[3 * i + 2] = header_.palette[i].blue;
+    }
+    return writeChunk("PLTE", {plte}) && writeTransparency();
+}
+
+// tRNS, after PLTE: paletted, the alpha of the entries up to the transparent
+// one (the rest are opaque); RGB, the one colour that is transparent, each
+// sample in two bytes.
+bool PngStream::writeTransparency() {
+    if (header_.format == PngPixelFormat::Indexed8) {
+        if (!header_.transparentIndex) return true;
+        std::uint8_t alpha[256];
+        const std::size_t count = std::size_t{*header_.transparentIndex} + 1;
+        std::fill(alpha, alpha + count, std::uint8_t{255});
+        alpha[count - 1] = 0;
+        return writeChunk("tRNS", {std::span<const std::uint8_t>(alpha, count)});
+    }
+    if (!header_.transparentColour) return true;
+    const PngColour colour = *header_.transparentColour;
+    const std::uint8_t samples[6] = {0, colour.red, 0, colour.green, 0, colour.blue};
+    return writeChunk("tRNS", {samples});
+}
+
+bool PngStream::addRow(const std::uint8_t* row) {
+    if (failed_) return false;
+    if (rowsLeft_ == 0) return fail("More rows than the PNG image has");
+    try {
+        if (band_.raw.empty()) band_.raw.reserve(bandRows_ * (rowBytes_ + 1));
+        // Filter type 0 on every row: map pictures are tiles repeated along
+        // each row, which the compressor finds whole in unfiltered rows.
+        band_.raw.push_back(0);
+        band_.raw.insert(band_.raw.end(), row, row + rowBytes_);
+    } catch (const std::bad_alloc&) {
+        return fail("Out of memory for the PNG image data");
+    }
+    --rowsLeft_;
+    if (rowsLeft_ == 0) {
+        band_.last = true;
+        return submitBand();
+    }
+    if (band_.raw.size() >= bandRows_ * (rowBytes_ + 1)) return submitBand();
+    return true;
+}
+
+bool PngStream::submitBand() {
+    // At most one band per thread waits or runs; the oldest is written first,
+    // so the file keeps the rows' order and memory stays a few bands.
+    while (inFlight_.size() >= threads_)
+        if (!writeOldest()) return false;
+    Band band;
+    try {
+        const std::size_t keep = std::min(band_.raw.size(), kWindowBytes);
+        band.dictionary.assign(band_.raw.end() - static_cast<std::ptrdiff_t>(keep),
+                               band_.raw.end());
+    } catch (const std::bad_alloc&) {
+        return fail("Out of memory for the PNG image data");
+    }
+    std::swap(band, band_);  // band_ starts the next band with its dictionary
+    if (threads_ == 1) {
+        std::promise<Compressed> done;
+        done.set_value(compress(band));
+        inFlight_.push_back(done.get_future());
+        return writeOldest();
+    }
+    try {
+        inFlight_.push_back(
+            std::async(std::launch::async, [b = std::move(band)] { return compress(b); }));
+    } catch (const std::system_error&) {
+        // No thread to be had: this one compresses the band itself.
+        std::promise<Compressed> done;
+        done.set_value(compress(band));
+        inFlight_.push_back(done.get_future());
+    }
+    return true;
+}
+
+PngStream::Compressed PngStream::compress(const Band& band) {
+    Compressed out;
+    out.rawSize = band.raw.size();
+    out.last = band.last;
+    out.adler = static_cast<std::uint32_t>(adler32_z(1, band.raw.data(), band.raw.size()));
+    z_stream zs{};
+    // Raw deflate: the zlib header and checksum belong to the whole stream.
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return out;
+    if (!band.dictionary.empty() &&
+        deflateSetDictionary(&zs, band.dictionary.data(),
+                             static_cast<uInt>(band.dictionary.size())) != Z_OK) {
+        deflateEnd(&zs);
+        return out;
+    }
+    try {
+        // Room for the flush marker and the final block besides the bound.
+        out.data.resize(deflateBound(&zs, static_cast<uLong>(band.raw.size())) + 64);
+    } catch (const std::bad_alloc&) {
+        deflateEnd(&zs);
+        return out;
+    }
+    zs.next_in = const_cast<Bytef*>(band.raw.data());
+    zs.avail_in = static_cast<uInt>(band.raw.size());
+    // A full flush ends the band on a byte boundary with nothing carried
+    // over, so the next band's output follows it directly.
+    const int flush = band.last ? Z_FINISH : Z_FULL_FLUSH;
+    std::size_t written = 0;
+    for (;;) {
+        zs.next_out = out.data.data() + written;
+        zs.avail_out = static_cast<uInt>(out.data.size() - written);
+        const int result = deflate(&zs, flush);
+        written = out.data.size() - zs.avail_out;
+        if (result == Z_STREAM_ERROR) break;
+        const bool done = band.last ? result == Z_STREAM_END : zs.avail_in == 0 && zs.avail_out > 0;
+        if (done) {
+            out.data.resize(written);
+            out.ok = true;
+            break;
+        }
+        try {
+            out.data.resize(out.data.size() * 2);
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+bool PngStream::writeOldest() {
+    Compressed band;
+    try {
+        band = inFlight_.front().get();
+    } catch (const std::bad_alloc&) {
+    }
+    inFlight_.pop_front();
+    if (!band.ok) return fail("The PNG compressor failed (out of memory)");
+    adler_ = static_cast<std::uint32_t>(
+        adler32_combine(adler_, band.adler, static_cast<z_off_t>(band.rawSize)));
+    const std::span<const std::uint8_t> zlibHeader =
+        headerWritten_ ? std::span<const std::uint8_t>() : std::span(kZlibHeader);
+    headerWritten_ = true;
+    std::uint8_t trailer[4];
+    putBigEndian32(trailer, adler_);
+    const std::span<const std::uint8_t> checksum =
+        band.last ? std::span<const std::uint8_t>(trailer) : std::span<const std::uint8_t>();
+    return writeChunk("IDAT", {zlibHeader, band.data, checksum});
+}
+
+bool PngStream::finish() {
+    if (failed_) return false;
+    if (rowsLeft_ != 0) return fail("Fewer rows than the PNG image has");
+    while (!inFlight_.empty())
+        if (!writeOldest()) return false;
+    return writeChunk("IEND", {});
+}
+
+}  // namespace cartolux

@@ -1,0 +1,88 @@
+#pragma once
+
+// A PNG as a stream of bytes, with no file of its own: the signature and the
+// header chunks, then the rows compressed in bands on several threads into
+// one zlib stream carried by IDAT chunks, then the end chunk. Each band is
+// compressed at the same level with the last 32 KiB of the band before it as
+// its dictionary and ends on a full flush, so the bands join into one
+// standard stream of about the size one thread would give; their checksums
+// are combined in order.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "png/PngWriter.h"
+
+namespace cartolux {
+
+class PngStream {
+  public:
+    // Takes the next bytes of the file; false stops the stream.
+    using Sink = std::function<bool(std::span<const std::uint8_t>)>;
+
+    // Rows are gathered into bands of at least this many bytes (whole rows,
+    // at least one), so a band's work outweighs handing it to a thread.
+    static constexpr std::size_t kBandBytes = 256 * 1024;
+
+    // `threads` 0: one per core. The sink is called on the caller's thread
+    // only, in the order of the file.
+    PngStream(const PngImageHeader& header, Sink sink, unsigned threads = 0);
+    ~PngStream();  // waits for bands still being compressed
+    PngStream(const PngStream&) = delete;
+    PngStream& operator=(const PngStream&) = delete;
+
+    // Each returns false when the sink refused bytes or compression failed;
+    // error() then says which, and the stream takes nothing more.
+    // Writes the signature and the chunks before the image data.
+    bool start();
+    // REQUIRES: row holds pngRowBytes(header) bytes; at most heightPx rows.
+    bool addRow(const std::uint8_t* row);
+    // After the last row: the rest of the image data and the end chunk.
+    bool finish();
+
+    // Empty while nothing failed, and for a sink that refused (its own
+    // failure is the sink's to record).
+    const std::string& error() const { return error_; }
+
+  private:
+    struct Band {
+        std::vector<std::uint8_t> raw;         // filter byte and pixels of each row
+        std::vector<std::uint8_t> dictionary;  // the end of the band before
+        bool last = false;
+    };
+    struct Compressed {
+        std::vector<std::uint8_t> data;
+        std::uint32_t adler = 0;
+        std::size_t rawSize = 0;
+        bool last = false;
+        bool ok = false;
+    };
+
+    static Compressed compress(const Band& band);
+    bool submitBand();
+    bool writeOldest();
+    bool writeChunk(const char type[4], std::initializer_list<std::span<const std::uint8_t>> parts);
+    bool writeTransparency();
+    bool fail(std::string text);
+
+    PngImageHeader header_;
+    Sink sink_;
+    std::size_t threads_;
+    std::size_t rowBytes_;
+    std::size_t bandRows_;
+    std::uint32_t rowsLeft_;
+    Band band_;
+    std::deque<std::future<Compressed>> inFlight_;
+    bool headerWritten_ = false;  // the zlib header, ahead of the first band
+    std::uint32_t adler_ = 1;
+    bool failed_ = false;
+    std::string error_;
+};
+
+}  // namespace cartolux

@@ -1,0 +1,168 @@
+// cartolux-cli atlas run in process: the folder it writes, its pictures
+// against single renders of the same requests, and its refusals.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/CliTestSupport.h"
+#include "tests/png/PngTestSupport.h"
+
+namespace cartolux::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CliRun;
+using testing_support::readText;
+using testing_support::runWith;
+
+class AtlasCommandTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        questPath_ = pathOf("fixture.qsu");
+        ASSERT_TRUE(test::fixtureQuest().writeTo(questPath_));
+    }
+
+    std::string pathOf(const std::string& name) const { return folder_ / name; }
+
+    CliRun atlas(const std::string& outputDir, const std::vector<std::string>& options = {}) {
+        std::vector<std::string> arguments{"atlas", questPath_, "--output-dir", outputDir};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return runWith(arguments);
+    }
+
+    // The bytes `render --format png` writes for these options.
+    std::vector<std::uint8_t> singlePng(std::vector<std::string> options) {
+        const std::string path = pathOf("single.png");
+        std::vector<std::string> arguments{"render", questPath_, "--format", "png", "-o", path};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const CliRun run = runWith(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return test::readFile(path);
+    }
+
+    test::TestFolder folder_;
+    std::string questPath_;
+};
+
+struct PictureCase {
+    const char* file;
+    std::vector<std::string> request;  // what selects the same picture in render
+};
+
+// The fixture's listed DMaps are 00, 03 (a name a file cannot hold), 07, 0A
+// and 0B (which proposes no screen); it has two maps.
+const std::vector<PictureCase> kPictures = {
+    {"00-Overworld.png", {"--dmap", "0"}},  {"03-Cave_1_ _big_ __.png", {"--dmap", "3"}},
+    {"07-Second map.png", {"--dmap", "7"}}, {"0A-Grotto.png", {"--dmap", "10"}},
+    {"map-001.png", {"--map", "1"}},        {"map-002.png", {"--map", "2"}},
+};
+
+TEST_F(AtlasCommandTest, EveryPictureIsTheSingleRenderOfTheSameRequest) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> atlasOptions;
+        std::vector<std::string> renderOptions;
+    };
+    const std::vector<Case> cases = {
+        {"by default: all layers, items, doors", {}, {"--layers", "all", "--items", "--doors"}},
+        {"chosen layers, no items, no doors, scale 2",
+         {"--layers", "1,3", "--no-items", "--no-doors", "--scale", "2", "--jobs", "1"},
+         {"--layers", "1,3", "--scale", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = pathOf("atlas");
+        fs::remove_all(out);
+        const CliRun run = atlas(out, c.atlasOptions);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("dmap-0B: nothing to do\n"), std::string::npos) << run.out;
+        for (const PictureCase& picture : kPictures) {
+            SCOPED_TRACE(picture.file);
+            std::vector<std::string> options = picture.request;
+            options.insert(options.end(), c.renderOptions.begin(), c.renderOptions.end());
+            const std::string path = (fs::path(out) / "pictures" / picture.file).string();
+            ASSERT_TRUE(fs::exists(path)) << run.out;
+            EXPECT_TRUE(singlePng(options) == test::readFile(path));
+            EXPECT_TRUE(test::decodePng(path).has_value());
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(out) / "pictures"),
+                                fs::directory_iterator()),
+                  static_cast<long>(kPictures.size()));
+    }
+}
+
+TEST_F(AtlasCommandTest, FolderHoldsTheViewerTheLibraryWithItsLicenceAndTheDescription) {
+    const std::string out = pathOf("atlas");
+    const CliRun run = atlas(out);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* file :
+         {"index.html", "atlas.js", "atlas.css", "quest.js", "leaflet/leaflet.js",
+          "leaflet/leaflet.css", "leaflet/copyright", "leaflet/images/layers.png"}) {
+        SCOPED_TRACE(file);
+        EXPECT_GT(fs::file_size(fs::path(out) / file), 0u);
+    }
+    const std::string page = readText((fs::path(out) / "index.html").string());
+    for (const char* script : {"leaflet/leaflet.js", "quest.js", "atlas.js"})
+        EXPECT_NE(page.find(std::string("<script src=\"") + script + "\">"), std::string::npos);
+    EXPECT_NE(readText((fs::path(out) / "leaflet/copyright").string()).find("BSD-2-clause"),
+              std::string::npos);
+    const std::string description = readText((fs::path(out) / "quest.js").string());
+    EXPECT_EQ(description.find("// "), 0u);
+    EXPECT_NE(description.find("\nwindow.cartoluxAtlas = {"), std::string::npos);
+    // 0B proposes no screen: listed, with no picture.
+    EXPECT_NE(description.find("\"id\":\"dmap-0B\""), std::string::npos);
+    EXPECT_NE(description.find("\"proposed\":[],\n   \"picture\":null"), std::string::npos);
+}
+
+TEST_F(AtlasCommandTest, ExportWithoutListedDMapsGivesTheMapsAlone) {
+    builder::QuestBuilder quest;
+    quest.mapCount(1).comboCount(1).tileCount(1);
+    quest.screen(0, 0).valid();
+    ASSERT_TRUE(quest.writeTo(questPath_));
+    const std::string out = pathOf("atlas");
+    const CliRun run = atlas(out);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::exists(fs::path(out) / "pictures" / "map-001.png"));
+    const std::string description = readText((fs::path(out) / "quest.js").string());
+    EXPECT_NE(description.find("\"dmaps\":[],\n\"maps\":[\n  {\"id\":\"map-001\""),
+              std::string::npos)
+        << description;
+}
+
+TEST_F(AtlasCommandTest, OptionsThatCannotBeReadAreUsageErrorsBeforeAnythingIsWritten) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"--layers", "7"}, "cartolux-cli atlas: --layers '7': "},
+        {{"--scale", "9"}, "cartolux-cli atlas: --scale '9': give a whole number from 1 to 8"},
+        {{"--jobs", "0"}, "cartolux-cli atlas: --jobs '0': give a whole number from 1 to "},
+    };
+    const std::string out = pathOf("atlas");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const CliRun run = atlas(out, c.options);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.find(c.message), 0u) << run.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    const CliRun missing = runWith({"atlas", questPath_});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("--output-dir is required"), std::string::npos) << missing.err;
+}
+
+TEST_F(AtlasCommandTest, OutputFolderThatIsAFileIsReportedByItsPath) {
+    const std::string out = pathOf("taken");
+    ASSERT_TRUE(test::writeFile(out, "the user's file"));
+    const CliRun run = atlas(out);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.err.find("cartolux-cli atlas: " + out), 0u) << run.err;
+    EXPECT_EQ(readText(out), "the user's file");
+}
+
+}  // namespace
+}  // namespace cartolux::cli

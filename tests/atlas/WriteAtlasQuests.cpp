@@ -1,0 +1,66 @@
+// Writes the exports that the atlas's folder and browser checks open, into
+// the folder given as the only argument:
+//   odd-names.qsu  DMaps whose names hold markup, quotes, Latin-1 bytes and
+//                  characters a file name cannot, or only spaces
+//   no-dmaps.qsu   two maps and no listed DMap
+//   empty.qsu      no map at all
+
+#include <cstdio>
+#include <string>
+
+#include "tools/questbuilder/QuestBuilder.h"
+
+namespace {
+
+using cartolux::builder::QuestBuilder;
+
+// Map `map` with the given screens valid, their cells in plain colours.
+void plainScreens(QuestBuilder& quest, int map, std::initializer_list<int> screens) {
+    for (const int s : screens)
+        quest.screen(map, s).valid().allCells(static_cast<std::uint16_t>(s % 2), 2);
+}
+
+QuestBuilder withTiles(std::uint8_t maps) {
+    QuestBuilder quest;
+    quest.mapCount(maps).comboCount(2).tileCount(2);
+    quest.tile(0).fillColour(3);
+    quest.tile(1).fillColour(9);
+    quest.combo(0).tile(0);
+    quest.combo(1).tile(1);
+    for (int c = 0; c < 16; ++c)
+        quest.mainCSet(2).colour(c, static_cast<std::uint8_t>(4 * c), 40,
+                                 static_cast<std::uint8_t>(63 - 4 * c));
+    return quest;
+}
+
+QuestBuilder oddNames() {
+    QuestBuilder quest = withTiles(1);
+    plainScreens(quest, 0, {0, 1, 16, 17});
+    quest.dmap(0).map(0).type(1).name("<img src=x onerror=alert(1)> & \"quotes\"");
+    quest.dmap(1).map(0).type(0).xOffset(0).allScreenBits(0xC0).name(
+        "Caf\xE9 / Nord\\S\xFC"
+        "d?");
+    quest.dmap(2).map(0).type(2).level(1).allScreenBits(0x80).name("   ");
+    return quest;
+}
+
+QuestBuilder noDMaps() {
+    QuestBuilder quest = withTiles(2);
+    plainScreens(quest, 0, {0, 1, 2});
+    plainScreens(quest, 1, {17});
+    return quest;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: atlas_write_quests FOLDER\n");
+        return 2;
+    }
+    const std::string folder = std::string(argv[1]) + "/";
+    const bool written = oddNames().writeTo(folder + "odd-names.qsu") &&
+                         noDMaps().writeTo(folder + "no-dmaps.qsu") &&
+                         QuestBuilder().writeTo(folder + "empty.qsu");
+    return written ? 0 : 1;
+}

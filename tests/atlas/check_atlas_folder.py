@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Runs cartolux-cli atlas on the demo quest and the atlas test quests, and
+checks the folder against the program's other commands: every listed DMap and
+every map has its picture, each shows the same pixels (read by Pillow) as
+`render ... --format png` for the same request, and the description agrees with
+`info --json` and `grid`."""
+
+import argparse
+import json
+import shutil
+import struct
+import sys
+import tempfile
+import zlib
+from pathlib import Path
+
+from PIL import Image
+
+from atlas_support import Program, make_quests, write_atlas
+
+# What the atlas draws by default, as render options.
+RENDER_DEFAULTS = ["--layers", "all", "--items", "--doors"]
+
+
+def grid_screens(cli, quest, *selection):
+    done = cli.run("grid", cli.path(quest), *selection)
+    assert done.returncode == 0, done.stderr
+    rows = done.stdout.splitlines()[:8]
+    return [16 * r + c for r, row in enumerate(rows) for c, mark in enumerate(row) if mark == "#"]
+
+
+def check_chunks(path):
+    """Every chunk's CRC, read by hand: a browser refuses a chunk whose sum
+    is wrong, where Pillow reads its pixels all the same."""
+    data = path.read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{path}: not a PNG"
+    at = 8
+    while at < len(data):
+        length, = struct.unpack_from(">I", data, at)
+        kind = data[at + 4:at + 8]
+        stored, = struct.unpack_from(">I", data, at + 8 + length)
+        assert zlib.crc32(data[at + 4:at + 8 + length]) == stored, f"{path}: {kind} CRC"
+        at += 12 + length
+    assert kind == b"IEND", f"{path}: ends with {kind}"
+
+
+def pixels(path):
+    with Image.open(path) as image:
+        return image.size, image.convert("RGB").tobytes()
+
+
+def check_picture(cli, quest, folder, entry, selection, scratch):
+    picture = entry["picture"]
+    single = scratch / "single.png"
+    single.unlink(missing_ok=True)
+    done = cli.run("render", cli.path(quest), *selection, *RENDER_DEFAULTS, "--format", "png",
+                   "-o", cli.path(single))
+    if picture is None:
+        assert done.returncode == 1, f"{entry['id']}: no picture, but render gave {done.returncode}"
+        return
+    assert done.returncode == 0, done.stderr
+    path = folder / picture["file"]
+    check_chunks(path)
+    size, atlas_pixels = pixels(path)
+    assert size == (picture["width"], picture["height"]), f"{path}: {size}"
+    assert (size, atlas_pixels) == pixels(single), f"{path} differs from render {selection}"
+    for screen in picture["screens"]:
+        assert picture["firstRow"] <= screen["row"] <= picture["lastRow"], screen
+        assert picture["firstColumn"] <= screen["column"] <= picture["lastColumn"], screen
+        assert screen["screen"] in entry["proposed"], screen
+
+
+def check_quest(cli, quest, work):
+    folder = work / ("atlas-" + quest.stem)
+    shutil.rmtree(folder, ignore_errors=True)
+    description = write_atlas(cli, quest, folder)
+    info_done = cli.run("info", cli.path(quest), "--json")
+    assert info_done.returncode == 0, info_done.stderr
+    info = json.loads(info_done.stdout)
+    assert description["version"] == info["version"] and description["build"] == info["build"]
+    assert [(d["number"], d["label"]) for d in description["dmaps"]] == \
+        [(d["number"], d["label"]) for d in info["dmaps"]], "the DMaps differ from info --json"
+    assert [m["number"] for m in description["maps"]] == list(range(1, info["mapCount"] + 1))
+    for dmap in description["dmaps"]:
+        selection = ["--dmap", str(dmap["number"])]
+        assert dmap["proposed"] == grid_screens(cli, quest, *selection), dmap["id"]
+        check_picture(cli, quest, folder, dmap, selection, work)
+    for entry in description["maps"]:
+        selection = ["--map", str(entry["number"])]
+        assert entry["proposed"] == grid_screens(cli, quest, *selection), entry["id"]
+        check_picture(cli, quest, folder, entry, selection, work)
+    pictures = sorted(p.name for p in (folder / "pictures").iterdir())
+    expected = sorted(Path(e["picture"]["file"]).name
+                      for e in description["dmaps"] + description["maps"] if e["picture"])
+    assert pictures == expected, f"{folder}: {pictures}, expected {expected}"
+    return description
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--cli-emulator", default="")
+    parser.add_argument("--writer", required=True)
+    parser.add_argument("--demo-maker", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    cli = Program(args.cli, args.cli_emulator)
+    work = Path(tempfile.mkdtemp(prefix="atlas-folder-", dir=args.work if Path(args.work).is_dir() else None))
+    try:
+        quests = make_quests(Program(args.writer, args.cli_emulator),
+                             Program(args.demo_maker, args.cli_emulator), work)
+        for name, quest in quests.items():
+            description = check_quest(cli, quest, work)
+            print(f"{name}: {len(description['dmaps'])} DMaps, {len(description['maps'])} maps agree")
+        odd = check_quest(cli, quests["odd-names"], work)
+        names = [d["name"] for d in odd["dmaps"]]
+        assert names == ["<img src=x onerror=alert(1)> & \"quotes\"", "Caf\u00e9 / Nord\\S\u00fcd?",
+                         "   "], names
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,149 @@
+// The PNG stream compressed in bands on several threads: for shapes that
+// split badly into bands (one row, fewer rows than threads, rows wider than a
+// band, an exact number of bands), every thread count gives the same bytes,
+// which stb_image decodes to the rows given; a sink that fails stops it.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "png/PngStream.h"
+#include "tests/png/PngTestSupport.h"
+
+namespace cartolux {
+namespace {
+
+struct Shape {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    PngPixelFormat format;
+};
+
+PngPalette testPalette() {
+    PngPalette palette;
+    for (unsigned i = 0; i < 256; ++i)
+        palette[i] = {std::uint8_t(i), std::uint8_t(i * 7), std::uint8_t(255 - i)};
+    return palette;
+}
+
+// Tiles repeated along the rows, with noise, as map pictures are: the
+// compressor has repeats to find within and across rows.
+std::vector<std::uint8_t> rowsOf(const PngImageHeader& header) {
+    const std::size_t rowBytes = pngRowBytes(header);
+    std::vector<std::uint8_t> rows(rowBytes * header.heightPx);
+    std::mt19937 noise(header.widthPx * 31 + header.heightPx);
+    for (std::uint32_t y = 0; y < header.heightPx; ++y)
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            rows[y * rowBytes + i] =
+                noise() % 16 == 0 ? std::uint8_t(noise()) : std::uint8_t((i % 48) * 5 + y % 16);
+    return rows;
+}
+
+std::vector<std::uint8_t> encode(const PngImageHeader& header,
+                                 const std::vector<std::uint8_t>& rows, unsigned threads) {
+    std::vector<std::uint8_t> file;
+    PngStream stream(
+        header,
+        [&file](std::span<const std::uint8_t> bytes) {
+            file.insert(file.end(), bytes.begin(), bytes.end());
+            return true;
+        },
+        threads);
+    EXPECT_TRUE(stream.start());
+    for (std::uint32_t y = 0; y < header.heightPx; ++y)
+        EXPECT_TRUE(stream.addRow(rows.data() + y * pngRowBytes(header)));
+    EXPECT_TRUE(stream.finish()) << stream.error();
+    return file;
+}
+
+// The decoded picture holds `rows`: RGB as given, indexes through the palette.
+testing::AssertionResult showsRows(const std::vector<std::uint8_t>& file,
+                                   const PngImageHeader& header,
+                                   const std::vector<std::uint8_t>& rows) {
+    const auto decoded = test::decodePngBytes(file);
+    if (!decoded) return testing::AssertionFailure() << "stb_image cannot read it";
+    if (decoded->width != int(header.widthPx) || decoded->height != int(header.heightPx))
+        return testing::AssertionFailure() << decoded->width << " x " << decoded->height;
+    const bool indexed = header.format == PngPixelFormat::Indexed8;
+    for (std::uint32_t y = 0; y < header.heightPx; ++y)
+        for (std::uint32_t x = 0; x < header.widthPx; ++x) {
+            const std::uint8_t* got = decoded->at(int(x), int(y));
+            const std::size_t at = y * pngRowBytes(header) + (indexed ? x : 3 * x);
+            const PngColour want = indexed ? header.palette[rows[at]]
+                                           : PngColour{rows[at], rows[at + 1], rows[at + 2]};
+            if (got[0] != want.red || got[1] != want.green || got[2] != want.blue)
+                return testing::AssertionFailure() << "pixel " << x << "," << y;
+        }
+    return testing::AssertionSuccess();
+}
+
+TEST(PngStream, EveryThreadCountGivesTheSameFileShowingTheRows) {
+    const std::size_t rgbBandRows = (PngStream::kBandBytes + 3 * 300) / (3 * 300 + 1);
+    const Shape shapes[] = {
+        {"1x1 indexed", 1, 1, PngPixelFormat::Indexed8},
+        {"one row", 4096, 1, PngPixelFormat::Rgb8},
+        {"fewer rows than threads", 4096, 3, PngPixelFormat::Rgb8},
+        {"rows wider than a band", 100000, 5, PngPixelFormat::Rgb8},
+        {"exactly three bands", 300, std::uint32_t(3 * rgbBandRows), PngPixelFormat::Rgb8},
+        {"bands and a one-row rest", 300, std::uint32_t(4 * rgbBandRows + 1), PngPixelFormat::Rgb8},
+        {"indexed, many bands", 4096, 1408, PngPixelFormat::Indexed8},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        PngImageHeader header{shape.width, shape.height, shape.format, {}, {}, {}};
+        if (shape.format == PngPixelFormat::Indexed8) header.palette = testPalette();
+        const std::vector<std::uint8_t> rows = rowsOf(header);
+        const std::vector<std::uint8_t> single = encode(header, rows, 1);
+        EXPECT_TRUE(showsRows(single, header, rows));
+        for (const unsigned threads : {2u, 8u}) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(encode(header, rows, threads) == single);
+        }
+    }
+}
+
+TEST(PngStream, ASinkThatFailsStopsTheStreamWithoutItsText) {
+    const PngImageHeader header{2048, 600, PngPixelFormat::Rgb8, {}, {}, {}};
+    const std::vector<std::uint8_t> rows = rowsOf(header);
+    for (const std::size_t acceptedCalls : {0u, 3u, 6u, 9u}) {
+        SCOPED_TRACE(acceptedCalls);
+        std::size_t calls = 0;
+        PngStream stream(
+            header, [&](std::span<const std::uint8_t>) { return calls++ < acceptedCalls; }, 4);
+        bool ok = stream.start();
+        for (std::uint32_t y = 0; ok && y < header.heightPx; ++y)
+            ok = stream.addRow(rows.data() + y * pngRowBytes(header));
+        if (ok) ok = stream.finish();
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(stream.error().empty()) << stream.error();
+        const std::size_t callsAtFailure = calls;
+        EXPECT_FALSE(stream.finish());
+        EXPECT_EQ(calls, callsAtFailure);  // nothing more reaches the sink
+    }
+}
+
+TEST(PngStream, WrongRowCountsAreRefused) {
+    const PngImageHeader header{16, 2, PngPixelFormat::Rgb8, {}, {}, {}};
+    const std::vector<std::uint8_t> rows = rowsOf(header);
+    auto ignore = [](std::span<const std::uint8_t>) { return true; };
+    {
+        PngStream stream(header, ignore, 2);
+        ASSERT_TRUE(stream.start());
+        ASSERT_TRUE(stream.addRow(rows.data()));
+        EXPECT_FALSE(stream.finish());
+        EXPECT_FALSE(stream.error().empty());
+    }
+    {
+        PngStream stream(header, ignore, 2);
+        ASSERT_TRUE(stream.start());
+        ASSERT_TRUE(stream.addRow(rows.data()));
+        ASSERT_TRUE(stream.addRow(rows.data()));
+        EXPECT_FALSE(stream.addRow(rows.data()));
+    }
+}
+
+}  // namespace
+}  // namespace cartolux

@@ -1,0 +1,31 @@
+#pragma once
+
+// Whole-file reads and writes for tests, and what a test needs to look at the
+// files a run left.
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cartolux::test {
+
+// The file's bytes; empty when it cannot be read.
+std::vector<std::uint8_t> readFile(const std::string& path);
+// The same bytes as text, for files a test compares with strings.
+std::string readText(const std::string& path);
+
+// Writes exactly these bytes, replacing what the file held; false on any failure.
+bool writeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+bool writeFile(const std::string& path, std::string_view text);
+
+bool fileExists(const std::string& path);
+
+// The names in a folder and below it, relative to it, to see that a run left
+// nothing behind.
+std::set<std::string> contentsOf(const std::filesystem::path& folder);
+
+}  // namespace cartolux::test
