@@ -56,8 +56,9 @@ CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
 CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
     CLI::App* command = app.add_subcommand(
         "grid",
-        "Print the screen grid as the window proposes it: '#' proposed, '-' enabled and left out, "
-        "'.' disabled; then whether \"Dungeon Doors\" is enabled");
+        "Print the screen grid as the window proposes it, under the columns 0 to F and after each "
+        "row's first screen: '#' proposed, '-' enabled and left out, '.' disabled; then whether "
+        "\"Dungeon Doors\" is enabled");
     addQuestPath(*command, options.questPath);
     CLI::Option* dmap =
         addOptionalText(*command, "--dmap", options.dmap,
@@ -66,6 +67,9 @@ CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
         addOptionalText(*command, "--map", options.map,
                         "Map mode on this map, 1 to mapCount (default: none, DMap mode)", "N");
     map->excludes(dmap);
+    command->add_flag("--json", options.json,
+                      "Print one JSON object: each box with its screen, enabled and checked, the "
+                      "proposed screens and doorsEnabled (default: off, plain text)");
     command->footer(std::string(kNumberForms) + "\n" + kReadingExitCodes);
     return command;
 }

@@ -58,11 +58,18 @@ struct GridOptions {
     std::string questPath;
     std::optional<std::string> dmap;  // a listed DMap number
     std::optional<std::string> map;   // a 1-based map number
+    bool json = false;
 };
 
-// Eight lines of sixteen characters, grid row 0 first ('#' proposed, '-'
-// enabled and checked, '.' disabled), then "doors: enabled" or "doors: disabled".
+// A header of the column numbers 0 to F, then eight lines of sixteen
+// characters, grid row 0 first, each after its row number and its first
+// screen number ('#' proposed, '-' enabled and checked, '.' disabled), then
+// "doors: enabled" or "doors: disabled".
 std::string gridText(const GridState& grid);
+// The same as one JSON object: every box with its screen number, "enabled"
+// and "checked" (left out), the proposal (the enabled boxes not checked, the
+// screens a render draws) and "doorsEnabled".
+std::string gridJson(const GridState& grid);
 int runGrid(const GridOptions& options, std::ostream& out, std::ostream& err);
 
 // --- render -----------------------------------------------------------------
@@ -106,6 +113,7 @@ struct RenderChoices {
     std::optional<bool> doors;  // none: where the grid enables them, as the map is played
     bool items = true;
     std::optional<std::vector<int>> screens;  // drawn instead of the proposal
+    bool everyEnabledScreen = false;          // --screens all
     std::vector<int> exclude;                 // left out of the proposal
     std::optional<std::string> output;
     ImageFormat format = ImageFormat::Bmp;

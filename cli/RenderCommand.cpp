@@ -21,6 +21,8 @@ namespace cartolux::cli {
 namespace {
 
 constexpr int kLayerCount = 6;
+// --screens all: every enabled box, not every number from 0 to 127.
+constexpr const char* kEveryScreen = "all";
 constexpr int kMaxJobs = 1024;
 
 Checked<std::vector<int>> readList(std::string_view option, const std::string& text, int first,
@@ -99,7 +101,10 @@ std::string applyScreens(const QuestExport& quest, const RenderChoices& choices,
     for (std::size_t s = 0; s < grid.boxes.size(); ++s)
         request.gridChecked[s] = grid.boxes[s].checked;
     request.doorsChecked = choices.doors.value_or(grid.doorsEnabled);
-    if (choices.screens) {
+    if (choices.everyEnabledScreen) {
+        for (std::size_t s = 0; s < grid.boxes.size(); ++s)
+            request.gridChecked[s] = !grid.boxes[s].enabled;
+    } else if (choices.screens) {
         request.gridChecked.fill(true);
         for (const int s : *choices.screens) {
             const auto box = static_cast<std::size_t>(s);
@@ -150,9 +155,10 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     if (!batch) return {};
     const char* batchOption = options.allDMaps ? "--all-dmaps" : "--all-maps";
     if (options.output) return std::string(batchOption) + ": give --output-dir DIR instead of -o";
-    if (options.screens)
+    if (options.screens && *options.screens != kEveryScreen)
         return std::string(batchOption) +
-               ": each picture draws its proposed screens; --screens cannot be given";
+               ": each picture draws its proposed screens, or with --screens all every enabled "
+               "one; a list cannot be given";
     if (options.allDMaps && options.dmap) return "--all-dmaps: --dmap cannot be given";
     if (options.map) return std::string(batchOption) + ": --map cannot be given";
     return {};
@@ -184,7 +190,9 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     auto layers = readList("--layers", options.layers, 1, kLayerCount);
     if (!layers.value) return {std::nullopt, layers.error};
     for (const int k : *layers.value) choices.layers[static_cast<std::size_t>(k - 1)] = true;
-    if (options.screens) {
+    if (options.screens && *options.screens == kEveryScreen) {
+        choices.everyEnabledScreen = true;
+    } else if (options.screens) {
         auto screens = readList("--screens", *options.screens, 0, kGridScreens - 1);
         if (!screens.value) return {std::nullopt, screens.error};
         choices.screens = std::move(screens.value);

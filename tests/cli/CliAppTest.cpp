@@ -35,7 +35,7 @@ TEST(CliApp, HelpListsEveryOptionWithItsDefault) {
     };
     const Case cases[] = {
         {"info", {"--json"}},
-        {"grid", {"--dmap", "--map"}},
+        {"grid", {"--dmap", "--map", "--json"}},
         {"render",
          {"--dmap", "--map", "--palette", "--layers", "--doors", "--no-doors", "--items",
           "--no-items", "--screens", "--exclude", "-o,--output", "--format", "--background",

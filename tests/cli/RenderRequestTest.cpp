@@ -210,6 +210,27 @@ TEST_F(RenderRequestTest, EachPassCanBeTurnedOff) {
     EXPECT_FALSE(request.doorsChecked);
 }
 
+// --screens all: every enabled box of the grid, not every number; --exclude
+// still leaves screens out.
+TEST_F(RenderRequestTest, ScreensAllDrawsEveryEnabledBox) {
+    RenderOptions dungeon;  // DMap 2's window: columns 0 to 7 of map 1, where 17 is invalid
+    dungeon.screens = "all";
+    std::vector<int> expected;
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            if (16 * row + column != 17) expected.push_back(16 * row + column);
+    EXPECT_EQ(drawn(validRequest(dungeon)), expected);
+
+    dungeon.exclude = "0-3";
+    expected.erase(expected.begin(), expected.begin() + 4);
+    EXPECT_EQ(drawn(validRequest(dungeon)), expected);
+
+    RenderOptions map;
+    map.map = "2";  // only screens 0 and 1 valid
+    map.screens = "all";
+    EXPECT_EQ(drawn(validRequest(map)), (std::vector<int>{0, 1}));
+}
+
 TEST_F(RenderRequestTest, ScreensReplaceTheProposalAndExcludeLeavesOut) {
     RenderOptions map;
     map.map = "1";
