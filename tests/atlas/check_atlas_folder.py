@@ -23,10 +23,9 @@ RENDER_DEFAULTS = ["--layers", "all", "--items", "--doors"]
 
 
 def grid_screens(cli, quest, *selection):
-    done = cli.run("grid", cli.path(quest), *selection)
+    done = cli.run("grid", cli.path(quest), *selection, "--json")
     assert done.returncode == 0, done.stderr
-    rows = done.stdout.splitlines()[:8]
-    return [16 * r + c for r, row in enumerate(rows) for c, mark in enumerate(row) if mark == "#"]
+    return json.loads(done.stdout)["proposal"]
 
 
 def check_chunks(path):
