@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "mapping/OutputSignals.h"
 #include "shell/AppModule.h"
 #include "shell/MessageLoop.h"
 #include "ui/MainDialog.h"
@@ -15,6 +16,7 @@ int startUpShowCommand(const STARTUPINFOA& info) {
 
 void startUp() {
     if (!GetCommandLineA()) ExitProcess(static_cast<UINT>(-1));
+    ignoreOutputSignals();
     STARTUPINFOA info{};
     info.cb = sizeof info;
     info.dwFlags = 0;

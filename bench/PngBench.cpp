@@ -1,7 +1,8 @@
 // Benchmarks of the picture outputs beside the bitmap: the largest job as a
 // PNG (16-bit, so 8-bit RGB, and with one palette, so paletted) against the
-// same job as the in-place bitmap, and the whole demo quest in one batch
-// (every DMap, then every map) as PNGs and as bitmaps.
+// same job as the in-place bitmap, the PNG stream alone on 1 and on 8
+// threads, and the whole demo quest in one batch (every DMap, then every map)
+// as PNGs and as bitmaps, on one thread and on one per core.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "bench/BenchQuests.h"
 #include "cli/CliApp.h"
 #include "cli/PictureFile.h"
+#include "png/PngStream.h"
 #include "quest/QuestExport.h"
 #include "render/Generate.h"
 #include "render/ImageRender.h"
@@ -69,11 +71,45 @@ void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int 
     state.counters["file_bytes"] = static_cast<double>(fs::file_size(output, error));
 }
 
-void demoBatch(benchmark::State& state, const char* batch, const char* format) {
+// The largest 16-bit job's rows as the PNG takes them, compressed into
+// memory on `threads` threads: the encoder's own time, without the render.
+void largestPngStream(benchmark::State& state, unsigned threads) {
+    const QuestExport& quest = largestExport();
+    MapImage image;
+    if (renderImage(quest, largestJobRequest(scratchPath("unused.png")), image).status !=
+        RenderStatus::Written)
+        return state.SkipWithError("the largest job does not render");
+    const PngImageHeader header{image.widthPx, image.heightPx, PngPixelFormat::Rgb8, {}, {}, {}};
+    std::vector<std::uint8_t> rows(pngRowBytes(header) * image.heightPx);
+    const std::size_t rowBytes = pngRowBytes(header);
+    for (std::uint32_t y = 0; y < image.heightPx; ++y)
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            rows[y * rowBytes + i] = static_cast<std::uint8_t>((image.rowFromTop(y)[i] & 63) << 2);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        PngStream stream(
+            header,
+            [&bytes](std::span<const std::uint8_t> part) {
+                bytes += part.size();
+                return true;
+            },
+            threads);
+        bool ok = stream.start();
+        for (std::uint32_t y = 0; ok && y < header.heightPx; ++y)
+            ok = stream.addRow(rows.data() + y * pngRowBytes(header));
+        if (!ok || !stream.finish()) return state.SkipWithError("the PNG stream failed");
+    }
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+
+// jobs 0: --jobs left to its default, a thread per core.
+void demoBatch(benchmark::State& state, const char* batch, const char* format, int jobs) {
     const std::string dir = scratchPath(std::string("batch-") + format);
-    const std::vector<std::string> arguments = {
-        "cartolux-cli", "render", demoQuestPath(), batch, "--output-dir", dir,
-        "--format",     format,   "--layers",      "all", "--items",      "--doors"};
+    std::vector<std::string> arguments = {"cartolux-cli", "render", demoQuestPath(), batch,
+                                          "--output-dir", dir,      "--format",      format,
+                                          "--layers",     "all",    "--items",       "--doors"};
+    if (jobs > 0) arguments.insert(arguments.end(), {"--jobs", std::to_string(jobs)});
     std::vector<const char*> argv;
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     for (auto _ : state) {
@@ -101,10 +137,16 @@ CARTOLUX_PICTURE_BENCH(largestJob, false, ImageFormat::Png, 1)->Name("largest_jo
 CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Bmp, 1)->Name("largest_job_8bit/bmp");
 CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Png, 1)->Name("largest_job_8bit/png");
 CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Png, 2)->Name("largest_job_8bit/png_scale_2");
-CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "png")->Name("demo_all_dmaps/png");
-CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "bmp")->Name("demo_all_dmaps/bmp");
-CARTOLUX_PICTURE_BENCH(demoBatch, "--all-maps", "png")->Name("demo_all_maps/png");
-CARTOLUX_PICTURE_BENCH(demoBatch, "--all-maps", "bmp")->Name("demo_all_maps/bmp");
+CARTOLUX_PICTURE_BENCH(largestPngStream, 1u)->Name("largest_job_16bit/png_stream_1_thread");
+CARTOLUX_PICTURE_BENCH(largestPngStream, 8u)->Name("largest_job_16bit/png_stream_8_threads");
+CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "png", 0)->Name("demo_all_dmaps/png");
+CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "png", 1)->Name("demo_all_dmaps/png/jobs:1");
+CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "bmp", 0)->Name("demo_all_dmaps/bmp");
+CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "bmp", 1)->Name("demo_all_dmaps/bmp/jobs:1");
+CARTOLUX_PICTURE_BENCH(demoBatch, "--all-maps", "png", 0)->Name("demo_all_maps/png");
+CARTOLUX_PICTURE_BENCH(demoBatch, "--all-maps", "png", 1)->Name("demo_all_maps/png/jobs:1");
+CARTOLUX_PICTURE_BENCH(demoBatch, "--all-maps", "bmp", 0)->Name("demo_all_maps/bmp");
+CARTOLUX_PICTURE_BENCH(demoBatch, "--all-maps", "bmp", 1)->Name("demo_all_maps/bmp/jobs:1");
 
 }  // namespace
 

@@ -1,8 +1,13 @@
 // Benchmarks of the two costs that matter: the largest render against the
 // floor of writing a file of the same size with no drawing, and opening an
-// export of 255 maps against one of a single map. The ratios are printed last.
+// export of 255 maps against one of a single map. The renders are measured
+// in process on memory-backed storage, and as whole processes of the command
+// line on the disk against a process that writes the floor's file there. The
+// ratios are printed last.
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +22,7 @@
 #include "mapping/FileMapping.h"
 #include "quest/QuestExport.h"
 #include "render/Generate.h"
+#include "tools/demo/DemoQuest.h"
 
 namespace cartolux::bench {
 
@@ -81,6 +87,90 @@ void floorOfLargestJob(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargestFileSize));
 }
 
+// A folder on the disk for the whole-process runs: CARTOLUX_BENCH_DISK_DIR, or
+// one beside the working folder; removed at exit.
+class DiskFolder {
+  public:
+    DiskFolder() {
+        const char* given = std::getenv("CARTOLUX_BENCH_DISK_DIR");
+        dir_ = fs::path(given ? given : fs::current_path()) /
+               ("cartolux-bench-disk-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    ~DiskFolder() {
+        std::error_code error;
+        fs::remove_all(dir_, error);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  private:
+    fs::path dir_;
+};
+
+std::string diskPath(const std::string& name) {
+    static DiskFolder folder;
+    return folder.path(name);
+}
+
+extern "C" char** environ;
+
+// Runs a program to its end; true when it exits with 0.
+bool runProcess(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const std::string& diskExport(Overlays overlays) {
+    static std::map<Overlays, std::string> paths;
+    std::string& path = paths[overlays];
+    if (path.empty()) {
+        path = diskPath(overlays == Overlays::Dense ? "dense.qsu" : "largest.qsu");
+        largestJobQuest(overlays).writeTo(path);
+    }
+    return path;
+}
+
+// cartolux-cli drawing the largest job (as largestJobRequest) onto the disk.
+void largestJobProcess(benchmark::State& state, Overlays overlays) {
+    const std::string output = diskPath("process.bmp");
+    const std::vector<std::string> command = {CARTOLUX_CLI_PROGRAM,
+                                              "render",
+                                              diskExport(overlays),
+                                              "--map",
+                                              "1",
+                                              "--dmap",
+                                              std::to_string(demo::dmap::kDungeon),
+                                              "--palette",
+                                              "own",
+                                              "--layers",
+                                              "all",
+                                              "--doors",
+                                              "--items",
+                                              "--screens",
+                                              "0-127",
+                                              "-o",
+                                              output};
+    for (auto _ : state)
+        if (!runProcess(command)) return state.SkipWithError("cartolux-cli failed");
+    std::error_code error;
+    if (fs::file_size(output, error) != kLargestFileSize)
+        state.SkipWithError("the largest job wrote a file of another size");
+}
+
+void floorProcess(benchmark::State& state) {
+    const std::vector<std::string> command = {CARTOLUX_FLOOR_PROGRAM, diskPath("floor.bmp"),
+                                              std::to_string(kLargestFileSize)};
+    for (auto _ : state)
+        if (!runProcess(command)) return state.SkipWithError("the floor process failed");
+}
+
 void openExport(benchmark::State& state) {
     const std::string& path = questFile(static_cast<std::uint8_t>(state.range(0)));
     for (auto _ : state) {
@@ -108,6 +198,24 @@ BENCHMARK_CAPTURE(largestJob, dense, Overlays::Dense)
     ->UseRealTime();
 BENCHMARK(floorOfLargestJob)
     ->Name("largest_job_floor")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(largestJobProcess, sparse, Overlays::Sparse)
+    ->Name("largest_job_process")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(largestJobProcess, dense, Overlays::Dense)
+    ->Name("largest_job_dense_layers_process")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(floorProcess)
+    ->Name("largest_job_floor_process")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true)
@@ -174,9 +282,17 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::printf("\nRatios of medians (real time):\n");
-    printRatio("largest job / its floor:", reporter.ratio("largest_job", "largest_job_floor"), 3.0);
+    std::printf("In process, on memory-backed storage (%s):\n",
+                cartolux::bench::scratchPath("").c_str());
+    printRatio("largest job / its floor:", reporter.ratio("largest_job", "largest_job_floor"), 1.5);
     printRatio("  the same, every overlay cell drawn:",
-               reporter.ratio("largest_job_dense_layers", "largest_job_floor"), 3.0);
+               reporter.ratio("largest_job_dense_layers", "largest_job_floor"), 1.5);
+    std::printf("Whole processes, on the disk (%s):\n", diskPath("").c_str());
+    printRatio("largest job / its floor:",
+               reporter.ratio("largest_job_process", "largest_job_floor_process"), 1.2);
+    printRatio("  the same, every overlay cell drawn:",
+               reporter.ratio("largest_job_dense_layers_process", "largest_job_floor_process"),
+               1.2);
     printRatio("open of 255 maps / open of 1 map:",
                reporter.ratio("open_export/maps:255", "open_export/maps:1"), 1.2);
     return 0;

@@ -211,6 +211,9 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
     if (!choices.quiet)
         out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
             << counts.failed << " failed\n";
+    // Once the export changed under its view every later picture fails at its
+    // first screen; the batch reports the export, not the outputs.
+    if (quest.changedWhileOpen()) return kExitExport;
     return counts.failed == 0 ? kExitDone : kExitOutput;
 }
 

@@ -79,6 +79,9 @@ RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& reques
     MapImage image;
     const RenderOutcome rendered = renderImage(quest, request, image, grid);
     if (rendered.status != RenderStatus::Written) return rendered;
+    // The 8-bit colour table is still read from the export while the file is
+    // written; a change caught up to here is not written at all.
+    if (quest.changedWhileOpen()) return {RenderStatus::ExportChanged, exportChangedError()};
     if (quest.mapping().isSameFile(request.outputPath))
         return {RenderStatus::CreateFailed, fileInUseError()};
     return format == ImageFormat::Png ? writePng(image, scale, request.outputPath, background)

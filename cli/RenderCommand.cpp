@@ -306,6 +306,14 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         case RenderStatus::NothingToDo:
             err << messageStart("render") << "Nothing to do\n";
             return kExitNothingToDo;
+        case RenderStatus::ExportChanged:
+            err << messageStart("render") << options.questPath << ": " << outcome.error.text
+                << '\n';
+            return kExitExport;
+        case RenderStatus::OutputChanged:
+            err << messageStart("render") << request.value->outputPath << ": " << outcome.error.text
+                << '\n';
+            return kExitOutput;
         default:
             break;
     }

@@ -1,5 +1,6 @@
 // Writes the seed corpus of the fuzz targets with our own quest builder:
-//   MakeSeeds FOLDER  ->  FOLDER/FuzzOpenAndSelect/*.qsu, FOLDER/FuzzRender/*.bin
+//   MakeSeeds FOLDER  ->  FOLDER/FuzzOpenAndSelect/*.qsu, FOLDER/FuzzRender/*.bin,
+//   and a folder of seeds for each other target
 // The seeds are small exports that reach every reader and every pass of the
 // renderer, with references both inside and outside their tables.
 
@@ -7,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tools/questbuilder/QuestBuilder.h"
 
@@ -100,6 +104,77 @@ bool write(const std::filesystem::path& path, const Bytes& bytes) {
     return static_cast<bool>(out);
 }
 
+// A picture seed of FuzzPngWriter and FuzzScaledBmp: form, width, height,
+// the main csets, then pixels.
+Bytes pictureSeed(std::uint8_t form, std::uint8_t width, std::uint8_t height) {
+    Bytes seed = {form, width, height};
+    for (int i = 0; i < 720; ++i) seed.push_back(static_cast<std::uint8_t>(i * 7 % 64));
+    for (int i = 0; i < 300; ++i) seed.push_back(static_cast<std::uint8_t>(i * 13 + i / 7));
+    return seed;
+}
+
+Bytes textSeed(std::string_view text) { return {text.begin(), text.end()}; }
+
+// A recipe of FuzzQuestRecipe: its first bytes as given, the rest from a
+// fixed sequence, long enough for every record it describes.
+Bytes recipeSeed(Bytes start, std::uint32_t seed) {
+    while (start.size() < 900) {
+        seed = seed * 1664525u + 1013904223u;
+        start.push_back(static_cast<std::uint8_t>(seed >> 24));
+    }
+    return start;
+}
+
+bool writeAll(const std::filesystem::path& folder,
+              const std::vector<std::pair<std::string, Bytes>>& seeds) {
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : seeds)
+        if (!write(folder / name, bytes)) return false;
+    return true;
+}
+
+// The seeds of the writer targets, the command line, the batch names and the recipes.
+bool writeWriterSeeds(const std::filesystem::path& root) {
+    bool ok = writeAll(root / "FuzzPngWriter", {{"indexed-scale-1.bin", pictureSeed(0x00, 15, 9)},
+                                                {"rgb-scale-1.bin", pictureSeed(0x01, 20, 3)},
+                                                {"indexed-scale-8.bin", pictureSeed(0x0E, 7, 5)},
+                                                {"rgb-scale-3.bin", pictureSeed(0x05, 4, 4)},
+                                                {"row-too-long.bin", pictureSeed(0x10, 3, 3)},
+                                                {"too-many-rows.bin", pictureSeed(0x21, 2, 2)},
+                                                {"too-few-rows.bin", pictureSeed(0x30, 2, 2)}});
+    ok = ok && writeAll(root / "FuzzScaledBmp", {{"8-bit-scale-1.bin", pictureSeed(0x00, 3, 9)},
+                                                 {"16-bit-scale-1.bin", pictureSeed(0x01, 2, 3)},
+                                                 {"8-bit-scale-8.bin", pictureSeed(0x0E, 1, 5)},
+                                                 {"16-bit-scale-5.bin", pictureSeed(0x09, 0, 4)}});
+    ok = ok &&
+         writeAll(root / "FuzzBatchNames", {{"grotto.bin", textSeed("\x0a\x0bGrotto")},
+                                            {"unsafe.bin", textSeed("\x01\x02  Stone/Keep: ?*  ")},
+                                            {"empty.bin", Bytes{0xFF, 0x00}},
+                                            {"latin-1.bin", textSeed("\x10\x11\xe9t\xe9 \xa0")}});
+    ok = ok &&
+         writeAll(root / "FuzzCommandLine",
+                  {{"render-map.txt", textSeed("render\nq.qsu\n--map\n1\n-o\np.bmp")},
+                   {"render-all.txt", textSeed("render\nq.qsu\n--scale\n2\n-o\nx.png\n--layers\n1-6"
+                                               "\n--doors\n--items\n--palette\nown")},
+                   {"batch-dmaps.txt", textSeed("render\nq.qsu\n--all-dmaps\n--format\npng\n"
+                                                "--output-dir\nd")},
+                   {"batch-maps.txt", textSeed("render\nq.qsu\n--all-maps\n--output-dir\nout\n"
+                                               "--palette\n1")},
+                   {"screens.txt", textSeed("render\nq.qsu\n--dmap\n0x0A\n--screens\n0,1\n"
+                                            "--exclude\n1\n-o\ns.bmp")},
+                   {"over-export.txt", textSeed("render\nq.qsu\n-o\nq.qsu")},
+                   {"short.txt", textSeed("render\nshort.qsu")},
+                   {"info.txt", textSeed("info\nq.qsu\n--json")},
+                   {"grid.txt", textSeed("grid\nq.qsu\n--map\n2")},
+                   {"help.txt", textSeed("render\n--help")}});
+    ok = ok && writeAll(root / "FuzzQuestRecipe",
+                        {{"two-maps-2x2.bin", recipeSeed({0xFF, 11, 7, 0x9A}, 1)},
+                         {"one-map-1x1.bin", recipeSeed({0x00, 3, 2, 0x05}, 2)},
+                         {"doors-right-edge.bin", recipeSeed({0x0E, 5, 5, 0x7F}, 3)},
+                         {"bottom-row.bin", recipeSeed({0x0B, 12, 8, 0x87}, 4)}});
+    return ok;
+}
+
 // A render seed: the selection bytes of FuzzRender, then the export.
 Bytes renderSeed(Bytes selection, const Bytes& quest) {
     selection.insert(selection.end(), quest.begin(), quest.end());
@@ -135,6 +210,7 @@ int main(int argc, char** argv) {
     // DMap mode on a DMap whose map the export does not hold, level palette 2.
     ok = ok && write(render / "missing-map.bin",
                      renderSeed({0x02, 0x01, 0, 1, 2, 0x00, 0x00, 0x00}, noMaps));
+    ok = ok && writeWriterSeeds(root);
     if (!ok) {
         std::fprintf(stderr, "MakeSeeds: cannot write the seeds under %s\n", argv[1]);
         return 1;

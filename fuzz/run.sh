@@ -4,7 +4,7 @@
 #   fuzz/run.sh TARGET [RUNS | SECONDSs]
 #   fuzz/run.sh --ci          (every target, 2000 runs each: the test command)
 #
-# TARGET is FuzzOpenAndSelect, FuzzRender or all. A plain number is a fixed
+# TARGET is one of the targets below, or all. A plain number is a fixed
 # number of runs (default 2000, what the test command uses); a number with an
 # "s" is a time limit, e.g. a ten-minute run:
 #
@@ -17,11 +17,15 @@
 set -eu
 
 cd "$(dirname "$0")/.."
+root=$(pwd)
+all_targets="FuzzOpenAndSelect FuzzRender FuzzQuestRecipe FuzzPngWriter FuzzScaledBmp FuzzCommandLine FuzzBatchNames"
 build=${CARTOLUX_FUZZ_BUILD:-build/fuzz}
+# Absolute: FuzzCommandLine works in a scratch folder of its own.
+case $build in /*) ;; *) build="$root/$build" ;; esac
 if [ "${1:-}" = --ci ]; then
   set -- all 2000
 fi
-target=${1:?usage: fuzz/run.sh FuzzOpenAndSelect|FuzzRender|all [RUNS|SECONDSs]}
+target=${1:?usage: fuzz/run.sh TARGET|all [RUNS|SECONDSs]; targets: $all_targets}
 limit=${2:-2000}
 
 # A fixed number of runs starts from the seeds alone each time; a timed run
@@ -36,7 +40,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 
 if [ "$target" = all ]; then
-  targets="FuzzOpenAndSelect FuzzRender"
+  targets=$all_targets
 else
   targets=$target
 fi
@@ -52,5 +56,5 @@ for name in $targets; do
   mkdir -p "$work" "$artifacts"
   echo "== $name ($budget)"
   CARTOLUX_FUZZ_OUTPUT_DIR=$output "$build/fuzz/$name" "$budget" -timeout=60 \
-    -rss_limit_mb=6144 -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$name"
+    -rss_limit_mb=6144 -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$root/fuzz/corpus/$name"
 done

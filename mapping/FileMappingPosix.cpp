@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "mapping/FileMapping.h"
+#include "mapping/ViewFaults.h"
 
 namespace cartolux {
 
@@ -90,6 +91,7 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
             return Failure::View;
         }
         handles->view = view;
+        watchView(view, handles->size, ViewAccess::ReadOnly);
     }
     error_ = {};
     handles_ = std::move(handles);
@@ -98,7 +100,7 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
 
 void ReadOnlyMapping::close() {
     if (!handles_) return;
-    if (handles_->view) ::munmap(handles_->view, handles_->size);
+    if (handles_->view) unmapWatchedView(handles_->view, handles_->size);
     closeFd(handles_->fd);
     handles_.reset();
 }
@@ -182,6 +184,12 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
         return Failure::View;
     }
     handles_->view = view;
+    watchView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
+#ifdef MADV_POPULATE_WRITE
+    // Every page is written: one call that faults them all in costs less than
+    // a fault per page. A kernel without it refuses, and the pages fault as usual.
+    ::madvise(view, static_cast<std::size_t>(size), MADV_POPULATE_WRITE);
+#endif
     return Failure::None;
 }
 
@@ -191,7 +199,7 @@ bool WritableMapping::release() {
         if (!takeOutputFault(OutputStep::Flush, failure) &&
             ::msync(handles_->view, static_cast<std::size_t>(size_), MS_SYNC) != 0)
             failure = lastSystemError();
-        ::munmap(handles_->view, static_cast<std::size_t>(size_));
+        unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
         handles_->view = nullptr;
     }
     // The data and the file's length reach the disk before the file takes
@@ -220,7 +228,7 @@ WritableMapping::Failure WritableMapping::close() {
 
 void WritableMapping::discard() {
     if (!handles_) return;
-    if (handles_->view) ::munmap(handles_->view, static_cast<std::size_t>(size_));
+    if (handles_->view) unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
     handles_->view = nullptr;
     closeFd(handles_->fd);
     handles_.reset();

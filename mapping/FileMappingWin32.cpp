@@ -5,6 +5,7 @@
 
 #include "mapping/FileMapping.h"
 #include "mapping/LongPathWin32.h"
+#include "mapping/ViewFaults.h"
 #include "mapping/WindowsHeaders.h"
 
 namespace cartolux {
@@ -102,6 +103,7 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
             CloseHandle(handles->file);
             return Failure::View;
         }
+        watchView(handles->view, handles->size, ViewAccess::ReadOnly);
     }
     error_ = {};
     handles_ = std::move(handles);
@@ -110,7 +112,7 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
 
 void ReadOnlyMapping::close() {
     if (!handles_) return;
-    if (handles_->view) UnmapViewOfFile(handles_->view);
+    if (handles_->view) unmapWatchedView(handles_->view, handles_->size);
     if (handles_->mapping) CloseHandle(handles_->mapping);
     if (handles_->file != INVALID_HANDLE_VALUE) CloseHandle(handles_->file);
     handles_.reset();
@@ -206,6 +208,7 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
         error_ = lastSystemError();
         return Failure::View;
     }
+    watchView(handles_->view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
     return Failure::None;
 }
 
@@ -214,7 +217,7 @@ bool WritableMapping::release() {
     if (handles_->view) {
         if (!takeOutputFault(OutputStep::Flush, failure) && !FlushViewOfFile(handles_->view, 0))
             failure = lastSystemError();
-        UnmapViewOfFile(handles_->view);
+        unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
         handles_->view = nullptr;
     }
     if (handles_->mapping) CloseHandle(handles_->mapping);
@@ -245,7 +248,7 @@ WritableMapping::Failure WritableMapping::close() {
 
 void WritableMapping::discard() {
     if (!handles_) return;
-    if (handles_->view) UnmapViewOfFile(handles_->view);
+    if (handles_->view) unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
     if (handles_->mapping) CloseHandle(handles_->mapping);
     if (handles_->file != INVALID_HANDLE_VALUE) CloseHandle(handles_->file);
     handles_.reset();

@@ -1,5 +1,7 @@
 #include "quest/QuestExport.h"
 
+#include "mapping/ViewFaults.h"
+
 namespace cartolux {
 
 namespace {
@@ -177,6 +179,8 @@ OpenResult QuestExport::locateSections(OpenResult result) {
     return result;
 }
 
+bool QuestExport::changedWhileOpen() const { return viewFaulted(mapping_.data()); }
+
 void QuestExport::close() {
     mapping_.close();
     view_ = nullptr;
@@ -203,16 +207,6 @@ ItemRecord QuestExport::item(std::uint8_t number) const {
 std::optional<MapScreen> QuestExport::screen(std::uint32_t map, std::uint32_t screen) const {
     if (!isOpen_ || map >= mapCount_ || screen >= kScreensPerMap) return std::nullopt;
     return MapScreen(view_ + sections_.maps + kMapScreenSize * (kScreensPerMap * map + screen));
-}
-
-std::optional<ComboRecord> QuestExport::combo(std::uint32_t number) const {
-    if (!isOpen_ || number >= comboCount_) return std::nullopt;
-    return ComboRecord(view_ + sections_.combos + kComboRecordSize * number);
-}
-
-std::optional<Tile> QuestExport::tile(std::uint32_t number) const {
-    if (!isOpen_ || number >= tileCount_) return std::nullopt;
-    return Tile(view_ + sections_.tiles + kTileSize * number);
 }
 
 std::optional<DoorComboSet> QuestExport::doorComboSet(std::uint32_t number) const {

@@ -65,6 +65,10 @@ class QuestExport {
     OpenResult openBytes(const std::uint8_t* data, std::size_t size, const std::string& name);
     void close();
     bool isOpen() const { return isOpen_; }
+    // True once another process truncated the mapped file under the view (or
+    // the system could not page it in): the part of the view past the fault
+    // reads as zeros from then on, so what was read since is not the export.
+    bool changedWhileOpen() const;
 
     const std::string& path() const { return path_; }
     const ReadOnlyMapping& mapping() const { return mapping_; }
@@ -91,8 +95,15 @@ class QuestExport {
     PaletteBlock palettes() const { return PaletteBlock(recordAt(sections_.palettes)); }
     // Screen s (0 to 135) of map m (0-based).
     std::optional<MapScreen> screen(std::uint32_t map, std::uint32_t screen) const;
-    std::optional<ComboRecord> combo(std::uint32_t number) const;
-    std::optional<Tile> tile(std::uint32_t number) const;
+    // Inline: the renderer looks up every cell of every layer.
+    std::optional<ComboRecord> combo(std::uint32_t number) const {
+        if (!isOpen_ || number >= comboCount_) return std::nullopt;
+        return ComboRecord(view_ + sections_.combos + kComboRecordSize * std::size_t{number});
+    }
+    std::optional<Tile> tile(std::uint32_t number) const {
+        if (!isOpen_ || number >= tileCount_) return std::nullopt;
+        return Tile(view_ + sections_.tiles + kTileSize * std::size_t{number});
+    }
     std::optional<DoorComboSet> doorComboSet(std::uint32_t number) const;
 
   private:

@@ -124,14 +124,15 @@ void paintCellByPlot(const PixelTarget& target, const CellPaint& cell, std::ptrd
 // the low and the high bytes of a cset's 5-5-5 words. Where colour 0 is
 // transparent, a mask of the zero colours keeps the bytes already stored.
 
-__attribute__((target("ssse3"))) __m128i tileRowColours(const std::uint8_t* source, bool mirrorX) {
+template <bool kMirrorX>
+__attribute__((target("ssse3"))) __m128i tileRowColours(const std::uint8_t* source) {
     const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source));
     const __m128i nibble = _mm_set1_epi8(0x0F);
     // Low nibble: the even pixel, high nibble: the odd one.
     const __m128i even = _mm_and_si128(bytes, nibble);
     const __m128i odd = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
     const __m128i colours = _mm_unpacklo_epi8(even, odd);
-    if (!mirrorX) return colours;
+    if constexpr (!kMirrorX) return colours;
     const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     return _mm_shuffle_epi8(colours, reverse);
 }
@@ -168,26 +169,30 @@ __attribute__((target("ssse3"))) __m128i csetBytes8(unsigned left, unsigned righ
     return _mm_unpacklo_epi64(l, r);
 }
 
-__attribute__((target("ssse3"))) void paint8Ssse3(const PixelTarget& target, const CellPaint& cell,
-                                                  std::ptrdiff_t topLeftIndex, bool transparent) {
+template <bool kTransparent, bool kMirrorX>
+__attribute__((target("ssse3"))) void paint8Ssse3Rows(const PixelTarget& target,
+                                                      const CellPaint& cell,
+                                                      std::ptrdiff_t topLeftIndex) {
     const __m128i halves[2] = {csetBytes8(cell.csets[0], cell.csets[1]),
                                csetBytes8(cell.csets[2], cell.csets[3])};
     const auto widthPx = static_cast<std::ptrdiff_t>(target.widthPx);
     const __m128i zero = _mm_setzero_si128();
     for (int y = 0; y < kCellPx; ++y) {
         const std::uint8_t* const source = cell.tile + 8 * (cell.mirrorY ? 15 - y : y);
-        if (transparent && isBlankRow(source)) continue;
-        const __m128i colours = tileRowColours(source, cell.mirrorX);
+        if (kTransparent && isBlankRow(source)) continue;
+        const __m128i colours = tileRowColours<kMirrorX>(source);
         __m128i drawn = _mm_or_si128(colours, halves[y < 8 ? 0 : 1]);
         auto* at = reinterpret_cast<__m128i*>(target.pixels + topLeftIndex - y * widthPx);
-        if (transparent)
+        if constexpr (kTransparent)
             drawn = keepWhere(_mm_cmpeq_epi8(colours, zero), _mm_loadu_si128(at), drawn);
         _mm_storeu_si128(at, drawn);
     }
 }
 
-__attribute__((target("ssse3"))) void paint16Ssse3(const PixelTarget& target, const CellPaint& cell,
-                                                   std::ptrdiff_t topLeftIndex, bool transparent) {
+template <bool kTransparent, bool kMirrorX>
+__attribute__((target("ssse3"))) void paint16Ssse3Rows(const PixelTarget& target,
+                                                       const CellPaint& cell,
+                                                       std::ptrdiff_t topLeftIndex) {
     WordTables tables[4];
     for (int quarter = 0; quarter < 4; ++quarter)
         tables[quarter] = wordTables(target.csets->words555(cell.csets[quarter]));
@@ -195,8 +200,8 @@ __attribute__((target("ssse3"))) void paint16Ssse3(const PixelTarget& target, co
     const __m128i zero = _mm_setzero_si128();
     for (int y = 0; y < kCellPx; ++y) {
         const std::uint8_t* const source = cell.tile + 8 * (cell.mirrorY ? 15 - y : y);
-        if (transparent && isBlankRow(source)) continue;
-        const __m128i colours = tileRowColours(source, cell.mirrorX);
+        if (kTransparent && isBlankRow(source)) continue;
+        const __m128i colours = tileRowColours<kMirrorX>(source);
         const WordTables& left = tables[y < 8 ? 0 : 2];
         const WordTables& right = tables[y < 8 ? 1 : 3];
         // Drawn pixels 0 to 7 in the left quarter's cset, 8 to 15 in the right's.
@@ -205,7 +210,7 @@ __attribute__((target("ssse3"))) void paint16Ssse3(const PixelTarget& target, co
         __m128i second = _mm_unpackhi_epi8(_mm_shuffle_epi8(right.low, colours),
                                            _mm_shuffle_epi8(right.high, colours));
         auto* at = reinterpret_cast<__m128i*>(target.pixels + 2 * (topLeftIndex - y * widthPx));
-        if (transparent) {
+        if constexpr (kTransparent) {
             const __m128i blank = _mm_cmpeq_epi8(colours, zero);
             first = keepWhere(_mm_unpacklo_epi8(blank, blank), _mm_loadu_si128(at), first);
             second = keepWhere(_mm_unpackhi_epi8(blank, blank), _mm_loadu_si128(at + 1), second);
@@ -221,8 +226,10 @@ __attribute__((target("avx2"))) __m256i bothLanes(__m128i low, __m128i high) {
 
 // Two rows at a time: the lanes hold rows y and y + 1, which lie in the same
 // quarters.
-__attribute__((target("avx2"))) void paint8Avx2(const PixelTarget& target, const CellPaint& cell,
-                                                std::ptrdiff_t topLeftIndex, bool transparent) {
+template <bool kTransparent, bool kMirrorX>
+__attribute__((target("avx2"))) void paint8Avx2Rows(const PixelTarget& target,
+                                                    const CellPaint& cell,
+                                                    std::ptrdiff_t topLeftIndex) {
     const __m128i top = csetBytes8(cell.csets[0], cell.csets[1]);
     const __m128i bottom = csetBytes8(cell.csets[2], cell.csets[3]);
     const __m256i halves[2] = {bothLanes(top, top), bothLanes(bottom, bottom)};
@@ -231,13 +238,13 @@ __attribute__((target("avx2"))) void paint8Avx2(const PixelTarget& target, const
     for (int y = 0; y < kCellPx; y += 2) {
         const std::uint8_t* const first = cell.tile + 8 * (cell.mirrorY ? 15 - y : y);
         const std::uint8_t* const second = cell.tile + 8 * (cell.mirrorY ? 14 - y : y + 1);
-        if (transparent && isBlankRow(first) && isBlankRow(second)) continue;
+        if (kTransparent && isBlankRow(first) && isBlankRow(second)) continue;
         const __m256i colours =
-            bothLanes(tileRowColours(first, cell.mirrorX), tileRowColours(second, cell.mirrorX));
+            bothLanes(tileRowColours<kMirrorX>(first), tileRowColours<kMirrorX>(second));
         __m256i drawn = _mm256_or_si256(colours, halves[y < 8 ? 0 : 1]);
         auto* upper = reinterpret_cast<__m128i*>(target.pixels + topLeftIndex - y * widthPx);
         auto* lower = reinterpret_cast<__m128i*>(target.pixels + topLeftIndex - (y + 1) * widthPx);
-        if (transparent)
+        if constexpr (kTransparent)
             drawn =
                 _mm256_blendv_epi8(drawn, bothLanes(_mm_loadu_si128(upper), _mm_loadu_si128(lower)),
                                    _mm256_cmpeq_epi8(colours, zero));
@@ -248,8 +255,10 @@ __attribute__((target("avx2"))) void paint8Avx2(const PixelTarget& target, const
 
 // One row at a time in one register: the low lane looks up drawn pixels 0 to
 // 7 in the left quarter's tables, the high lane pixels 8 to 15 in the right's.
-__attribute__((target("avx2"))) void paint16Avx2(const PixelTarget& target, const CellPaint& cell,
-                                                 std::ptrdiff_t topLeftIndex, bool transparent) {
+template <bool kTransparent, bool kMirrorX>
+__attribute__((target("avx2"))) void paint16Avx2Rows(const PixelTarget& target,
+                                                     const CellPaint& cell,
+                                                     std::ptrdiff_t topLeftIndex) {
     __m256i low[2], high[2];
     for (int half = 0; half < 2; ++half) {
         const WordTables left = wordTables(target.csets->words555(cell.csets[2 * half]));
@@ -261,14 +270,14 @@ __attribute__((target("avx2"))) void paint16Avx2(const PixelTarget& target, cons
     const __m256i zero = _mm256_setzero_si256();
     for (int y = 0; y < kCellPx; ++y) {
         const std::uint8_t* const source = cell.tile + 8 * (cell.mirrorY ? 15 - y : y);
-        if (transparent && isBlankRow(source)) continue;
-        const __m128i colours = tileRowColours(source, cell.mirrorX);
+        if (kTransparent && isBlankRow(source)) continue;
+        const __m128i colours = tileRowColours<kMirrorX>(source);
         const __m256i index = bothLanes(colours, _mm_srli_si128(colours, 8));
         const int half = y < 8 ? 0 : 1;
         __m256i words = _mm256_unpacklo_epi8(_mm256_shuffle_epi8(low[half], index),
                                              _mm256_shuffle_epi8(high[half], index));
         auto* at = reinterpret_cast<__m256i*>(target.pixels + 2 * (topLeftIndex - y * widthPx));
-        if (transparent) {
+        if constexpr (kTransparent) {
             const __m256i blank = _mm256_cmpeq_epi8(index, zero);
             words = _mm256_blendv_epi8(words, _mm256_loadu_si256(at),
                                        _mm256_unpacklo_epi8(blank, blank));
@@ -276,6 +285,24 @@ __attribute__((target("avx2"))) void paint16Avx2(const PixelTarget& target, cons
         _mm256_storeu_si256(at, words);
     }
 }
+
+// The painter for one form, its branches on transparency and mirroring made
+// once per cell instead of once per row.
+#define CARTOLUX_CELL_PAINTER(name)                                                          \
+    void name(const PixelTarget& target, const CellPaint& cell, std::ptrdiff_t topLeftIndex, \
+              bool transparent) {                                                            \
+        if (transparent)                                                                     \
+            cell.mirrorX ? name##Rows<true, true>(target, cell, topLeftIndex)                \
+                         : name##Rows<true, false>(target, cell, topLeftIndex);              \
+        else                                                                                 \
+            cell.mirrorX ? name##Rows<false, true>(target, cell, topLeftIndex)               \
+                         : name##Rows<false, false>(target, cell, topLeftIndex);             \
+    }
+CARTOLUX_CELL_PAINTER(paint8Ssse3)
+CARTOLUX_CELL_PAINTER(paint16Ssse3)
+CARTOLUX_CELL_PAINTER(paint8Avx2)
+CARTOLUX_CELL_PAINTER(paint16Avx2)
+#undef CARTOLUX_CELL_PAINTER
 
 PixelPath detectBestPath() {
     __builtin_cpu_init();

@@ -14,6 +14,9 @@ SystemError outputIsQuestError() { return fileInUseError(); }
 
 }  // namespace
 
+SystemError exportChangedError() { return {0, "the quest export changed while it was read"}; }
+SystemError outputChangedError() { return {0, "the output changed while it was written"}; }
+
 RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, request);
     if (!job) return {RenderStatus::NothingToDo, {}};
@@ -31,7 +34,17 @@ RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
         bitmap.writeColourTable(job->csets);
     }
     bitmap.fillBackground();
-    drawSelectedScreens(quest, *job, bitmap.pixelTarget(job->csets));
+    const bool drawn = drawSelectedScreens(quest, *job, bitmap.pixelTarget(job->csets));
+    // Checked before the file is flushed and reported: a fault caught in
+    // either view means the picture holds zeros where data should be.
+    if (!drawn || quest.changedWhileOpen()) {
+        bitmap.discard();
+        return {RenderStatus::ExportChanged, exportChangedError()};
+    }
+    if (bitmap.outputChanged()) {
+        bitmap.discard();
+        return {RenderStatus::OutputChanged, outputChangedError()};
+    }
     if (bitmap.close() != MapBitmap::Failure::None)
         return {RenderStatus::FinishFailed, bitmap.error()};
     return {RenderStatus::Written, {}};

@@ -44,7 +44,10 @@ RenderOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage&
     fillBackground(image);
     const PixelTarget target{image.pixels.data(), image.widthPx, image.heightPx,
                              image.bytesPerPixel(), &job.csets};
-    drawSelectedScreens(quest, job, target);
+    if (!drawSelectedScreens(quest, job, target) || quest.changedWhileOpen()) {
+        image.pixels = {};
+        return {RenderStatus::ExportChanged, exportChangedError()};
+    }
     image.csets = job.csets;
     return {RenderStatus::Written, {}};
 }
@@ -108,6 +111,10 @@ RenderOutcome writeBmp(const MapImage& image, int scale, const std::string& path
         enlargeRow(image, image.heightPx - 1 - row, RowFormat::Bitmap, scale, first);
         for (std::uint32_t k = 1; k < factor; ++k)
             std::copy_n(first, outRowBytes, first + std::size_t{k} * outRowBytes);
+    }
+    if (bitmap.outputChanged()) {
+        bitmap.discard();
+        return {RenderStatus::OutputChanged, outputChangedError()};
     }
     if (bitmap.close() != MapBitmap::Failure::None)
         return {RenderStatus::FinishFailed, bitmap.error()};

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "mapping/FileMapping.h"
+#include "mapping/ViewFaults.h"
 #include "render/CSetTable.h"
 #include "render/RenderOutcome.h"
 
@@ -127,6 +128,9 @@ class MapBitmap {
     // finish; the target stays as it was.
     void discard();
 
+    // True once a fault was caught in the file's view: another process
+    // truncated the file, and what was stored past that point is lost.
+    bool outputChanged() { return viewFaulted(file_.data()); }
     const SystemError& error() const { return file_.error(); }
     std::uint32_t widthPx() const { return widthPx_; }
     std::uint32_t heightPx() const { return heightPx_; }

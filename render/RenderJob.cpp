@@ -98,7 +98,7 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Render
     return job;
 }
 
-void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
+bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
     // Without memory for the screen buffer every pass draws straight into the
     // target, to the same bytes, only slower.
     const std::unique_ptr<ScreenBuffer> buffer(new (std::nothrow) ScreenBuffer);
@@ -117,8 +117,10 @@ void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTa
             if (job.switches.drawGrid)
                 drawGridOverlay(target, job.screenOrigin(row, column),
                                 static_cast<unsigned>(kGridColumns * row + column));
+            if (quest.changedWhileOpen()) return false;
         }
     }
+    return true;
 }
 
 std::ptrdiff_t RenderJob::screenOrigin(int row, int column) const {

@@ -67,7 +67,8 @@ struct RenderJob {
 // Draws every selected screen of the rectangle into `target`, row by row from
 // the top and left to right, switching a 16-bit run's cset table to each
 // screen's own level palette first. The bitmap's pixels and an in-memory image
-// are both drawn by it.
-void drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target);
+// are both drawn by it. Stops and gives false when the export changed under
+// its view (checked after each screen).
+bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target);
 
 }  // namespace cartolux

@@ -15,6 +15,8 @@ enum class RenderStatus {
     ViewFailed,     // bitmap: mapping a view of that mapping failed
     EncodeFailed,   // PNG: the encoder or writing the file failed
     OutOfMemory,    // the picture held in memory does not fit
+    ExportChanged,  // the export's file changed under its view while it was read
+    OutputChanged,  // the output's file changed under its view while it was written
     FinishFailed,   // flushing, closing or putting the file in place failed
 };
 
@@ -22,5 +24,9 @@ struct RenderOutcome {
     RenderStatus status = RenderStatus::Written;
     SystemError error;  // for the failures: the system's or the encoder's text
 };
+
+// The program's own texts for a file that changed under its view.
+SystemError exportChangedError();  // "the quest export changed while it was read"
+SystemError outputChangedError();  // "the output changed while it was written"
 
 }  // namespace cartolux

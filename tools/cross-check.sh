@@ -21,17 +21,31 @@ for d in $dmaps; do
   requests+=("--dmap $d --layers all --items --doors" "--dmap $d --palette main --layers 1,2")
 done
 
+# The command line's own exit codes: 0 written, 1 nothing to do, 2 usage,
+# 3 export refused, 4 output error. Anything else is a crash or a kill, which
+# never counts as agreement, even when both programs end the same way.
+known_exit() { [ "$1" -ge 0 ] && [ "$1" -le 4 ]; }
+
 failures=0
 i=0
 for request in "${requests[@]}"; do
   i=$((i + 1))
+  native_exit=0
   # shellcheck disable=SC2086
-  "$native/cli/cartolux-cli" render "$out/demo.qsu" $request -o "$out/native-$i.bmp" >/dev/null || true
+  "$native/cli/cartolux-cli" render "$out/demo.qsu" $request -o "$out/native-$i.bmp" >/dev/null \
+    || native_exit=$?
+  windows_exit=0
   # shellcheck disable=SC2086
   wine "$windows/cli/cartolux-cli.exe" render "Z:$(pwd)/$out/demo.qsu" $request \
-    -o "Z:$(pwd)/$out/windows-$i.bmp" >/dev/null 2>&1 || true
-  if [ ! -f "$out/native-$i.bmp" ] && [ ! -f "$out/windows-$i.bmp" ]; then
-    echo "same (nothing written by either): $request"
+    -o "Z:$(pwd)/$out/windows-$i.bmp" >/dev/null 2>&1 || windows_exit=$?
+  if ! known_exit "$native_exit" || ! known_exit "$windows_exit"; then
+    echo "CRASHED (exit $native_exit native, $windows_exit Windows): $request"
+    failures=$((failures + 1))
+  elif [ "$native_exit" -ne "$windows_exit" ]; then
+    echo "DIFFERENT exit codes ($native_exit native, $windows_exit Windows): $request"
+    failures=$((failures + 1))
+  elif [ ! -f "$out/native-$i.bmp" ] && [ ! -f "$out/windows-$i.bmp" ]; then
+    echo "same (exit $native_exit, nothing written by either): $request"
   elif cmp -s "$out/native-$i.bmp" "$out/windows-$i.bmp"; then
     echo "same bytes: $request"
   else

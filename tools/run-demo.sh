@@ -12,19 +12,8 @@ root=$(pwd)
 build="$root/build/demo-release"
 out="$root/build/demo"
 
-# What the native build needs: cmake, a C++20 compiler, make, CLI11 and zlib.
-missing=()
-command -v cmake >/dev/null || missing+=(cmake)
-command -v g++ >/dev/null || missing+=(g++)
-command -v make >/dev/null || missing+=(make)
-[ -e /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
-[ -e /usr/include/zlib.h ] || missing+=(zlib1g-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing ${missing[*]} ..."
-    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-    "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+# What the native build and the demo need, installed where missing.
+tools/setup-debian.sh demo
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCARTOLUX_TESTS=OFF -DCARTOLUX_BENCHMARKS=OFF >/dev/null

@@ -8,7 +8,8 @@ set -euo pipefail
 demo_packages=(cmake make g++ libcli11-dev zlib1g-dev libjs-leaflet)
 all_packages=("${demo_packages[@]}" googletest libbenchmark-dev libstb-dev clang-14
               libclang-rt-14-dev g++-mingw-w64-x86-64 wine wine64 xvfb xauth x11-apps
-              imagemagick python3 python3-pil chromium chromium-driver python3-selenium)
+              imagemagick python3 python3-pil chromium chromium-driver python3-selenium
+              clang-format git)
 
 case "${1:-all}" in
   demo) wanted=("${demo_packages[@]}") ;;
@@ -26,6 +27,9 @@ done
 echo "Installing: ${missing[*]}"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
-  "${missing[@]}"
+# Another installer at work (an unattended upgrade, a second run of this
+# script) holds the package manager's lock; wait for it instead of failing.
+wait_for_lock=(-o DPkg::Lock::Timeout=600)
+"${as_root[@]}" apt-get "${wait_for_lock[@]}" update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_for_lock[@]}" install -y -qq \
+  --no-install-recommends "${missing[@]}"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native suite (warnings as errors),
-# the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, short
-# fuzz runs, and the Windows cross build with its tests, the window's included,
-# under Wine on a virtual display.
+# Builds everything and runs every test: the format check, the native suite
+# (warnings as errors), the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, short fuzz runs, and the Windows cross build with
+# its tests, the window's included, under Wine on a virtual display. Every step
+# always runs; a missing tool or file fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,6 +12,9 @@ jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 tools/setup-debian.sh all
 
 step() { printf '\n=== %s\n' "$*"; }
+
+step "format of the tracked C++ files"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 step "native build and tests"
 cmake --preset debug -DCARTOLUX_WERROR=ON >/dev/null
@@ -29,12 +33,10 @@ cmake --preset sanitize -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize -j "$jobs"
 
-if [ -f fuzz/run.sh ]; then
-  step "fuzz targets, short runs over the seed corpus"
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs"
-  fuzz/run.sh --ci
-fi
+step "fuzz targets, short runs over the seed corpus"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+fuzz/run.sh --ci
 
 step "Windows cross build and its tests under Wine"
 export WINEDEBUG=-all WINEPREFIX="$root/build/wine-prefix"
@@ -45,16 +47,14 @@ xvfb-run -a wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_
 wineserver -w
 cmake --preset windows -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
+# In parallel; the tests that drive windows share the display's focus and
+# take turns (their RESOURCE_LOCK).
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs"
 
-if [ -f tools/cross-check.sh ]; then
-  step "the Windows build renders the same bytes as the native build"
-  tools/cross-check.sh
-fi
+step "the Windows build renders the same bytes as the native build"
+tools/cross-check.sh
 
-if [ -f tools/png-cross-check.sh ]; then
-  step "the Windows build's PNGs show the same pixels as the native build's"
-  NATIVE=build/debug WINDOWS=build/windows tools/png-cross-check.sh
-fi
+step "the Windows build's PNGs show the same pixels as the native build's"
+NATIVE=build/debug WINDOWS=build/windows tools/png-cross-check.sh
 
 step "all tests passed"

@@ -34,6 +34,8 @@ MessageSpec renderReport(const RenderOutcome& outcome, const std::string& output
         case RenderStatus::FinishFailed:
         case RenderStatus::EncodeFailed:
         case RenderStatus::OutOfMemory:
+        case RenderStatus::ExportChanged:
+        case RenderStatus::OutputChanged:
             break;
     }
     return {outcome.error.text, kGeneralErrorTitle, MessageIcon::Warning};

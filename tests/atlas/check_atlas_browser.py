@@ -69,6 +69,9 @@ class Viewer:
             "return [...document.querySelectorAll('.screen-label [data-screen]')]"
             ".map(e => e.textContent);")
 
+    def window_marks(self):
+        return self.driver.execute_script("return document.querySelectorAll('.screen-window').length;")
+
     def details(self):
         return self.driver.find_element(By.ID, "details").text
 
@@ -116,12 +119,19 @@ def check_demo(viewer, description):
     natural = [first["picture"]["width"], first["picture"]["height"]]
     expect(shown["natural"] == natural, f"natural size {shown['natural']}, expected {natural}")
     expect([round(v) for v in shown["drawn"]] == natural, f"drawn at {shown['drawn']}, not 1:1")
+    smoothing = viewer.driver.execute_script(
+        "return getComputedStyle(document.querySelector('img.atlas-picture')).imageRendering;")
+    expect(smoothing == "pixelated", f"the picture is drawn with {smoothing}")
 
     viewer.choose(second["id"])
     expect(viewer.picture()["src"].endswith(second["picture"]["file"]), "the DMap did not change")
     map_entry = description["maps"][1]
     viewer.choose(map_entry["id"])
     expect(viewer.picture()["src"].endswith(map_entry["picture"]["file"]), "the map did not change")
+    viewer.driver.find_element(By.ID, "grid").click()
+    wait_until(lambda: viewer.labels(), "no labels on a map's grid")
+    expect(viewer.window_marks() == 0, "a map has no DMap window to mark")
+    viewer.driver.find_element(By.ID, "grid").click()
 
     # The grid on and off, with the label of a known screen.
     viewer.choose(first["id"])
@@ -130,6 +140,7 @@ def check_demo(viewer, description):
     grid.click()
     known = first["picture"]["screens"][-1]
     wait_until(lambda: known["hex"] in viewer.labels(), f"no label {known['hex']} with the grid on")
+    expect(viewer.window_marks() == 1, "the DMap's window of screens is not marked")
     expect("grid=1" in viewer.fragment(), "the fragment does not hold the grid")
     grid.click()
     wait_until(lambda: viewer.labels() == [], "labels stay with the grid off")

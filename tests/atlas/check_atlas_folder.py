@@ -102,19 +102,21 @@ def main():
     parser.add_argument("--writer", required=True)
     parser.add_argument("--demo-maker", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--quests", nargs="*", default=["demo", "odd-names", "no-dmaps", "empty"],
+                        help="the test quests to check (each run of a program under Wine is slow)")
     args = parser.parse_args()
     cli = Program(args.cli, args.cli_emulator)
     work = Path(tempfile.mkdtemp(prefix="atlas-folder-", dir=args.work if Path(args.work).is_dir() else None))
     try:
         quests = make_quests(Program(args.writer, args.cli_emulator),
                              Program(args.demo_maker, args.cli_emulator), work)
-        for name, quest in quests.items():
-            description = check_quest(cli, quest, work)
+        for name in args.quests:
+            description = check_quest(cli, quests[name], work)
             print(f"{name}: {len(description['dmaps'])} DMaps, {len(description['maps'])} maps agree")
-        odd = check_quest(cli, quests["odd-names"], work)
-        names = [d["name"] for d in odd["dmaps"]]
-        assert names == ["<img src=x onerror=alert(1)> & \"quotes\"", "Caf\u00e9 / Nord\\S\u00fcd?",
-                         "   "], names
+            if name == "odd-names":
+                names = [d["name"] for d in description["dmaps"]]
+                assert names == ["<img src=x onerror=alert(1)> & \"quotes\"",
+                                 "Caf\u00e9 / Nord\\S\u00fcd?", "   "], names
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

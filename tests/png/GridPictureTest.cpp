@@ -11,6 +11,7 @@
 
 #include "tests/cli/CliTestSupport.h"
 #include "tests/png/PngTestSupport.h"
+#include "tests/support/Files.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux::cli {
@@ -149,6 +150,19 @@ TEST_F(GridPictureTest, LinesLieOnScreenBoundariesAndLabelsNameTheMapScreens) {
             }
         }
     }
+}
+
+// A batch draws the grid as a single render does.
+TEST_F(GridPictureTest, BatchPicturesCarryTheSameGrid) {
+    const std::string single = folder_ / "single.png";
+    const std::string batch = folder_ / "batch";
+    const auto singleRun =
+        testing_support::runWith({"render", questPath_, "--map", "1", "--grid", "-o", single});
+    ASSERT_EQ(singleRun.exitCode, 0) << singleRun.err;
+    const auto batchRun = testing_support::runWith(
+        {"render", questPath_, "--all-maps", "--grid", "--format", "png", "--output-dir", batch});
+    ASSERT_EQ(batchRun.exitCode, 0) << batchRun.err;
+    EXPECT_TRUE(test::readFile(single) == test::readFile(batch + "/map-001.png"));
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "png/PngStream.h"
@@ -103,6 +105,41 @@ TEST(PngStream, EveryThreadCountGivesTheSameFileShowingTheRows) {
             EXPECT_TRUE(encode(header, rows, threads) == single);
         }
     }
+}
+
+// CRC-32 of the PNG chunks, bit by bit: a reading that shares nothing with
+// the writer's.
+std::uint32_t crc32Of(const std::uint8_t* bytes, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 |
+           at[3];
+}
+
+TEST(PngStream, EveryChunkCarriesTheCrcOfItsTypeAndData) {
+    // Several bands: the first IDAT opens the stream, the last closes it.
+    const PngImageHeader header{4096, 200, PngPixelFormat::Rgb8, {}, {}, {}};
+    const std::vector<std::uint8_t> file = encode(header, rowsOf(header), 4);
+    std::vector<std::string> types;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::size_t length = bigEndian32(&file[at]);
+        ASSERT_LE(at + 12 + length, file.size());
+        types.emplace_back(reinterpret_cast<const char*>(&file[at + 4]), 4);
+        EXPECT_EQ(bigEndian32(&file[at + 8 + length]), crc32Of(&file[at + 4], 4 + length))
+            << "chunk " << types.size() - 1 << " " << types.back();
+        at += 12 + length;
+    }
+    ASSERT_GE(types.size(), 4u);
+    EXPECT_EQ(types.front(), "IHDR");
+    EXPECT_EQ(types.back(), "IEND");
+    EXPECT_GT(std::count(types.begin(), types.end(), "IDAT"), 2);
 }
 
 TEST(PngStream, ASinkThatFailsStopsTheStreamWithoutItsText) {

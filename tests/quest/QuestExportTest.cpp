@@ -118,30 +118,19 @@ TEST(QuestExportVersion, OrdersByVersionThenBuild) {
     }
 }
 
-TEST(QuestExportVersion, RealFilesGiveTheSameOutcomes) {
-    struct Case {
-        std::int16_t version;
-        std::uint8_t build;
-        OpenOutcome outcome;
-    };
-    const Case cases[] = {
-        {0x0191, 200, OpenOutcome::RefusedTooOld}, {0x0192, 181, OpenOutcome::RefusedTooOld},
-        {0x0192, 182, OpenOutcome::Accepted},      {0x0192, 183, OpenOutcome::Accepted},
-        {0x0192, 184, OpenOutcome::AcceptedNewer}, {0x0193, 1, OpenOutcome::AcceptedNewer},
-        {-2, 183, OpenOutcome::RefusedTooOld},
-    };
+// Opening a file goes through the same rule as the bytes above; a refused file
+// is let go at once.
+TEST(QuestExportVersion, AFileOfAnOlderVersionIsRefusedAndLetGo) {
     TempFile file("version.qsu");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "version " << c.version << " build " << int{c.build});
-        ASSERT_TRUE(versioned(c.version, c.build).writeTo(file.path()));
-        QuestExport quest;
-        const OpenResult result = quest.open(file.path());
-        EXPECT_EQ(result.outcome, c.outcome);
-        EXPECT_EQ(quest.isOpen(), result.accepted());
-        EXPECT_EQ(quest.path(), result.accepted() ? file.path() : "");
-        EXPECT_EQ(quest.mapping().isOpen(), result.accepted());
-        EXPECT_EQ(result.fileName, "version.qsu");
-    }
+    ASSERT_TRUE(versioned(0x0192, 181).writeTo(file.path()));
+    QuestExport quest;
+    const OpenResult result = quest.open(file.path());
+    EXPECT_EQ(result.outcome, OpenOutcome::RefusedTooOld);
+    EXPECT_EQ(openFailureText(result), kTooOldText);
+    EXPECT_EQ(result.fileName, "version.qsu");
+    EXPECT_FALSE(quest.isOpen());
+    EXPECT_EQ(quest.path(), "");
+    EXPECT_FALSE(quest.mapping().isOpen());
 }
 
 TEST(QuestExportVersion, IsAppliedBeforeTheSectionsAreChecked) {
@@ -350,6 +339,8 @@ TEST(QuestExportOpen, ASecondOpenClosesTheFirstEvenWhenItFails) {
     QuestExport quest;
     ASSERT_TRUE(quest.open(file.path()).accepted());
     ASSERT_TRUE(quest.screen(0, 0));
+    EXPECT_EQ(quest.path(), file.path());
+    EXPECT_TRUE(quest.mapping().isOpen());
 
     EXPECT_EQ(quest.open(file.folder() / "missing.qsu").outcome, OpenOutcome::Failed);
     EXPECT_FALSE(quest.isOpen());

@@ -4,35 +4,12 @@
 namespace cartolux::test {
 namespace {
 
-TEST(DoorStyleTest, EveryDoorValue) {
-    for (int value = 0; value < 256; ++value) {
-        SCOPED_TRACE(value);
-        const std::optional<DoorStyle> style = doorStyle(static_cast<std::uint8_t>(value));
-        switch (value) {
-            case 1:
-            case 2:
-            case 4:
-            case 10:
-            case 14: {
-                ASSERT_TRUE(style);
-                EXPECT_EQ(style->kind, DoorKind::Plain);
-                const int entry = value == 1 ? 5 : value == 2 ? 1 : value == 10 ? 3 : 2;
-                EXPECT_EQ(style->entry, entry);
-                break;
-            }
-            case 6:
-                ASSERT_TRUE(style);
-                EXPECT_EQ(style->kind, DoorKind::Extended);
-                EXPECT_EQ(style->entry, 8);
-                break;
-            case 8:
-                ASSERT_TRUE(style);
-                EXPECT_EQ(style->kind, DoorKind::Single);
-                break;
-            default:
-                EXPECT_FALSE(style);
-        }
-    }
+// Which values draw a door at all; what each one draws is checked by its pixels below.
+TEST(DoorStyleTest, OnlyTheSevenDoorValuesHaveAStyle) {
+    std::vector<int> withStyle;
+    for (int value = 0; value < 256; ++value)
+        if (doorStyle(static_cast<std::uint8_t>(value))) withStyle.push_back(value);
+    EXPECT_EQ(withStyle, (std::vector<int>{1, 2, 4, 6, 8, 10, 14}));
 }
 
 class DoorsTest : public RenderTest {

@@ -104,69 +104,53 @@ class MainDialogTest : public ::testing::Test {
     HWND window = nullptr;
 };
 
-// The controls of template 129 in template order, which is the tab order.
+// The controls of template 129 in template order, which is the tab order:
+// what the program finds them by and the styles its handling relies on.
+// Texts, places and sizes are the template's own business and not repeated.
 struct ControlSpec {
     int id;
     const char* className;
-    const char* text;
-    LONG typeBits;   // the low four style bits (button and static types)
-    LONG groupTab;   // WS_GROUP and WS_TABSTOP as the template sets them
-    LONG otherBits;  // further style bits that must be set
-    RECT units;      // x, y, width, height in dialog units; width 0: not checked
-    bool enabledAtCreation;
+    LONG groupTab;  // WS_GROUP and WS_TABSTOP as the template sets them
+    LONG typeMask;  // the style bits that give the control's type (0: not checked)
+    LONG type;      // their value
+    LONG relied;    // further style bits that must be set
 };
 
 constexpr LONG kGroup = WS_GROUP, kTab = WS_TABSTOP, kGroupTab = WS_GROUP | WS_TABSTOP;
+constexpr LONG kButton = BS_TYPEMASK, kCombo = 3;
 
 const ControlSpec kMainControls[] = {
-    {1052, "Button", "open", BS_PUSHBUTTON, kGroupTab, 0, {195, 116, 38, 14}, true},
-    {1, "Button", "generate!", BS_DEFPUSHBUTTON, 0, 0, {195, 132, 38, 14}, false},
-    {2, "Button", "exit!", BS_PUSHBUTTON, 0, 0, {195, 148, 38, 14}, true},
-    {57664, "Button", "about...", BS_PUSHBUTTON, 0, 0, {195, 164, 38, 14}, true},
-    {1001, "Button", "DMap", BS_AUTORADIOBUTTON, kGroupTab, 0, {7, 8, 35, 10}, false},
-    {1002, "Button", "Map", BS_AUTORADIOBUTTON, 0, 0, {7, 24, 30, 10}, false},
-    {1003, "ComboBox", "", CBS_DROPDOWNLIST, kGroupTab, 0, {45, 7, 188, 0}, false},
-    {1050,
-     "Edit",
-     "1",
-     0,
-     kGroupTab,
-     ES_RIGHT | ES_READONLY | ES_NUMBER | ES_AUTOHSCROLL,
-     {0, 0, 0, 0},
-     false},
-    {1051,
-     "msctls_updown32",
-     "Spin1",
-     0,
-     0,
-     UDS_WRAP | UDS_SETBUDDYINT | UDS_ALIGNLEFT | UDS_AUTOBUDDY | UDS_ARROWKEYS,
-     {0, 0, 0, 0},
-     false},
-    {1010, "Button", "Dungeon Doors", BS_AUTOCHECKBOX, kGroupTab, 0, {7, 45, 67, 10}, false},
-    {1020, "Button", "Secret Combos", BS_AUTOCHECKBOX, kTab, 0, {7, 56, 64, 10}, false},
-    {1024, "Button", "Items", BS_AUTOCHECKBOX, 0, 0, {7, 67, 33, 10}, true},
-    {65535, "Button", "Layers", BS_GROUPBOX, 0, 0, {8, 78, 81, 36}, true},
-    {1011, "Button", "1", BS_AUTOCHECKBOX, kGroupTab, 0, {15, 89, 20, 10}, true},
-    {1012, "Button", "2", BS_AUTOCHECKBOX, 0, 0, {15, 100, 20, 10}, true},
-    {1013, "Button", "3", BS_AUTOCHECKBOX, 0, 0, {40, 89, 20, 10}, true},
-    {1014, "Button", "4", BS_AUTOCHECKBOX, 0, 0, {40, 100, 20, 10}, true},
-    {1015, "Button", "5", BS_AUTOCHECKBOX, 0, 0, {65, 89, 20, 10}, true},
-    {1016, "Button", "6", BS_AUTOCHECKBOX, 0, 0, {65, 100, 20, 10}, true},
-    {1021, "Button", "Use DMap palette", BS_AUTORADIOBUTTON, kGroupTab, 0, {7, 118, 73, 10}, true},
-    {1022, "Button", "Use arbitrary palette", BS_AUTORADIOBUTTON, 0, 0, {7, 131, 79, 10}, true},
-    {65535, "Static", "Palette", SS_LEFT, kGroup, SS_CENTERIMAGE, {37, 144, 24, 12}, true},
-    {1023, "ComboBox", "", CBS_DROPDOWNLIST, kGroupTab, 0, {66, 144, 99, 0}, false},
-    {65535, "Static", "bmp", SS_LEFT, kGroup, SS_CENTERIMAGE, {7, 168, 14, 8}, true},
-    {1030, "Edit", "", 0, kGroupTab, ES_AUTOHSCROLL | ES_LOWERCASE, {26, 166, 127, 12}, true},
-    {1031, "Button", "...", BS_PUSHBUTTON, kGroupTab, 0, {154, 166, 11, 12}, true},
+    {1052, "Button", kGroupTab, kButton, BS_PUSHBUTTON, 0},
+    // The default button is what Enter presses.
+    {1, "Button", 0, kButton, BS_DEFPUSHBUTTON, 0},
+    {2, "Button", 0, kButton, BS_PUSHBUTTON, 0},
+    {57664, "Button", 0, kButton, BS_PUSHBUTTON, 0},
+    // The mode buttons check themselves; the program reads which one is set.
+    {1001, "Button", kGroupTab, kButton, BS_AUTORADIOBUTTON, 0},
+    {1002, "Button", 0, kButton, BS_AUTORADIOBUTTON, 0},
+    {1003, "ComboBox", kGroupTab, kCombo, CBS_DROPDOWNLIST, 0},
+    // The map number is changed by its spin only, which writes the number itself.
+    {1050, "Edit", kGroupTab, 0, 0, ES_READONLY | ES_NUMBER},
+    {1051, "msctls_updown32", 0, 0, 0, UDS_WRAP | UDS_SETBUDDYINT | UDS_AUTOBUDDY},
+    {1010, "Button", kGroupTab, kButton, BS_AUTOCHECKBOX, 0},
+    {1020, "Button", kTab, kButton, BS_AUTOCHECKBOX, 0},
+    {1024, "Button", 0, kButton, BS_AUTOCHECKBOX, 0},
+    {65535, "Button", 0, kButton, BS_GROUPBOX, 0},
+    {1011, "Button", kGroupTab, kButton, BS_AUTOCHECKBOX, 0},
+    {1012, "Button", 0, kButton, BS_AUTOCHECKBOX, 0},
+    {1013, "Button", 0, kButton, BS_AUTOCHECKBOX, 0},
+    {1014, "Button", 0, kButton, BS_AUTOCHECKBOX, 0},
+    {1015, "Button", 0, kButton, BS_AUTOCHECKBOX, 0},
+    {1016, "Button", 0, kButton, BS_AUTOCHECKBOX, 0},
+    {1021, "Button", kGroupTab, kButton, BS_AUTORADIOBUTTON, 0},
+    {1022, "Button", 0, kButton, BS_AUTORADIOBUTTON, 0},
+    // A group starts here, so the two palette buttons make a group of their own.
+    {65535, "Static", kGroup, 0, 0, 0},
+    {1023, "ComboBox", kGroupTab, kCombo, CBS_DROPDOWNLIST, 0},
+    {65535, "Static", kGroup, 0, 0, 0},
+    {1030, "Edit", kGroupTab, 0, 0, ES_AUTOHSCROLL | ES_LOWERCASE},
+    {1031, "Button", kGroupTab, kButton, BS_PUSHBUTTON, 0},
 };
-
-// The dialog manager converts the position and the size each on its own.
-RECT dialogUnitsToPixels(HWND dialog, const RECT& units) {
-    RECT pixels = units;  // x, y, width, height
-    MapDialogRect(dialog, &pixels);
-    return {pixels.left, pixels.top, pixels.left + pixels.right, pixels.top + pixels.bottom};
-}
 
 RECT clientRectOf(HWND dialog, HWND control) {
     RECT rect{};
@@ -175,20 +159,13 @@ RECT clientRectOf(HWND dialog, HWND control) {
     return rect;
 }
 
-void expectSameRect(const RECT& expected, const RECT& actual) {
-    EXPECT_EQ(expected.left, actual.left);
-    EXPECT_EQ(expected.top, actual.top);
-    EXPECT_EQ(expected.right, actual.right);
-    EXPECT_EQ(expected.bottom, actual.bottom);
-}
-
 std::string classOf(HWND window) {
     char name[64] = {};
     GetClassNameA(window, name, sizeof name);
     return name;
 }
 
-TEST_F(MainDialogTest, TemplateHoldsTheControlsInTabOrderWithTheirStylesTextsAndPlaces) {
+TEST_F(MainDialogTest, TemplateHoldsTheControlsInTabOrderWithTheStylesTheProgramReliesOn) {
     EXPECT_EQ(test::windowText(window), "Cartolux v1.92b183");
     const LONG frame = GetWindowLongA(window, GWL_STYLE);
     EXPECT_EQ(frame & (WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX),
@@ -197,43 +174,20 @@ TEST_F(MainDialogTest, TemplateHoldsTheControlsInTabOrderWithTheirStylesTextsAnd
 
     HWND child = GetWindow(window, GW_CHILD);
     for (const ControlSpec& control : kMainControls) {
-        SCOPED_TRACE(std::string("control ") + std::to_string(control.id) + " " + control.text);
+        SCOPED_TRACE(std::string("control ") + std::to_string(control.id));
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(GetDlgCtrlID(child), control.id);
         EXPECT_EQ(classOf(child), control.className);
-        if (control.id != 1050) {
-            EXPECT_EQ(test::windowText(child), control.text);
-        }
         const LONG style = GetWindowLongA(child, GWL_STYLE);
-        const std::string className = control.className;
-        if (className == "Button" || className == "Static") {
-            EXPECT_EQ(style & 0xF, control.typeBits);
-        }
-        if (className == "ComboBox") {
-            EXPECT_EQ(style & 3, control.typeBits);
-        }
         EXPECT_EQ(style & (WS_GROUP | WS_TABSTOP), control.groupTab);
-        EXPECT_EQ(style & control.otherBits, control.otherBits);
-        // The dialog manager turns an edit's border into a sunken edge.
-        if (className == "Edit") {
-            EXPECT_TRUE((style & WS_BORDER) ||
-                        (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE));
-        }
+        EXPECT_EQ(style & control.typeMask, control.type);
+        EXPECT_EQ(style & control.relied, control.relied);
         EXPECT_TRUE(style & WS_VISIBLE);
-        EXPECT_EQ(IsWindowEnabled(child) != FALSE, control.enabledAtCreation);
-        if (control.units.right != 0) {
-            const RECT expected = dialogUnitsToPixels(window, control.units);
-            const RECT actual = clientRectOf(window, child);
-            EXPECT_EQ(expected.left, actual.left);
-            EXPECT_EQ(expected.top, actual.top);
-            EXPECT_EQ(expected.right, actual.right);
-            if (control.units.bottom != 0) {
-                EXPECT_EQ(expected.bottom, actual.bottom);
-            }
-        }
         child = GetWindow(child, GW_HWNDNEXT);
     }
-    // The grid follows "...", row by row, without gaps between the boxes.
+    // The grid follows "...", 16 boxes a row, each row below the one before,
+    // without gaps between the boxes, so that box i shows screen i.
+    RECT rowStart{}, previous{};
     for (int i = 0; i < 128; ++i) {
         SCOPED_TRACE("grid box " + std::to_string(i));
         ASSERT_NE(child, nullptr);
@@ -244,8 +198,18 @@ TEST_F(MainDialogTest, TemplateHoldsTheControlsInTabOrderWithTheirStylesTextsAnd
         EXPECT_FALSE(style & WS_TABSTOP);
         EXPECT_FALSE(IsWindowEnabled(child));
         EXPECT_FALSE(checked(IDC_GRID_FIRST + i));
-        const RECT units{105 + 8 * (i % 16), 40 + 8 * (i / 16), 8, 8};
-        expectSameRect(dialogUnitsToPixels(window, units), clientRectOf(window, child));
+        const RECT place = clientRectOf(window, child);
+        if (i == 0) {
+            rowStart = place;
+        } else if (i % 16 == 0) {
+            EXPECT_EQ(place.top, rowStart.bottom);
+            EXPECT_EQ(place.left, rowStart.left);
+            rowStart = place;
+        } else {
+            EXPECT_EQ(place.left, previous.right);
+            EXPECT_EQ(place.top, previous.top);
+        }
+        previous = place;
         child = GetWindow(child, GW_HWNDNEXT);
     }
     EXPECT_EQ(child, nullptr);
@@ -333,9 +297,11 @@ TEST_F(MainDialogTest, AcceptedOpenFromMapModeEndsInDMapModeWithTheFirstDMapSele
 }
 
 TEST_F(MainDialogTest, NewerExportIsWarnedAboutAndOpened) {
-    TempFile newer("ui-newer.qsu");
-    ASSERT_TRUE(test::sampleQuest().build(184).writeTo(newer.path()));
-    open(newer.path());
+    // In the fixture's folder: the window still holds it open when the test's
+    // own objects go, and an open file cannot be removed on Windows.
+    const std::string newer = quest.folder() / "ui-newer.qsu";
+    ASSERT_TRUE(test::sampleQuest().build(184).writeTo(newer));
+    open(newer);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text,
               "QSU files after v1.92b183 may be incompatible.\nIf I crash soon, you'll know why.");

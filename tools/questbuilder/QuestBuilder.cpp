@@ -194,6 +194,12 @@ QuestBuilder& QuestBuilder::levelPaletteName(int palette, std::string_view name)
 
 Bytes QuestBuilder::bytes() const {
     Bytes out;
+    bytesInto(out);
+    return out;
+}
+
+void QuestBuilder::bytesInto(Bytes& out) const {
+    out.clear();
     out.reserve(kHeaderSize + leadRecords.size() + doorComboSets.size() + dmaps.size() +
                 afterDMaps.size() + items.size() + afterItems.size() + maps.size() + combos.size() +
                 palettes.size() + tiles.size() + trailer.size() + 8);
@@ -213,7 +219,6 @@ Bytes QuestBuilder::bytes() const {
     appendU16(out, tiles.size() / kTileSize);
     append(out, tiles);
     append(out, trailer);
-    return out;
 }
 
 bool QuestBuilder::writeTo(const std::string& path) const {

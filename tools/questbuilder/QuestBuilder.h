@@ -211,6 +211,8 @@ class QuestBuilder {
 
     // The export's bytes, counts taken from the sections' sizes.
     Bytes bytes() const;
+    // The same into `out`, whose storage is reused (for fuzzing loops).
+    void bytesInto(Bytes& out) const;
     // Writes the export to `path`; false when the file cannot be written.
     bool writeTo(const std::string& path) const;
 

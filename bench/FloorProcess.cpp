@@ -1,0 +1,26 @@
+// The floor of a whole render process: a process that creates, sizes, maps,
+// fills, flushes and closes a file of the given size, and nothing else.
+//   cartolux_floor_process PATH SIZE
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "mapping/FileMapping.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: cartolux_floor_process PATH SIZE\n");
+        return 2;
+    }
+    const std::uint64_t size = std::strtoull(argv[2], nullptr, 10);
+    cartolux::WritableMapping file;
+    if (file.create(argv[1]) != cartolux::WritableMapping::Failure::None ||
+        file.setSize(size) != cartolux::WritableMapping::Failure::None) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], file.error().text.c_str());
+        return 1;
+    }
+    std::memset(file.data(), 0x7C, size);
+    file.close();
+    return 0;
+}
