@@ -51,18 +51,27 @@ std::string joined(const fs::path& folder, const std::string& relative) {
     return (folder / fs::path(relative)).string();
 }
 
-// Writes `size` bytes to `path`, replacing what it held; the error names the
+// Writes `size` bytes to `path`, replacing what it held only once the new
+// bytes are complete: they go to a file beside it first, which then takes
+// its name, so a failure leaves the old file as it was. The error names the
 // file and the cause.
 std::string writeFile(const std::string& path, const void* bytes, std::size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return path + ": " + std::strerror(errno);
+    const std::string partial = path + ".partial";
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    if (!file) return partial + ": " + std::strerror(errno);
     const bool written = std::fwrite(bytes, 1, size, file) == size;
     const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
-    if (written && closed) return {};
-    const std::string cause = std::strerror(written ? errno : writeError);
-    std::remove(path.c_str());
-    return path + ": " + cause;
+    if (!written || !closed) {
+        const std::string cause = std::strerror(written ? errno : writeError);
+        std::remove(partial.c_str());
+        return path + ": " + cause;
+    }
+    std::error_code error;
+    fs::rename(partial, path, error);
+    if (!error) return {};
+    std::remove(partial.c_str());
+    return path + ": " + error.message();
 }
 
 std::string makeFolder(const fs::path& folder) {

@@ -52,7 +52,7 @@ MapImage pictureOf(ByteReader& reader, bool rgb) {
 void expectedColour(const MapImage& image, std::uint32_t x, std::uint32_t y, std::uint8_t* rgb) {
     const std::uint8_t* row = image.rowFromTop(y);
     if (image.bitsPerPixel == 8) {
-        const Rgb6 colour = image.tableColour(row[x]);
+        const Rgb6 colour = image.csets.tableColour(row[x]);
         rgb[0] = static_cast<std::uint8_t>(colour.red << 2);
         rgb[1] = static_cast<std::uint8_t>(colour.green << 2);
         rgb[2] = static_cast<std::uint8_t>(colour.blue << 2);

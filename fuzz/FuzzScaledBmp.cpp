@@ -74,7 +74,7 @@ void checkPixels(const MapImage& image, std::uint32_t factor, std::vector<std::u
             const std::uint8_t* shown = decoded->at(x, y);
             const std::uint32_t source = x / factor;
             if (image.bitsPerPixel == 8) {
-                const Rgb6 colour = image.tableColour(row[source]);
+                const Rgb6 colour = image.csets.tableColour(row[source]);
                 const std::uint8_t expected[3] = {static_cast<std::uint8_t>(colour.red << 2),
                                                   static_cast<std::uint8_t>(colour.green << 2),
                                                   static_cast<std::uint8_t>(colour.blue << 2)};

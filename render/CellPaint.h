@@ -20,7 +20,7 @@ struct CellPaint {
     const std::uint8_t* tile = nullptr;  // 16 rows of 8 bytes; none: nothing to draw
     bool mirrorX = false;
     bool mirrorY = false;
-    std::array<unsigned, 4> csets{};
+    std::array<std::uint8_t, 4> csets{};
 };
 
 // Paints `cell` with its top-left pixel at `topLeftIndex`; colour 0 is

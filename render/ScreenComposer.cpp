@@ -14,12 +14,13 @@ namespace {
 // bottom-left, bottom-right): the cell's cset, shifted by the combo's signed
 // 4-bit offset where the quarter's bit is set. Only the low four bits count,
 // so the offset may be added unsigned.
-std::array<unsigned, 4> quarterCsets(std::uint8_t cellCset, std::uint8_t csetFlags) {
-    const unsigned shifted = (cellCset + (csetFlags & 15u)) & 15u;
-    const unsigned plain = cellCset & 15u;
-    std::array<unsigned, 4> csets{};
+std::array<std::uint8_t, 4> quarterCsets(std::uint8_t cellCset, std::uint8_t csetFlags) {
+    const auto shifted = static_cast<std::uint8_t>((cellCset + (csetFlags & 15u)) & 15u);
+    const auto plain = static_cast<std::uint8_t>(cellCset & 15u);
+    std::array<std::uint8_t, 4> csets{};
     for (int quarter = 0; quarter < 4; ++quarter)
-        csets[quarter] = (csetFlags & (0x10u << quarter)) ? shifted : plain;
+        csets[static_cast<std::size_t>(quarter)] =
+            (csetFlags & (0x10u << quarter)) ? shifted : plain;
     return csets;
 }
 
@@ -86,11 +87,22 @@ void copyScreenRows(std::uint8_t* to, std::ptrdiff_t toOrigin, std::ptrdiff_t to
                     from + (fromOrigin - y * fromWidth) * bytesPerPixel, rowBytes);
 }
 
+// Field by field into place: a whole record built aside and copied in would
+// be read back before its parts have all been written.
 void resolveLayer(const QuestExport& quest, const MapScreen& cells,
                   std::array<CellPaint, kScreenCells>& resolved) {
-    for (int cell = 0; cell < kScreenCells; ++cell)
-        resolved[static_cast<std::size_t>(cell)] =
-            resolveCell(quest, cells.combo(cell), cells.cset(cell));
+    for (int cell = 0; cell < kScreenCells; ++cell) {
+        CellPaint& paint = resolved[static_cast<std::size_t>(cell)];
+        paint.tile = nullptr;
+        const std::optional<ComboRecord> combo = quest.combo(cells.combo(cell));
+        if (!combo) continue;
+        const std::optional<Tile> tile = quest.tile(combo->tile());
+        if (!tile) continue;
+        paint.tile = tile->bytes();
+        paint.mirrorX = (combo->flip() & 1) != 0;
+        paint.mirrorY = (combo->flip() & 2) != 0;
+        paint.csets = quarterCsets(cells.cset(cell), combo->csetFlags());
+    }
 }
 
 // The passes in the order of drawPasses, into the buffer; then the buffer is

@@ -57,4 +57,7 @@ tools/cross-check.sh
 step "the Windows build's PNGs show the same pixels as the native build's"
 NATIVE=build/debug WINDOWS=build/windows tools/png-cross-check.sh
 
+step "the Windows build writes the same atlas as the native build"
+NATIVE=build/debug WINDOWS=build/windows tools/atlas-cross-check.sh
+
 step "all tests passed"

@@ -164,5 +164,18 @@ TEST_F(AtlasCommandTest, OutputFolderThatIsAFileIsReportedByItsPath) {
     EXPECT_EQ(readText(out), "the user's file");
 }
 
+// A file of the page that cannot be replaced: the run says which, and the
+// file it would have replaced and the folder keep what they held.
+TEST_F(AtlasCommandTest, PageFileThatCannotBeReplacedIsReportedAndKept) {
+    const std::string out = pathOf("atlas");
+    const std::string blocked = (fs::path(out) / "quest.js").string();
+    fs::create_directories(fs::path(blocked) / "the user's notes");
+    const CliRun run = atlas(out);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.err.find("cartolux-cli atlas: " + blocked + ": "), 0u) << run.err;
+    EXPECT_TRUE(fs::is_directory(fs::path(blocked) / "the user's notes"));
+    EXPECT_FALSE(fs::exists(blocked + ".partial"));
+}
+
 }  // namespace
 }  // namespace cartolux::cli

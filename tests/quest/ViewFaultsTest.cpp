@@ -24,6 +24,24 @@ using test::TempFile;
 
 constexpr std::size_t kFileSize = 64 * 1024;
 
+// How an unwatched fault ends the process: by the signal itself, or, in a
+// build with AddressSanitizer, whose handler comes before the default one, by
+// the sanitizer's report of the fault and its exit.
+#if defined(__SANITIZE_ADDRESS__)
+#define CARTOLUX_WITH_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CARTOLUX_WITH_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef CARTOLUX_WITH_ADDRESS_SANITIZER
+const auto kEndedByTheFault = ::testing::ExitedWithCode(1);
+constexpr const char* kFaultReport = "AddressSanitizer: BUS";
+#else
+const auto kEndedByTheFault = ::testing::KilledBySignal(SIGBUS);
+constexpr const char* kFaultReport = "";
+#endif
+
 std::vector<std::uint8_t> patternBytes() {
     std::vector<std::uint8_t> bytes(kFileSize);
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -85,12 +103,11 @@ TEST(ViewFaults, AFaultOutsideEveryWatchedViewStillEndsTheProcess) {
         {
             const int fd = ::open(file.path().c_str(), O_RDONLY);
             void* own = ::mmap(nullptr, kFileSize, PROT_READ, MAP_SHARED, fd, 0);
-            if (own == MAP_FAILED || ::ftruncate(::open(file.path().c_str(), O_RDWR), 0) != 0)
-                std::_Exit(1);
+            if (own == MAP_FAILED || ::truncate(file.path().c_str(), 0) != 0) std::_Exit(2);
             const volatile std::uint8_t* unwatched = static_cast<const std::uint8_t*>(own);
-            std::_Exit(unwatched[kFileSize - 1]);
+            std::_Exit(unwatched[kFileSize - 1] == 0 ? 3 : 4);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        kEndedByTheFault, kFaultReport);
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+// The cartolux-cli program itself, run as a child process (POSIX): the
+// signals the system sends a writer and two runs that write one output.
+// A file-size limit and a pipe whose reader has gone end the run with exit
+// 4 and the system's text for the failed write (EFBIG, EPIPE), not by
+// SIGXFSZ or SIGPIPE, and no file is left but the output's.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mapping/SystemError.h"
+#include "tests/hardening/HardeningQuests.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
+
+namespace cartolux::hardening {
+namespace {
+
+using test::contentsOf;
+using test::readText;
+using test::writeFile;
+
+constexpr int kExitOutput = 4;
+
+// A map of four screens whose tiles are noise, so that its pictures do not
+// compress to a few bytes: a PNG of it is far larger than a pipe holds.
+std::string noisyQuest() {
+    QuestBuilder quest;
+    quest.mapCount(1).comboCount(4).tileCount(4);
+    std::mt19937 random(13);
+    for (int t = 0; t < 4; ++t)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                quest.tile(t).pixel(x, y, static_cast<std::uint8_t>(random() % 16));
+    for (int c = 0; c < 4; ++c) quest.combo(c).tile(static_cast<std::uint16_t>(c));
+    for (int cset = 0; cset < 15; ++cset)
+        for (int c = 0; c < 16; ++c)
+            quest.mainCSet(cset).colour(c, static_cast<std::uint8_t>(random() % 64),
+                                        static_cast<std::uint8_t>(random() % 64),
+                                        static_cast<std::uint8_t>(random() % 64));
+    for (const int s : {0, 1, 2, 3}) {
+        auto screen = quest.screen(0, s);
+        screen.valid();
+        for (int cell = 0; cell < 176; ++cell)
+            screen.cell(cell, static_cast<std::uint16_t>(random() % 4),
+                        static_cast<std::uint8_t>(random() % 15));
+    }
+    return asText(quest.bytes());
+}
+
+struct ProgramRun {
+    int status = -1;  // as waitpid gives it
+    std::string err;
+};
+
+// What a child does between fork and exec: limits, streams.
+struct ChildSetUp {
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    int standardOutput = -1;  // a descriptor to put in place of standard output
+};
+
+pid_t startProgram(const std::vector<std::string>& arguments, const std::string& errPath,
+                   const ChildSetUp& setUp) {
+    std::vector<char*> argv;
+    std::string program = CARTOLUX_CLI_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    // The child: as a shell would start it, signals at their defaults.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{setUp.fileSizeLimit, setUp.fileSizeLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) ::dup2(err, 2);
+    if (setUp.standardOutput >= 0) ::dup2(setUp.standardOutput, 1);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+ProgramRun waitFor(pid_t child, const std::string& errPath) {
+    ProgramRun run;
+    ::waitpid(child, &run.status, 0);
+    run.err = readText(errPath);
+    return run;
+}
+
+ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& errPath,
+                      const ChildSetUp& setUp = {}) {
+    return waitFor(startProgram(arguments, errPath, setUp), errPath);
+}
+
+testing::AssertionResult exitedWith(const ProgramRun& run, int code) {
+    if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == code)
+        return testing::AssertionSuccess();
+    if (WIFSIGNALED(run.status))
+        return testing::AssertionFailure()
+               << "ended by signal " << WTERMSIG(run.status) << "; " << run.err;
+    return testing::AssertionFailure() << "exit " << WEXITSTATUS(run.status) << "; " << run.err;
+}
+
+class ProgramRuns : public ::testing::Test {
+  protected:
+    ProgramRuns()
+        : quest_(noisyQuest()),
+          questPath_(folder_ / "quest.qsu"),
+          outFolder_(folder_ / "out"),
+          errPath_(folder_ / "err.txt") {
+        EXPECT_TRUE(writeFile(questPath_, quest_));
+        std::filesystem::create_directories(outFolder_);
+    }
+
+    std::vector<std::string> render(const std::string& output,
+                                    std::vector<std::string> extra = {}) const {
+        std::vector<std::string> arguments = {"render", questPath_, "--map", "1", "-o", output};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return arguments;
+    }
+
+    test::TestFolder folder_;
+    std::string quest_;
+    std::string questPath_;
+    std::string outFolder_;
+    std::string errPath_;
+};
+
+TEST_F(ProgramRuns, AFileSizeLimitIsAnOutputError) {
+    const struct {
+        const char* name;
+        const char* fileName;
+        std::vector<std::string> extra;
+    } cases[] = {
+        {"bitmap", "old.bmp", {}},
+        {"enlarged bitmap", "old.bmp", {"--scale", "2"}},
+        {"PNG", "old.png", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = outFolder_ + "/" + c.fileName;
+        const std::string old(1000, 'o');  // far below the limit
+        ASSERT_TRUE(writeFile(output, old));
+        ChildSetUp setUp;
+        setUp.fileSizeLimit = 64 * 1024;
+        const ProgramRun run = runProgram(render(output, c.extra), errPath_, setUp);
+        EXPECT_TRUE(exitedWith(run, kExitOutput));
+        EXPECT_NE(run.err.find(systemErrorText(EFBIG)), std::string::npos) << run.err;
+        EXPECT_LE(contentsOf(outFolder_).size(), 1u);
+    }
+}
+
+TEST_F(ProgramRuns, APipeClosedEarlyIsAnOutputError) {
+    const std::string pipePath = folder_ / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipePath.c_str(), 0600), 0);
+    // The reader is there before the writer opens the pipe, reads the start
+    // of the picture and goes.
+    // Close-on-exec: the program must not hold a reader of its own.
+    const int reader = ::open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const pid_t child = startProgram(render(pipePath, {"--format", "png"}), errPath_, {});
+    ::fcntl(reader, F_SETFL, 0);
+    // Until the program opens its end a read finds no writer and gives 0.
+    char start[8] = {};
+    std::size_t got = 0;
+    for (int wait = 0; got < sizeof start && wait < 30000; ++wait) {
+        const ssize_t n = ::read(reader, start + got, sizeof start - got);
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else
+            ::usleep(1000);
+    }
+    EXPECT_EQ(std::string(start + 1, 3), "PNG");
+    ::close(reader);
+    const ProgramRun run = waitFor(child, errPath_);
+    EXPECT_TRUE(exitedWith(run, kExitOutput));
+    EXPECT_NE(run.err.find(systemErrorText(EPIPE)), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace cartolux::hardening
