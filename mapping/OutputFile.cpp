@@ -106,6 +106,10 @@ SystemError prepareOutput(const std::string& target, OutputTarget& output) {
     return {};
 }
 
+bool isStreamTarget(const std::string& target) {
+    return !target.empty() && output::isStream(output::resolvedTarget(target));
+}
+
 SystemError explainCreateFailure(const OutputTarget& output, SystemError error) {
     if (output::isRefusal(error.code) && output::isWritableFile(output.path))
         error.text += ": the folder takes no new file, though " + output.path +

@@ -22,6 +22,10 @@ struct OutputTarget {
 // a new temporary file. Creates nothing. Code 0 on success.
 SystemError prepareOutput(const std::string& target, OutputTarget& output);
 
+// True when `target` is an existing device or pipe: something a picture can
+// be streamed into, as it is written, but neither mapped nor replaced whole.
+bool isStreamTarget(const std::string& target);
+
 // The error to report when creating output.temporaryPath failed with
 // `error`: the system's text, and a word more when only the folder refused
 // while the picture there could be written over in place (which is not done:

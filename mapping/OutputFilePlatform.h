@@ -16,6 +16,8 @@ std::string resolvedTarget(const std::string& target);
 // Code 0 when `target` is missing or a regular file; else why it cannot take
 // a picture (a folder, a device or a pipe).
 SystemError checkTargetKind(const std::string& target);
+// True when `target` is an existing device or pipe.
+bool isStream(const std::string& target);
 // True when `path` is an existing file this process may open for writing.
 bool isWritableFile(const std::string& path);
 // True when `code` says the system refused the access (permissions, policy).

@@ -32,6 +32,12 @@ SystemError checkTargetKind(const std::string& target) {
     return {};
 }
 
+bool isStream(const std::string& target) {
+    struct stat info {};
+    return ::stat(target.c_str(), &info) == 0 &&
+           (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
 bool isWritableFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&

@@ -54,6 +54,18 @@ bool namesADevice(const std::string& target) {
 // replaced, so the name given is the name used.
 std::string resolvedTarget(const std::string& target) { return target; }
 
+bool isStream(const std::string& target) {
+    if (namesADevice(target)) return true;
+    if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    HANDLE file =
+        CreateFileA(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    return type != FILE_TYPE_DISK && type != FILE_TYPE_UNKNOWN;
+}
+
 SystemError checkTargetKind(const std::string& target) {
     if (namesADevice(target)) return notAFileError();
     const DWORD attributes = GetFileAttributesA(target.c_str());

@@ -20,10 +20,15 @@ struct PngWriter::Encoder {
     virtual bool finish(SystemError& error) = 0;
 };
 
-// Creates the new file `path` exclusively (it must not exist) and writes
-// everything before the first row. On failure returns Create or Encode with
-// `error` set, and holds nothing; the caller removes the file.
-PngWriter::Failure openPngEncoder(const std::string& path, const PngImageHeader& header,
+// How the encoder opens `path`: a new file, created exclusively (it must not
+// exist); or a device or pipe that takes the bytes as they come.
+enum class PngTarget { NewFile, Stream };
+
+// Opens `path` and writes everything before the first row. On failure
+// returns Create or Encode with `error` set, and holds nothing; the caller
+// removes a new file.
+PngWriter::Failure openPngEncoder(const std::string& path, PngTarget target,
+                                  const PngImageHeader& header,
                                   std::unique_ptr<PngWriter::Encoder>& encoder, SystemError& error);
 
 }  // namespace cartolux

@@ -37,10 +37,19 @@ PngWriter::Failure PngWriter::create(const std::string& path, const PngImageHead
     error_ = {};
     if (header.widthPx == 0 || header.heightPx == 0)
         return fail(Failure::Usage, {0, "A PNG image needs a width and a height of at least 1"});
+    // A device or a pipe takes the bytes as they are made; a file is made
+    // beside its target and replaces it at finish.
     OutputTarget output;
-    error_ = prepareOutput(path, output);
-    if (error_.code != 0) return Failure::Create;
-    const Failure failure = openPngEncoder(output.temporaryPath, header, encoder_, error_);
+    const bool stream = isStreamTarget(path);
+    if (stream) {
+        output.path = path;
+    } else {
+        error_ = prepareOutput(path, output);
+        if (error_.code != 0) return Failure::Create;
+    }
+    const Failure failure =
+        openPngEncoder(stream ? path : output.temporaryPath,
+                       stream ? PngTarget::Stream : PngTarget::NewFile, header, encoder_, error_);
     if (failure != Failure::None) {
         encoder_.reset();
         if (failure == Failure::Create) error_ = explainCreateFailure(output, error_);
@@ -75,7 +84,7 @@ PngWriter::Failure PngWriter::finish() {
     SystemError error;
     if (!encoder_->finish(error)) return fail(Failure::Encode, std::move(error));
     encoder_.reset();
-    error = replaceTarget(output_);
+    if (!output_.temporaryPath.empty()) error = replaceTarget(output_);
     output_ = {};
     if (error.code != 0) return fail(Failure::Encode, std::move(error));
     return Failure::None;

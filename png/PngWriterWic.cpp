@@ -55,7 +55,7 @@ class WicEncoder final : public PngWriter::Encoder {
         if (comInitialised_) CoUninitialize();
     }
 
-    PngWriter::Failure open(const std::string& path, const PngImageHeader& header,
+    PngWriter::Failure open(const std::string& path, PngTarget target, const PngImageHeader& header,
                             SystemError& error) {
         HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         comInitialised_ = SUCCEEDED(result);  // S_FALSE too: it must be balanced
@@ -64,9 +64,13 @@ class WicEncoder final : public PngWriter::Encoder {
                                   IID_PPV_ARGS(&factory_));
         if (FAILED(result)) return failed(result, error);
         if (FAILED(result = factory_->CreateStream(&stream_))) return failed(result, error);
-        result = SHCreateStreamOnFileEx(longPathOf(path).c_str(),
-                                        STGM_WRITE | STGM_SHARE_DENY_WRITE | STGM_FAILIFTHERE,
-                                        FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, &file_);
+        // A new file only if it does not exist, no other writer allowed; a
+        // device as it is.
+        const DWORD mode = target == PngTarget::NewFile
+                               ? STGM_WRITE | STGM_SHARE_DENY_WRITE | STGM_FAILIFTHERE
+                               : STGM_WRITE | STGM_SHARE_DENY_NONE;
+        result = SHCreateStreamOnFileEx(longPathOf(path).c_str(), mode, FILE_ATTRIBUTE_NORMAL,
+                                        target == PngTarget::NewFile, nullptr, &file_);
         if (SUCCEEDED(result)) result = stream_->InitializeFromIStream(file_);
         if (FAILED(result)) {
             error = errorOf(result);
@@ -206,11 +210,12 @@ class WicEncoder final : public PngWriter::Encoder {
 
 }  // namespace
 
-PngWriter::Failure openPngEncoder(const std::string& path, const PngImageHeader& header,
+PngWriter::Failure openPngEncoder(const std::string& path, PngTarget target,
+                                  const PngImageHeader& header,
                                   std::unique_ptr<PngWriter::Encoder>& encoder,
                                   SystemError& error) {
     auto wic = std::make_unique<WicEncoder>();
-    const PngWriter::Failure failure = wic->open(path, header, error);
+    const PngWriter::Failure failure = wic->open(path, target, header, error);
     if (failure == PngWriter::Failure::None) encoder = std::move(wic);
     return failure;
 }

@@ -379,6 +379,7 @@ TEST_F(OutputFaults, EachFaultsMessageNamesTheProgramThePathAndTheCause) {
         std::string output;
         std::string cause;  // the system's words on POSIX; any words elsewhere
         bool made = true;
+        std::string pngCause = "";  // where a PNG, streamed into a device or pipe, meets another
     };
     const Case cases[] = {
         {"a folder that does not exist", folder_ / "missing" + "/map", "no such file or directory"},
@@ -388,8 +389,10 @@ TEST_F(OutputFaults, EachFaultsMessageNamesTheProgramThePathAndTheCause) {
          "the output file is the open quest export", fs::exists(folder_ / "hard")},
         {"the export through a symbolic link", folder_ / "link",
          "the output file is the open quest export", fs::is_symlink(folder_ / "link")},
-        {"a named pipe", folder_ / "pipe", "the output is a device or a pipe, not a file", hasPipe},
-        {"a device", device, "the output is a device or a pipe, not a file"},
+        {"a named pipe", folder_ / "pipe", "the output is a device or a pipe, not a file", hasPipe,
+         "no such device or address"},
+        {"a device", device, "the output is a device or a pipe, not a file", true,
+         "no space left on device"},
     };
     for (const Case& c : cases) {
         if (!c.made) continue;
@@ -400,7 +403,8 @@ TEST_F(OutputFaults, EachFaultsMessageNamesTheProgramThePathAndTheCause) {
             const std::string start = "cartolux-cli render: cannot write " + c.output + ": ";
             EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
 #ifndef _WIN32
-            EXPECT_EQ(run.err, start + c.cause + "\n");
+            const bool png = std::string(format) == "png";
+            EXPECT_EQ(run.err, start + (png && !c.pngCause.empty() ? c.pngCause : c.cause) + "\n");
 #else
             EXPECT_GT(run.err.size(), start.size() + 1) << run.err;
 #endif

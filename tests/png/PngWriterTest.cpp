@@ -159,23 +159,25 @@ TEST_F(PngWriterTest, WrongRowsFailAndRemoveTheFile) {
 }
 
 #ifndef _WIN32
-// A device, also through a link, and a named pipe cannot be replaced whole:
-// each is refused before anything is written, and stays what it was.
-TEST_F(PngWriterTest, DevicesAndPipesAreRefusedAndKept) {
-    const std::string link = pathOf("full.png");
+// A device, also through a link, takes the picture as it is written (it is
+// neither replaced nor removed); a named pipe that nobody reads is refused at
+// once instead of holding the run up, and stays a pipe.
+TEST_F(PngWriterTest, DevicesTakeThePictureAndAPipeWithoutReaderIsRefused) {
+    const std::string link = pathOf("null.png");
     fs::create_symlink("/dev/null", link);
-    const std::string pipe = pathOf("pipe.png");
-    if (::mkfifo(pipe.c_str(), 0600) != 0) GTEST_SKIP() << "no named pipes here";
-    for (const std::string& path : {std::string("/dev/null"), link, pipe}) {
+    for (const std::string& path : {std::string("/dev/null"), link}) {
         SCOPED_TRACE(path);
-        PngWriter writer;
-        EXPECT_EQ(writer.create(path, sampleImages().front().header), PngWriter::Failure::Create);
-        EXPECT_EQ(writer.error().code, EINVAL);
-        EXPECT_NE(writer.error().text.find("a device or a pipe"), std::string::npos);
+        EXPECT_EQ(writeSample(sampleImages().front(), path), PngWriter::Failure::None);
     }
-    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+
+    const std::string pipe = pathOf("pipe.png");
+    if (::mkfifo(pipe.c_str(), 0600) != 0) GTEST_SKIP() << "no named pipes here";
+    PngWriter writer;
+    EXPECT_EQ(writer.create(pipe, sampleImages().front().header), PngWriter::Failure::Create);
+    EXPECT_EQ(writer.error().code, ENXIO);
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 #endif
 
