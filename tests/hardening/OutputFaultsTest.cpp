@@ -398,6 +398,11 @@ TEST_F(OutputFaults, EachFaultsMessageNamesTheProgramThePathAndTheCause) {
         if (!c.made) continue;
         for (const char* format : {"bmp", "png"}) {
             SCOPED_TRACE(std::string(c.what) + ", " + format);
+#ifdef _WIN32
+            // NUL takes a streamed PNG whole; only the bitmap, which must be
+            // mapped, is refused there.
+            if (c.output == device && std::string(format) == "png") continue;
+#endif
             const CliRun run = runCommandLine(renderArguments(c.output, format));
             EXPECT_EQ(run.exitCode, kExitOutputError);
             const std::string start = "cartolux-cli render: cannot write " + c.output + ": ";
