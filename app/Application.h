@@ -3,7 +3,7 @@
 // The program's start-up: startUp calls appMain, which calls runMainWindow,
 // which runs the message loop.
 
-#include "mapping/WindowsHeaders.h"
+#include "platform/WindowsHeaders.h"
 
 namespace cartolux {
 

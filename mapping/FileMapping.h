@@ -9,7 +9,7 @@
 #include <string>
 
 #include "mapping/OutputFile.h"
-#include "mapping/SystemError.h"
+#include "platform/SystemError.h"
 
 namespace cartolux {
 

@@ -3,30 +3,13 @@
 // FlushFileBuffers for output; the new file's name and its move over the
 // target are OutputFile's.
 
+#include "platform/WindowsHeaders.h"
+
 #include "mapping/FileMapping.h"
 #include "mapping/LongPathWin32.h"
 #include "mapping/ViewFaults.h"
-#include "mapping/WindowsHeaders.h"
 
 namespace cartolux {
-
-std::string systemErrorText(int code) {
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-        reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = length ? std::string(buffer, length) : "Error " + std::to_string(code);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-SystemError lastSystemError() {
-    const int code = static_cast<int>(GetLastError());
-    return {code, systemErrorText(code)};
-}
 
 namespace {
 
@@ -40,14 +23,6 @@ bool isFolder(const std::string& path) {
 }
 
 }  // namespace
-
-SystemError fileInUseError() { return errorOf(ERROR_SHARING_VIOLATION); }
-
-SystemError notAFileError() {
-    SystemError error = errorOf(ERROR_INVALID_PARAMETER);
-    error.text += ": the output is a device or a pipe, not a file";
-    return error;
-}
 
 struct ReadOnlyMapping::Handles {
     HANDLE file = INVALID_HANDLE_VALUE;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "mapping/SystemError.h"
+#include "platform/SystemError.h"
 
 namespace cartolux {
 

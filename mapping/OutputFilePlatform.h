@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mapping/SystemError.h"
+#include "platform/SystemError.h"
 
 namespace cartolux::output {
 

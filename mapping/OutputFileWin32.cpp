@@ -1,6 +1,8 @@
 // Win32 side of the output-file rule: the full path name and the file type
 // for devices and pipes, MoveFileEx for the one-step replacement.
 
+#include "platform/WindowsHeaders.h"
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -9,7 +11,6 @@
 
 #include "mapping/LongPathWin32.h"
 #include "mapping/OutputFilePlatform.h"
-#include "mapping/WindowsHeaders.h"
 
 namespace cartolux {
 

@@ -3,10 +3,11 @@
 // unmaps that view and reserves zero pages at the same address in its place,
 // marks it and continues, so the access is made again and succeeds.
 
+#include "platform/WindowsHeaders.h"
+
 #include <mutex>
 
 #include "mapping/ViewFaultsTable.h"
-#include "mapping/WindowsHeaders.h"
 
 namespace cartolux {
 

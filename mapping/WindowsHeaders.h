@@ -1,10 +1,5 @@
 #pragma once
 
-// The one wrapper for <windows.h>, included only by Windows sources.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+// The wrapper for <windows.h> lives in platform/; this name stays for the
+// sources that still include it from here.
+#include "platform/WindowsHeaders.h"

@@ -3,6 +3,8 @@
 // if it does not exist, no other writer allowed). COM is initialised for the
 // writer's lifetime when the calling thread has not done so already.
 
+#include "platform/WindowsHeaders.h"
+
 #include <objbase.h>
 #include <shlwapi.h>
 #include <wincodec.h>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "mapping/LongPathWin32.h"
-#include "mapping/WindowsHeaders.h"
 #include "png/PngEncoder.h"
 
 namespace cartolux {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mapping/SystemError.h"
+#include "platform/SystemError.h"
 
 namespace cartolux {
 

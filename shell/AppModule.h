@@ -4,7 +4,8 @@
 // from, and the table from thread to that thread's message loop. Touched by
 // the program's one thread only.
 
-#include "mapping/WindowsHeaders.h"
+#include "platform/WindowsHeaders.h"
+
 #include "shell/MessageLoop.h"
 
 namespace cartolux {

@@ -4,9 +4,9 @@
 // it is translated and dispatched, and idle handlers run when the queue is
 // empty.
 
-#include <vector>
+#include "platform/WindowsHeaders.h"
 
-#include "mapping/WindowsHeaders.h"
+#include <vector>
 
 namespace cartolux {
 

@@ -12,6 +12,10 @@ jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 tools/setup-debian.sh all
 
 step() { printf '\n=== %s\n' "$*"; }
+# xvfb-run -a takes the first free display from its start number on; two runs
+# side by side that start from the same number can both pick it, and the
+# second server then fails to start. Each run starts its search elsewhere.
+on_display() { xvfb-run -a -n "$((100 + RANDOM % 800))" "$@"; }
 
 step "format of the tracked C++ files"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
@@ -42,14 +46,14 @@ step "Windows cross build and its tests under Wine"
 export WINEDEBUG=-all WINEPREFIX="$root/build/wine-prefix"
 # The prefix is made on a display (one made without one has no working
 # windows); a program that crashes under Wine must end, not wait in a dialog.
-xvfb-run -a wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+on_display wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
   >/dev/null 2>&1 || true
 wineserver -w
 cmake --preset windows -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
 # In parallel; the tests that drive windows share the display's focus and
 # take turns (their RESOURCE_LOCK).
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs"
+on_display -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs"
 
 step "the Windows build renders the same bytes as the native build"
 tools/cross-check.sh

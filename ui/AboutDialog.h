@@ -3,7 +3,8 @@
 // The About box, a modal dialog from template 100: the program's icon, name
 // and version, and two links, to the web page and to the e-mail address.
 
-#include "mapping/WindowsHeaders.h"
+#include "platform/WindowsHeaders.h"
+
 #include "ui/HyperLink.h"
 
 namespace cartolux {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mapping/WindowsHeaders.h"
+#include "platform/WindowsHeaders.h"
 
 namespace cartolux {
 

@@ -4,11 +4,11 @@
 // colour, a hand cursor and a tooltip over its text, focusable, and opened
 // through the shell when clicked or when Enter or Space reaches it.
 
+#include "platform/WindowsHeaders.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "mapping/WindowsHeaders.h"
 
 namespace cartolux {
 

@@ -4,10 +4,11 @@
 // one open export and keeps the controls consistent with each other; loading,
 // the selection model and rendering are the core's.
 
+#include "platform/WindowsHeaders.h"
+
 #include <array>
 #include <optional>
 
-#include "mapping/WindowsHeaders.h"
 #include "quest/QuestExport.h"
 #include "quest/QuestRecords.h"
 #include "render/RenderRequest.h"

@@ -5,10 +5,11 @@
 // this interface so that tests can script the answers and see every message
 // box; the program uses the system's own.
 
+#include "platform/WindowsHeaders.h"
+
 #include <optional>
 #include <string>
 
-#include "mapping/WindowsHeaders.h"
 #include "ui/MainDialogLogic.h"
 
 namespace cartolux {

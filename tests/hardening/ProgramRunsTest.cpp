@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "mapping/SystemError.h"
+#include "platform/SystemError.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"

@@ -3,6 +3,8 @@
 // the sharing mode of the program's handle refuses both, so the views never
 // see the file change under them.
 
+#include "platform/WindowsHeaders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "mapping/FileMapping.h"
-#include "mapping/WindowsHeaders.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"

@@ -1,7 +1,8 @@
 // Win32 side of the test mounts: Windows has no tmpfs to mount, so the tests
 // that need one skip; the probes ask CreateFile.
 
-#include "mapping/WindowsHeaders.h"
+#include "platform/WindowsHeaders.h"
+
 #include "tests/hardening/TestMount.h"
 
 namespace cartolux::hardening {

@@ -18,7 +18,7 @@
 #include "tests/support/TestFolder.h"
 
 #ifdef _WIN32
-#include "mapping/WindowsHeaders.h"
+#include "platform/WindowsHeaders.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,7 +1,8 @@
 // Win32 side of the guarded region: VirtualAlloc and VirtualProtect with
 // PAGE_NOACCESS.
 
-#include "mapping/WindowsHeaders.h"
+#include "platform/WindowsHeaders.h"
+
 #include "tests/support/GuardedRegion.h"
 
 namespace cartolux::test::guard {

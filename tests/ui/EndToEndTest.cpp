@@ -2,9 +2,10 @@
 // through the real open-file dialog, choices made, "generate!" pressed, the
 // bitmap compared with the command line's for the same choices, and Escape.
 
+#include "platform/WindowsHeaders.h"
+
 #include <gtest/gtest.h>
 
-#include "mapping/WindowsHeaders.h"
 #include "resources/resource.h"
 #include "tests/ui/UiDriver.h"
 #include "tests/ui/UiTestSupport.h"

@@ -15,7 +15,7 @@
 
 #include "BuildSettings.h"
 #include "mapping/OutputFile.h"
-#include "mapping/SystemError.h"
+#include "platform/SystemError.h"
 #include "resources/resource.h"
 #include "shell/AppModule.h"
 #include "shell/MessageLoop.h"

@@ -5,10 +5,11 @@
 //   cartolux-ui-driver write-sample QUEST
 //   cartolux-ui-driver show EXE QUEST STOPFILE
 
+#include "platform/WindowsHeaders.h"
+
 #include <cstdio>
 #include <string>
 
-#include "mapping/WindowsHeaders.h"
 #include "resources/resource.h"
 #include "tests/ui/UiDriver.h"
 #include "tests/ui/UiTestSupport.h"

@@ -3,9 +3,9 @@
 // Drives Cartolux.exe from another process, as a person would: finds its
 // windows, fills the real open-file dialog, reads message boxes.
 
-#include <string>
+#include "platform/WindowsHeaders.h"
 
-#include "mapping/WindowsHeaders.h"
+#include <string>
 
 namespace cartolux::driver {
 

@@ -3,12 +3,13 @@
 // What the window tests share: scripted system dialogs, the fixture exports
 // and small readers of the controls.
 
+#include "platform/WindowsHeaders.h"
+
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "mapping/WindowsHeaders.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
 #include "tools/questbuilder/QuestBuilder.h"
