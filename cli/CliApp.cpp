@@ -23,6 +23,9 @@ constexpr const char* kExitCodes =
     "failed gives 0).";
 constexpr const char* kReadingExitCodes =
     "Exit codes: 0 done, 2 usage error, 3 the export cannot be opened.";
+constexpr const char* kAtlasExitCodes =
+    "Exit codes: 0 done (a DMap or map with no screen to draw is listed without a picture), "
+    "2 usage error, 3 the export cannot be opened, 4 a file of the folder cannot be written.";
 constexpr const char* kNumberForms = "Numbers are decimal or 0x-prefixed hexadecimal.";
 
 // An option whose absence matters: the text is kept only when it is given.
@@ -185,7 +188,7 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
         ->type_name("N");
     addOptionalText(*command, "--jobs", options.jobs,
                     "Draw the pictures on N threads at once (default: one per core)", "N");
-    command->footer(std::string(kNumberForms) + "\n" + kExitCodes);
+    command->footer(std::string(kNumberForms) + "\n" + kAtlasExitCodes);
     return command;
 }
 

@@ -12,6 +12,7 @@
 
 #include "mapping/FileMapping.h"
 #include "mapping/ViewFaults.h"
+#include "platform/PosixHandles.h"
 
 namespace cartolux {
 
@@ -19,17 +20,13 @@ namespace {
 
 SystemError errorOf(int code) { return {code, systemErrorText(code)}; }
 
-void closeFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
 }  // namespace
 
-// POSIX has no separate mapping object: the mapping is the view.
+// POSIX has no separate mapping object: the mapping is the view. Declared
+// in the order they are made, so that the view is released first.
 struct ReadOnlyMapping::Handles {
-    int fd = -1;
-    void* view = nullptr;
+    FileDescriptor fd;
+    MappedView view;  // none for an empty file
     std::size_t size = 0;
 };
 
@@ -50,49 +47,40 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
     auto handles = std::make_unique<Handles>();
     // Without O_NONBLOCK a named pipe would hold the open up until some
     // writer appears; with it, a pipe opens at once and maps as an empty file.
-    handles->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (handles->fd < 0) {
+    handles->fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!handles->fd.isValid()) {
         error_ = lastSystemError();
         return Failure::Open;
     }
     struct stat info {};
-    if (::fstat(handles->fd, &info) != 0) {
+    if (::fstat(handles->fd.get(), &info) != 0) {
         error_ = lastSystemError();
-        closeFd(handles->fd);
         return Failure::Open;
     }
     if (S_ISDIR(info.st_mode)) {
         error_ = errorOf(EISDIR);
-        closeFd(handles->fd);
         return Failure::IsDirectory;
     }
     // Only a regular file has a size to map; anything else reads as empty.
     handles->size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
     if (handles->size > 0) {
-        void* view = ::mmap(nullptr, handles->size, PROT_READ, MAP_SHARED, handles->fd, 0);
+        void* view = ::mmap(nullptr, handles->size, PROT_READ, MAP_SHARED, handles->fd.get(), 0);
         if (view == MAP_FAILED) {
             error_ = lastSystemError();
-            closeFd(handles->fd);
             return Failure::View;
         }
-        handles->view = view;
-        watchView(view, handles->size, ViewAccess::ReadOnly);
+        handles->view = MappedView(view, handles->size, ViewAccess::ReadOnly);
     }
     error_ = {};
     handles_ = std::move(handles);
     return Failure::None;
 }
 
-void ReadOnlyMapping::close() {
-    if (!handles_) return;
-    if (handles_->view) unmapWatchedView(handles_->view, handles_->size);
-    closeFd(handles_->fd);
-    handles_.reset();
-}
+void ReadOnlyMapping::close() { handles_.reset(); }
 
 bool ReadOnlyMapping::isOpen() const { return handles_ != nullptr; }
 const std::uint8_t* ReadOnlyMapping::data() const {
-    return handles_ ? static_cast<const std::uint8_t*>(handles_->view) : nullptr;
+    return handles_ ? static_cast<const std::uint8_t*>(handles_->view.data()) : nullptr;
 }
 std::size_t ReadOnlyMapping::size() const { return handles_ ? handles_->size : 0; }
 const SystemError& ReadOnlyMapping::error() const { return error_; }
@@ -101,13 +89,13 @@ bool ReadOnlyMapping::isSameFile(const std::string& path) const {
     if (!handles_) return false;
     struct stat mine {
     }, theirs{};
-    if (::fstat(handles_->fd, &mine) != 0 || ::stat(path.c_str(), &theirs) != 0) return false;
+    if (::fstat(handles_->fd.get(), &mine) != 0 || ::stat(path.c_str(), &theirs) != 0) return false;
     return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 struct WritableMapping::Handles {
-    int fd = -1;
-    void* view = nullptr;
+    FileDescriptor fd;
+    MappedView view;
 };
 
 WritableMapping::WritableMapping() = default;
@@ -132,8 +120,9 @@ WritableMapping::Failure WritableMapping::create(const std::string& path) {
     auto handles = std::make_unique<Handles>();
     // O_EXCL: the new file is this run's alone, never one that another run
     // or another program has made under the same name.
-    handles->fd = ::open(output.temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handles->fd < 0) {
+    handles->fd.reset(
+        ::open(output.temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!handles->fd.isValid()) {
         error_ = explainCreateFailure(output, lastSystemError());
         return Failure::Create;
     }
@@ -145,31 +134,31 @@ WritableMapping::Failure WritableMapping::create(const std::string& path) {
 }
 
 WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
-    if (!handles_ || handles_->view) {
+    if (!handles_ || handles_->view.isValid()) {
         error_ = errorOf(EBADF);
         return Failure::Size;
     }
-    if (::ftruncate(handles_->fd, static_cast<off_t>(size)) != 0) {
+    const int fd = handles_->fd.get();
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
         error_ = lastSystemError();
         return Failure::Size;
     }
     // Reserve the blocks now: a full disk must fail here, not as a fault
     // when a pixel is stored through the view.
-    const int reserved = ::posix_fallocate(handles_->fd, 0, static_cast<off_t>(size));
+    const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
     if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
         error_ = errorOf(reserved);
         return Failure::Size;
     }
     size_ = size;
     if (size == 0) return Failure::None;
-    void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
-                        handles_->fd, 0);
+    void* view =
+        ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) {
         error_ = lastSystemError();
         return Failure::View;
     }
-    handles_->view = view;
-    watchView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
+    handles_->view = MappedView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
 #ifdef MADV_POPULATE_WRITE
     // Every page is written: one call that faults them all in costs less than
     // a fault per page. A kernel without it refuses, and the pages fault as usual.
@@ -180,19 +169,16 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
 
 bool WritableMapping::release() {
     SystemError failure;
-    if (handles_->view) {
-        if (!takeOutputFault(OutputStep::Flush, failure) &&
-            ::msync(handles_->view, static_cast<std::size_t>(size_), MS_SYNC) != 0)
-            failure = lastSystemError();
-        unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
-        handles_->view = nullptr;
-    }
+    if (handles_->view.isValid() && !takeOutputFault(OutputStep::Flush, failure) &&
+        ::msync(handles_->view.data(), handles_->view.size(), MS_SYNC) != 0)
+        failure = lastSystemError();
+    handles_->view.reset();
     // The data and the file's length reach the disk before the file takes
     // the target's place, so that a crash cannot leave a hollow picture.
-    if (failure.code == 0 && ::fsync(handles_->fd) != 0) failure = lastSystemError();
+    if (failure.code == 0 && ::fsync(handles_->fd.get()) != 0) failure = lastSystemError();
     SystemError closeFailure;
     takeOutputFault(OutputStep::Close, closeFailure);
-    if (::close(handles_->fd) != 0) closeFailure = lastSystemError();
+    if (!handles_->fd.close()) closeFailure = lastSystemError();
     handles_.reset();
     if (failure.code == 0) failure = closeFailure;
     if (failure.code != 0) error_ = failure;
@@ -201,29 +187,25 @@ bool WritableMapping::release() {
 
 WritableMapping::Failure WritableMapping::close() {
     if (!handles_) return Failure::None;
-    if (!release()) {
+    const bool released = release();
+    if (released)
+        error_ = replaceTarget(output_);  // removes the new file when it fails
+    else
         removeTemporary(output_);
-        output_ = {};
-        return Failure::Finish;
-    }
-    error_ = replaceTarget(output_);
     output_ = {};
-    return error_.code == 0 ? Failure::None : Failure::Finish;
+    return released && error_.code == 0 ? Failure::None : Failure::Finish;
 }
 
 void WritableMapping::discard() {
     if (!handles_) return;
-    if (handles_->view) unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
-    handles_->view = nullptr;
-    closeFd(handles_->fd);
-    handles_.reset();
+    handles_.reset();  // unsynced: the file goes anyway
     removeTemporary(output_);
     output_ = {};
 }
 
 bool WritableMapping::isCreated() const { return handles_ != nullptr; }
 std::uint8_t* WritableMapping::data() {
-    return handles_ ? static_cast<std::uint8_t*>(handles_->view) : nullptr;
+    return handles_ ? static_cast<std::uint8_t*>(handles_->view.data()) : nullptr;
 }
 std::uint64_t WritableMapping::size() const { return size_; }
 const SystemError& WritableMapping::error() const { return error_; }

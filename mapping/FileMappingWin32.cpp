@@ -8,6 +8,7 @@
 #include "mapping/FileMapping.h"
 #include "mapping/LongPathWin32.h"
 #include "mapping/ViewFaults.h"
+#include "platform/WindowsHandles.h"
 
 namespace cartolux {
 
@@ -24,10 +25,12 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
+// Declared in the order they are made, so that they are released view,
+// mapping, file.
 struct ReadOnlyMapping::Handles {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    HANDLE mapping = nullptr;
-    const void* view = nullptr;
+    FileHandle file;
+    MappingHandle mapping;
+    MappedView view;  // none for an empty file
     std::size_t size = 0;
 };
 
@@ -46,9 +49,9 @@ ReadOnlyMapping& ReadOnlyMapping::operator=(ReadOnlyMapping&& other) noexcept {
 ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
     close();
     auto handles = std::make_unique<Handles>();
-    handles->file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handles->file == INVALID_HANDLE_VALUE) {
+    handles->file.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handles->file.isValid()) {
         error_ = lastSystemError();
         if (isFolder(path)) {
             error_ = errorOf(ERROR_DIRECTORY);
@@ -57,69 +60,58 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
         return Failure::Open;
     }
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handles->file, &size)) {
+    if (!GetFileSizeEx(handles->file.get(), &size)) {
         error_ = lastSystemError();
-        CloseHandle(handles->file);
         return Failure::Open;
     }
     handles->size = static_cast<std::size_t>(size.QuadPart);
     // A mapping of an empty file cannot be made; an empty file simply has no view.
     if (handles->size > 0) {
-        handles->mapping = CreateFileMappingA(handles->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        if (!handles->mapping) {
+        handles->mapping.reset(
+            CreateFileMappingA(handles->file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+        if (!handles->mapping.isValid()) {
             error_ = lastSystemError();
-            CloseHandle(handles->file);
             return Failure::Mapping;
         }
-        handles->view = MapViewOfFile(handles->mapping, FILE_MAP_READ, 0, 0, 0);
-        if (!handles->view) {
+        void* view = MapViewOfFile(handles->mapping.get(), FILE_MAP_READ, 0, 0, 0);
+        if (!view) {
             error_ = lastSystemError();
-            CloseHandle(handles->mapping);
-            CloseHandle(handles->file);
             return Failure::View;
         }
-        watchView(handles->view, handles->size, ViewAccess::ReadOnly);
+        handles->view = MappedView(view, handles->size, ViewAccess::ReadOnly);
     }
     error_ = {};
     handles_ = std::move(handles);
     return Failure::None;
 }
 
-void ReadOnlyMapping::close() {
-    if (!handles_) return;
-    if (handles_->view) unmapWatchedView(handles_->view, handles_->size);
-    if (handles_->mapping) CloseHandle(handles_->mapping);
-    if (handles_->file != INVALID_HANDLE_VALUE) CloseHandle(handles_->file);
-    handles_.reset();
-}
+void ReadOnlyMapping::close() { handles_.reset(); }
 
 bool ReadOnlyMapping::isOpen() const { return handles_ != nullptr; }
 const std::uint8_t* ReadOnlyMapping::data() const {
-    return handles_ ? static_cast<const std::uint8_t*>(handles_->view) : nullptr;
+    return handles_ ? static_cast<const std::uint8_t*>(handles_->view.data()) : nullptr;
 }
 std::size_t ReadOnlyMapping::size() const { return handles_ ? handles_->size : 0; }
 const SystemError& ReadOnlyMapping::error() const { return error_; }
 
 bool ReadOnlyMapping::isSameFile(const std::string& path) const {
     if (!handles_) return false;
-    HANDLE other =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (other == INVALID_HANDLE_VALUE) return false;
+    const FileHandle other(CreateFileA(path.c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!other.isValid()) return false;
     BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
-    const bool same = GetFileInformationByHandle(handles_->file, &mine) &&
-                      GetFileInformationByHandle(other, &theirs) &&
-                      mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
-                      mine.nFileIndexHigh == theirs.nFileIndexHigh &&
-                      mine.nFileIndexLow == theirs.nFileIndexLow;
-    CloseHandle(other);
-    return same;
+    return GetFileInformationByHandle(handles_->file.get(), &mine) &&
+           GetFileInformationByHandle(other.get(), &theirs) &&
+           mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+           mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+           mine.nFileIndexLow == theirs.nFileIndexLow;
 }
 
 struct WritableMapping::Handles {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    HANDLE mapping = nullptr;
-    void* view = nullptr;
+    FileHandle file;
+    MappingHandle mapping;
+    MappedView view;
 };
 
 WritableMapping::WritableMapping() = default;
@@ -144,10 +136,10 @@ WritableMapping::Failure WritableMapping::create(const std::string& path) {
     auto handles = std::make_unique<Handles>();
     // CREATE_NEW: the new file is this run's alone; shared for reading only,
     // so that no other writer reaches it.
-    handles->file =
-        CreateFileW(longPathOf(output.temporaryPath).c_str(), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handles->file == INVALID_HANDLE_VALUE) {
+    handles->file.reset(CreateFileW(longPathOf(output.temporaryPath).c_str(),
+                                    GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handles->file.isValid()) {
         error_ = explainCreateFailure(output, lastSystemError());
         return Failure::Create;
     }
@@ -159,50 +151,47 @@ WritableMapping::Failure WritableMapping::create(const std::string& path) {
 }
 
 WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
-    if (!handles_ || handles_->view) {
+    if (!handles_ || handles_->view.isValid()) {
         error_ = errorOf(ERROR_INVALID_HANDLE);
         return Failure::Size;
     }
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(size);
-    if (!SetFilePointerEx(handles_->file, position, nullptr, FILE_BEGIN) ||
-        !SetEndOfFile(handles_->file)) {
+    const HANDLE file = handles_->file.get();
+    if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
         error_ = lastSystemError();
         return Failure::Size;
     }
-    FlushFileBuffers(handles_->file);
+    FlushFileBuffers(file);
     size_ = size;
     if (size == 0) return Failure::None;
-    handles_->mapping = CreateFileMappingA(handles_->file, nullptr, PAGE_READWRITE, 0, 0, nullptr);
-    if (!handles_->mapping) {
+    handles_->mapping.reset(CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, 0, nullptr));
+    if (!handles_->mapping.isValid()) {
         error_ = lastSystemError();
         return Failure::Mapping;
     }
-    handles_->view = MapViewOfFile(handles_->mapping, FILE_MAP_WRITE, 0, 0, 0);
-    if (!handles_->view) {
+    void* view = MapViewOfFile(handles_->mapping.get(), FILE_MAP_WRITE, 0, 0, 0);
+    if (!view) {
         error_ = lastSystemError();
         return Failure::View;
     }
-    watchView(handles_->view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
+    handles_->view = MappedView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
     return Failure::None;
 }
 
 bool WritableMapping::release() {
     SystemError failure;
-    if (handles_->view) {
-        if (!takeOutputFault(OutputStep::Flush, failure) && !FlushViewOfFile(handles_->view, 0))
-            failure = lastSystemError();
-        unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
-        handles_->view = nullptr;
-    }
-    if (handles_->mapping) CloseHandle(handles_->mapping);
-    handles_->mapping = nullptr;
+    if (handles_->view.isValid() && !takeOutputFault(OutputStep::Flush, failure) &&
+        !FlushViewOfFile(handles_->view.data(), 0))
+        failure = lastSystemError();
+    handles_->view.reset();
+    handles_->mapping.reset();
     // The flushed view reaches the disk before the file takes the target's
     // place, so that a crash cannot leave a hollow picture.
-    if (failure.code == 0 && !FlushFileBuffers(handles_->file)) failure = lastSystemError();
+    if (failure.code == 0 && !FlushFileBuffers(handles_->file.get())) failure = lastSystemError();
     SystemError closeFailure;
     takeOutputFault(OutputStep::Close, closeFailure);
-    if (!CloseHandle(handles_->file)) closeFailure = lastSystemError();
+    if (!handles_->file.close()) closeFailure = lastSystemError();
     handles_.reset();
     if (failure.code == 0) failure = closeFailure;
     if (failure.code != 0) error_ = failure;
@@ -211,29 +200,25 @@ bool WritableMapping::release() {
 
 WritableMapping::Failure WritableMapping::close() {
     if (!handles_) return Failure::None;
-    if (!release()) {
+    const bool released = release();
+    if (released)
+        error_ = replaceTarget(output_);  // removes the new file when it fails
+    else
         removeTemporary(output_);
-        output_ = {};
-        return Failure::Finish;
-    }
-    error_ = replaceTarget(output_);
     output_ = {};
-    return error_.code == 0 ? Failure::None : Failure::Finish;
+    return released && error_.code == 0 ? Failure::None : Failure::Finish;
 }
 
 void WritableMapping::discard() {
     if (!handles_) return;
-    if (handles_->view) unmapWatchedView(handles_->view, static_cast<std::size_t>(size_));
-    if (handles_->mapping) CloseHandle(handles_->mapping);
-    if (handles_->file != INVALID_HANDLE_VALUE) CloseHandle(handles_->file);
-    handles_.reset();
+    handles_.reset();  // unflushed: the file goes anyway
     removeTemporary(output_);
     output_ = {};
 }
 
 bool WritableMapping::isCreated() const { return handles_ != nullptr; }
 std::uint8_t* WritableMapping::data() {
-    return handles_ ? static_cast<std::uint8_t*>(handles_->view) : nullptr;
+    return handles_ ? static_cast<std::uint8_t*>(handles_->view.data()) : nullptr;
 }
 std::uint64_t WritableMapping::size() const { return size_; }
 const SystemError& WritableMapping::error() const { return error_; }

@@ -11,6 +11,7 @@
 // into its failure. A fault anywhere else is left to the system as before.
 
 #include <cstddef>
+#include <utility>
 
 namespace cartolux {
 
@@ -29,5 +30,44 @@ bool viewFaulted(const void* base);
 // Stops watching the view at `base` and unmaps it, however it is mapped now
 // (the file's view, or the zero pages put in after a fault).
 void unmapWatchedView(const void* base, std::size_t size);
+
+// The owner of one mapped view: watched from the moment it is taken over,
+// unwatched and unmapped when its owner goes.
+class MappedView {
+  public:
+    MappedView() = default;
+    // Takes over the view of `size` bytes at `base` (not null), as mapped
+    // with `access`, and starts watching it.
+    MappedView(void* base, std::size_t size, ViewAccess access) : base_(base), size_(size) {
+        watchView(base, size, access);
+    }
+    ~MappedView() { reset(); }
+    MappedView(MappedView&& other) noexcept
+        : base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    MappedView& operator=(MappedView&& other) noexcept {
+        if (this != &other) {
+            reset();
+            base_ = std::exchange(other.base_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
+    MappedView(const MappedView&) = delete;
+    MappedView& operator=(const MappedView&) = delete;
+
+    void* data() const { return base_; }
+    std::size_t size() const { return size_; }
+    bool isValid() const { return base_ != nullptr; }
+
+    void reset() {
+        unmapWatchedView(base_, size_);
+        base_ = nullptr;
+        size_ = 0;
+    }
+
+  private:
+    void* base_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 }  // namespace cartolux

@@ -1,15 +1,10 @@
 #pragma once
 
-// The owning types of the POSIX handles the program holds: a file descriptor
-// (-1 when none) and a mapping (mmap's region with its length; POSIX has no
-// separate mapping object). Declared in the order descriptor, mapping, the
-// mapping is released first.
+// The owning type of a POSIX file descriptor (-1 when none). POSIX has no
+// separate mapping object: a mapping is its view, the mapping layer's
+// MappedView. Declared after the descriptor, the view is released first.
 
-#include <sys/mman.h>
 #include <unistd.h>
-
-#include <cstddef>
-#include <utility>
 
 #include "platform/OwnedHandle.h"
 
@@ -22,42 +17,5 @@ struct FileDescriptorKind {
 };
 
 using FileDescriptor = OwnedHandle<FileDescriptorKind>;
-
-// A region mapped by mmap, unmapped when its owner goes.
-class MappedRegion {
-  public:
-    MappedRegion() = default;
-    // REQUIRES: `data` was returned by mmap for `size` bytes (not MAP_FAILED).
-    MappedRegion(void* data, std::size_t size) : data_(data), size_(size) {}
-    ~MappedRegion() { close(); }
-    MappedRegion(MappedRegion&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-    MappedRegion& operator=(MappedRegion&& other) noexcept {
-        if (this != &other) {
-            close();
-            data_ = std::exchange(other.data_, nullptr);
-            size_ = std::exchange(other.size_, 0);
-        }
-        return *this;
-    }
-    MappedRegion(const MappedRegion&) = delete;
-    MappedRegion& operator=(const MappedRegion&) = delete;
-
-    void* data() const { return data_; }
-    std::size_t size() const { return size_; }
-    bool isValid() const { return data_ != nullptr; }
-
-    // Unmaps the region now; false (errno set) when munmap failed.
-    bool close() {
-        if (!data_) return true;
-        const bool unmapped = ::munmap(std::exchange(data_, nullptr), size_) == 0;
-        size_ = 0;
-        return unmapped;
-    }
-
-  private:
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
-};
 
 }  // namespace cartolux

@@ -1,11 +1,14 @@
 #pragma once
 
 // The owning types of the Windows handles the program holds: a file
-// (INVALID_HANDLE_VALUE when none), a file mapping (NULL when none), a mapped
-// view, and a COM object's reference. Declared in the order file, mapping,
-// view, they are released view first.
+// (INVALID_HANDLE_VALUE when none), a file mapping (NULL when none), and a
+// COM object's reference. (A mapped view is the mapping layer's MappedView,
+// which also watches it.) Declared in the order file, mapping, view, they are
+// released view first.
 
 #include "platform/WindowsHeaders.h"
+
+#include <utility>
 
 #include "platform/OwnedHandle.h"
 
@@ -23,15 +26,8 @@ struct MappingHandleKind {
     static bool release(Value mapping) { return CloseHandle(mapping) != 0; }
 };
 
-struct ViewKind {
-    using Value = void*;
-    static Value none() { return nullptr; }
-    static bool release(Value view) { return UnmapViewOfFile(view) != 0; }
-};
-
 using FileHandle = OwnedHandle<FileHandleKind>;
 using MappingHandle = OwnedHandle<MappingHandleKind>;
-using MappedView = OwnedHandle<ViewKind>;
 
 // One reference to a COM object, released when its owner goes.
 template <typename Interface>

@@ -1,7 +1,8 @@
 // Windows side of the PNG writer: the system's imaging component, through
 // its PNG encoder writing to a stream on a new file of its own (created only
-// if it does not exist, no other writer allowed). COM is initialised for the
-// writer's lifetime when the calling thread has not done so already.
+// if it does not exist, no other writer allowed) or on a device. COM is
+// initialised for the writer's lifetime when the calling thread has not done
+// so already.
 
 #include "platform/WindowsHeaders.h"
 
@@ -16,17 +17,33 @@
 #include <vector>
 
 #include "mapping/LongPathWin32.h"
+#include "platform/WindowsHandles.h"
 #include "png/PngEncoder.h"
 
 namespace cartolux {
 
 namespace {
 
-template <typename T>
-void release(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
+// COM for the calling thread while it is held, when the thread has not
+// initialised it already in another mode.
+class ComApartment {
+  public:
+    ComApartment() = default;
+    ~ComApartment() {
+        if (initialised_) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+    HRESULT enter() {
+        const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        initialised_ = SUCCEEDED(result);  // S_FALSE too: it must be balanced
+        return result == RPC_E_CHANGED_MODE ? S_OK : result;
+    }
+
+  private:
+    bool initialised_ = false;
+};
 
 // An HRESULT as the system's code and text: the Win32 error itself where the
 // HRESULT wraps one, so that a refused path reads as it does elsewhere.
@@ -47,32 +64,22 @@ SystemError errorOf(HRESULT result) {
 
 class WicEncoder final : public PngWriter::Encoder {
   public:
-    ~WicEncoder() override {
-        release(frame_);
-        release(encoder_);
-        release(stream_);
-        release(file_);
-        release(factory_);
-        if (comInitialised_) CoUninitialize();
-    }
-
     PngWriter::Failure open(const std::string& path, PngTarget target, const PngImageHeader& header,
                             SystemError& error) {
-        HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        comInitialised_ = SUCCEEDED(result);  // S_FALSE too: it must be balanced
-        if (FAILED(result) && result != RPC_E_CHANGED_MODE) return failed(result, error);
-        result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_PPV_ARGS(&factory_));
+        HRESULT result = com_.enter();
         if (FAILED(result)) return failed(result, error);
-        if (FAILED(result = factory_->CreateStream(&stream_))) return failed(result, error);
+        result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_PPV_ARGS(factory_.put()));
+        if (FAILED(result)) return failed(result, error);
+        if (FAILED(result = factory_->CreateStream(stream_.put()))) return failed(result, error);
         // A new file only if it does not exist, no other writer allowed; a
         // device as it is.
         const DWORD mode = target == PngTarget::NewFile
                                ? STGM_WRITE | STGM_SHARE_DENY_WRITE | STGM_FAILIFTHERE
                                : STGM_WRITE | STGM_SHARE_DENY_NONE;
         result = SHCreateStreamOnFileEx(longPathOf(path).c_str(), mode, FILE_ATTRIBUTE_NORMAL,
-                                        target == PngTarget::NewFile, nullptr, &file_);
-        if (SUCCEEDED(result)) result = stream_->InitializeFromIStream(file_);
+                                        target == PngTarget::NewFile, nullptr, file_.put());
+        if (SUCCEEDED(result)) result = stream_->InitializeFromIStream(file_.get());
         if (FAILED(result)) {
             error = errorOf(result);
             return PngWriter::Failure::Create;
@@ -116,10 +123,10 @@ class WicEncoder final : public PngWriter::Encoder {
         if (SUCCEEDED(result)) result = file_->Commit(STGC_DEFAULT);
         if (FAILED(result)) error = errorOf(result);
         if (SUCCEEDED(result) && takeOutputFault(OutputStep::Flush, error)) result = E_FAIL;
-        release(frame_);
-        release(encoder_);
-        release(stream_);
-        release(file_);  // closes the file
+        frame_.reset();
+        encoder_.reset();
+        stream_.reset();
+        file_.reset();  // closes the file
         if (SUCCEEDED(result) && takeOutputFault(OutputStep::Close, error)) result = E_FAIL;
         return SUCCEEDED(result);
     }
@@ -131,13 +138,13 @@ class WicEncoder final : public PngWriter::Encoder {
     }
 
     HRESULT startFrame(const PngImageHeader& header) {
-        HRESULT result = factory_->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder_);
-        if (SUCCEEDED(result)) result = encoder_->Initialize(stream_, WICBitmapEncoderNoCache);
-        IPropertyBag2* options = nullptr;
-        if (SUCCEEDED(result)) result = encoder_->CreateNewFrame(&frame_, &options);
-        if (SUCCEEDED(result)) preferUnfilteredRows(options);
-        if (SUCCEEDED(result)) result = frame_->Initialize(options);
-        release(options);
+        HRESULT result = factory_->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder_.put());
+        if (SUCCEEDED(result))
+            result = encoder_->Initialize(stream_.get(), WICBitmapEncoderNoCache);
+        ComPtr<IPropertyBag2> options;
+        if (SUCCEEDED(result)) result = encoder_->CreateNewFrame(frame_.put(), options.put());
+        if (SUCCEEDED(result)) preferUnfilteredRows(options.get());
+        if (SUCCEEDED(result)) result = frame_->Initialize(options.get());
         if (SUCCEEDED(result)) result = frame_->SetSize(header.widthPx, header.heightPx);
         // The encoder writes no tRNS chunk for RGB colour: a transparent
         // colour becomes an alpha channel.
@@ -190,20 +197,20 @@ class WicEncoder final : public PngWriter::Encoder {
             entries[i] = 0xFF000000u | (UINT{colours[i].red} << 16) |
                          (UINT{colours[i].green} << 8) | UINT{colours[i].blue};
         if (transparentIndex) entries[*transparentIndex] &= 0x00FFFFFFu;
-        IWICPalette* palette = nullptr;
-        HRESULT result = factory_->CreatePalette(&palette);
+        ComPtr<IWICPalette> palette;
+        HRESULT result = factory_->CreatePalette(palette.put());
         if (SUCCEEDED(result)) result = palette->InitializeCustom(entries, 256);
-        if (SUCCEEDED(result)) result = frame_->SetPalette(palette);
-        release(palette);
+        if (SUCCEEDED(result)) result = frame_->SetPalette(palette.get());
         return result;
     }
 
-    bool comInitialised_ = false;
-    IWICImagingFactory* factory_ = nullptr;
-    IStream* file_ = nullptr;
-    IWICStream* stream_ = nullptr;
-    IWICBitmapEncoder* encoder_ = nullptr;
-    IWICBitmapFrameEncode* frame_ = nullptr;
+    // Declared in the order they are made: released frame first, COM last.
+    ComApartment com_;
+    ComPtr<IWICImagingFactory> factory_;
+    ComPtr<IStream> file_;
+    ComPtr<IWICStream> stream_;
+    ComPtr<IWICBitmapEncoder> encoder_;
+    ComPtr<IWICBitmapFrameEncode> frame_;
     bool swapRedBlue_ = false;
     std::optional<PngColour> transparent_;
     std::vector<std::uint8_t> scratch_;
