@@ -44,7 +44,8 @@ RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
         bitmap.discard();
         return {RenderStatus::OutputChanged, outputChangedError()};
     }
-    bitmap.close();
+    if (bitmap.close() != MapBitmap::Failure::None)
+        return {RenderStatus::FinishFailed, bitmap.error()};
     return {RenderStatus::Written, {}};
 }
 

@@ -103,7 +103,8 @@ RenderOutcome writeBmp(const MapImage& image, int scale, const std::string& path
         bitmap.discard();
         return {RenderStatus::OutputChanged, outputChangedError()};
     }
-    bitmap.close();
+    if (bitmap.close() != MapBitmap::Failure::None)
+        return {RenderStatus::FinishFailed, bitmap.error()};
     return {RenderStatus::Written, {}};
 }
 

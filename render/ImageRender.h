@@ -62,7 +62,8 @@ RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request
 
 // Writes `image` to `path` as a bitmap, every pixel enlarged to `scale` x
 // `scale` (kMinScale to kMaxScale) with no smoothing, stored exactly as `plot`
-// stores it. A file that is not completed is removed.
+// stores it. The picture replaces `path` only once it is complete; a failed
+// run leaves an existing file as it was.
 RenderOutcome writeBmp(const MapImage& image, int scale, const std::string& path);
 
 SystemError outOfMemoryError();

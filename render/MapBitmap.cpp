@@ -72,7 +72,7 @@ PixelTarget MapBitmap::pixelTarget(const CSetTable& csets) {
     return {pixels(), widthPx_, heightPx_, bitsPerPixel_ / 8, &csets};
 }
 
-void MapBitmap::close() { file_.close(); }
+MapBitmap::Failure MapBitmap::close() { return file_.close(); }
 
 void MapBitmap::discard() { file_.discard(); }
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <random>
 #include <set>
@@ -137,6 +138,13 @@ class ProgramRuns : public ::testing::Test {
     std::string errPath_;
 };
 
+// The system's text as the command line's messages give a cause: in lower case.
+std::string causeOf(int code) {
+    std::string text = systemErrorText(code);
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
 TEST_F(ProgramRuns, AFileSizeLimitIsAnOutputError) {
     const struct {
         const char* name;
@@ -156,8 +164,11 @@ TEST_F(ProgramRuns, AFileSizeLimitIsAnOutputError) {
         setUp.fileSizeLimit = 64 * 1024;
         const ProgramRun run = runProgram(render(output, c.extra), errPath_, setUp);
         EXPECT_TRUE(exitedWith(run, kExitOutput));
-        EXPECT_NE(run.err.find(systemErrorText(EFBIG)), std::string::npos) << run.err;
-        EXPECT_LE(contentsOf(outFolder_).size(), 1u);
+        EXPECT_NE(run.err.find(": " + causeOf(EFBIG)), std::string::npos) << run.err;
+        // The older picture stays as it was, with nothing beside it.
+        EXPECT_EQ(readText(output), old);
+        for (const std::string& name : contentsOf(outFolder_))
+            EXPECT_TRUE(name == "old.bmp" || name == "old.png") << name;
     }
 }
 
@@ -185,7 +196,7 @@ TEST_F(ProgramRuns, APipeClosedEarlyIsAnOutputError) {
     ::close(reader);
     const ProgramRun run = waitFor(child, errPath_);
     EXPECT_TRUE(exitedWith(run, kExitOutput));
-    EXPECT_NE(run.err.find(systemErrorText(EPIPE)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": " + causeOf(EPIPE)), std::string::npos) << run.err;
 }
 
 }  // namespace
