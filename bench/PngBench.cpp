@@ -79,7 +79,7 @@ void largestPngStream(benchmark::State& state, unsigned threads) {
     if (renderImage(quest, largestJobRequest(scratchPath("unused.png")), image).status !=
         RenderStatus::Written)
         return state.SkipWithError("the largest job does not render");
-    const PngImageHeader header{image.widthPx, image.heightPx, PngPixelFormat::Rgb8, {}};
+    const PngImageHeader header{image.widthPx, image.heightPx, PngPixelFormat::Rgb8, {}, {}, {}};
     std::vector<std::uint8_t> rows(pngRowBytes(header) * image.heightPx);
     const std::size_t rowBytes = pngRowBytes(header);
     for (std::uint32_t y = 0; y < image.heightPx; ++y)

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -20,12 +21,16 @@ namespace cartolux::cli {
 
 namespace {
 
-bool endsWithPng(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".png";
+// The format a path's extension names, in any case; none for another one.
+std::optional<ImageFormat> formatOfExtension(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".png") return ImageFormat::Png;
+    if (extension == ".bmp") return ImageFormat::Bmp;
+    return std::nullopt;
 }
+
+const char* formatName(ImageFormat format) { return format == ImageFormat::Png ? "png" : "bmp"; }
 
 bool isSafe(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
@@ -49,20 +54,28 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 
 // One picture of a request built by the single-render rules; called on the
 // batch's threads, so it touches nothing but its own request and output.
+// With --quiet it prints nothing but its failure.
 PictureReport renderPicture(const QuestExport& quest, const RenderRequest& request,
                             const RenderChoices& choices, const std::string& name, Counts& counts) {
-    const RenderOutcome outcome =
-        renderToFile(quest, request, choices.format, choices.scale, choices.grid);
+    PictureReport report;
+    if (const std::string warning = doorsWarning(quest, choices, request);
+        !warning.empty() && !choices.quiet)
+        report.err = messageStart("render") + name + ": " + warning + '\n';
+    const RenderOutcome outcome = renderToFile(quest, request, choices.format, choices.scale,
+                                               choices.grid, choices.background);
     switch (outcome.status) {
         case RenderStatus::Written:
             ++counts.written;
-            return {request.outputPath + " written\n", {}};
+            if (!choices.quiet) report.out = request.outputPath + " written\n";
+            return report;
         case RenderStatus::NothingToDo:
             ++counts.nothingToDo;
-            return {name + ": nothing to do\n", {}};
+            if (!choices.quiet) report.out = name + ": nothing to do\n";
+            return report;
         default:
             ++counts.failed;
-            return {{}, request.outputPath + ": General Error: " + outcome.error.text + '\n'};
+            report.err += cannotWrite("render", request.outputPath, outcome.error) + '\n';
+            return report;
     }
 }
 
@@ -104,10 +117,28 @@ std::vector<Picture> batchPictures(const QuestExport& quest, const RenderChoices
 
 Checked<ImageFormat> readFormat(const std::optional<std::string>& format,
                                 const std::optional<std::string>& output) {
-    if (!format) return {output && endsWithPng(*output) ? ImageFormat::Png : ImageFormat::Bmp, {}};
-    if (*format == "bmp") return {ImageFormat::Bmp, {}};
-    if (*format == "png") return {ImageFormat::Png, {}};
-    return {std::nullopt, "--format '" + *format + "': give bmp or png"};
+    const bool toStandardOutput = output && *output == kStandardOutputName;
+    const std::optional<ImageFormat> named =
+        output && !toStandardOutput ? formatOfExtension(*output) : std::nullopt;
+    if (format) {
+        std::optional<ImageFormat> given;
+        if (*format == "bmp") given = ImageFormat::Bmp;
+        if (*format == "png") given = ImageFormat::Png;
+        if (!given) return {std::nullopt, "--format '" + *format + "': give bmp or png"};
+        if (named && *named != *given)
+            return {std::nullopt, "--format " + *format + " contradicts -o '" + *output +
+                                      "', a name for a " + formatName(*named) +
+                                      " file: give a name ending in ." + *format +
+                                      " or leave --format out"};
+        return {given, {}};
+    }
+    if (toStandardOutput || !output)
+        return {toStandardOutput ? ImageFormat::Png : ImageFormat::Bmp, {}};
+    if (!named)
+        return {std::nullopt, "-o '" + *output +
+                                  "': give a name ending in .bmp or .png, or say the format with "
+                                  "--format bmp or --format png"};
+    return {named, {}};
 }
 
 Checked<int> readScale(const std::string& text) {
@@ -159,9 +190,16 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
         }
         requests.emplace_back(picture.name, std::move(*request.value));
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(choices.outputDir.value_or("."),
-                                        ignored);  // a failure shows on every picture
+    // A folder that cannot be made fails every picture alike: one line with
+    // the cause, and nothing is tried.
+    const std::string folder = choices.outputDir.value_or(".");
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) {
+        err << messageStart("render") << "cannot make the folder " << folder << ": "
+            << plainCause({made.value(), made.message()}) << '\n';
+        return kExitOutput;
+    }
 
     Counts counts;
     runPictures(
@@ -170,8 +208,9 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
             return renderPicture(quest, requests[i].second, choices, requests[i].first, counts);
         },
         out, err);
-    out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
-        << counts.failed << " failed\n";
+    if (!choices.quiet)
+        out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
+            << counts.failed << " failed\n";
     // Once the export changed under its view every later picture fails at its
     // first screen; the batch reports the export, not the outputs.
     if (quest.changedWhileOpen()) return kExitExport;

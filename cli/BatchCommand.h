@@ -13,8 +13,13 @@
 
 namespace cartolux::cli {
 
-// --format as given, else PNG for an output path ending in ".png" (in any
-// case), else BMP.
+// "-o -": the picture goes to standard output.
+inline constexpr const char* kStandardOutputName = "-";
+
+// --format as given, else the format of the output's extension (.bmp or
+// .png, in any case), else BMP for the default output and PNG for standard
+// output. A --format that contradicts the extension, and an output with
+// another extension and no --format, are usage errors.
 Checked<ImageFormat> readFormat(const std::optional<std::string>& format,
                                 const std::optional<std::string>& output);
 Checked<int> readScale(const std::string& text);

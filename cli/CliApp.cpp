@@ -59,8 +59,9 @@ CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
 CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
     CLI::App* command = app.add_subcommand(
         "grid",
-        "Print the screen grid as the window proposes it: '#' proposed, '-' enabled and left out, "
-        "'.' disabled; then whether \"Dungeon Doors\" is enabled");
+        "Print the screen grid as the window proposes it, under the columns 0 to F and after each "
+        "row's first screen: '#' proposed, '-' enabled and left out, '.' disabled; then whether "
+        "\"Dungeon Doors\" is enabled");
     addQuestPath(*command, options.questPath);
     CLI::Option* dmap =
         addOptionalText(*command, "--dmap", options.dmap,
@@ -69,6 +70,9 @@ CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
         addOptionalText(*command, "--map", options.map,
                         "Map mode on this map, 1 to mapCount (default: none, DMap mode)", "N");
     map->excludes(dmap);
+    command->add_flag("--json", options.json,
+                      "Print one JSON object: each box with its screen, enabled and checked, the "
+                      "proposed screens and doorsEnabled (default: off, plain text)");
     command->footer(std::string(kNumberForms) + "\n" + kReadingExitCodes);
     return command;
 }
@@ -95,26 +99,35 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
     command
         ->add_option(
             "--layers", options.layers,
-            "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none (default: none)")
+            "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none (default: all)")
         ->type_name("LIST");
-    command->add_flag("--doors", options.doors, "Tick \"Dungeon Doors\" (default: off)");
-    command->add_flag("--items", options.items, "Tick \"Items\" (default: off)");
+    command->add_flag(
+        "--doors", options.doors,
+        "Tick \"Dungeon Doors\" even where the DMap is no dungeon; a warning says when they are "
+        "not drawn (default: the doors are drawn where the grid enables them)");
+    command->add_flag("--no-doors", options.noDoors,
+                      "Draw no doors (default: off, the doors drawn where the grid enables them)");
+    command->add_flag("--items", options.items, "Draw each screen's item (default: on)");
+    command->add_flag("--no-items", options.noItems,
+                      "Draw no items (default: off, the items drawn)");
     addOptionalText(
         *command, "--screens", options.screens,
-        "Draw these screens (0 to 127, ranges a-b) instead of the proposed ones; each must be an "
-        "enabled box of the grid (default: the proposed screens)",
+        "Draw these screens (0 to 127, ranges a-b), or all: every enabled box of the grid, instead "
+        "of the proposed ones; each must be an enabled box (default: the proposed screens)",
         "LIST");
     addOptionalText(*command, "--exclude", options.exclude,
                     "Leave these screens (0 to 127, ranges a-b) out (default: none)", "LIST");
     addOptionalText(
         *command, "-o,--output", options.output,
-        "The picture to write; a name ending in .png writes a PNG (default: the export's path "
+        "The picture to write, its name ending in .bmp or .png (or any name with --format); - "
+        "writes it to standard output, a PNG unless --format bmp (default: the export's path "
         "with the extension of the format, .bmp or .png)",
         "PATH");
     addOptionalText(
         *command, "--format", options.format,
         "bmp: the bitmap; png: a PNG of exactly the same picture, paletted for 8-bit runs, "
-        "8-bit RGB for 16-bit runs (default: png for an output ending in .png, else bmp)",
+        "8-bit RGB for 16-bit runs; must agree with the output's extension (default: the "
+        "extension's format, bmp for the default output, png for -o -)",
         "bmp|png");
     command
         ->add_option("--scale", options.scale,
@@ -133,6 +146,12 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "The folder for --all-dmaps or --all-maps, created when missing (default: the current "
         "folder)",
         "DIR");
+    addOptionalText(*command, "--background", options.background,
+                    "transparent: PNG pictures with a transparent background around and between "
+                    "the drawn screens; solid: the background colour (default: solid)",
+                    "MODE");
+    command->add_flag("-q,--quiet", options.quiet,
+                      "Print nothing but errors (default: a line per picture written)");
     addOptionalText(*command, "--jobs", options.jobs,
                     "Draw the pictures of --all-dmaps or --all-maps on N threads at once, each "
                     "picture on one, printed in the pictures' order (default: one per core)",

@@ -1,5 +1,6 @@
 #include "cli/CommandSupport.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "cli/NumberList.h"
@@ -10,10 +11,68 @@ std::string messageStart(std::string_view command) {
     return "cartolux-cli " + std::string(command) + ": ";
 }
 
-std::string bothForms(std::uint64_t number) {
+namespace {
+
+std::string hexForm(std::uint64_t number) {
     char hex[24];
     std::snprintf(hex, sizeof hex, "0x%02llX", static_cast<unsigned long long>(number));
-    return std::to_string(number) + " (" + hex + ")";
+    return hex;
+}
+
+std::vector<int> listedData(const std::vector<ListEntry>& list) {
+    std::vector<int> numbers;
+    for (const ListEntry& entry : list) numbers.push_back(entry.data);
+    return numbers;
+}
+
+}  // namespace
+
+std::string shownNumber(std::uint64_t number) {
+    return hexForm(number) + " (" + std::to_string(number) + ")";
+}
+
+std::string shownNumbers(const std::vector<int>& numbers) {
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t last = i;
+        while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+        const auto first = static_cast<std::uint64_t>(numbers[i]);
+        const auto end = static_cast<std::uint64_t>(numbers[last]);
+        if (!text.empty()) text += ", ";
+        text += last == i ? shownNumber(first)
+                          : hexForm(first) + "-" + hexForm(end) + " (" + std::to_string(first) +
+                                "-" + std::to_string(end) + ")";
+        i = last + 1;
+    }
+    return text.empty() ? "none" : text;
+}
+
+std::vector<int> listedPalettes(const QuestExport& quest) {
+    std::vector<int> numbers;
+    for (const ListEntry& entry : paletteList(quest))
+        if (entry.data >= 0) numbers.push_back(entry.data);
+    return numbers;
+}
+
+std::string plainCause(const SystemError& error) {
+    std::string text = error.text;
+    const std::string systemText = systemErrorText(error.code);
+    // "Invalid argument: the output is a device or a pipe, not a file": the
+    // second part is the one that tells the user something.
+    if (error.code != 0 && text.size() > systemText.size() + 2 && text.rfind(systemText, 0) == 0 &&
+        text.compare(systemText.size(), 2, ": ") == 0)
+        text.erase(0, systemText.size() + 2);
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    // Lower case unless the word is an abbreviation ("PNG ...").
+    if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+        !std::isupper(static_cast<unsigned char>(text[1])))
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text.empty() ? "an unknown failure" : text;
+}
+
+std::string cannotWrite(std::string_view command, const std::string& path,
+                        const SystemError& error) {
+    return messageStart(command) + "cannot write " + path + ": " + plainCause(error);
 }
 
 bool openQuest(QuestExport& quest, std::string_view command, const std::string& path,
@@ -42,7 +101,14 @@ std::optional<int> firstListedDMap(const QuestExport& quest) {
 Checked<int> listedDMap(const QuestExport& quest, std::uint64_t number) {
     for (const ListEntry& entry : dmapList(quest))
         if (static_cast<std::uint64_t>(entry.data) == number) return {entry.data, {}};
-    return {std::nullopt, "--dmap: DMap " + bothForms(number) + " is not listed"};
+    return {std::nullopt, "--dmap: DMap " + shownNumber(number) +
+                              " is not listed; the listed DMaps are " +
+                              shownNumbers(listedData(dmapList(quest)))};
+}
+
+std::string paletteNotListed(const QuestExport& quest, std::uint64_t number) {
+    return "--palette: level palette " + shownNumber(number) +
+           " is not listed; the listed level palettes are " + shownNumbers(listedPalettes(quest));
 }
 
 Checked<int> mapInRange(const QuestExport& quest, std::uint64_t number) {

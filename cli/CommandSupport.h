@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/Commands.h"
 
@@ -16,8 +17,21 @@ namespace cartolux::cli {
 // "cartolux-cli grid: ", the start of every message of a command.
 std::string messageStart(std::string_view command);
 
-// "10 (0x0A)": a number as the user may have typed it in either form.
-std::string bothForms(std::uint64_t number);
+// "0x0A (10)": a DMap, palette or screen number as info lists it, in the
+// hex of the window's lists and in decimal, so that either can be typed.
+std::string shownNumber(std::uint64_t number);
+// The numbers of a list for a "not listed" error: "0x00 (0), 0x02-0x05 (2-5)",
+// runs of consecutive numbers joined; "none" for an empty list.
+std::string shownNumbers(const std::vector<int>& numbers);
+
+// The cause in a system error as words that follow "cannot write PATH: ":
+// the system's text in lower case without its full stop, or, where the text
+// goes on after the system's own words, the part that says more.
+std::string plainCause(const SystemError& error);
+// "cartolux-cli render: cannot write PATH: CAUSE", the message of every
+// output failure.
+std::string cannotWrite(std::string_view command, const std::string& path,
+                        const SystemError& error);
 
 // Opens the export at `path`. The newer-version warning goes to `err` and the
 // open goes on; a refused or failed open is reported on `err` and gives false.
@@ -32,6 +46,10 @@ Checked<std::uint64_t> readNumberOption(std::string_view option, const std::stri
 std::optional<int> firstListedDMap(const QuestExport& quest);
 // `number` when it is a listed DMap, else the error naming it.
 Checked<int> listedDMap(const QuestExport& quest, std::uint64_t number);
+// The level palettes of the palette list ("Main" left out), and the error for
+// a level palette that is not among them.
+std::vector<int> listedPalettes(const QuestExport& quest);
+std::string paletteNotListed(const QuestExport& quest, std::uint64_t number);
 // `number` when it lies within 1 to mapCount, else the error naming it.
 Checked<int> mapInRange(const QuestExport& quest, std::uint64_t number);
 

@@ -42,10 +42,13 @@ struct InfoOptions {
 };
 
 // version (the header's signed 16-bit field, 0x0192 shown as such), build,
-// the four counts, then the DMap list and the palette list, one label a line.
+// the four counts, then the DMap list and the palette list, one a line, their
+// numbers shown as "0x0A (10)" and their names decoded from Latin-1 into
+// UTF-8, control bytes as \xNN.
 std::string infoText(const QuestExport& quest);
 // The same as one JSON object: version and build as integers (402 for 0x0192),
-// labels decoded as Latin-1 and written as UTF-8.
+// labels decoded as Latin-1 and written as UTF-8; each DMap also with its
+// name, type, map (1-based), level and palette.
 std::string infoJson(const QuestExport& quest);
 int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err);
 
@@ -55,11 +58,18 @@ struct GridOptions {
     std::string questPath;
     std::optional<std::string> dmap;  // a listed DMap number
     std::optional<std::string> map;   // a 1-based map number
+    bool json = false;
 };
 
-// Eight lines of sixteen characters, grid row 0 first ('#' proposed, '-'
-// enabled and checked, '.' disabled), then "doors: enabled" or "doors: disabled".
+// A header of the column numbers 0 to F, then eight lines of sixteen
+// characters, grid row 0 first, each after its row number and its first
+// screen number ('#' proposed, '-' enabled and checked, '.' disabled), then
+// "doors: enabled" or "doors: disabled".
 std::string gridText(const GridState& grid);
+// The same as one JSON object: every box with its screen number, "enabled"
+// and "checked" (left out), the proposal (the enabled boxes not checked, the
+// screens a render draws) and "doorsEnabled".
+std::string gridJson(const GridState& grid);
 int runGrid(const GridOptions& options, std::ostream& out, std::ostream& err);
 
 // --- render -----------------------------------------------------------------
@@ -70,9 +80,11 @@ struct RenderOptions {
     std::optional<std::string> dmap;
     std::optional<std::string> map;
     std::string palette = "own";
-    std::string layers = "none";
-    bool doors = false;
-    bool items = false;
+    std::string layers = "all";
+    bool doors = false;    // --doors: draw them, warning where the grid disables them
+    bool noDoors = false;  // --no-doors
+    bool items = false;    // --items: the default, accepted as before
+    bool noItems = false;  // --no-items
     std::optional<std::string> screens;
     std::optional<std::string> exclude;
     std::optional<std::string> output;
@@ -81,6 +93,8 @@ struct RenderOptions {
     bool allDMaps = false;
     bool allMaps = false;
     std::optional<std::string> outputDir;
+    std::optional<std::string> background;  // transparent (PNG) or solid
+    bool quiet = false;                     // nothing but errors
     bool grid = false;
     std::optional<std::string> jobs;  // threads of a batch; by default one per core
 };
@@ -93,20 +107,25 @@ struct RenderChoices {
     std::optional<std::uint64_t> dmap;
     std::optional<std::uint64_t> map;
     PaletteOption palette = PaletteOption::Own;
-    int levelPalette = -1;  // PaletteOption::Level: the level palette's number
+    int levelPalette = -1;            // PaletteOption::Level: the level palette's number
+    std::uint64_t paletteNumber = 0;  // PaletteOption::Level: the number as given
     std::array<bool, 6> layers{};
-    bool doors = false;
-    bool items = false;
+    std::optional<bool> doors;  // none: where the grid enables them, as the map is played
+    bool items = true;
     std::optional<std::vector<int>> screens;  // drawn instead of the proposal
+    bool everyEnabledScreen = false;          // --screens all
     std::vector<int> exclude;                 // left out of the proposal
     std::optional<std::string> output;
     ImageFormat format = ImageFormat::Bmp;
-    int scale = 1;                         // every pixel drawn scale x scale
-    bool allDMaps = false;                 // a picture per listed DMap
-    bool allMaps = false;                  // a picture per map, in Map mode
-    std::optional<std::string> outputDir;  // where a batch writes its pictures
-    bool grid = false;                     // the screen grid drawn on the pictures
-    int jobs = 1;                          // the threads a batch draws its pictures on
+    int scale = 1;                              // every pixel drawn scale x scale
+    bool allDMaps = false;                      // a picture per listed DMap
+    bool allMaps = false;                       // a picture per map, in Map mode
+    std::optional<std::string> outputDir;       // where a batch writes its pictures
+    bool toStandardOutput = false;              // -o -
+    Background background = Background::Solid;  // a PNG's
+    bool quiet = false;                         // nothing but errors
+    bool grid = false;                          // the screen grid drawn on the pictures
+    int jobs = 1;                               // the threads a batch draws its pictures on
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
@@ -114,6 +133,10 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
 // choices, or the usage error that names a DMap, map, palette or screen that
 // the export does not offer.
 Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const RenderChoices& choices);
+// The warning for --doors where the run draws no doors (the DMap list's
+// entry is not a dungeon); empty when there is nothing to warn of.
+std::string doorsWarning(const QuestExport& quest, const RenderChoices& choices,
+                         const RenderRequest& request);
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace cartolux::cli

@@ -1,5 +1,8 @@
 // cartolux-cli grid: the screen grid as the window's refresh leaves it.
 
+#include <cstdio>
+#include <string>
+
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 
@@ -58,13 +61,32 @@ Checked<GridChoice> gridChoice(const QuestExport& quest, const GridNumbers& numb
 }  // namespace
 
 std::string gridText(const GridState& grid) {
-    std::string text;
+    // "row 1 0x10": a box's screen number is its row's first screen plus
+    // its column, as in --screens 0x17.
+    std::string text = "            0123456789ABCDEF\n";
     for (int row = 0; row < kGridRows; ++row) {
+        char label[16];
+        std::snprintf(label, sizeof label, "row %d 0x%02X  ", row, row * kGridColumns);
+        text += label;
         for (int column = 0; column < kGridColumns; ++column)
             text += boxCharacter(grid.boxes[static_cast<std::size_t>(kGridColumns * row + column)]);
         text += '\n';
     }
     return text + (grid.doorsEnabled ? "doors: enabled\n" : "doors: disabled\n");
+}
+
+std::string gridJson(const GridState& grid) {
+    std::string boxes, proposal;
+    for (std::size_t s = 0; s < grid.boxes.size(); ++s) {
+        const GridBox& box = grid.boxes[s];
+        boxes += std::string(s == 0 ? "\n" : ",\n") + "    {\"screen\": " + std::to_string(s) +
+                 ", \"enabled\": " + (box.enabled ? "true" : "false") +
+                 ", \"checked\": " + (box.checked ? "true" : "false") + "}";
+        if (box.enabled && !box.checked)
+            proposal += (proposal.empty() ? "" : ", ") + std::to_string(s);
+    }
+    return "{\n  \"boxes\": [" + boxes + "\n  ],\n  \"proposal\": [" + proposal +
+           "],\n  \"doorsEnabled\": " + (grid.doorsEnabled ? "true" : "false") + "\n}\n";
 }
 
 int runGrid(const GridOptions& options, std::ostream& out, std::ostream& err) {
@@ -80,7 +102,8 @@ int runGrid(const GridOptions& options, std::ostream& out, std::ostream& err) {
         err << messageStart("grid") << choice.error << '\n';
         return kExitUsage;
     }
-    out << gridText(refreshGrid(quest, *choice.value));
+    const GridState grid = refreshGrid(quest, *choice.value);
+    out << (options.json ? gridJson(grid) : gridText(grid));
     return kExitDone;
 }
 

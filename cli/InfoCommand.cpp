@@ -10,6 +10,41 @@ namespace cartolux::cli {
 
 namespace {
 
+// A name's bytes, taken as Latin-1, as UTF-8 text for a terminal: control
+// bytes (C0, DEL and C1) shown as \xNN, since printed raw they would move the
+// cursor or vanish.
+std::string textOf(std::string_view latin1) {
+    std::string text;
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        } else if (byte >= 0x80) {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// A DMap as the text lists it: the window's label with its numbers shown in
+// both forms, so that a number can be copied into --dmap or --palette.
+std::string dmapLine(int number, const DMapRecord& dmap) {
+    return shownNumber(static_cast<std::uint64_t>(number)) + " - " + dmapTypeLabel(dmap.type()) +
+           " - " + textOf(dmap.name()) + " - Level " + shownNumber(dmap.level()) + " - Color " +
+           shownNumber(dmap.color());
+}
+
+std::string paletteLine(const QuestExport& quest, const ListEntry& entry) {
+    if (entry.data < 0) return entry.label;  // "Main"
+    return shownNumber(static_cast<std::uint64_t>(entry.data)) + " - " +
+           textOf(quest.palettes().name(entry.data));
+}
+
 std::string versionHex(std::int16_t version) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04X",
@@ -17,12 +52,25 @@ std::string versionHex(std::int16_t version) {
     return text;
 }
 
+// Each DMap's record fields after its entry's: the map 1-based, as --map
+// takes it; the palette is the level palette its "Color" names.
+std::string dmapFields(const QuestExport& quest, int number) {
+    const DMapRecord dmap = quest.dmap(static_cast<std::uint8_t>(number));
+    return ", \"name\": " + jsonString(dmap.name()) +
+           ", \"type\": " + jsonString(dmapTypeLabel(dmap.type())) +
+           ", \"map\": " + std::to_string(dmap.map() + 1) +
+           ", \"level\": " + std::to_string(dmap.level()) +
+           ", \"palette\": " + std::to_string(dmap.color());
+}
+
 void writeJsonList(std::ostream& out, const char* name, const char* dataName,
-                   const std::vector<ListEntry>& entries) {
+                   const std::vector<ListEntry>& entries, const QuestExport* dmapsOf = nullptr) {
     out << "  \"" << name << "\": [";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         out << (i == 0 ? "\n" : ",\n") << "    {\"" << dataName << "\": " << entries[i].data
-            << ", \"label\": " << jsonString(entries[i].label) << "}";
+            << ", \"label\": " << jsonString(entries[i].label);
+        if (dmapsOf) out << dmapFields(*dmapsOf, entries[i].data);
+        out << "}";
     }
     out << (entries.empty() ? "]" : "\n  ]");
 }
@@ -39,10 +87,12 @@ std::string infoText(const QuestExport& quest) {
         << "doorComboSetCount: " << quest.doorComboSetCount() << '\n';
     const auto dmaps = dmapList(quest);
     out << "dmaps: " << dmaps.size() << '\n';
-    for (const ListEntry& entry : dmaps) out << "  " << entry.label << '\n';
+    for (const ListEntry& entry : dmaps)
+        out << "  " << dmapLine(entry.data, quest.dmap(static_cast<std::uint8_t>(entry.data)))
+            << '\n';
     const auto palettes = paletteList(quest);
     out << "palettes: " << palettes.size() << '\n';
-    for (const ListEntry& entry : palettes) out << "  " << entry.label << '\n';
+    for (const ListEntry& entry : palettes) out << "  " << paletteLine(quest, entry) << '\n';
     return out.str();
 }
 
@@ -55,7 +105,7 @@ std::string infoJson(const QuestExport& quest) {
         << "  \"comboCount\": " << quest.comboCount() << ",\n"
         << "  \"tileCount\": " << quest.tileCount() << ",\n"
         << "  \"doorComboSetCount\": " << quest.doorComboSetCount() << ",\n";
-    writeJsonList(out, "dmaps", "number", dmapList(quest));
+    writeJsonList(out, "dmaps", "number", dmapList(quest), &quest);
     out << ",\n";
     writeJsonList(out, "palettes", "data", paletteList(quest));
     out << "\n}\n";

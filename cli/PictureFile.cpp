@@ -6,16 +6,27 @@
 
 #include "png/PngWriter.h"
 #include "render/Generate.h"
+#include "render/MapBitmap.h"
 
 namespace cartolux {
 
 namespace {
 
-PngImageHeader pngHeader(const MapImage& image, int scale) {
+PngImageHeader pngHeader(const MapImage& image, int scale, Background background) {
     PngImageHeader header;
     header.widthPx = image.widthPx * static_cast<std::uint32_t>(scale);
     header.heightPx = image.heightPx * static_cast<std::uint32_t>(scale);
     header.format = image.bitsPerPixel == 8 ? PngPixelFormat::Indexed8 : PngPixelFormat::Rgb8;
+    if (background == Background::Transparent) {
+        // The background as the rows hold it: its colour-table index, or its
+        // 6-bit components in 8 bits.
+        if (image.bitsPerPixel == 8)
+            header.transparentIndex = MapBitmap::kBackground8;
+        else
+            header.transparentColour = {component8(kBackground16Rgb6.red),
+                                        component8(kBackground16Rgb6.green),
+                                        component8(kBackground16Rgb6.blue)};
+    }
     if (image.bitsPerPixel == 8) {
         for (int i = 0; i < 256; ++i) {
             // As in the bitmap's colour table.
@@ -35,9 +46,10 @@ RenderOutcome pngFailure(PngWriter::Failure failure, const PngWriter& writer) {
 
 }  // namespace
 
-RenderOutcome writePng(const MapImage& image, int scale, const std::string& path) {
+RenderOutcome writePng(const MapImage& image, int scale, const std::string& path,
+                       Background background) {
     scale = std::clamp(scale, kMinScale, kMaxScale);
-    const PngImageHeader header = pngHeader(image, scale);
+    const PngImageHeader header = pngHeader(image, scale, background);
     std::vector<std::uint8_t> row;
     try {
         row.resize(pngRowBytes(header));
@@ -60,7 +72,7 @@ RenderOutcome writePng(const MapImage& image, int scale, const std::string& path
 }
 
 RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
-                           ImageFormat format, int scale, bool grid) {
+                           ImageFormat format, int scale, bool grid, Background background) {
     if (format == ImageFormat::Bmp && scale == 1 && !grid) {
         return generate(quest, request);
     }
@@ -72,7 +84,7 @@ RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& reques
     if (quest.changedWhileOpen()) return {RenderStatus::ExportChanged, exportChangedError()};
     if (quest.mapping().isSameFile(request.outputPath))
         return {RenderStatus::CreateFailed, fileInUseError()};
-    return format == ImageFormat::Png ? writePng(image, scale, request.outputPath)
+    return format == ImageFormat::Png ? writePng(image, scale, request.outputPath, background)
                                       : writeBmp(image, scale, request.outputPath);
 }
 

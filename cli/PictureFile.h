@@ -13,17 +13,26 @@ namespace cartolux {
 
 enum class ImageFormat { Bmp, Png };
 
+// A PNG's background: the background colour, or transparent.
+enum class Background { Solid, Transparent };
+
 // Writes `image` to `path` as a PNG, every pixel enlarged to `scale` x
 // `scale`: paletted with the colour table for an 8-bit image, 8-bit RGB for a
-// 16-bit one, each 6-bit component times 4. A file that is not completed is
-// removed.
-RenderOutcome writePng(const MapImage& image, int scale, const std::string& path);
+// 16-bit one, each 6-bit component times 4. With a transparent `background`
+// the pixels of the background colour are transparent: its palette entry in
+// the paletted PNG, its colour through the tRNS chunk (or an alpha channel)
+// in the RGB one. The picture replaces `path` only once it is complete; a
+// failed run leaves an existing file as it was.
+RenderOutcome writePng(const MapImage& image, int scale, const std::string& path,
+                       Background background = Background::Solid);
 
 // One run of `request` to request.outputPath in `format` at `scale`, with
 // the screen grid drawn on it when `grid`: a bitmap at scale 1 without the
 // grid is the in-place run of `generate`; everything else is rendered into
-// memory first. Refuses to write over the open export.
+// memory first. Refuses to write over the open export. `background` is the
+// PNG's (a bitmap's is always solid).
 RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
-                           ImageFormat format, int scale, bool grid = false);
+                           ImageFormat format, int scale, bool grid = false,
+                           Background background = Background::Solid);
 
 }  // namespace cartolux

@@ -1,18 +1,28 @@
 // cartolux-cli render: one render run, with the request built as the
 // window's controls would hold it.
 
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <system_error>
+
 #include "cli/BatchCommand.h"
 #include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/NumberList.h"
+#include "mapping/OutputFile.h"
 #include "render/ImageRender.h"
+#include "render/RenderJob.h"
 
 namespace cartolux::cli {
 
 namespace {
 
 constexpr int kLayerCount = 6;
+// --screens all: every enabled box, not every number from 0 to 127.
+constexpr const char* kEveryScreen = "all";
 constexpr int kMaxJobs = 1024;
 
 Checked<std::vector<int>> readList(std::string_view option, const std::string& text, int first,
@@ -31,10 +41,12 @@ std::string readPalette(const std::string& text, RenderChoices& choices) {
     } else {
         const auto number = parseNumber(text);
         if (!number) return "--palette '" + text + "': give own, main or a level palette's number";
-        if (*number >= kLevelPaletteCount)
-            return "--palette: level palette " + bothForms(*number) + " is not listed";
         choices.palette = PaletteOption::Level;
-        choices.levelPalette = static_cast<int>(*number);
+        // A number past the last level palette is reported, with the listed
+        // ones, once the export is open.
+        choices.paletteNumber = *number;
+        choices.levelPalette =
+            static_cast<int>(std::min<std::uint64_t>(*number, kLevelPaletteCount));
     }
     return {};
 }
@@ -73,8 +85,7 @@ std::string applyPalette(const QuestExport& quest, const RenderChoices& choices,
     request.arbitraryPaletteChecked = !request.firstPaletteChecked;
     if (choices.palette != PaletteOption::Level) return {};
     if (!isListedPalette(quest, choices.levelPalette))
-        return "--palette: level palette " +
-               bothForms(static_cast<std::uint64_t>(choices.levelPalette)) + " is not listed";
+        return paletteNotListed(quest, choices.paletteNumber);
     request.currentPalette = choices.levelPalette;
     return {};
 }
@@ -89,12 +100,16 @@ std::string applyScreens(const QuestExport& quest, const RenderChoices& choices,
     const GridState grid = refreshGrid(quest, gridChoice);
     for (std::size_t s = 0; s < grid.boxes.size(); ++s)
         request.gridChecked[s] = grid.boxes[s].checked;
-    if (choices.screens) {
+    request.doorsChecked = choices.doors.value_or(grid.doorsEnabled);
+    if (choices.everyEnabledScreen) {
+        for (std::size_t s = 0; s < grid.boxes.size(); ++s)
+            request.gridChecked[s] = !grid.boxes[s].enabled;
+    } else if (choices.screens) {
         request.gridChecked.fill(true);
         for (const int s : *choices.screens) {
             const auto box = static_cast<std::size_t>(s);
             if (!grid.boxes[box].enabled)
-                return "--screens: screen " + bothForms(static_cast<std::uint64_t>(s)) +
+                return "--screens: screen " + shownNumber(static_cast<std::uint64_t>(s)) +
                        " is not an enabled box of the grid";
             request.gridChecked[box] = false;
         }
@@ -105,9 +120,20 @@ std::string applyScreens(const QuestExport& quest, const RenderChoices& choices,
 
 // Format, scale and the batch options, with what a batch cannot be combined with.
 std::string readOutputForm(const RenderOptions& options, RenderChoices& choices) {
+    if (options.output && options.output->empty())
+        return "-o: give a file name, or - for standard output";
     const auto format = readFormat(options.format, options.output);
     if (!format.value) return format.error;
     choices.format = *format.value;
+    choices.toStandardOutput = options.output && *options.output == kStandardOutputName;
+    if (options.background && *options.background != "transparent" &&
+        *options.background != "solid")
+        return "--background '" + *options.background + "': give transparent or solid";
+    if (options.background == "transparent") choices.background = Background::Transparent;
+    if (choices.background == Background::Transparent && choices.format != ImageFormat::Png)
+        return "--background transparent: only a PNG has a transparent background; give "
+               "--format png or a name ending in .png";
+    choices.quiet = options.quiet;
     const auto scale = readScale(options.scale);
     if (!scale.value) return scale.error;
     choices.scale = *scale.value;
@@ -129,9 +155,10 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     if (!batch) return {};
     const char* batchOption = options.allDMaps ? "--all-dmaps" : "--all-maps";
     if (options.output) return std::string(batchOption) + ": give --output-dir DIR instead of -o";
-    if (options.screens)
+    if (options.screens && *options.screens != kEveryScreen)
         return std::string(batchOption) +
-               ": each picture draws its proposed screens; --screens cannot be given";
+               ": each picture draws its proposed screens, or with --screens all every enabled "
+               "one; a list cannot be given";
     if (options.allDMaps && options.dmap) return "--all-dmaps: --dmap cannot be given";
     if (options.map) return std::string(batchOption) + ": --map cannot be given";
     return {};
@@ -163,7 +190,9 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     auto layers = readList("--layers", options.layers, 1, kLayerCount);
     if (!layers.value) return {std::nullopt, layers.error};
     for (const int k : *layers.value) choices.layers[static_cast<std::size_t>(k - 1)] = true;
-    if (options.screens) {
+    if (options.screens && *options.screens == kEveryScreen) {
+        choices.everyEnabledScreen = true;
+    } else if (options.screens) {
         auto screens = readList("--screens", *options.screens, 0, kGridScreens - 1);
         if (!screens.value) return {std::nullopt, screens.error};
         choices.screens = std::move(screens.value);
@@ -173,8 +202,11 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
         if (!exclude.value) return {std::nullopt, exclude.error};
         choices.exclude = std::move(*exclude.value);
     }
-    choices.doors = options.doors;
-    choices.items = options.items;
+    if (options.doors && options.noDoors) return {std::nullopt, "--doors and --no-doors: give one"};
+    if (options.doors) choices.doors = true;
+    if (options.noDoors) choices.doors = false;
+    if (options.items && options.noItems) return {std::nullopt, "--items and --no-items: give one"};
+    choices.items = !options.noItems;
     choices.output = options.output;
     choices.grid = options.grid;
     if (auto error = readOutputForm(options, choices); !error.empty()) return {std::nullopt, error};
@@ -189,16 +221,62 @@ Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const Render
             return {std::nullopt, error};
     request.outputPath =
         choices.output ? *choices.output : defaultOutputPath(quest, choices.format);
-    request.doorsChecked = choices.doors;
     request.itemsChecked = choices.items;
     request.layerChecked = choices.layers;
     return {std::move(request), {}};
 }
 
+std::string doorsWarning(const QuestExport& quest, const RenderChoices& choices,
+                         const RenderRequest& request) {
+    if (choices.doors != true) return {};
+    // The run's own rule decides, so the warning cannot disagree with the picture.
+    const std::optional<RenderJob> job = RenderJob::setUp(quest, request);
+    if (!job || job->switches.drawDoors) return {};
+    const std::string dmap =
+        request.currentDMap
+            ? "DMap " + shownNumber(static_cast<std::uint64_t>(*request.currentDMap))
+            : "no DMap";
+    return "warning: --doors: the doors are not drawn: " + dmap +
+           " is not a dungeon, and only a dungeon's doors are drawn";
+}
+
+namespace {
+
+// -o -: the picture is made as a file in the temporary folder, then copied
+// to `out` and removed, so that the same writers make it.
+RenderOutcome renderToStream(const QuestExport& quest, RenderRequest request,
+                             const RenderChoices& choices, std::ostream& out) {
+    std::error_code noFolder;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(noFolder);
+    if (noFolder) return {RenderStatus::CreateFailed, {noFolder.value(), noFolder.message()}};
+    request.outputPath = (folder / ("cartolux-stdout-" + std::to_string(std::random_device()()) +
+                                    extensionOf(choices.format)))
+                             .string();
+    RenderOutcome outcome = renderToFile(quest, request, choices.format, choices.scale,
+                                         choices.grid, choices.background);
+    if (outcome.status != RenderStatus::Written) return outcome;
+    {
+        std::ifstream picture(request.outputPath, std::ios::binary);
+        out << picture.rdbuf();
+        out.flush();
+        if (!picture || !out) outcome = {RenderStatus::EncodeFailed, standardOutputError()};
+    }
+    std::filesystem::remove(request.outputPath, noFolder);
+    return outcome;
+}
+
+}  // namespace
+
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     const auto choices = readRenderOptions(options);
     if (!choices.value) {
         err << messageStart("render") << choices.error << '\n';
+        return kExitUsage;
+    }
+    if (choices.value->toStandardOutput && &out == &std::cout && standardOutputIsTerminal()) {
+        err << messageStart("render")
+            << "-o -: standard output is a terminal; send it to a file or a pipe, or give -o "
+               "PATH\n";
         return kExitUsage;
     }
     QuestExport quest;
@@ -210,14 +288,23 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         err << messageStart("render") << request.error << '\n';
         return kExitUsage;
     }
-    const RenderOutcome outcome = renderToFile(quest, *request.value, choices.value->format,
-                                               choices.value->scale, choices.value->grid);
+    const RenderChoices& chosen = *choices.value;
+    if (const std::string warning = doorsWarning(quest, chosen, *request.value);
+        !warning.empty() && !chosen.quiet)
+        err << messageStart("render") << warning << '\n';
+    const RenderOutcome outcome = chosen.toStandardOutput
+                                      ? renderToStream(quest, *request.value, chosen, out)
+                                      : renderToFile(quest, *request.value, chosen.format,
+                                                     chosen.scale, chosen.grid, chosen.background);
+    const std::string shownPath =
+        chosen.toStandardOutput ? "standard output" : request.value->outputPath;
     switch (outcome.status) {
         case RenderStatus::Written:
-            out << request.value->outputPath << " successfully written.\n";
+            if (!chosen.quiet && !chosen.toStandardOutput)
+                out << shownPath << " successfully written.\n";
             return kExitDone;
         case RenderStatus::NothingToDo:
-            err << "Nothing to do\n";
+            err << messageStart("render") << "Nothing to do\n";
             return kExitNothingToDo;
         case RenderStatus::ExportChanged:
             err << messageStart("render") << options.questPath << ": " << outcome.error.text
@@ -230,7 +317,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         default:
             break;
     }
-    err << "General Error: " << outcome.error.text << '\n';
+    err << cannotWrite("render", shownPath, outcome.error) << '\n';
     return kExitOutput;
 }
 

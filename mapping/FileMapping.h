@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "mapping/OutputFile.h"
 #include "platform/SystemError.h"
 
 namespace cartolux {
@@ -45,27 +46,41 @@ class ReadOnlyMapping {
     SystemError error_;
 };
 
-// An output file created for reading and writing, shared for reading only,
-// then sized once and mapped writable so that it is filled in place.
+// An output file, sized once and mapped writable so that it is filled in
+// place. It is written as a new file beside its target (shared for reading
+// only, never with another writer) and takes the target's place only when
+// close() has flushed it completely; until then, and after any failure, an
+// existing file at the target stays as it was.
 class WritableMapping {
   public:
-    enum class Failure { None, Create, Size, Mapping, View };
+    enum class Failure {
+        None,
+        Create,   // the file could not be created, or the target takes no picture
+        Size,     // sizing it or reserving its space failed
+        Mapping,  // creating its mapping failed
+        View,     // mapping its view failed
+        Finish,   // flushing, closing or putting it in the target's place failed
+    };
 
     WritableMapping();
-    ~WritableMapping();
+    ~WritableMapping();  // an output not closed is discarded
     WritableMapping(WritableMapping&&) noexcept;
     WritableMapping& operator=(WritableMapping&&) noexcept;
     WritableMapping(const WritableMapping&) = delete;
     WritableMapping& operator=(const WritableMapping&) = delete;
 
-    // Creates `path`, replacing a file of that name.
+    // Starts an output for `path`: refuses a folder, a device or a pipe, and
+    // creates the new file beside it. Nothing at `path` is touched.
     Failure create(const std::string& path);
     // Gives the file its final length, with the space reserved on disk, and
     // maps a writable view of all of it.
     Failure setSize(std::uint64_t size);
-    // Flushes the view to the file, then releases view, mapping, file.
-    void close();
-    // Releases everything and removes the file: for a run that did not finish.
+    // Flushes the view to the file, releases view, mapping, file, and moves
+    // the file over the target. Failure::Finish with error() when any of
+    // that failed; the new file is then removed and the target kept.
+    Failure close();
+    // Releases everything and removes the new file: for a run that did not
+    // finish. The target stays as it was.
     void discard();
 
     bool isCreated() const;
@@ -76,8 +91,12 @@ class WritableMapping {
     struct Handles;
 
   private:
+    // Releases view, mapping and file; false with error_ set when the flush
+    // or the close failed.
+    bool release();
+
     std::unique_ptr<Handles> handles_;
-    std::string path_;
+    OutputTarget output_;
     std::uint64_t size_ = 0;
     SystemError error_;
 };

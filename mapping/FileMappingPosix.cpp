@@ -1,5 +1,6 @@
 // POSIX side of the file-mapping layer: open, fstat, mmap; open, ftruncate,
-// posix_fallocate, mmap, msync.
+// posix_fallocate, mmap, msync, fsync; the new file's name and its move over
+// the target are OutputFile's.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -98,13 +99,13 @@ struct WritableMapping::Handles {
 };
 
 WritableMapping::WritableMapping() = default;
-WritableMapping::~WritableMapping() { close(); }
+WritableMapping::~WritableMapping() { discard(); }
 WritableMapping::WritableMapping(WritableMapping&&) noexcept = default;
 WritableMapping& WritableMapping::operator=(WritableMapping&& other) noexcept {
     if (this != &other) {
-        close();
+        discard();
         handles_ = std::move(other.handles_);
-        path_ = std::move(other.path_);
+        output_ = std::move(other.output_);
         size_ = other.size_;
         error_ = std::move(other.error_);
     }
@@ -112,23 +113,21 @@ WritableMapping& WritableMapping::operator=(WritableMapping&& other) noexcept {
 }
 
 WritableMapping::Failure WritableMapping::create(const std::string& path) {
-    close();
+    discard();
+    OutputTarget output;
+    error_ = prepareOutput(path, output);
+    if (error_.code != 0) return Failure::Create;
     auto handles = std::make_unique<Handles>();
-    handles->fd.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // O_EXCL: the new file is this run's alone, never one that another run
+    // or another program has made under the same name.
+    handles->fd.reset(
+        ::open(output.temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!handles->fd.isValid()) {
-        error_ = lastSystemError();
-        return Failure::Create;
-    }
-    // A folder opened O_RDWR fails above with EISDIR. A device or a named
-    // pipe cannot hold a bitmap, and a failed run must not remove it as it
-    // removes a file of its own: refuse it now.
-    struct stat info {};
-    if (::fstat(handles->fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        error_ = errorOf(EINVAL);
+        error_ = explainCreateFailure(output, lastSystemError());
         return Failure::Create;
     }
     error_ = {};
-    path_ = path;
+    output_ = std::move(output);
     size_ = 0;
     handles_ = std::move(handles);
     return Failure::None;
@@ -168,16 +167,40 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
     return Failure::None;
 }
 
-void WritableMapping::close() {
-    if (!handles_) return;
-    if (handles_->view.isValid()) ::msync(handles_->view.data(), handles_->view.size(), MS_SYNC);
+bool WritableMapping::release() {
+    SystemError failure;
+    if (handles_->view.isValid() && !takeOutputFault(OutputStep::Flush, failure) &&
+        ::msync(handles_->view.data(), handles_->view.size(), MS_SYNC) != 0)
+        failure = lastSystemError();
+    handles_->view.reset();
+    // The data and the file's length reach the disk before the file takes
+    // the target's place, so that a crash cannot leave a hollow picture.
+    if (failure.code == 0 && ::fsync(handles_->fd.get()) != 0) failure = lastSystemError();
+    SystemError closeFailure;
+    takeOutputFault(OutputStep::Close, closeFailure);
+    if (!handles_->fd.close()) closeFailure = lastSystemError();
     handles_.reset();
+    if (failure.code == 0) failure = closeFailure;
+    if (failure.code != 0) error_ = failure;
+    return failure.code == 0;
+}
+
+WritableMapping::Failure WritableMapping::close() {
+    if (!handles_) return Failure::None;
+    const bool released = release();
+    if (released)
+        error_ = replaceTarget(output_);  // removes the new file when it fails
+    else
+        removeTemporary(output_);
+    output_ = {};
+    return released && error_.code == 0 ? Failure::None : Failure::Finish;
 }
 
 void WritableMapping::discard() {
     if (!handles_) return;
     handles_.reset();  // unsynced: the file goes anyway
-    ::unlink(path_.c_str());
+    removeTemporary(output_);
+    output_ = {};
 }
 
 bool WritableMapping::isCreated() const { return handles_ != nullptr; }

@@ -1,9 +1,12 @@
 // Win32 side of the file-mapping layer: CreateFile, CreateFileMapping,
-// MapViewOfFile; SetFilePointer/SetEndOfFile and FlushViewOfFile for output.
+// MapViewOfFile; SetFilePointer/SetEndOfFile, FlushViewOfFile and
+// FlushFileBuffers for output; the new file's name and its move over the
+// target are OutputFile's.
 
 #include "platform/WindowsHeaders.h"
 
 #include "mapping/FileMapping.h"
+#include "mapping/LongPathWin32.h"
 #include "mapping/ViewFaults.h"
 #include "platform/WindowsHandles.h"
 
@@ -112,13 +115,13 @@ struct WritableMapping::Handles {
 };
 
 WritableMapping::WritableMapping() = default;
-WritableMapping::~WritableMapping() { close(); }
+WritableMapping::~WritableMapping() { discard(); }
 WritableMapping::WritableMapping(WritableMapping&&) noexcept = default;
 WritableMapping& WritableMapping::operator=(WritableMapping&& other) noexcept {
     if (this != &other) {
-        close();
+        discard();
         handles_ = std::move(other.handles_);
-        path_ = std::move(other.path_);
+        output_ = std::move(other.output_);
         size_ = other.size_;
         error_ = std::move(other.error_);
     }
@@ -126,16 +129,22 @@ WritableMapping& WritableMapping::operator=(WritableMapping&& other) noexcept {
 }
 
 WritableMapping::Failure WritableMapping::create(const std::string& path) {
-    close();
+    discard();
+    OutputTarget output;
+    error_ = prepareOutput(path, output);
+    if (error_.code != 0) return Failure::Create;
     auto handles = std::make_unique<Handles>();
-    handles->file.reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // CREATE_NEW: the new file is this run's alone; shared for reading only,
+    // so that no other writer reaches it.
+    handles->file.reset(CreateFileW(longPathOf(output.temporaryPath).c_str(),
+                                    GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handles->file.isValid()) {
-        error_ = lastSystemError();
+        error_ = explainCreateFailure(output, lastSystemError());
         return Failure::Create;
     }
     error_ = {};
-    path_ = path;
+    output_ = std::move(output);
     size_ = 0;
     handles_ = std::move(handles);
     return Failure::None;
@@ -170,16 +179,41 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
     return Failure::None;
 }
 
-void WritableMapping::close() {
-    if (!handles_) return;
-    if (handles_->view.isValid()) FlushViewOfFile(handles_->view.data(), 0);
+bool WritableMapping::release() {
+    SystemError failure;
+    if (handles_->view.isValid() && !takeOutputFault(OutputStep::Flush, failure) &&
+        !FlushViewOfFile(handles_->view.data(), 0))
+        failure = lastSystemError();
+    handles_->view.reset();
+    handles_->mapping.reset();
+    // The flushed view reaches the disk before the file takes the target's
+    // place, so that a crash cannot leave a hollow picture.
+    if (failure.code == 0 && !FlushFileBuffers(handles_->file.get())) failure = lastSystemError();
+    SystemError closeFailure;
+    takeOutputFault(OutputStep::Close, closeFailure);
+    if (!handles_->file.close()) closeFailure = lastSystemError();
     handles_.reset();
+    if (failure.code == 0) failure = closeFailure;
+    if (failure.code != 0) error_ = failure;
+    return failure.code == 0;
+}
+
+WritableMapping::Failure WritableMapping::close() {
+    if (!handles_) return Failure::None;
+    const bool released = release();
+    if (released)
+        error_ = replaceTarget(output_);  // removes the new file when it fails
+    else
+        removeTemporary(output_);
+    output_ = {};
+    return released && error_.code == 0 ? Failure::None : Failure::Finish;
 }
 
 void WritableMapping::discard() {
     if (!handles_) return;
     handles_.reset();  // unflushed: the file goes anyway
-    DeleteFileA(path_.c_str());
+    removeTemporary(output_);
+    output_ = {};
 }
 
 bool WritableMapping::isCreated() const { return handles_ != nullptr; }

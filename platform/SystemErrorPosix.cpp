@@ -18,4 +18,8 @@ SystemError fileInUseError() {
     return {EBUSY, systemErrorText(EBUSY) + ": the output file is the open quest export"};
 }
 
+SystemError notAFileError() {
+    return {EINVAL, systemErrorText(EINVAL) + ": the output is a device or a pipe, not a file"};
+}
+
 }  // namespace cartolux

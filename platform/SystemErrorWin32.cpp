@@ -29,4 +29,9 @@ SystemError fileInUseError() {
     return {code, systemErrorText(code)};
 }
 
+SystemError notAFileError() {
+    const auto code = static_cast<int>(ERROR_INVALID_PARAMETER);
+    return {code, systemErrorText(code) + ": the output is a device or a pipe, not a file"};
+}
+
 }  // namespace cartolux

@@ -20,12 +20,15 @@ struct PngWriter::Encoder {
     virtual bool finish(SystemError& error) = 0;
 };
 
-// Creates the file and writes everything before the first row. On failure
-// returns Create or Encode with `error` set, and holds nothing.
-PngWriter::Failure openPngEncoder(const std::string& path, const PngImageHeader& header,
-                                  std::unique_ptr<PngWriter::Encoder>& encoder, SystemError& error);
+// How the encoder opens `path`: a new file, created exclusively (it must not
+// exist); or a device or pipe that takes the bytes as they come.
+enum class PngTarget { NewFile, Stream };
 
-// Removes the file at `path`, ignoring failure (it may not exist).
-void removePngFile(const std::string& path);
+// Opens `path` and writes everything before the first row. On failure
+// returns Create or Encode with `error` set, and holds nothing; the caller
+// removes a new file.
+PngWriter::Failure openPngEncoder(const std::string& path, PngTarget target,
+                                  const PngImageHeader& header,
+                                  std::unique_ptr<PngWriter::Encoder>& encoder, SystemError& error);
 
 }  // namespace cartolux

@@ -81,14 +81,32 @@ bool PngStream::start() {
     ihdr[9] = indexed ? 3 : 2;  // colour type: palette or RGB
     // Compression, filter method and interlace stay 0: deflate, adaptive, none.
     if (!writeChunk("IHDR", {ihdr})) return false;
-    if (!indexed) return true;
+    if (!indexed) return writeTransparency();
     std::uint8_t plte[256 * 3];
     for (std::size_t i = 0; i < header_.palette.size(); ++i) {
         plte[3 * i] = header_.palette[i].red;
         plte[3 * i + 1] = header_.palette[i].green;
         plte[3 * i + 2] = header_.palette[i].blue;
     }
-    return writeChunk("PLTE", {plte});
+    return writeChunk("PLTE", {plte}) && writeTransparency();
+}
+
+// tRNS, after PLTE: paletted, the alpha of the entries up to the transparent
+// one (the rest are opaque); RGB, the one colour that is transparent, each
+// sample in two bytes.
+bool PngStream::writeTransparency() {
+    if (header_.format == PngPixelFormat::Indexed8) {
+        if (!header_.transparentIndex) return true;
+        std::uint8_t alpha[256];
+        const std::size_t count = std::size_t{*header_.transparentIndex} + 1;
+        std::fill(alpha, alpha + count, std::uint8_t{255});
+        alpha[count - 1] = 0;
+        return writeChunk("tRNS", {std::span<const std::uint8_t>(alpha, count)});
+    }
+    if (!header_.transparentColour) return true;
+    const PngColour colour = *header_.transparentColour;
+    const std::uint8_t samples[6] = {0, colour.red, 0, colour.green, 0, colour.blue};
+    return writeChunk("tRNS", {samples});
 }
 
 bool PngStream::addRow(const std::uint8_t* row) {

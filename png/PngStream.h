@@ -68,6 +68,7 @@ class PngStream {
     bool submitBand();
     bool writeOldest();
     bool writeChunk(const char type[4], std::initializer_list<std::span<const std::uint8_t>> parts);
+    bool writeTransparency();
     bool fail(std::string text);
 
     PngImageHeader header_;

@@ -1,5 +1,7 @@
 // The platform-independent part of the PNG writer: the order of the calls,
-// row lengths and row counts, and removing the file of a run that failed.
+// row lengths and row counts, and the output-file rule: the PNG is written
+// into a new file beside the target, which takes the target's place only once
+// it is complete.
 
 #include "png/PngWriter.h"
 
@@ -22,7 +24,7 @@ PngWriter& PngWriter::operator=(PngWriter&& other) noexcept {
     if (this != &other) {
         discard();
         encoder_ = std::move(other.encoder_);
-        path_ = std::move(other.path_);
+        output_ = std::move(other.output_);
         rowBytes_ = other.rowBytes_;
         rowsLeft_ = other.rowsLeft_;
         error_ = std::move(other.error_);
@@ -35,14 +37,27 @@ PngWriter::Failure PngWriter::create(const std::string& path, const PngImageHead
     error_ = {};
     if (header.widthPx == 0 || header.heightPx == 0)
         return fail(Failure::Usage, {0, "A PNG image needs a width and a height of at least 1"});
-    const Failure failure = openPngEncoder(path, header, encoder_, error_);
+    // A device or a pipe takes the bytes as they are made; a file is made
+    // beside its target and replaces it at finish.
+    OutputTarget output;
+    const bool stream = isStreamTarget(path);
+    if (stream) {
+        output.path = path;
+    } else {
+        error_ = prepareOutput(path, output);
+        if (error_.code != 0) return Failure::Create;
+    }
+    const Failure failure =
+        openPngEncoder(stream ? path : output.temporaryPath,
+                       stream ? PngTarget::Stream : PngTarget::NewFile, header, encoder_, error_);
     if (failure != Failure::None) {
         encoder_.reset();
+        if (failure == Failure::Create) error_ = explainCreateFailure(output, error_);
         // A file that was created but could not be started is not a picture.
-        if (failure == Failure::Encode) removePngFile(path);
+        removeTemporary(output);
         return failure;
     }
-    path_ = path;
+    output_ = std::move(output);
     rowBytes_ = pngRowBytes(header);
     rowsLeft_ = header.heightPx;
     return Failure::None;
@@ -69,15 +84,17 @@ PngWriter::Failure PngWriter::finish() {
     SystemError error;
     if (!encoder_->finish(error)) return fail(Failure::Encode, std::move(error));
     encoder_.reset();
-    path_.clear();
+    if (!output_.temporaryPath.empty()) error = replaceTarget(output_);
+    output_ = {};
+    if (error.code != 0) return fail(Failure::Encode, std::move(error));
     return Failure::None;
 }
 
 void PngWriter::discard() {
     if (!encoder_) return;
     encoder_.reset();
-    removePngFile(path_);
-    path_.clear();
+    removeTemporary(output_);
+    output_ = {};
 }
 
 const SystemError& PngWriter::error() const { return error_; }

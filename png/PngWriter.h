@@ -9,9 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "mapping/OutputFile.h"
 #include "platform/SystemError.h"
 
 namespace cartolux {
@@ -34,21 +36,27 @@ struct PngImageHeader {
     std::uint32_t heightPx = 0;
     PngPixelFormat format = PngPixelFormat::Indexed8;
     PngPalette palette{};  // used by Indexed8 only
+    // Transparency, when any: the palette entry (Indexed8) or the colour
+    // (Rgb8) that is fully transparent; every other pixel is opaque.
+    std::optional<std::uint8_t> transparentIndex;
+    std::optional<PngColour> transparentColour;
 };
 
 // Bytes in one row of `header`'s image.
 std::size_t pngRowBytes(const PngImageHeader& header);
 
 // Writes one PNG file. Use: create, then writeRow once per row from the top,
-// then finish. A writer that fails, or is destroyed or discarded before
-// finish, removes its file, so no half-written picture is left behind (a
-// device or a pipe named as the output is left as it was).
+// then finish. The picture is written into a new file beside the target and
+// takes the target's place at finish, once it is complete. A writer that
+// fails, or is destroyed or discarded before finish, removes its new file and
+// leaves the target as it was. A folder, a device or a pipe named as the
+// output is refused.
 class PngWriter {
   public:
     enum class Failure {
         None,
-        Create,  // the file could not be created (the system's text)
-        Encode,  // the encoder or the writing of the file failed
+        Create,  // the file could not be created, or the target takes no picture
+        Encode,  // the encoder, the writing of the file or its replacing the target failed
         Usage,   // wrong row length, too many or too few rows, or out of order
     };
 
@@ -59,14 +67,15 @@ class PngWriter {
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;
 
-    // Creates `path` (replacing a file of that name) for an image of
+    // Starts the file for `path` (replacing a file of that name at finish) for an image of
     // `header`'s size and format. Width and height must be 1 or more.
     Failure create(const std::string& path, const PngImageHeader& header);
     // REQUIRES: row holds exactly pngRowBytes(header) bytes.
     Failure writeRow(std::span<const std::uint8_t> row);
-    // Completes the file after the last row and closes it.
+    // Completes the file after the last row, closes it and puts it in the
+    // target's place.
     Failure finish();
-    // Releases everything and removes an unfinished file.
+    // Releases everything and removes an unfinished file; the target stays.
     void discard();
 
     // What went wrong, for the failures: the system's code and text, or code 0
@@ -79,7 +88,7 @@ class PngWriter {
     Failure fail(Failure failure, SystemError error);
 
     std::unique_ptr<Encoder> encoder_;
-    std::string path_;
+    OutputTarget output_;
     std::size_t rowBytes_ = 0;
     std::uint32_t rowsLeft_ = 0;
     SystemError error_;

@@ -2,7 +2,6 @@
 // every core (png/PngStream.h), written through a C file.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,9 +23,10 @@ class StreamEncoder final : public PngWriter::Encoder {
         if (file_) std::fclose(file_);
     }
 
-    PngWriter::Failure open(const std::string& path, const PngImageHeader& header,
+    PngWriter::Failure open(const std::string& path, PngTarget target, const PngImageHeader& header,
                             SystemError& error) {
-        file_ = createFile(path);
+        newFile_ = target == PngTarget::NewFile;
+        file_ = newFile_ ? createFile(path) : openStream(path);
         if (!file_) {
             error = lastSystemError();
             return PngWriter::Failure::Create;
@@ -52,28 +52,48 @@ class StreamEncoder final : public PngWriter::Encoder {
             return false;
         }
         // Disk-full and similar errors may show only when the last buffer
-        // goes out, so flushing and closing are checked too.
+        // goes out, so flushing and closing are checked too. The data reach
+        // the disk before the file takes the target's place.
         std::FILE* file = file_;
         file_ = nullptr;
-        const bool flushed = std::fflush(file) == 0;
-        if (!flushed) error = lastSystemError();
-        const bool closed = std::fclose(file) == 0;
-        if (flushed && !closed) error = lastSystemError();
-        return flushed && closed;
+        SystemError failure;
+        if (!takeOutputFault(OutputStep::Flush, failure) &&
+            (std::fflush(file) != 0 || (newFile_ && ::fsync(::fileno(file)) != 0)))
+            failure = lastSystemError();
+        SystemError closeFailure;
+        takeOutputFault(OutputStep::Close, closeFailure);
+        if (std::fclose(file) != 0) closeFailure = lastSystemError();
+        if (failure.code == 0) failure = closeFailure;
+        if (failure.code != 0) error = failure;
+        return failure.code == 0;
     }
 
   private:
-    // Opened without waiting: a named pipe that nobody reads is refused
-    // (ENXIO) instead of holding the run up for ever; once open, writes wait
-    // as usual.
+    // O_EXCL: the new file is this run's alone, never one that another run
+    // or another program has made under the same name.
     static std::FILE* createFile(const std::string& path) {
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+        return fileOf(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    }
+
+    // A device or a pipe, opened without waiting: a named pipe that nobody
+    // reads is refused (ENXIO) instead of holding the run up for ever; once
+    // open, writes wait as usual.
+    static std::FILE* openStream(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return nullptr;
         const int flags = ::fcntl(fd, F_GETFL);
-        std::FILE* file = nullptr;
-        if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1)
-            file = ::fdopen(fd, "wb");
+        if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+            const int code = errno;
+            ::close(fd);
+            errno = code;
+            return nullptr;
+        }
+        return fileOf(fd);
+    }
+
+    static std::FILE* fileOf(int fd) {
+        if (fd < 0) return nullptr;
+        std::FILE* file = ::fdopen(fd, "wb");
         if (!file) {
             const int code = errno;
             ::close(fd);
@@ -98,26 +118,21 @@ class StreamEncoder final : public PngWriter::Encoder {
     }
 
     std::FILE* file_ = nullptr;
+    bool newFile_ = true;  // a device or a pipe is not synced
     std::optional<PngStream> stream_;
     SystemError writeError_;
 };
 
 }  // namespace
 
-PngWriter::Failure openPngEncoder(const std::string& path, const PngImageHeader& header,
+PngWriter::Failure openPngEncoder(const std::string& path, PngTarget target,
+                                  const PngImageHeader& header,
                                   std::unique_ptr<PngWriter::Encoder>& encoder,
                                   SystemError& error) {
     auto stream = std::make_unique<StreamEncoder>();
-    const PngWriter::Failure failure = stream->open(path, header, error);
+    const PngWriter::Failure failure = stream->open(path, target, header, error);
     if (failure == PngWriter::Failure::None) encoder = std::move(stream);
     return failure;
-}
-
-// Only a regular file is removed: a device or a pipe named as the output
-// stays what it was.
-void removePngFile(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) std::remove(path.c_str());
 }
 
 }  // namespace cartolux

@@ -1,17 +1,22 @@
 // Windows side of the PNG writer: the system's imaging component, through
-// its PNG encoder writing to a file stream. COM is initialised for the
-// writer's lifetime when the calling thread has not done so already.
+// its PNG encoder writing to a stream on a new file of its own (created only
+// if it does not exist, no other writer allowed) or on a device. COM is
+// initialised for the writer's lifetime when the calling thread has not done
+// so already.
 
 #include "platform/WindowsHeaders.h"
 
 #include <objbase.h>
+#include <shlwapi.h>
 #include <wincodec.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "mapping/LongPathWin32.h"
 #include "platform/WindowsHandles.h"
 #include "png/PngEncoder.h"
 
@@ -57,18 +62,9 @@ SystemError errorOf(HRESULT result) {
     return {code, text};
 }
 
-std::wstring widePath(const std::string& path) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
-    wide.pop_back();  // the terminating zero
-    return wide;
-}
-
 class WicEncoder final : public PngWriter::Encoder {
   public:
-    PngWriter::Failure open(const std::string& path, const PngImageHeader& header,
+    PngWriter::Failure open(const std::string& path, PngTarget target, const PngImageHeader& header,
                             SystemError& error) {
         HRESULT result = com_.enter();
         if (FAILED(result)) return failed(result, error);
@@ -76,7 +72,14 @@ class WicEncoder final : public PngWriter::Encoder {
                                   IID_PPV_ARGS(factory_.put()));
         if (FAILED(result)) return failed(result, error);
         if (FAILED(result = factory_->CreateStream(stream_.put()))) return failed(result, error);
-        result = stream_->InitializeFromFilename(widePath(path).c_str(), GENERIC_WRITE);
+        // A new file only if it does not exist, no other writer allowed; a
+        // device as it is.
+        const DWORD mode = target == PngTarget::NewFile
+                               ? STGM_WRITE | STGM_SHARE_DENY_WRITE | STGM_FAILIFTHERE
+                               : STGM_WRITE | STGM_SHARE_DENY_NONE;
+        result = SHCreateStreamOnFileEx(longPathOf(path).c_str(), mode, FILE_ATTRIBUTE_NORMAL,
+                                        target == PngTarget::NewFile, nullptr, file_.put());
+        if (SUCCEEDED(result)) result = stream_->InitializeFromIStream(file_.get());
         if (FAILED(result)) {
             error = errorOf(result);
             return PngWriter::Failure::Create;
@@ -87,7 +90,18 @@ class WicEncoder final : public PngWriter::Encoder {
     }
 
     bool writeRow(const std::uint8_t* row, SystemError& error) override {
-        if (swapRedBlue_) {
+        if (transparent_) {
+            // Blue, green, red, alpha: the transparent colour alone has alpha 0.
+            const PngColour clear = *transparent_;
+            for (std::size_t i = 0, o = 0; o < scratch_.size(); i += 3, o += 4) {
+                scratch_[o] = row[i + 2];
+                scratch_[o + 1] = row[i + 1];
+                scratch_[o + 2] = row[i];
+                const bool isClear =
+                    row[i] == clear.red && row[i + 1] == clear.green && row[i + 2] == clear.blue;
+                scratch_[o + 3] = isClear ? 0 : 255;
+            }
+        } else if (swapRedBlue_) {
             for (std::size_t i = 0; i < scratch_.size(); i += 3) {
                 scratch_[i] = row[i + 2];
                 scratch_[i + 1] = row[i + 1];
@@ -106,10 +120,14 @@ class WicEncoder final : public PngWriter::Encoder {
         HRESULT result = frame_->Commit();
         if (SUCCEEDED(result)) result = encoder_->Commit();
         if (SUCCEEDED(result)) result = stream_->Commit(STGC_DEFAULT);
+        if (SUCCEEDED(result)) result = file_->Commit(STGC_DEFAULT);
+        if (FAILED(result)) error = errorOf(result);
+        if (SUCCEEDED(result) && takeOutputFault(OutputStep::Flush, error)) result = E_FAIL;
         frame_.reset();
         encoder_.reset();
-        stream_.reset();  // closes the file
-        if (FAILED(result)) error = errorOf(result);
+        stream_.reset();
+        file_.reset();  // closes the file
+        if (SUCCEEDED(result) && takeOutputFault(OutputStep::Close, error)) result = E_FAIL;
         return SUCCEEDED(result);
     }
 
@@ -128,10 +146,13 @@ class WicEncoder final : public PngWriter::Encoder {
         if (SUCCEEDED(result)) preferUnfilteredRows(options.get());
         if (SUCCEEDED(result)) result = frame_->Initialize(options.get());
         if (SUCCEEDED(result)) result = frame_->SetSize(header.widthPx, header.heightPx);
+        // The encoder writes no tRNS chunk for RGB colour: a transparent
+        // colour becomes an alpha channel.
+        if (header.format == PngPixelFormat::Rgb8) transparent_ = header.transparentColour;
         if (SUCCEEDED(result)) result = setPixelFormat(header.format);
         if (SUCCEEDED(result) && header.format == PngPixelFormat::Indexed8)
-            result = setPalette(header.palette);
-        scratch_.resize(pngRowBytes(header));
+            result = setPalette(header.palette, header.transparentIndex);
+        scratch_.resize(transparent_ ? std::size_t{header.widthPx} * 4 : pngRowBytes(header));
         return result;
     }
 
@@ -153,10 +174,13 @@ class WicEncoder final : public PngWriter::Encoder {
     HRESULT setPixelFormat(PngPixelFormat format) {
         const WICPixelFormatGUID wanted = format == PngPixelFormat::Indexed8
                                               ? GUID_WICPixelFormat8bppIndexed
-                                              : GUID_WICPixelFormat24bppBGR;
+                                          : transparent_ ? GUID_WICPixelFormat32bppBGRA
+                                                         : GUID_WICPixelFormat24bppBGR;
         WICPixelFormatGUID offered = wanted;
         const HRESULT result = frame_->SetPixelFormat(&offered);
         if (FAILED(result)) return result;
+        if (transparent_)
+            return IsEqualGUID(offered, wanted) ? S_OK : WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
         if (IsEqualGUID(offered, wanted)) {
             swapRedBlue_ = format == PngPixelFormat::Rgb8;
             return S_OK;
@@ -166,11 +190,13 @@ class WicEncoder final : public PngWriter::Encoder {
         return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
     }
 
-    HRESULT setPalette(const PngPalette& colours) {
+    // A palette entry with alpha 0 is written as the tRNS chunk.
+    HRESULT setPalette(const PngPalette& colours, std::optional<std::uint8_t> transparentIndex) {
         WICColor entries[256];
         for (std::size_t i = 0; i < colours.size(); ++i)
             entries[i] = 0xFF000000u | (UINT{colours[i].red} << 16) |
                          (UINT{colours[i].green} << 8) | UINT{colours[i].blue};
+        if (transparentIndex) entries[*transparentIndex] &= 0x00FFFFFFu;
         ComPtr<IWICPalette> palette;
         HRESULT result = factory_->CreatePalette(palette.put());
         if (SUCCEEDED(result)) result = palette->InitializeCustom(entries, 256);
@@ -181,24 +207,25 @@ class WicEncoder final : public PngWriter::Encoder {
     // Declared in the order they are made: released frame first, COM last.
     ComApartment com_;
     ComPtr<IWICImagingFactory> factory_;
+    ComPtr<IStream> file_;
     ComPtr<IWICStream> stream_;
     ComPtr<IWICBitmapEncoder> encoder_;
     ComPtr<IWICBitmapFrameEncode> frame_;
     bool swapRedBlue_ = false;
+    std::optional<PngColour> transparent_;
     std::vector<std::uint8_t> scratch_;
 };
 
 }  // namespace
 
-PngWriter::Failure openPngEncoder(const std::string& path, const PngImageHeader& header,
+PngWriter::Failure openPngEncoder(const std::string& path, PngTarget target,
+                                  const PngImageHeader& header,
                                   std::unique_ptr<PngWriter::Encoder>& encoder,
                                   SystemError& error) {
     auto wic = std::make_unique<WicEncoder>();
-    const PngWriter::Failure failure = wic->open(path, header, error);
+    const PngWriter::Failure failure = wic->open(path, target, header, error);
     if (failure == PngWriter::Failure::None) encoder = std::move(wic);
     return failure;
 }
-
-void removePngFile(const std::string& path) { DeleteFileA(path.c_str()); }
 
 }  // namespace cartolux

@@ -9,8 +9,10 @@
 namespace cartolux {
 
 // One render run: builds the job from the request, writes the bitmap at
-// request.outputPath and releases everything before it returns. A run that
-// fails after creating the file removes it again.
+// request.outputPath and releases everything before it returns. The bitmap
+// is written into a new file that replaces request.outputPath only once it is
+// complete: a run that fails leaves an existing file as it was, and removes
+// the new one.
 RenderOutcome generate(const QuestExport& quest, const RenderRequest& request);
 
 }  // namespace cartolux

@@ -10,6 +10,7 @@
 
 #include "quest/QuestExport.h"
 #include "render/CSetTable.h"
+#include "render/MapBitmap.h"
 #include "render/RenderOutcome.h"
 #include "render/RenderRequest.h"
 
@@ -38,10 +39,6 @@ struct MapImage {
     }
 };
 
-// The 16-bit bitmap's background word 0x7C7C (red 31, green 3, blue 28 in
-// 5-bit units) in 6-bit components: each 5-bit value doubled.
-inline constexpr Rgb6 kBackground16Rgb6{62, 6, 56};
-
 constexpr int kMinScale = 1;
 constexpr int kMaxScale = 8;
 
@@ -65,7 +62,8 @@ RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request
 
 // Writes `image` to `path` as a bitmap, every pixel enlarged to `scale` x
 // `scale` (kMinScale to kMaxScale) with no smoothing, stored exactly as `plot`
-// stores it. A file that is not completed is removed.
+// stores it. The picture replaces `path` only once it is complete; a failed
+// run leaves an existing file as it was.
 RenderOutcome writeBmp(const MapImage& image, int scale, const std::string& path);
 
 SystemError outOfMemoryError();

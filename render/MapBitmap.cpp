@@ -68,17 +68,11 @@ void MapBitmap::writeColourTable(const CSetTable& csets) {
     }
 }
 
-void MapBitmap::fillBackground() {
-    std::uint8_t* const begin = pixels();
-    std::uint8_t* const end = file_.data() + file_.size();
-    std::fill(begin, end, bitsPerPixel_ == 16 ? kBackground16 : kBackground8);
-}
-
 PixelTarget MapBitmap::pixelTarget(const CSetTable& csets) {
     return {pixels(), widthPx_, heightPx_, bitsPerPixel_ / 8, &csets};
 }
 
-void MapBitmap::close() { file_.close(); }
+MapBitmap::Failure MapBitmap::close() { return file_.close(); }
 
 void MapBitmap::discard() { file_.discard(); }
 

@@ -95,6 +95,10 @@ inline void plot(const PixelTarget& target, std::size_t index, unsigned cset, un
         plotRgb6(target.pixels, index, *target.csets, cset, colour);
 }
 
+// The 16-bit bitmap's background word 0x7C7C (red 31, green 3, blue 28 in
+// 5-bit units) in 6-bit components: each 5-bit value doubled.
+inline constexpr Rgb6 kBackground16Rgb6{62, 6, 56};
+
 class MapBitmap {
   public:
     using Failure = WritableMapping::Failure;
@@ -105,23 +109,26 @@ class MapBitmap {
     static std::uint32_t dataOffset(int bitsPerPixel) { return bitsPerPixel == 16 ? 58 : 1078; }
     static std::uint64_t fileSize(std::uint32_t widthPx, std::uint32_t heightPx, int bitsPerPixel);
 
-    // Creates the file at `path` for reading and writing, shared for reading
-    // only (replacing a file of that name), gives it the length of a
-    // widthPx x heightPx picture of bitsPerPixel bits (8 or 16), maps all of
-    // it and writes the headers. On failure nothing is held, a created file
-    // is removed again, and the outcome names the step: CreateFailed (create
-    // or size), MappingFailed or ViewFailed, with the system's error.
+    // Creates the new file beside `path` for reading and writing, shared for
+    // reading only, gives it the length of a widthPx x heightPx picture of
+    // bitsPerPixel bits (8 or 16), maps all of it and writes the headers.
+    // `path` itself is replaced only at close(). On failure nothing is held,
+    // the new file is removed again, and the outcome names the step:
+    // CreateFailed (create or size, or a `path` that cannot take a picture),
+    // MappingFailed or ViewFailed, with the system's error.
     RenderOutcome open(const std::string& path, std::uint32_t widthPx, std::uint32_t heightPx,
                        int bitsPerPixel);
 
     // REQUIRES for the writers: a successful open.
     void writeColourTable(const CSetTable& csets);  // 8-bit output only
-    void fillBackground();
     PixelTarget pixelTarget(const CSetTable& csets);
 
-    // Flushes the view to the file, then releases view, mapping, file.
-    void close();
-    // Releases everything and removes the file, for a run that did not finish.
+    // Flushes the view to the file, releases view, mapping, file, and puts
+    // the file in the target's place: Failure::Finish when any of it failed,
+    // the target then kept as it was.
+    Failure close();
+    // Releases everything and removes the new file, for a run that did not
+    // finish; the target stays as it was.
     void discard();
 
     // True once a fault was caught in the file's view: another process

@@ -5,7 +5,8 @@
 namespace cartolux {
 
 // How a run that writes a picture ended: the in-place bitmap, an enlarged
-// bitmap or a PNG. Every failure leaves no file behind.
+// bitmap or a PNG. Every failure leaves an existing picture as it was and no
+// new file behind.
 enum class RenderStatus {
     Written,        // the picture was written
     NothingToDo,    // no selected cell: no file was created or touched
@@ -16,6 +17,7 @@ enum class RenderStatus {
     OutOfMemory,    // the picture held in memory does not fit
     ExportChanged,  // the export's file changed under its view while it was read
     OutputChanged,  // the output's file changed under its view while it was written
+    FinishFailed,   // flushing, closing or putting the file in place failed
 };
 
 struct RenderOutcome {

@@ -36,4 +36,7 @@ Its pictures:
   $out/dungeon.bmp    the dungeon, with every kind of door
   $out/cave.bmp       the cave
   $out/map-16bit.bmp  map 1 in Map mode, each screen in its own palette
+The command line is $cli
+  try:      $cli info $out/demo.qsu
+  install:  cmake --install $build --prefix ~/.local   (puts cartolux-cli in ~/.local/bin)
 DONE

@@ -25,6 +25,9 @@ cmake --preset debug -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs" --output-on-failure
 
+step "the README's commands on the demo quest"
+tools/check-readme-commands.sh build/debug
+
 step "native release build with benchmarks (built, not run)"
 cmake --preset release -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset release -j "$jobs"

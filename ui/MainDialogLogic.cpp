@@ -31,6 +31,7 @@ MessageSpec renderReport(const RenderOutcome& outcome, const std::string& output
         case RenderStatus::CreateFailed:
         case RenderStatus::MappingFailed:
         case RenderStatus::ViewFailed:
+        case RenderStatus::FinishFailed:
         case RenderStatus::EncodeFailed:
         case RenderStatus::OutOfMemory:
         case RenderStatus::ExportChanged:

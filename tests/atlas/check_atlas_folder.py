@@ -23,14 +23,9 @@ RENDER_DEFAULTS = ["--layers", "all", "--items", "--doors"]
 
 
 def grid_screens(cli, quest, *selection):
-    done = cli.run("grid", cli.path(quest), *selection)
+    done = cli.run("grid", cli.path(quest), *selection, "--json")
     assert done.returncode == 0, done.stderr
-    # The eight rows of boxes are the lines that end in sixteen marks; what
-    # stands before them (a row's number) and other lines are not read.
-    rows = [line.rstrip()[-16:] for line in done.stdout.splitlines()
-            if len(line.rstrip()) >= 16 and set(line.rstrip()[-16:]) <= set("#-.")]
-    assert len(rows) == 8, done.stdout
-    return [16 * r + c for r, row in enumerate(rows) for c, mark in enumerate(row) if mark == "#"]
+    return json.loads(done.stdout)["proposal"]
 
 
 def check_chunks(path):

@@ -35,10 +35,11 @@ TEST(CliApp, HelpListsEveryOptionWithItsDefault) {
     };
     const Case cases[] = {
         {"info", {"--json"}},
-        {"grid", {"--dmap", "--map"}},
+        {"grid", {"--dmap", "--map", "--json"}},
         {"render",
-         {"--dmap", "--map", "--palette", "--layers", "--doors", "--items", "--screens",
-          "--exclude", "-o,--output"}},
+         {"--dmap", "--map", "--palette", "--layers", "--doors", "--no-doors", "--items",
+          "--no-items", "--screens", "--exclude", "-o,--output", "--format", "--background",
+          "-q,--quiet"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

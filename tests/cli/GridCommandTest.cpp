@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/cli/CliTestSupport.h"
 
 namespace cartolux::cli {
@@ -27,9 +29,16 @@ QuestBuilder gridQuest() {
     return quest;
 }
 
+// The grid's text: the column header, then each row after its number and
+// first screen.
 std::string rows(const std::string& row0, const std::string& row1, const std::string& others) {
-    std::string text = row0 + "\n" + row1 + "\n";
-    for (int r = 2; r < 8; ++r) text += others + "\n";
+    std::string text =
+        "            0123456789ABCDEF\n"
+        "row 0 0x00  " +
+        row0 + "\nrow 1 0x10  " + row1 + "\n";
+    const char* labels[] = {"row 2 0x20  ", "row 3 0x30  ", "row 4 0x40  ",
+                            "row 5 0x50  ", "row 6 0x60  ", "row 7 0x70  "};
+    for (const char* label : labels) text += label + others + "\n";
     return text;
 }
 
@@ -81,6 +90,30 @@ TEST(GridCommand, NoListedDMapGivesEveryBoxDisabled) {
     EXPECT_EQ(run.out, rows(none, none, none) + "doors: disabled\n");
 }
 
+// --json: every box with its state, the proposal and the doors rule, read
+// back here by position rather than parsed.
+TEST(GridCommand, JsonGivesEveryBoxTheProposalAndTheDoorsRule) {
+    const QuestFile file("grid-json.qsu", gridQuest());
+    const auto run = runWith({"grid", file.path(), "--dmap", "0", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("{\n  \"boxes\": [\n    {\"screen\": 0, \"enabled\": true, "
+                            "\"checked\": false},\n",
+                            0),
+              0u)
+        << run.out;
+    // Screen 4 is in the DMap's window but not proposed; 17 is not valid; 127
+    // lies outside the window.
+    for (const char* box : {"{\"screen\": 4, \"enabled\": true, \"checked\": true}",
+                            "{\"screen\": 17, \"enabled\": false, \"checked\": true}",
+                            "{\"screen\": 127, \"enabled\": false, \"checked\": true}\n  ],"})
+        EXPECT_NE(run.out.find(box), std::string::npos) << box;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), 129);
+    EXPECT_NE(run.out.find("\"proposal\": [0, 1, 2, 3, 16, 23],\n  \"doorsEnabled\": true\n}\n"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST(GridCommand, RefusesWhatTheExportDoesNotOfferNamingIt) {
     const QuestFile file("grid-usage.qsu", gridQuest());
     struct Case {
@@ -88,8 +121,12 @@ TEST(GridCommand, RefusesWhatTheExportDoesNotOfferNamingIt) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--dmap", "8"}, "cartolux-cli grid: --dmap: DMap 8 (0x08) is not listed\n"},
-        {{"--dmap", "0x100"}, "cartolux-cli grid: --dmap: DMap 256 (0x100) is not listed\n"},
+        {{"--dmap", "8"},
+         "cartolux-cli grid: --dmap: DMap 0x08 (8) is not listed; the listed DMaps are "
+         "0x00-0x07 (0-7)\n"},
+        {{"--dmap", "0x100"},
+         "cartolux-cli grid: --dmap: DMap 0x100 (256) is not listed; the listed DMaps are "
+         "0x00-0x07 (0-7)\n"},
         {{"--dmap", "two"},
          "cartolux-cli grid: --dmap 'two': not a number (give decimal digits or 0x and "
          "hexadecimal digits)\n"},

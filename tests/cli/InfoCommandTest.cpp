@@ -10,13 +10,14 @@ using builder::QuestBuilder;
 using testing_support::QuestFile;
 using testing_support::runWith;
 
-// Two DMaps (one named with a Latin-1 byte, a quote, a backslash and a tab)
-// and one level palette with a Latin-1 byte in its name.
+// Two DMaps (one named with a Latin-1 byte, a quote, a backslash and a tab,
+// one with DEL and a C1 control byte) and one level palette with a Latin-1
+// byte in its name.
 QuestBuilder labelledQuest() {
     QuestBuilder quest;
     quest.mapCount(2).comboCount(3).tileCount(4).doorComboSetCount(1);
     quest.dmap(0).type(0).level(1).color(5).name("Caf\xE9 \"Q\" \\\t");
-    quest.dmap(10).type(2).level(3).color(12).name("Grotto");
+    quest.dmap(10).type(2).map(1).level(3).color(12).name("Grotto\x7F\x85");
     quest.levelCSet(5, 0).colour(1, 63, 0, 0);
     quest.levelPaletteName(5, "Sea\xE9");
     return quest;
@@ -32,7 +33,9 @@ class InfoTest : public ::testing::Test {
     QuestExport quest_;
 };
 
-TEST_F(InfoTest, TextGivesCountsAndLabelsByteForByte) {
+// Numbers in both forms, so that either can be typed; names in UTF-8 with
+// the control bytes shown.
+TEST_F(InfoTest, TextGivesCountsNumbersInBothFormsAndNamesInUtf8) {
     EXPECT_EQ(infoText(quest_),
               "version: 0x0192\n"
               "build: 183\n"
@@ -41,32 +44,36 @@ TEST_F(InfoTest, TextGivesCountsAndLabelsByteForByte) {
               "tileCount: 4\n"
               "doorComboSetCount: 1\n"
               "dmaps: 2\n"
-              "  00 - Dungeon - Caf\xE9 \"Q\" \\\t - Level 01 - Color 05\n"
-              "  0A - Cave - Grotto - Level 03 - Color 0C\n"
+              "  0x00 (0) - Dungeon - Caf\xC3\xA9 \"Q\" \\\\x09 - Level 0x01 (1) - Color 0x05 (5)\n"
+              "  0x0A (10) - Cave - Grotto\\x7F\\x85 - Level 0x03 (3) - Color 0x0C (12)\n"
               "palettes: 2\n"
               "  Main\n"
-              "  05 - Sea\xE9\n");
+              "  0x05 (5) - Sea\xC3\xA9\n");
 }
 
 TEST_F(InfoTest, JsonDecodesLatin1AndEscapes) {
-    EXPECT_EQ(infoJson(quest_),
-              "{\n"
-              "  \"version\": 402,\n"
-              "  \"build\": 183,\n"
-              "  \"mapCount\": 2,\n"
-              "  \"comboCount\": 3,\n"
-              "  \"tileCount\": 4,\n"
-              "  \"doorComboSetCount\": 1,\n"
-              "  \"dmaps\": [\n"
-              "    {\"number\": 0, \"label\": \"00 - Dungeon - Caf\xC3\xA9 \\\"Q\\\" \\\\\\u0009 - "
-              "Level 01 - Color 05\"},\n"
-              "    {\"number\": 10, \"label\": \"0A - Cave - Grotto - Level 03 - Color 0C\"}\n"
-              "  ],\n"
-              "  \"palettes\": [\n"
-              "    {\"data\": -1, \"label\": \"Main\"},\n"
-              "    {\"data\": 5, \"label\": \"05 - Sea\xC3\xA9\"}\n"
-              "  ]\n"
-              "}\n");
+    EXPECT_EQ(
+        infoJson(quest_),
+        "{\n"
+        "  \"version\": 402,\n"
+        "  \"build\": 183,\n"
+        "  \"mapCount\": 2,\n"
+        "  \"comboCount\": 3,\n"
+        "  \"tileCount\": 4,\n"
+        "  \"doorComboSetCount\": 1,\n"
+        "  \"dmaps\": [\n"
+        "    {\"number\": 0, \"label\": \"00 - Dungeon - Caf\xC3\xA9 \\\"Q\\\" \\\\\\u0009 - "
+        "Level 01 - Color 05\", \"name\": \"Caf\xC3\xA9 \\\"Q\\\" \\\\\\u0009\", \"type\": "
+        "\"Dungeon\", \"map\": 1, \"level\": 1, \"palette\": 5},\n"
+        "    {\"number\": 10, \"label\": \"0A - Cave - Grotto\\u007F\xC2\x85 - Level 03 - Color "
+        "0C\", \"name\": \"Grotto\\u007F\xC2\x85\", \"type\": \"Cave\", \"map\": 2, \"level\": "
+        "3, \"palette\": 12}\n"
+        "  ],\n"
+        "  \"palettes\": [\n"
+        "    {\"data\": -1, \"label\": \"Main\"},\n"
+        "    {\"data\": 5, \"label\": \"05 - Sea\xC3\xA9\"}\n"
+        "  ]\n"
+        "}\n");
 }
 
 TEST(InfoJson, EmptyListsAreEmptyArrays) {

@@ -111,26 +111,28 @@ TEST_F(RenderCommandTest, NothingToDoTouchesNoFile) {
     const auto run = runWith({"render", quest_.path(), "--exclude", "0", "-o", output_.path()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Nothing to do\n");
+    EXPECT_EQ(run.err, "cartolux-cli render: Nothing to do\n");
     EXPECT_EQ(readText(output_.path()), "an older picture");
 }
 
-TEST_F(RenderCommandTest, UnwritableOutputIsAGeneralError) {
+TEST_F(RenderCommandTest, UnwritableOutputNamesTheProgramThePathAndTheCause) {
     const std::string path = output_.folder() / "no-such-folder/out.bmp";
     const auto run = runWith({"render", quest_.path(), "-o", path});
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.out, "");
-    ASSERT_EQ(run.err.rfind("General Error: ", 0), 0u) << run.err;
-    EXPECT_GT(run.err.size(), std::string("General Error: \n").size());
+    const std::string start = "cartolux-cli render: cannot write " + path + ": ";
+    ASSERT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    EXPECT_GT(run.err.size(), start.size() + 1);
     EXPECT_FALSE(fileExists(path));
 }
 
 TEST_F(RenderCommandTest, OutputNamingTheExportIsRefusedAndTheExportKept) {
     const std::string before = readText(quest_.path());
-    const auto run = runWith({"render", quest_.path(), "-o", quest_.path()});
+    const auto run = runWith({"render", quest_.path(), "-o", quest_.path(), "--format", "bmp"});
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind("General Error: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("cartolux-cli render: cannot write " + quest_.path() + ": ", 0), 0u)
+        << run.err;
     EXPECT_EQ(readText(quest_.path()), before);
 }
 
@@ -140,12 +142,15 @@ TEST_F(RenderCommandTest, UsageErrorsWriteNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--dmap", "9"}, "cartolux-cli render: --dmap: DMap 9 (0x09) is not listed\n"},
+        {{"--dmap", "9"},
+         "cartolux-cli render: --dmap: DMap 0x09 (9) is not listed; the listed DMaps are 0x00 "
+         "(0)\n"},
         {{"--map", "2"}, "cartolux-cli render: --map: map 2 is outside 1 to 1\n"},
         {{"--palette", "4"},
-         "cartolux-cli render: --palette: level palette 4 (0x04) is not listed\n"},
+         "cartolux-cli render: --palette: level palette 0x04 (4) is not listed; the listed level "
+         "palettes are 0x03 (3), 0x05 (5)\n"},
         {{"--screens", "2"},
-         "cartolux-cli render: --screens: screen 2 (0x02) is not an enabled box of the grid\n"},
+         "cartolux-cli render: --screens: screen 0x02 (2) is not an enabled box of the grid\n"},
         {{"--layers", "7"}, "cartolux-cli render: --layers '7': 7 is outside 1 to 6\n"},
     };
     for (const Case& c : cases) {

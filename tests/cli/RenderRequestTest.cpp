@@ -64,7 +64,9 @@ class RenderRequestTest : public ::testing::Test {
     QuestExport quest_;
 };
 
-TEST_F(RenderRequestTest, DefaultsAreTheWindowAfterAnOpen) {
+// The window's choices after an open, but drawing the map as it is played:
+// every overlay layer, the items, and the doors where the grid enables them.
+TEST_F(RenderRequestTest, DefaultsAreTheWindowAfterAnOpenWithEveryPass) {
     const RenderRequest request = validRequest({});
     EXPECT_TRUE(request.dmapChecked);
     EXPECT_FALSE(request.mapChecked);
@@ -73,10 +75,10 @@ TEST_F(RenderRequestTest, DefaultsAreTheWindowAfterAnOpen) {
     EXPECT_TRUE(request.firstPaletteChecked);
     EXPECT_FALSE(request.arbitraryPaletteChecked);
     EXPECT_EQ(request.currentPalette, -1);  // "Main", the list's first entry
-    EXPECT_FALSE(request.doorsChecked);
+    EXPECT_TRUE(request.doorsChecked);      // the first listed DMap is a dungeon
     EXPECT_FALSE(request.secretCombosChecked);
-    EXPECT_FALSE(request.itemsChecked);
-    EXPECT_EQ(request.layerChecked, (std::array<bool, 6>{}));
+    EXPECT_TRUE(request.itemsChecked);
+    EXPECT_EQ(request.layerChecked, (std::array<bool, 6>{true, true, true, true, true, true}));
     EXPECT_EQ(drawn(request), (std::vector<int>{0, 1}));
     EXPECT_EQ(request.outputPath, defaultOutputName(quest_.path()));
 }
@@ -157,11 +159,83 @@ TEST_F(RenderRequestTest, LayersDoorsAndItemsAreTheirCheckBoxes) {
     EXPECT_TRUE(request.itemsChecked);
 }
 
+// Doors where the grid enables them unless told; --doors where the run draws
+// none (a cave, or Map mode on a cave's entry) gives the warning.
+TEST_F(RenderRequestTest, DoorsFollowTheGridUnlessToldAndWarnWhereNotDrawn) {
+    struct Case {
+        const char* name;
+        const char* dmap;
+        const char* map;
+        bool doors, noDoors;
+        bool checked, warned;
+    };
+    const Case cases[] = {
+        {"a dungeon", "2", nullptr, false, false, true, false},
+        {"a cave", "4", nullptr, false, false, false, false},
+        {"a dungeon, --no-doors", "2", nullptr, false, true, false, false},
+        {"a cave, --doors", "4", nullptr, true, false, true, true},
+        {"a dungeon, --doors", "2", nullptr, true, false, true, false},
+        {"Map mode on a dungeon's entry", "2", "1", false, false, false, false},
+        {"Map mode on a dungeon's entry, --doors", "2", "1", true, false, true, false},
+        {"Map mode on a cave's entry, --doors", "4", "1", true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderOptions options;
+        options.dmap = c.dmap;
+        if (c.map) options.map = c.map;
+        options.doors = c.doors;
+        options.noDoors = c.noDoors;
+        const auto choices = readRenderOptions(options);
+        ASSERT_TRUE(choices.value) << choices.error;
+        const auto request = buildRenderRequest(quest_, *choices.value);
+        ASSERT_TRUE(request.value) << request.error;
+        EXPECT_EQ(request.value->doorsChecked, c.checked);
+        const std::string warning = doorsWarning(quest_, *choices.value, *request.value);
+        EXPECT_EQ(!warning.empty(), c.warned) << warning;
+        if (c.warned) {
+            EXPECT_NE(warning.find("not drawn"), std::string::npos) << warning;
+        }
+    }
+}
+
+TEST_F(RenderRequestTest, EachPassCanBeTurnedOff) {
+    RenderOptions options;
+    options.layers = "none";
+    options.noItems = true;
+    options.noDoors = true;
+    const RenderRequest request = validRequest(options);
+    EXPECT_EQ(request.layerChecked, (std::array<bool, 6>{}));
+    EXPECT_FALSE(request.itemsChecked);
+    EXPECT_FALSE(request.doorsChecked);
+}
+
+// --screens all: every enabled box of the grid, not every number; --exclude
+// still leaves screens out.
+TEST_F(RenderRequestTest, ScreensAllDrawsEveryEnabledBox) {
+    RenderOptions dungeon;  // DMap 2's window: columns 0 to 7 of map 1, where 17 is invalid
+    dungeon.screens = "all";
+    std::vector<int> expected;
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            if (16 * row + column != 17) expected.push_back(16 * row + column);
+    EXPECT_EQ(drawn(validRequest(dungeon)), expected);
+
+    dungeon.exclude = "0-3";
+    expected.erase(expected.begin(), expected.begin() + 4);
+    EXPECT_EQ(drawn(validRequest(dungeon)), expected);
+
+    RenderOptions map;
+    map.map = "2";  // only screens 0 and 1 valid
+    map.screens = "all";
+    EXPECT_EQ(drawn(validRequest(map)), (std::vector<int>{0, 1}));
+}
+
 TEST_F(RenderRequestTest, ScreensReplaceTheProposalAndExcludeLeavesOut) {
     RenderOptions map;
     map.map = "1";
     map.screens = "5,16-18";  // 17 is invalid
-    EXPECT_EQ(errorFor(map), "--screens: screen 17 (0x11) is not an enabled box of the grid");
+    EXPECT_EQ(errorFor(map), "--screens: screen 0x11 (17) is not an enabled box of the grid");
 
     map.screens = "5,0x10,18-19";
     EXPECT_EQ(drawn(validRequest(map)), (std::vector<int>{5, 16, 18, 19}));
@@ -177,7 +251,7 @@ TEST_F(RenderRequestTest, ScreensReplaceTheProposalAndExcludeLeavesOut) {
 
     RenderOptions dungeon;  // DMap 2's window: columns 0 to 7; screen 8 lies outside it
     dungeon.screens = "3,8";
-    EXPECT_EQ(errorFor(dungeon), "--screens: screen 8 (0x08) is not an enabled box of the grid");
+    EXPECT_EQ(errorFor(dungeon), "--screens: screen 0x08 (8) is not an enabled box of the grid");
     dungeon.screens = "7,3";  // enabled though not proposed
     EXPECT_EQ(drawn(validRequest(dungeon)), (std::vector<int>{3, 7}));
 }
@@ -199,7 +273,8 @@ TEST_F(RenderRequestTest, UsageErrorsNameWhatIsWrong) {
         return options;
     };
     const Case cases[] = {
-        {with([](RenderOptions& o) { o.dmap = "3"; }), "--dmap: DMap 3 (0x03) is not listed"},
+        {with([](RenderOptions& o) { o.dmap = "3"; }),
+         "--dmap: DMap 0x03 (3) is not listed; the listed DMaps are 0x02 (2), 0x04 (4)"},
         {with([](RenderOptions& o) { o.dmap = "-1"; }),
          "--dmap '-1': not a number (give decimal digits or 0x and hexadecimal digits)"},
         {with([](RenderOptions& o) { o.map = "3"; }), "--map: map 3 is outside 1 to 2"},
@@ -208,11 +283,13 @@ TEST_F(RenderRequestTest, UsageErrorsNameWhatIsWrong) {
              o.map = "1";
              o.dmap = "5";
          }),
-         "--dmap: DMap 5 (0x05) is not listed"},
+         "--dmap: DMap 0x05 (5) is not listed; the listed DMaps are 0x02 (2), 0x04 (4)"},
         {with([](RenderOptions& o) { o.palette = "4"; }),
-         "--palette: level palette 4 (0x04) is not listed"},
+         "--palette: level palette 0x04 (4) is not listed; the listed level palettes are 0x03 "
+         "(3), 0x05 (5)"},
         {with([](RenderOptions& o) { o.palette = "256"; }),
-         "--palette: level palette 256 (0x100) is not listed"},
+         "--palette: level palette 0x100 (256) is not listed; the listed level palettes are 0x03 "
+         "(3), 0x05 (5)"},
         {with([](RenderOptions& o) { o.palette = "Main"; }),
          "--palette 'Main': give own, main or a level palette's number"},
         {with([](RenderOptions& o) { o.layers = "0-6"; }), "--layers '0-6': 0 is outside 1 to 6"},
@@ -222,6 +299,42 @@ TEST_F(RenderRequestTest, UsageErrorsNameWhatIsWrong) {
         {with([](RenderOptions& o) { o.screens = ""; }), "--screens '': an empty item"},
         {with([](RenderOptions& o) { o.exclude = "9-3"; }),
          "--exclude '9-3': the range '9-3' runs backwards"},
+        {with([](RenderOptions& o) { o.doors = o.noDoors = true; }),
+         "--doors and --no-doors: give one"},
+        {with([](RenderOptions& o) { o.items = o.noItems = true; }),
+         "--items and --no-items: give one"},
+        {with([](RenderOptions& o) { o.output = ""; }),
+         "-o: give a file name, or - for standard output"},
+        {with([](RenderOptions& o) { o.output = "map.jpg"; }),
+         "-o 'map.jpg': give a name ending in .bmp or .png, or say the format with --format bmp "
+         "or --format png"},
+        {with([](RenderOptions& o) { o.output = "map"; }),
+         "-o 'map': give a name ending in .bmp or .png, or say the format with --format bmp or "
+         "--format png"},
+        {with([](RenderOptions& o) {
+             o.output = "map.bmp";
+             o.format = "png";
+         }),
+         "--format png contradicts -o 'map.bmp', a name for a bmp file: give a name ending in "
+         ".png or leave --format out"},
+        {with([](RenderOptions& o) {
+             o.output = "map.PNG";
+             o.format = "bmp";
+         }),
+         "--format bmp contradicts -o 'map.PNG', a name for a png file: give a name ending in "
+         ".bmp or leave --format out"},
+        {with([](RenderOptions& o) { o.background = "transparent"; }),
+         "--background transparent: only a PNG has a transparent background; give --format png "
+         "or a name ending in .png"},
+        {with([](RenderOptions& o) {
+             o.output = "-";
+             o.format = "bmp";
+             o.background = "transparent";
+         }),
+         "--background transparent: only a PNG has a transparent background; give --format png "
+         "or a name ending in .png"},
+        {with([](RenderOptions& o) { o.background = "clear"; }),
+         "--background 'clear': give transparent or solid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

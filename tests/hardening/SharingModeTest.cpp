@@ -110,7 +110,10 @@ TEST(SharingMode, ASecondProcessCannotWriteOrCutAMappedOutput) {
     ASSERT_EQ(mapping.create(path), WritableMapping::Failure::None);
     ASSERT_EQ(mapping.setSize(65536), WritableMapping::Failure::None);
     mapping.data()[65535] = 7;
-    expectSecondProcessRefused(path);
+    // Until it is closed the mapping writes a new file beside its target.
+    const auto names = test::contentsOf(folder.path());
+    ASSERT_EQ(names.size(), 1u);
+    expectSecondProcessRefused(folder / *names.begin());
     mapping.close();
     const std::string written = readText(path);
     ASSERT_EQ(written.size(), 65536u);

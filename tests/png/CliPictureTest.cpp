@@ -76,14 +76,105 @@ TEST_F(CliPictureTest, OutputEndingInPngWritesAPngOfTheBitmapsPicture) {
     }
 }
 
-TEST_F(CliPictureTest, FormatOptionOverridesTheExtension) {
+// --format names the format of a name without a picture extension, and may
+// repeat the extension's own, in any case.
+// -o -: the picture on standard output, a PNG unless --format bmp, and
+// nothing else there; the bytes are the picture of the same request.
+TEST_F(CliPictureTest, StandardOutputTakesThePicture) {
+    const RawBmp bmp = singleBmp({"--map", "1", "--screens", "0,17"});
+    const std::string bmpBytes(bmp.bytes.begin(), bmp.bytes.end());
+
+    const CliRun png = runRender({questPath_, "--map", "1", "--screens", "0,17", "-o", "-"});
+    ASSERT_EQ(png.exitCode, 0) << png.err;
+    EXPECT_EQ(png.err, "");
+    const std::string pngPath = pathOf("from-stdout.png");
+    ASSERT_TRUE(test::writeFile(pngPath, png.out));
+    EXPECT_TRUE(test::pngShowsBmp(pngPath, bmp, 1));
+
+    const CliRun raw =
+        runRender({questPath_, "--map", "1", "--screens", "0,17", "-o", "-", "--format", "bmp"});
+    ASSERT_EQ(raw.exitCode, 0) << raw.err;
+    EXPECT_EQ(raw.out, bmpBytes);
+    EXPECT_EQ(raw.err, "");
+}
+
+// --background transparent: exactly the background pixels of the bitmap of
+// the same request are transparent, in the paletted (8-bit) and in the RGB
+// (16-bit) PNG, and the colours stay the bitmap's.
+TEST_F(CliPictureTest, TransparentBackgroundClearsTheBackgroundAlone) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        unsigned background;  // as the bitmap stores it
+    };
+    const Case cases[] = {
+        {"8-bit", {"--map", "1", "--palette", "main", "--screens", "0,17"}, 0xFCu},
+        {"16-bit", {"--map", "1", "--palette", "own", "--screens", "0,17"}, 0x7C7Cu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawBmp bmp = singleBmp(c.options);
+        const std::string path = pathOf("clear.png");
+        std::vector<std::string> arguments = {questPath_, "-o", path, "--background",
+                                              "transparent"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const CliRun run = runRender(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(test::pngShowsBmp(path, bmp, 1));
+        const auto alpha = test::decodePngAlpha(path);
+        ASSERT_TRUE(alpha);
+        ASSERT_EQ(alpha->size(), std::size_t(bmp.width) * std::size_t(bmp.height));
+        std::size_t clear = 0;
+        for (int y = 0; y < bmp.height; ++y)
+            for (int x = 0; x < bmp.width; ++x) {
+                const bool isBackground = bmp.pixel(x, y) == c.background;
+                const std::uint8_t a = (*alpha)[std::size_t(y) * std::size_t(bmp.width) + x];
+                ASSERT_EQ(a, isBackground ? 0 : 255) << x << "," << y;
+                clear += isBackground;
+            }
+        EXPECT_GE(clear, std::size_t{2} * 256 * 176);  // screens 1 and 16 are not drawn
+    }
+}
+
+// --quiet: nothing but errors, for a single picture and a batch.
+TEST_F(CliPictureTest, QuietPrintsNothingButErrors) {
+    // DMap 0 is the overworld: --doors draws nothing there, which is a warning.
+    const CliRun warned =
+        runRender({questPath_, "--dmap", "0", "--doors", "-o", pathOf("quiet.png")});
+    EXPECT_EQ(warned.exitCode, 0) << warned.err;
+    EXPECT_EQ(warned.err,
+              "cartolux-cli render: warning: --doors: the doors are not drawn: DMap 0x00 (0) is "
+              "not a dungeon, and only a dungeon's doors are drawn\n");
+    const CliRun single =
+        runRender({questPath_, "--dmap", "0", "--doors", "-q", "-o", pathOf("quiet.png")});
+    EXPECT_EQ(single.exitCode, 0) << single.err;
+    EXPECT_EQ(single.out, "");
+    EXPECT_EQ(single.err, "");
+    EXPECT_TRUE(isPng(pathOf("quiet.png")));
+
+    const CliRun batch = runRender(
+        {questPath_, "--all-dmaps", "--output-dir", pathOf("quiet"), "--quiet", "--doors"});
+    EXPECT_EQ(batch.exitCode, 0) << batch.err;
+    EXPECT_EQ(batch.out, "");
+    EXPECT_EQ(batch.err, "");
+    EXPECT_FALSE(fs::is_empty(pathOf("quiet")));
+
+    const std::string missing = pathOf("missing") + "/map.png";
+    const CliRun failed = runRender({questPath_, "--quiet", "-o", missing});
+    EXPECT_EQ(failed.exitCode, 4);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err.rfind("cartolux-cli render: cannot write " + missing + ": ", 0), 0u)
+        << failed.err;
+}
+
+TEST_F(CliPictureTest, FormatOptionNamesTheFormatOfAnyName) {
     struct Case {
         const char* format;
         const char* name;
         bool png;
     };
-    for (const Case& c : {Case{"png", "map.img", true}, Case{"bmp", "map.png", false},
-                          Case{"bmp", "map.bmp", false}}) {
+    for (const Case& c : {Case{"png", "map.img", true}, Case{"bmp", "map", false},
+                          Case{"bmp", "map.BMP", false}, Case{"png", "map.png", true}}) {
         SCOPED_TRACE(std::string(c.format) + " " + c.name);
         const std::string path = pathOf(c.name);
         const CliRun run =
@@ -283,16 +374,31 @@ TEST_F(CliPictureTest, ExportWithoutListedDMapsWritesNothingAndSucceeds) {
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
+// Each picture that cannot be written (here a folder holds its name) is a
+// line naming its path and the cause; the others go on.
 TEST_F(CliPictureTest, BatchThatCannotWriteReportsEachPictureAndFails) {
-    const std::string blocker = pathOf("not-a-folder");
-    ASSERT_TRUE(test::writeFile(blocker, "x"));
+    const std::string dir = pathOf("pictures");
+    const CliRun first =
+        runRender({questPath_, "--all-dmaps", "--output-dir", dir, "--format", "png"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::vector<std::string> pictures;
+    for (const auto& entry : fs::directory_iterator(dir)) pictures.push_back(entry.path().string());
+    ASSERT_EQ(pictures.size(), 4u);
+    for (const std::string& picture : pictures) {
+        fs::remove(picture);
+        fs::create_directory(picture);
+    }
     const CliRun run = runRender(
-        {questPath_, "--all-dmaps", "--output-dir", blocker, "--format", "png", "--jobs", "3"});
+        {questPath_, "--all-dmaps", "--output-dir", dir, "--format", "png", "--jobs", "3"});
     EXPECT_EQ(run.exitCode, 4);
     const std::vector<std::string> errors = linesOf(run.err);
     ASSERT_EQ(errors.size(), 4u) << run.err;
-    for (const std::string& line : errors)
-        EXPECT_NE(line.find(": General Error: "), std::string::npos) << line;
+    for (const std::string& line : errors) {
+        EXPECT_EQ(line.rfind("cartolux-cli render: cannot write " + dir, 0), 0u) << line;
+#ifndef _WIN32
+        EXPECT_EQ(line.substr(line.size() - 16), ": is a directory") << line;
+#endif
+    }
     const std::vector<std::string> lines = linesOf(run.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "0 written, 1 nothing to do, 4 failed");

@@ -95,7 +95,7 @@ TEST(PngStream, EveryThreadCountGivesTheSameFileShowingTheRows) {
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        PngImageHeader header{shape.width, shape.height, shape.format, {}};
+        PngImageHeader header{shape.width, shape.height, shape.format, {}, {}, {}};
         if (shape.format == PngPixelFormat::Indexed8) header.palette = testPalette();
         const std::vector<std::uint8_t> rows = rowsOf(header);
         const std::vector<std::uint8_t> single = encode(header, rows, 1);
@@ -125,7 +125,7 @@ std::uint32_t bigEndian32(const std::uint8_t* at) {
 
 TEST(PngStream, EveryChunkCarriesTheCrcOfItsTypeAndData) {
     // Several bands: the first IDAT opens the stream, the last closes it.
-    const PngImageHeader header{4096, 200, PngPixelFormat::Rgb8, {}};
+    const PngImageHeader header{4096, 200, PngPixelFormat::Rgb8, {}, {}, {}};
     const std::vector<std::uint8_t> file = encode(header, rowsOf(header), 4);
     std::vector<std::string> types;
     for (std::size_t at = 8; at + 12 <= file.size();) {
@@ -143,7 +143,7 @@ TEST(PngStream, EveryChunkCarriesTheCrcOfItsTypeAndData) {
 }
 
 TEST(PngStream, ASinkThatFailsStopsTheStreamWithoutItsText) {
-    const PngImageHeader header{2048, 600, PngPixelFormat::Rgb8, {}};
+    const PngImageHeader header{2048, 600, PngPixelFormat::Rgb8, {}, {}, {}};
     const std::vector<std::uint8_t> rows = rowsOf(header);
     for (const std::size_t acceptedCalls : {0u, 3u, 6u, 9u}) {
         SCOPED_TRACE(acceptedCalls);
@@ -163,7 +163,7 @@ TEST(PngStream, ASinkThatFailsStopsTheStreamWithoutItsText) {
 }
 
 TEST(PngStream, WrongRowCountsAreRefused) {
-    const PngImageHeader header{16, 2, PngPixelFormat::Rgb8, {}};
+    const PngImageHeader header{16, 2, PngPixelFormat::Rgb8, {}, {}, {}};
     const std::vector<std::uint8_t> rows = rowsOf(header);
     auto ignore = [](std::span<const std::uint8_t>) { return true; };
     {

@@ -42,6 +42,18 @@ std::optional<DecodedPng> decodePng(const std::string& path) {
     return decodePngBytes(readFile(path));
 }
 
+std::optional<std::vector<std::uint8_t>> decodePngAlpha(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = readFile(path);
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
+                                            &height, &channels, 4);
+    if (!pixels) return std::nullopt;
+    std::vector<std::uint8_t> alpha(std::size_t(width) * std::size_t(height));
+    for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = pixels[4 * i + 3];
+    stbi_image_free(pixels);
+    return alpha;
+}
+
 std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes) {
     DecodedPng decoded;
     int channels = 0;

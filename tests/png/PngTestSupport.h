@@ -32,7 +32,10 @@ struct DecodedPng {
     }
 };
 std::optional<DecodedPng> decodePng(const std::string& path);
+// The same for the bytes of a PNG held in memory.
 std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes);
+// The alpha of every pixel as stb_image decodes it (255: opaque), top row first.
+std::optional<std::vector<std::uint8_t>> decodePngAlpha(const std::string& path);
 
 // The IHDR colour type and the PLTE chunk's bytes, read by hand.
 struct PngChunks {

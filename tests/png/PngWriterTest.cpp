@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,47 +159,40 @@ TEST_F(PngWriterTest, WrongRowsFailAndRemoveTheFile) {
 }
 
 #ifndef _WIN32
-// /dev/full accepts the file's creation and refuses every write with "No
-// space left on device"; a link to it stands for a full disk.
-TEST_F(PngWriterTest, FullDiskFailsWithTheSystemsText) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    const SampleImage sample = sampleImages().front();
-    const std::string path = pathOf("full.png");
-    fs::create_symlink("/dev/full", path);
-    PngWriter writer;
-    ASSERT_EQ(writer.create(path, sample.header), PngWriter::Failure::None) << writer.error().text;
-    const std::vector<std::uint8_t> row(pngRowBytes(sample.header), 1);
-    PngWriter::Failure failure = PngWriter::Failure::None;
-    for (std::uint32_t y = 0; y < sample.header.heightPx && failure == PngWriter::Failure::None;
-         ++y)
-        failure = writer.writeRow(row);
-    if (failure == PngWriter::Failure::None) failure = writer.finish();
-    EXPECT_EQ(failure, PngWriter::Failure::Encode);
-    EXPECT_EQ(writer.error().code, ENOSPC);
-    EXPECT_EQ(writer.error().text, std::strerror(ENOSPC));
-    EXPECT_TRUE(fs::exists("/dev/full"));
-}
+// A device, also through a link, takes the picture as it is written (it is
+// neither replaced nor removed); a named pipe that nobody reads is refused at
+// once instead of holding the run up, and stays a pipe.
+TEST_F(PngWriterTest, DevicesTakeThePictureAndAPipeWithoutReaderIsRefused) {
+    const std::string link = pathOf("null.png");
+    fs::create_symlink("/dev/null", link);
+    for (const std::string& path : {std::string("/dev/null"), link}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(writeSample(sampleImages().front(), path), PngWriter::Failure::None);
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
 
-// A named pipe that nobody reads refuses the file at once instead of holding
-// the run up, and stays a pipe.
-TEST_F(PngWriterTest, PipeWithoutReaderFailsToCreateAndIsKept) {
-    const std::string path = pathOf("pipe.png");
-    if (::mkfifo(path.c_str(), 0600) != 0) GTEST_SKIP() << "no named pipes here";
+    const std::string pipe = pathOf("pipe.png");
+    if (::mkfifo(pipe.c_str(), 0600) != 0) GTEST_SKIP() << "no named pipes here";
     PngWriter writer;
-    EXPECT_EQ(writer.create(path, sampleImages().front().header), PngWriter::Failure::Create);
+    EXPECT_EQ(writer.create(pipe, sampleImages().front().header), PngWriter::Failure::Create);
     EXPECT_EQ(writer.error().code, ENXIO);
-    EXPECT_EQ(fs::status(path).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 #endif
 
-TEST_F(PngWriterTest, WriterGivenUpBeforeFinishRemovesItsFile) {
+// Until finish the picture is a new file beside the target, which stays as
+// it was; a writer given up before finish removes its new file.
+TEST_F(PngWriterTest, WriterGivenUpBeforeFinishRemovesItsFileAndKeepsTheTarget) {
     const std::string path = pathOf("unfinished.png");
+    ASSERT_TRUE(test::writeFile(path, "an older picture"));
     {
         PngWriter writer;
         ASSERT_EQ(writer.create(path, sampleImages().front().header), PngWriter::Failure::None);
-        EXPECT_TRUE(fs::exists(path));
+        EXPECT_EQ(test::contentsOf(folder_.path()).size(), 2u);
     }
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(test::contentsOf(folder_.path()), std::set<std::string>{"unfinished.png"});
+    EXPECT_EQ(test::readText(path), "an older picture");
 }
 
 }  // namespace

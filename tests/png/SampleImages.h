@@ -37,7 +37,7 @@ inline PngPalette samplePalette() {
 inline std::vector<SampleImage> sampleImages() {
     auto make = [](std::string name, std::uint32_t width, std::uint32_t height,
                    PngPixelFormat format) {
-        SampleImage sample{std::move(name), {width, height, format, {}}};
+        SampleImage sample{std::move(name), {width, height, format, {}, {}, {}}};
         if (format == PngPixelFormat::Indexed8) sample.header.palette = samplePalette();
         return sample;
     };

@@ -9,6 +9,7 @@ Everything is written into a folder of this run's own under --work, removed
 when all is right and kept for a look otherwise."""
 
 import argparse
+import io
 import re
 import shlex
 import shutil
@@ -42,6 +43,9 @@ class Program:
     def run(self, *arguments):
         return subprocess.run(self.command + list(arguments), capture_output=True, text=True)
 
+    def run_binary(self, *arguments):
+        return subprocess.run(self.command + list(arguments), capture_output=True)
+
 
 class Bmp:
     """A bitmap read straight from its bytes."""
@@ -70,7 +74,7 @@ class Bmp:
 
 def compare(png_path, bmp, scale):
     """The first difference between the PNG and the bitmap, or None."""
-    with Image.open(png_path) as image:
+    with Image.open(io.BytesIO(Path(png_path).read_bytes())) as image:
         image.load()
         if image.format != "PNG":
             return "not a PNG"
@@ -82,7 +86,7 @@ def compare(png_path, bmp, scale):
                 return f"mode {image.mode}, expected P"
             if image.getpalette()[:768] != bmp.palette():
                 return "the palette differs from the colour table"
-        elif image.mode != "RGB":
+        elif image.mode not in ("RGB", "RGBA"):  # RGBA: a transparent background
             return f"mode {image.mode}, expected RGB"
         for y in range(image.size[1]):
             for x in range(image.size[0]):
@@ -156,6 +160,42 @@ def main():
             difference = compare(png_path, bmp, scale)
             if difference:
                 problems.append(f"{' '.join(options)} at scale {scale}: {difference}")
+
+    # -o -: the PNG read from the pipe, against the bitmap of the same request.
+    options, _ = REQUESTS[0]
+    piped = cli.run_binary("render", cli.path(quest), *options, "-o", "-")
+    piped_path = work / "piped.png"
+    piped_path.write_bytes(piped.stdout)
+    if piped.returncode != 0:
+        problems.append(f"-o -: exit {piped.returncode} {piped.stderr.decode(errors='replace')}")
+    else:
+        checked += 1
+        difference = compare(piped_path, Bmp(work / "request-0.bmp"), 1)
+        if difference:
+            problems.append(f"-o -: {difference}")
+
+    # --background transparent: exactly the bitmap's background pixels are
+    # transparent, in a paletted and in an RGB picture.
+    clear_requests = [(["--map", "1", "--palette", "main", "--screens", "0,17"], 0xFC),
+                      (["--map", "1", "--screens", "0,17"], 0x7C7C)]
+    for number, (options, background) in enumerate(clear_requests):
+        clear_path = work / f"clear-{number}.png"
+        bmp_path = work / f"clear-{number}.bmp"
+        if not render(cli, options, bmp_path) or \
+                not render(cli, options + ["--background", "transparent"], clear_path):
+            continue
+        checked += 1
+        bmp = Bmp(bmp_path)
+        difference = compare(clear_path, bmp, 1)
+        with Image.open(clear_path) as image:
+            alpha = image.convert("RGBA").getchannel("A").load()
+            for y in range(bmp.height):
+                for x in range(bmp.width):
+                    wanted = 0 if bmp.pixel(x, y) == background else 255
+                    if not difference and alpha[x, y] != wanted:
+                        difference = f"pixel {x},{y} has alpha {alpha[x, y]}, expected {wanted}"
+        if difference:
+            problems.append(f"{' '.join(options)} --background transparent: {difference}")
 
     # The batch: each picture against the single bitmap of its DMap.
     batch = work / "batch"

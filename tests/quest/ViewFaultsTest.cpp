@@ -80,13 +80,17 @@ TEST(ViewFaults, WritePastATruncationIsLostAndMarksTheView) {
     ASSERT_EQ(mapping.create(file.path()), WritableMapping::Failure::None);
     ASSERT_EQ(mapping.setSize(kFileSize), WritableMapping::Failure::None);
     mapping.data()[0] = 7;
-    ASSERT_EQ(::truncate(file.path().c_str(), 0), 0);
+    // The mapping writes a new file beside its target until it is closed.
+    const auto written = test::contentsOf(file.folder().path());
+    ASSERT_EQ(written.size(), 1u);
+    const std::string writtenPath = file.folder().file(*written.begin());
+    ASSERT_EQ(::truncate(writtenPath.c_str(), 0), 0);
     volatile std::uint8_t* view = mapping.data();
     view[kFileSize / 2] = 9;  // faults, caught: the store goes to a zero page
     EXPECT_TRUE(viewFaulted(mapping.data()));
     EXPECT_EQ(view[kFileSize / 2], 9);
     mapping.discard();
-    EXPECT_TRUE(test::readFile(file.path()).empty());
+    EXPECT_TRUE(test::contentsOf(file.folder().path()).empty());
 }
 
 TEST(ViewFaults, AFaultOutsideEveryWatchedViewStillEndsTheProcess) {

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "RenderTestSupport.h"
+#include "mapping/OutputFile.h"
 
 #if !defined(_WIN32)
 #include <signal.h>
@@ -269,9 +270,9 @@ TEST_F(GenerateTest, CreateFailuresGiveTheSystemsError) {
 }
 
 #if !defined(_WIN32)
-// A run that fails once the file exists removes it: here the file-size limit
-// makes sizing fail.
-TEST_F(GenerateTest, AFailureAfterCreatingTheFileLeavesNoFile) {
+// A run that fails once its new file exists removes that file and leaves the
+// older picture as it was: here the file-size limit makes sizing fail.
+TEST_F(GenerateTest, AFailureAfterCreatingTheFileKeepsTheOlderPictureAndLeavesNoFile) {
     fillMap(0, 5, 3);
     openQuest();
     ASSERT_TRUE(writeFile(outputPath, "an older picture"));
@@ -289,7 +290,10 @@ TEST_F(GenerateTest, AFailureAfterCreatingTheFileLeavesNoFile) {
     EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
     EXPECT_EQ(outcome.error.code, EFBIG);
     EXPECT_EQ(outcome.error.text, systemErrorText(EFBIG));
-    EXPECT_FALSE(fileExists(outputPath));
+    EXPECT_EQ(readText(outputPath), "an older picture");
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(kTemporaryOutputMark), std::string::npos)
+            << entry.path();
 }
 #endif
 

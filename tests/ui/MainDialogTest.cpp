@@ -10,8 +10,11 @@
 
 #include <array>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "BuildSettings.h"
+#include "mapping/OutputFile.h"
 #include "platform/SystemError.h"
 #include "resources/resource.h"
 #include "shell/AppModule.h"
@@ -576,6 +579,25 @@ TEST_F(MainDialogTest, GenerateOntoTheOpenExportReportsTheSharingViolation) {
     EXPECT_TRUE(dialog.questExport().isOpen());
     // The export is untouched.
     EXPECT_EQ(test::readFile(quest.path()), test::sampleQuest().bytes());
+}
+
+// The window writes through the same replace-whole rule: a run that fails
+// to finish (the flush refused, injected at the mapping layer) shows the
+// system's text and leaves the older bitmap as it was, with nothing beside it.
+TEST_F(MainDialogTest, AGenerateThatFailsToFinishKeepsTheOlderBitmap) {
+    TempFile output("ui-kept.bmp");
+    ASSERT_TRUE(test::writeFile(output.path(), "an older bitmap"));
+    openSample();
+    SetDlgItemTextA(window, IDC_OUTPUT_PATH, output.path().c_str());
+    injectOutputFault(OutputStep::Flush, {ERROR_WRITE_FAULT, systemErrorText(ERROR_WRITE_FAULT)});
+    click(IDC_GENERATE);
+    clearOutputFault();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, systemErrorText(ERROR_WRITE_FAULT));
+    EXPECT_EQ(dialogs.messages[0].title, "General Error");
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(test::readText(output.path()), "an older bitmap");
+    EXPECT_EQ(test::contentsOf(output.folder().path()), std::set<std::string>{"ui-kept.bmp"});
 }
 
 // Runs the loop until the quit message, or gives up after ten seconds.
