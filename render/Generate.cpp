@@ -33,7 +33,6 @@ RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
         if (job->paletteChoice >= 0) job->csets.useLevelPalette(job->paletteChoice);
         bitmap.writeColourTable(job->csets);
     }
-    bitmap.fillBackground();
     const bool drawn = drawSelectedScreens(quest, *job, bitmap.pixelTarget(job->csets));
     // Checked before the file is flushed and reported: a fault caught in
     // either view means the picture holds zeros where data should be.

@@ -15,18 +15,6 @@ SystemError outOfMemoryError() { return {0, "Not enough memory for the picture"}
 
 namespace {
 
-void fillBackground(MapImage& image) {
-    if (image.bitsPerPixel == 8) {
-        std::fill(image.pixels.begin(), image.pixels.end(), MapBitmap::kBackground8);
-        return;
-    }
-    for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
-        image.pixels[i] = kBackground16Rgb6.red;
-        image.pixels[i + 1] = kBackground16Rgb6.green;
-        image.pixels[i + 2] = kBackground16Rgb6.blue;
-    }
-}
-
 // The job's image in memory, drawn by the bitmap's own composition.
 RenderOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage& image) {
     image.widthPx = job.widthPx;
@@ -41,7 +29,6 @@ RenderOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage&
     job.csets.reset(quest.palettes());
     if (job.bitsPerPixel == 8 && job.paletteChoice >= 0)
         job.csets.useLevelPalette(job.paletteChoice);
-    fillBackground(image);
     const PixelTarget target{image.pixels.data(), image.widthPx, image.heightPx,
                              image.bytesPerPixel(), &job.csets};
     if (!drawSelectedScreens(quest, job, target) || quest.changedWhileOpen()) {

@@ -10,6 +10,7 @@
 
 #include "quest/QuestExport.h"
 #include "render/CSetTable.h"
+#include "render/MapBitmap.h"
 #include "render/RenderOutcome.h"
 #include "render/RenderRequest.h"
 
@@ -37,10 +38,6 @@ struct MapImage {
         return pixels.data() + std::size_t{heightPx - 1 - y} * rowBytes();
     }
 };
-
-// The 16-bit bitmap's background word 0x7C7C (red 31, green 3, blue 28 in
-// 5-bit units) in 6-bit components: each 5-bit value doubled.
-inline constexpr Rgb6 kBackground16Rgb6{62, 6, 56};
 
 constexpr int kMinScale = 1;
 constexpr int kMaxScale = 8;

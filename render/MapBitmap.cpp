@@ -68,12 +68,6 @@ void MapBitmap::writeColourTable(const CSetTable& csets) {
     }
 }
 
-void MapBitmap::fillBackground() {
-    std::uint8_t* const begin = pixels();
-    std::uint8_t* const end = file_.data() + file_.size();
-    std::fill(begin, end, bitsPerPixel_ == 16 ? kBackground16 : kBackground8);
-}
-
 PixelTarget MapBitmap::pixelTarget(const CSetTable& csets) {
     return {pixels(), widthPx_, heightPx_, bitsPerPixel_ / 8, &csets};
 }

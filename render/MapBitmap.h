@@ -95,6 +95,10 @@ inline void plot(const PixelTarget& target, std::size_t index, unsigned cset, un
         plotRgb6(target.pixels, index, *target.csets, cset, colour);
 }
 
+// The 16-bit bitmap's background word 0x7C7C (red 31, green 3, blue 28 in
+// 5-bit units) in 6-bit components: each 5-bit value doubled.
+inline constexpr Rgb6 kBackground16Rgb6{62, 6, 56};
+
 class MapBitmap {
   public:
     using Failure = WritableMapping::Failure;
@@ -117,7 +121,6 @@ class MapBitmap {
 
     // REQUIRES for the writers: a successful open.
     void writeColourTable(const CSetTable& csets);  // 8-bit output only
-    void fillBackground();
     PixelTarget pixelTarget(const CSetTable& csets);
 
     // Flushes the view to the file, releases view, mapping, file, and puts

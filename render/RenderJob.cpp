@@ -25,6 +25,56 @@ int arbitraryPalette(const RenderRequest& request) {
     return choice >= 0 && choice < static_cast<int>(kLevelPaletteCount) ? choice : -1;
 }
 
+// One flag for each grid cell.
+using ScreenAreas = std::array<bool, kGridScreens>;
+
+std::size_t areaIndex(int row, int column) {
+    return static_cast<std::size_t>(kGridColumns * row + column);
+}
+
+// The areas of the picture a screen is drawn over.
+ScreenAreas drawnAreas(const QuestExport& quest, const RenderJob& job) {
+    ScreenAreas drawn{};
+    for (int row = job.firstRow; row <= job.lastRow; ++row)
+        for (int column = job.firstColumn; column <= job.lastColumn; ++column)
+            drawn[areaIndex(row, column)] =
+                job.isSelected(row, column) &&
+                quest.screen(job.mapIndex, static_cast<std::uint32_t>(areaIndex(row, column)));
+    return drawn;
+}
+
+void fillArea(const RenderJob& job, const PixelTarget& target, int row, int column) {
+    fillScreenBackground(target.pixels, job.screenOrigin(row, column),
+                         static_cast<std::ptrdiff_t>(target.widthPx), target.bytesPerPixel);
+}
+
+// The background, over every area of the picture outside `skipped`.
+void fillBackgroundOutside(const RenderJob& job, const PixelTarget& target,
+                           const ScreenAreas& skipped) {
+    for (int row = job.firstRow; row <= job.lastRow; ++row)
+        for (int column = job.firstColumn; column <= job.lastColumn; ++column)
+            if (!skipped[areaIndex(row, column)]) fillArea(job, target, row, column);
+}
+
+// A screen's item may reach past its right and bottom edges into the areas
+// of later screens, straight in the target. Those of them not yet written
+// get their background first, for the later screen to show where its layer 0
+// draws nothing.
+void fillAreasTheItemReaches(const RenderJob& job, const PixelTarget& target,
+                             const MapScreen& screen, int row, int column, ScreenAreas& unwritten) {
+    if (screen.item() == 0) return;
+    const bool right = screen.itemX() + kCellPx > kScreenWidthPx && column < job.lastColumn;
+    const bool down = screen.itemY() + kCellPx > kScreenHeightPx && row < job.lastRow;
+    const auto fillIfUnwritten = [&](int r, int c) {
+        bool& areaUnwritten = unwritten[areaIndex(r, c)];
+        if (areaUnwritten) fillArea(job, target, r, c);
+        areaUnwritten = false;
+    };
+    if (right) fillIfUnwritten(row, column + 1);
+    if (down) fillIfUnwritten(row + 1, column);
+    if (right && down) fillIfUnwritten(row + 1, column + 1);
+}
+
 }  // namespace
 
 SelectionRectangle findSelectionRectangle(const std::array<bool, kGridScreens>& gridChecked,
@@ -104,16 +154,26 @@ bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTa
     const std::unique_ptr<ScreenBuffer> buffer(new (std::nothrow) ScreenBuffer);
     const DrawContext context{&quest, target, job.switches, buffer.get(),
                               cellPainter(target.bytesPerPixel)};
+    // A screen composed in the buffer stores every pixel of its area, so the
+    // background goes only where no screen is drawn. Passes drawn straight
+    // into the target paint over the background, so there it goes everywhere.
+    ScreenAreas unwritten = buffer ? drawnAreas(quest, job) : ScreenAreas{};
+    fillBackgroundOutside(job, target, unwritten);
     for (int row = job.firstRow; row <= job.lastRow; ++row) {
         for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
             if (!job.isSelected(row, column)) continue;
             const std::optional<MapScreen> screen =
                 quest.screen(job.mapIndex, static_cast<std::uint32_t>(kGridColumns * row + column));
             if (!screen) continue;
+            if (job.switches.drawItems)
+                fillAreasTheItemReaches(job, target, *screen, row, column, unwritten);
             // 16-bit output colours every screen with its own level palette,
             // its overlays, doors and item included.
             if (job.bitsPerPixel == 16) job.csets.useLevelPalette(screen->color());
-            drawScreen(context, *screen, job.screenOrigin(row, column));
+            bool& areaUnwritten = unwritten[areaIndex(row, column)];
+            drawScreen(context, *screen, job.screenOrigin(row, column),
+                       areaUnwritten ? Beneath::Background : Beneath::TargetPixels);
+            areaUnwritten = false;
             if (job.switches.drawGrid)
                 drawGridOverlay(target, job.screenOrigin(row, column),
                                 static_cast<unsigned>(kGridColumns * row + column));

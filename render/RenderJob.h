@@ -64,11 +64,11 @@ struct RenderJob {
     std::ptrdiff_t screenOrigin(int row, int column) const;
 };
 
-// Draws every selected screen of the rectangle into `target`, row by row from
-// the top and left to right, switching a 16-bit run's cset table to each
-// screen's own level palette first. The bitmap's pixels and an in-memory image
-// are both drawn by it. Stops and gives false when the export changed under
-// its view (checked after each screen).
+// Draws every selected screen of the rectangle into `target`, over the
+// background it stores in the areas no screen covers (each byte written once
+// where it can), row by row from the top and left to right, switching a 16-bit run's cset table to
+// each screen's own level palette first. The bitmap's pixels and an in-memory image are both drawn
+// by it. Stops and gives false when the export changed under its view (checked after each screen).
 bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target);
 
 }  // namespace cartolux

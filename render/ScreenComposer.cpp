@@ -109,7 +109,7 @@ void resolveLayer(const QuestExport& quest, const MapScreen& cells,
 // stored into the target and the item's pixels past the screen's edges are
 // drawn there.
 void composeInBuffer(const DrawContext& context, const MapScreen& screen,
-                     std::ptrdiff_t screenOrigin) {
+                     std::ptrdiff_t screenOrigin, Beneath beneath) {
     ScreenBuffer& buffer = *context.buffer;
     const QuestExport& quest = *context.quest;
     const int bytesPerPixel = context.target.bytesPerPixel;
@@ -138,7 +138,9 @@ void composeInBuffer(const DrawContext& context, const MapScreen& screen,
     // an earlier screen that reached this far), so the buffer starts from it.
     const bool coversAll = std::all_of(buffer.layers[0].begin(), buffer.layers[0].end(),
                                        [](const CellPaint& cell) { return cell.tile != nullptr; });
-    if (!coversAll)
+    if (!coversAll && beneath == Beneath::Background)
+        fillScreenBackground(buffer.pixels.data(), kBufferOrigin, kScreenWidthPx, bytesPerPixel);
+    else if (!coversAll)
         copyScreenRows(buffer.pixels.data(), kBufferOrigin, kScreenWidthPx, context.target.pixels,
                        screenOrigin, widthPx, bytesPerPixel);
 
@@ -190,12 +192,32 @@ std::optional<MapScreen> resolveOverlay(const QuestExport& quest, const MapScree
     return overlay;
 }
 
-void drawScreen(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin) {
+void drawScreen(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin,
+                Beneath beneath) {
     const int bytesPerPixel = context.target.bytesPerPixel;
     if (context.buffer && bytesPerPixel >= 1 && bytesPerPixel <= 3)
-        composeInBuffer(context, screen, screenOrigin);
+        composeInBuffer(context, screen, screenOrigin, beneath);
     else
         drawPasses(context, screen, screenOrigin);
+}
+
+void fillScreenBackground(std::uint8_t* pixels, std::ptrdiff_t screenOrigin, std::ptrdiff_t widthPx,
+                          int bytesPerPixel) {
+    constexpr auto kWidth = static_cast<std::size_t>(kScreenWidthPx);
+    for (int y = 0; y < kScreenHeightPx; ++y) {
+        std::uint8_t* const row = pixels + (screenOrigin - y * widthPx) * bytesPerPixel;
+        if (bytesPerPixel == 1) {
+            std::memset(row, MapBitmap::kBackground8, kWidth);
+        } else if (bytesPerPixel == 2) {
+            std::memset(row, MapBitmap::kBackground16, 2 * kWidth);
+        } else {
+            for (std::size_t x = 0; x < kWidth; ++x) {
+                row[3 * x] = kBackground16Rgb6.red;
+                row[3 * x + 1] = kBackground16Rgb6.green;
+                row[3 * x + 2] = kBackground16Rgb6.blue;
+            }
+        }
+    }
 }
 
 }  // namespace cartolux

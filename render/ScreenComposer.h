@@ -73,7 +73,23 @@ void drawComboLayer(const DrawContext& context, const MapScreen& cells, std::ptr
 // 136 or more, or the screen it names is not valid.
 std::optional<MapScreen> resolveOverlay(const QuestExport& quest, const MapScreen& screen, int k);
 
+// What shows where a cell of layer 0 draws nothing: the pixels the target
+// holds in the screen's area (the background, or an earlier screen's item
+// that reaches this far), or, when that area has not been written yet, the
+// plain background.
+enum class Beneath { TargetPixels, Background };
+
 // Runs all passes of one screen, in the context's buffer when it has one.
-void drawScreen(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin);
+// Without a buffer every pass draws into the target, so `beneath` must be
+// TargetPixels.
+void drawScreen(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin,
+                Beneath beneath = Beneath::TargetPixels);
+
+// Stores the background into the 256 x 176 pixels whose top-left pixel has
+// index `screenOrigin` in bottom-up pixel data `widthPx` pixels wide: colour
+// table index 0xFC in 8-bit output, the word 0x7C7C in 16-bit output, and its
+// 6-bit components in 3-byte pixels.
+void fillScreenBackground(std::uint8_t* pixels, std::ptrdiff_t screenOrigin, std::ptrdiff_t widthPx,
+                          int bytesPerPixel);
 
 }  // namespace cartolux

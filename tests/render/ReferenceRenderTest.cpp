@@ -8,6 +8,7 @@
 #include "ReferenceRender.h"
 #include "RenderTestSupport.h"
 #include "render/CellPaint.h"
+#include "render/ImageRender.h"
 
 namespace cartolux::test {
 namespace {
@@ -131,9 +132,32 @@ class ReferenceRenderTest : public RenderTest, public testing::WithParamInterfac
     }
     void TearDown() override { usePixelPath(previous_); }
 
+    // The picture of `request` drawn in memory, stored as a bitmap at scale 1.
+    std::vector<std::uint8_t> imagePathBytes(const RenderRequest& request) {
+        MapImage image;
+        const RenderOutcome drawn = renderImage(exported, request, image);
+        EXPECT_EQ(drawn.status, RenderStatus::Written) << drawn.error.text;
+        const std::string path = folder + "/image.bmp";
+        const RenderOutcome written = writeBmp(image, 1, path);
+        EXPECT_EQ(written.status, RenderStatus::Written) << written.error.text;
+        return readFile(path);
+    }
+
   private:
     PixelPath previous_ = pixelPath();
 };
+
+testing::AssertionResult sameBytes(const std::vector<std::uint8_t>& actual,
+                                   const std::vector<std::uint8_t>& expected) {
+    if (actual.size() != expected.size())
+        return testing::AssertionFailure()
+               << actual.size() << " bytes where " << expected.size() << " were expected";
+    const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected.begin());
+    if (mismatch.first == actual.end()) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "first difference at byte " << (mismatch.first - actual.begin()) << " of "
+           << actual.size();
+}
 
 TEST_P(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
     constexpr int kQuests = 50;
@@ -160,12 +184,11 @@ TEST_P(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
             }
             ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
             const std::vector<std::uint8_t> actual = outputBytes();
-            ASSERT_EQ(actual.size(), expected->size());
-            const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected->begin());
-            ASSERT_TRUE(mismatch.first == actual.end())
-                << "first difference at byte " << (mismatch.first - actual.begin()) << " of "
-                << actual.size();
-            if (actual.size() < 2'000'000) expectDecodesAsItsBytes();
+            ASSERT_TRUE(sameBytes(actual, *expected));
+            if (actual.size() < 2'000'000) {
+                expectDecodesAsItsBytes();
+                ASSERT_TRUE(sameBytes(imagePathBytes(request), *expected)) << "drawn in memory";
+            }
             ++written;
             if (u16At(actual, 28) == 16) ++sixteenBit;
         }
@@ -176,6 +199,60 @@ TEST_P(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
     EXPECT_GT(sixteenBit, 10);
     std::printf("%s: %d written (%d of them 16-bit), %d with nothing to do\n",
                 pixelPathName(GetParam()), written, sixteenBit, nothing);
+}
+
+TEST_P(ReferenceRenderTest, ItemsReachingIntoScreensWithEmptyCellsAgreeByteForByte) {
+    // Screen 0's item reaches into screens 1, 16 and 17. In each of them the
+    // cells it reaches draw nothing, as does all of layer 0 of screen 18, so
+    // there what lies beneath shows: the item or the background. Screen 2 is
+    // not valid and leaves a hole in the picture.
+    fillMap(0, 1, 0);
+    quest.item(9).tile(kPatternTile).cset(0x35);
+    quest.screen(0, 0).item(9).itemPosition(250, 170);
+    for (const auto& [screen, cell] : {std::pair{1, 160}, {16, 15}, {17, 0}})
+        quest.screen(0, screen).combo(cell, 60000);
+    for (int cell = 0; cell < 176; ++cell) quest.screen(0, 18).combo(cell, 60000);
+    quest.screen(0, 17).item(9).itemPosition(255, 100);
+    quest.screen(0, 2).flags(0);
+    quest.dmap(3).map(0).type(1);
+
+    const struct {
+        const char* name;
+        std::initializer_list<int> screens;
+    } selections[] = {
+        {"every neighbour drawn", {0, 1, 16, 17, 18}},
+        {"only the corner drawn", {0, 17, 18}},
+        {"a hole where a screen is not valid", {0, 1, 2, 16, 17, 18}},
+        {"the item's screen not drawn", {1, 16, 17}},
+    };
+    const struct {
+        const char* name;
+        bool dmap, sixteen;
+    } modes[] = {{"Map mode, 8-bit", false, false},
+                 {"Map mode, 16-bit", false, true},
+                 {"DMap mode, 8-bit", true, false}};
+    const builder::Bytes file = quest.bytes();
+    for (const auto& mode : modes) {
+        for (const auto& selection : selections) {
+            SCOPED_TRACE(testing::Message() << mode.name << ", " << selection.name);
+            RenderRequest request = mapRequest();
+            request.dmapChecked = mode.dmap;
+            request.mapChecked = !mode.dmap;
+            request.currentDMap = 3;
+            request.firstPaletteChecked = mode.sixteen;
+            request.arbitraryPaletteChecked = !mode.sixteen;
+            request.itemsChecked = true;
+            selectOnly(request, selection.screens);
+            const std::optional<std::vector<std::uint8_t>> expected =
+                referenceRender(file, request);
+            ASSERT_TRUE(expected);
+            const RenderOutcome outcome = render(request);
+            ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+            EXPECT_TRUE(sameBytes(outputBytes(), *expected));
+            EXPECT_TRUE(sameBytes(imagePathBytes(request), *expected)) << "drawn in memory";
+            expectDecodesAsItsBytes();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PixelPaths, ReferenceRenderTest,
