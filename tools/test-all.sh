@@ -23,7 +23,7 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 step "native build and tests"
 cmake --preset debug -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset debug -j "$jobs"
-ctest --preset debug -j "$jobs"
+ctest --preset debug -j "$jobs" --output-on-failure
 
 step "the README's commands on the demo quest"
 tools/check-readme-commands.sh build/debug
@@ -35,7 +35,7 @@ cmake --build --preset release -j "$jobs"
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize -j "$jobs" --output-on-failure
 
 step "fuzz targets, short runs over the seed corpus"
 cmake --preset fuzz >/dev/null
@@ -53,7 +53,7 @@ cmake --preset windows -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
 # In parallel; the tests that drive windows share the display's focus and
 # take turns (their RESOURCE_LOCK).
-on_display -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs"
+on_display -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs" --output-on-failure
 
 step "the Windows build renders the same bytes as the native build"
 tools/cross-check.sh

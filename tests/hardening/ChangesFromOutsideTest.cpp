@@ -1,8 +1,8 @@
 // Files changed from outside during a run (POSIX): the export truncated and
 // written again while it is read, the output truncated while it is written.
-// Each run ends with the program's message and exit code, and leaves no
-// file behind. The change is made by another thread at the moment the run's
-// output appears, which usually falls inside the run; an attempt where it
+// Each run ends with the program's message and exit code, leaves the
+// picture that was there as it was, and no other file behind. The change is made by another thread
+// at the moment the run's output appears, which usually falls inside the run; an attempt where it
 // fell outside is made again, a bounded number of times.
 
 #include <gtest/gtest.h>
@@ -63,12 +63,16 @@ class ChangeDuringRun {
     std::thread thread_;
 };
 
-// The first file in `folder` of at least `minimumSize` bytes.
-std::optional<fs::path> fileIn(const fs::path& folder, std::uintmax_t minimumSize) {
+// The older picture each run is made over.
+const std::string kOldPicture(500, 'o');
+
+// The first file in `folder` of at least `minimumSize` bytes but the older
+// picture: the run's own new file.
+std::optional<fs::path> newFileIn(const fs::path& folder, std::uintmax_t minimumSize) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const std::uintmax_t size = entry.file_size(error);
-        if (!error && size >= minimumSize) return entry.path();
+        if (!error && size >= minimumSize && size != kOldPicture.size()) return entry.path();
     }
     return std::nullopt;
 }
@@ -113,7 +117,8 @@ class ChangesFromOutside : public ::testing::Test {
     };
 
     // Repeats the run with `change` made during it until the run fails; it
-    // must fail with `exitCode` and `message` and leave the out folder empty.
+    // must fail with `exitCode` and `message` and leave the out folder with
+    // the older picture alone, as it was.
     void expectCaught(const OutputForm& form, const Change& change, int exitCode,
                       const std::string& message) {
         const auto start = std::chrono::steady_clock::now();
@@ -121,6 +126,8 @@ class ChangesFromOutside : public ::testing::Test {
             if (std::chrono::steady_clock::now() - start > kMaxTime) break;
             const std::string quest = folder_ / ("quest-" + std::to_string(attempt) + ".qsu");
             ASSERT_TRUE(writeFile(quest, questBytes_));
+            const std::string output = (outFolder_ / form.fileName).string();
+            ASSERT_TRUE(writeFile(output, kOldPicture));
             CliRun run;
             bool changed = false;
             {
@@ -139,7 +146,8 @@ class ChangesFromOutside : public ::testing::Test {
             EXPECT_EQ(run.exitCode, exitCode) << run.err;
             EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(contentsOf(outFolder_), std::set<std::string>{});
+            EXPECT_EQ(test::readText(output), kOldPicture);
+            EXPECT_EQ(contentsOf(outFolder_), std::set<std::string>{form.fileName});
             return;
         }
         FAIL() << "the change never fell inside a run";
@@ -187,10 +195,10 @@ TEST_F(ChangesFromOutside, TheOutputTruncatedDuringARunIsReported) {
     Change change;
     // As soon as the run's file has been given its size.
     change.when = [this](int) -> std::function<bool()> {
-        return [this] { return fileIn(outFolder_, 1).has_value(); };
+        return [this] { return newFileIn(outFolder_, 1).has_value(); };
     };
     change.make = [this](const std::string&) {
-        if (const auto output = fileIn(outFolder_, 1)) ::truncate(output->c_str(), 0);
+        if (const auto output = newFileIn(outFolder_, 1)) ::truncate(output->c_str(), 0);
     };
     for (const OutputForm& form : everyForm()) {
         if (!form.mapped) continue;  // a PNG is written by the encoder through the file

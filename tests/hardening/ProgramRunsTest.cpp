@@ -1,8 +1,10 @@
 // The cartolux-cli program itself, run as a child process (POSIX): the
 // signals the system sends a writer and two runs that write one output.
-// A file-size limit and a pipe whose reader has gone end the run with exit
-// 4 and the system's text for the failed write (EFBIG, EPIPE), not by
-// SIGXFSZ or SIGPIPE, and no file is left but the output's.
+// - A file-size limit and a pipe whose reader has gone end the run with
+//   exit 4 and a message naming the output, not by SIGXFSZ or SIGPIPE; the
+//   picture that was there stays as it was and no other file is left.
+// - Two runs to the same output at the same time leave one whole picture,
+//   byte for byte that of one of them alone.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -87,7 +89,9 @@ pid_t startProgram(const std::vector<std::string>& arguments, const std::string&
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) ::dup2(err, 2);
-    if (setUp.standardOutput >= 0) ::dup2(setUp.standardOutput, 1);
+    const int out =
+        setUp.standardOutput >= 0 ? setUp.standardOutput : ::open("/dev/null", O_WRONLY);
+    if (out >= 0) ::dup2(out, 1);
     ::execv(argv[0], argv.data());
     ::_exit(127);
 }
@@ -145,7 +149,7 @@ std::string causeOf(int code) {
     return text;
 }
 
-TEST_F(ProgramRuns, AFileSizeLimitIsAnOutputError) {
+TEST_F(ProgramRuns, AFileSizeLimitIsAnOutputErrorAndKeepsTheOldPicture) {
     const struct {
         const char* name;
         const char* fileName;
@@ -197,6 +201,47 @@ TEST_F(ProgramRuns, APipeClosedEarlyIsAnOutputError) {
     const ProgramRun run = waitFor(child, errPath_);
     EXPECT_TRUE(exitedWith(run, kExitOutput));
     EXPECT_NE(run.err.find(": " + causeOf(EPIPE)), std::string::npos) << run.err;
+}
+
+TEST_F(ProgramRuns, TwoRunsToOneOutputLeaveOneWholePicture) {
+    // Two different pictures of the same size: the main palette and level
+    // palette 0's csets differ.
+    const struct {
+        const char* name;
+        std::string extension;
+    } cases[] = {{"bitmap", ".bmp"}, {"PNG", ".png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> first = {"--screens", "0,1"};
+        const std::vector<std::string> second = {"--screens", "2,3"};
+        const auto with = [&](std::vector<std::string> a) { return a; };
+        const std::string soloFirst = outFolder_ + "/solo-first" + c.extension,
+                          soloSecond = outFolder_ + "/solo-second" + c.extension;
+        ASSERT_TRUE(exitedWith(runProgram(render(soloFirst, with(first)), errPath_), 0));
+        ASSERT_TRUE(exitedWith(runProgram(render(soloSecond, with(second)), errPath_), 0));
+        const std::string pictureFirst = readText(soloFirst), pictureSecond = readText(soloSecond);
+        ASSERT_NE(pictureFirst, pictureSecond);
+        const std::string shared = outFolder_ + "/shared" + c.extension;
+        for (int round = 0; round < 10; ++round) {
+            const std::string errFirst = folder_ / "err-first.txt",
+                              errSecond = folder_ / "err-second.txt";
+            const pid_t a = startProgram(render(shared, with(first)), errFirst, {});
+            const pid_t b = startProgram(render(shared, with(second)), errSecond, {});
+            const ProgramRun runA = waitFor(a, errFirst), runB = waitFor(b, errSecond);
+            // Each run's report is true of the picture it wrote, and the
+            // picture left is whole: one of the two.
+            EXPECT_TRUE(exitedWith(runA, 0));
+            EXPECT_TRUE(exitedWith(runB, 0));
+            const std::string left = readText(shared);
+            EXPECT_TRUE(left == pictureFirst || left == pictureSecond) << "round " << round;
+            EXPECT_EQ(contentsOf(outFolder_),
+                      (std::set<std::string>{"solo-first" + c.extension,
+                                             "solo-second" + c.extension, "shared" + c.extension}));
+        }
+        std::filesystem::remove(shared);
+        std::filesystem::remove(soloFirst);
+        std::filesystem::remove(soloSecond);
+    }
 }
 
 }  // namespace
