@@ -25,14 +25,15 @@ namespace fs = std::filesystem;
 constexpr const char* kPictureFolder = "pictures";
 constexpr const char* kDescriptionFile = "quest.js";
 
-// The render options an atlas stands for: PNG pictures, the given layers,
-// items and doors (where the DMap allows them) unless turned off.
+// The render options an atlas stands for: PNG pictures with render's own
+// defaults (the items, and the doors where the grid enables them) unless
+// turned off, and the given layers.
 RenderOptions renderOptionsOf(const AtlasOptions& options) {
     RenderOptions render;
     render.questPath = options.questPath;
     render.layers = options.layers;
-    render.items = !options.noItems;
-    render.doors = !options.noDoors;
+    render.noItems = options.noItems;
+    render.noDoors = options.noDoors;
     render.scale = options.scale;
     render.format = "png";
     render.allDMaps = true;

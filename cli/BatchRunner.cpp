@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "png/CompressionCores.h"
+
 namespace cartolux::cli {
 
 namespace {
@@ -55,6 +57,9 @@ void runPictures(std::size_t count, int jobs,
     std::mutex failureMutex;
 
     auto work = [&] {
+        // The PNG compression of each picture gets only the cores the
+        // batch's drawing threads leave free.
+        const HeldCore core;
         while (!stopped) {
             const std::size_t index = nextPicture++;
             if (index >= count) return;

@@ -26,7 +26,8 @@ int defaultJobCount();
 // `jobs` threads, and writes each report to `out` and `err` in the order of i,
 // as soon as the reports before it are written. A picture that fails reports
 // its failure and the others go on. drawPicture must be safe to call from
-// several threads at once. An exception thrown by drawPicture stops the
+// several threads at once. Each of those threads holds a core of
+// CompressionCores while it runs. An exception thrown by drawPicture stops the
 // pictures not yet started and is thrown again here, after every thread has
 // ended and the reports of the pictures before it are written.
 void runPictures(std::size_t count, int jobs,

@@ -11,6 +11,7 @@
 
 #include "mapping/LongPathWin32.h"
 #include "mapping/OutputFilePlatform.h"
+#include "platform/WindowsHandles.h"
 
 namespace cartolux {
 
@@ -58,12 +59,11 @@ std::string resolvedTarget(const std::string& target) { return target; }
 bool isStream(const std::string& target) {
     if (namesADevice(target)) return true;
     if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-    HANDLE file =
-        CreateFileA(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const DWORD type = GetFileType(file);
-    CloseHandle(file);
+    const FileHandle file(CreateFileA(target.c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.isValid()) return false;
+    const DWORD type = GetFileType(file.get());
     return type != FILE_TYPE_DISK && type != FILE_TYPE_UNKNOWN;
 }
 
@@ -73,13 +73,11 @@ SystemError checkTargetKind(const std::string& target) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return {};  // missing: creating it tells the rest
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return folderError();
     // Opened without access rights, only to ask for its type.
-    HANDLE file =
-        CreateFileA(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    const DWORD type = GetFileType(file);
-    CloseHandle(file);
-    if (type != FILE_TYPE_DISK) return notAFileError();
+    const FileHandle file(CreateFileA(target.c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.isValid()) return {};
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return notAFileError();
     return {};
 }
 
@@ -93,12 +91,11 @@ bool isRefusal(int code) { return code == ERROR_ACCESS_DENIED; }
 
 bool processIsRunning(std::uint64_t id) {
     if (id == 0 || id > 0xFFFFFFFFull) return true;  // not a process id of ours
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
-    if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+    const ProcessHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id)));
+    if (!process.isValid()) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
     DWORD exitCode = 0;
-    const bool running = !GetExitCodeProcess(process, &exitCode) || exitCode == STILL_ACTIVE;
-    CloseHandle(process);
-    return running;
+    return !GetExitCodeProcess(process.get(), &exitCode) || exitCode == STILL_ACTIVE;
 }
 
 std::uint64_t currentProcessId() { return GetCurrentProcessId(); }

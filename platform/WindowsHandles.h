@@ -1,8 +1,8 @@
 #pragma once
 
 // The owning types of the Windows handles the program holds: a file
-// (INVALID_HANDLE_VALUE when none), a file mapping (NULL when none), and a
-// COM object's reference. (A mapped view is the mapping layer's MappedView,
+// (INVALID_HANDLE_VALUE when none), a file mapping and a process (NULL when
+// none), and a COM object's reference. (A mapped view is the mapping layer's MappedView,
 // which also watches it.) Declared in the order file, mapping, view, they are
 // released view first.
 
@@ -26,8 +26,16 @@ struct MappingHandleKind {
     static bool release(Value mapping) { return CloseHandle(mapping) != 0; }
 };
 
+// A process opened to ask about it: NULL when none, as a mapping.
+struct ProcessHandleKind {
+    using Value = HANDLE;
+    static Value none() { return nullptr; }
+    static bool release(Value process) { return CloseHandle(process) != 0; }
+};
+
 using FileHandle = OwnedHandle<FileHandleKind>;
 using MappingHandle = OwnedHandle<MappingHandleKind>;
+using ProcessHandle = OwnedHandle<ProcessHandleKind>;
 
 // One reference to a COM object, released when its owner goes.
 template <typename Interface>

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "png/CompressionCores.h"
+
 namespace cartolux {
 
 namespace {
@@ -22,6 +24,14 @@ void putBigEndian32(std::uint8_t* at, std::uint32_t value) {
     at[2] = static_cast<std::uint8_t>(value >> 8);
     at[3] = static_cast<std::uint8_t>(value);
 }
+
+// Gives the helper thread's core back when its band is done.
+struct CoreGivenBack {
+    CoreGivenBack() = default;
+    CoreGivenBack(const CoreGivenBack&) = delete;
+    CoreGivenBack& operator=(const CoreGivenBack&) = delete;
+    ~CoreGivenBack() { CompressionCores::giveBack(); }
+};
 
 std::size_t threadsFor(unsigned threads) {
     if (threads == 0) threads = std::thread::hardware_concurrency();
@@ -145,21 +155,32 @@ bool PngStream::submitBand() {
     }
     std::swap(band, band_);  // band_ starts the next band with its dictionary
     if (threads_ == 1) {
-        std::promise<Compressed> done;
-        done.set_value(compress(band));
-        inFlight_.push_back(done.get_future());
+        compressHere(band);
         return writeOldest();
     }
+    // Every core busy (a batch's other pictures): this thread compresses the
+    // band itself, after the bands already handed out.
+    if (!CompressionCores::tryTake()) {
+        compressHere(band);
+        return true;
+    }
     try {
-        inFlight_.push_back(
-            std::async(std::launch::async, [b = std::move(band)] { return compress(b); }));
+        inFlight_.push_back(std::async(std::launch::async, [b = std::move(band)] {
+            const CoreGivenBack core;
+            return compress(b);
+        }));
     } catch (const std::system_error&) {
         // No thread to be had: this one compresses the band itself.
-        std::promise<Compressed> done;
-        done.set_value(compress(band));
-        inFlight_.push_back(done.get_future());
+        CompressionCores::giveBack();
+        compressHere(band);
     }
     return true;
+}
+
+void PngStream::compressHere(const Band& band) {
+    std::promise<Compressed> done;
+    done.set_value(compress(band));
+    inFlight_.push_back(done.get_future());
 }
 
 PngStream::Compressed PngStream::compress(const Band& band) {

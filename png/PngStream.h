@@ -30,7 +30,8 @@ class PngStream {
     // at least one), so a band's work outweighs handing it to a thread.
     static constexpr std::size_t kBandBytes = 256 * 1024;
 
-    // `threads` 0: one per core. The sink is called on the caller's thread
+    // `threads` 0: one per core. Bands go to helper threads only while
+    // CompressionCores has a free core. The sink is called on the caller's thread
     // only, in the order of the file.
     PngStream(const PngImageHeader& header, Sink sink, unsigned threads = 0);
     ~PngStream();  // waits for bands still being compressed
@@ -65,6 +66,7 @@ class PngStream {
     };
 
     static Compressed compress(const Band& band);
+    void compressHere(const Band& band);
     bool submitBand();
     bool writeOldest();
     bool writeChunk(const char type[4], std::initializer_list<std::span<const std::uint8_t>> parts);

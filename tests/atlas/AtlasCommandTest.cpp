@@ -67,10 +67,10 @@ TEST_F(AtlasCommandTest, EveryPictureIsTheSingleRenderOfTheSameRequest) {
         std::vector<std::string> renderOptions;
     };
     const std::vector<Case> cases = {
-        {"by default: all layers, items, doors", {}, {"--layers", "all", "--items", "--doors"}},
+        {"by default: all layers, items, doors where enabled", {}, {}},
         {"chosen layers, no items, no doors, scale 2",
          {"--layers", "1,3", "--no-items", "--no-doors", "--scale", "2", "--jobs", "1"},
-         {"--layers", "1,3", "--scale", "2"}},
+         {"--layers", "1,3", "--no-items", "--no-doors", "--scale", "2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

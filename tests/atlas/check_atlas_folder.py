@@ -18,8 +18,9 @@ from PIL import Image
 
 from atlas_support import Program, make_quests, write_atlas
 
-# What the atlas draws by default, as render options.
-RENDER_DEFAULTS = ["--layers", "all", "--items", "--doors"]
+# The atlas draws what render draws by default: all layers, the items, the
+# doors where the grid enables them.
+RENDER_DEFAULTS = []
 
 
 def grid_screens(cli, quest, *selection):

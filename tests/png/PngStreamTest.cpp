@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "png/CompressionCores.h"
 #include "png/PngStream.h"
 #include "tests/png/PngTestSupport.h"
 
@@ -105,6 +108,27 @@ TEST(PngStream, EveryThreadCountGivesTheSameFileShowingTheRows) {
             EXPECT_TRUE(encode(header, rows, threads) == single);
         }
     }
+}
+
+TEST(PngStream, BusyCoresCompressOnTheStreamsOwnThreadToTheSameFile) {
+    const PngImageHeader header{300, 700, PngPixelFormat::Rgb8, {}, {}, {}};
+    const std::vector<std::uint8_t> rows = rowsOf(header);
+    const std::vector<std::uint8_t> single = encode(header, rows, 1);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // Every core held by drawing threads, one left free, and more drawing
+    // threads than cores.
+    for (const int held : {cores, cores - 1, cores + 3}) {
+        SCOPED_TRACE(testing::Message() << held << " of " << cores << " cores held");
+        std::vector<std::unique_ptr<HeldCore>> drawing;
+        for (int i = 0; i < held; ++i) drawing.push_back(std::make_unique<HeldCore>());
+        EXPECT_TRUE(encode(header, rows, 8) == single);
+        const bool took = CompressionCores::tryTake();
+        EXPECT_EQ(took, held < cores);
+        if (took) CompressionCores::giveBack();
+    }
+    // All given back: the helpers have every core again.
+    EXPECT_TRUE(CompressionCores::tryTake());
+    CompressionCores::giveBack();
 }
 
 // CRC-32 of the PNG chunks, bit by bit: a reading that shares nothing with

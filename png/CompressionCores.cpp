@@ -1,0 +1,34 @@
+#include "png/CompressionCores.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace cartolux {
+
+namespace {
+
+// Below zero while more threads draw than there are cores.
+std::atomic<int>& freeCores() {
+    static std::atomic<int> cores{
+        static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
+    return cores;
+}
+
+}  // namespace
+
+bool CompressionCores::tryTake() {
+    std::atomic<int>& cores = freeCores();
+    int free = cores.load();
+    while (free > 0)
+        if (cores.compare_exchange_weak(free, free - 1)) return true;
+    return false;
+}
+
+void CompressionCores::giveBack() { ++freeCores(); }
+
+HeldCore::HeldCore() { --freeCores(); }
+
+HeldCore::~HeldCore() { ++freeCores(); }
+
+}  // namespace cartolux
