@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "render/Doors.h"
 #include "render/ScreenItem.h"
@@ -44,18 +45,6 @@ std::ptrdiff_t cellTopLeft(std::ptrdiff_t screenOrigin, int cell, std::ptrdiff_t
     return screenOrigin + kCellPx * c - kCellPx * r * widthPx;
 }
 
-void paintLayer(const DrawContext& context, const std::array<CellPaint, kScreenCells>& cells,
-                std::ptrdiff_t screenOrigin, bool colour0Transparent) {
-    const CellPainter paint = painterOf(context);
-    const auto widthPx = static_cast<std::ptrdiff_t>(context.target.widthPx);
-    for (int cell = 0; cell < kScreenCells; ++cell) {
-        const CellPaint& paintCell = cells[static_cast<std::size_t>(cell)];
-        if (paintCell.tile)
-            paint(context.target, paintCell, cellTopLeft(screenOrigin, cell, widthPx),
-                  colour0Transparent);
-    }
-}
-
 void drawOverlay(const DrawContext& context, const MapScreen& screen, int k,
                  std::ptrdiff_t screenOrigin) {
     if (!context.switches.drawLayer[static_cast<std::size_t>(k - 1)]) return;
@@ -87,10 +76,33 @@ void copyScreenRows(std::uint8_t* to, std::ptrdiff_t toOrigin, std::ptrdiff_t to
                     from + (fromOrigin - y * fromWidth) * bytesPerPixel, rowBytes);
 }
 
+// Remembered opacity of each tile: kOpacityUnknown until first asked.
+constexpr std::uint8_t kOpacityUnknown = 0, kOpaque = 1, kNotOpaque = 2;
+
+// One byte per tile of the export, all unknown; none when that memory cannot
+// be had, and then every tile is checked each time it is asked about.
+void resetTileOpacity(ScreenBuffer& buffer, std::uint32_t tileCount) {
+    try {
+        buffer.tileOpacity.assign(tileCount, kOpacityUnknown);
+    } catch (const std::bad_alloc&) {
+        buffer.tileOpacity.clear();
+    }
+}
+
+bool isOpaqueTile(ScreenBuffer& buffer, std::uint32_t tileNumber, const std::uint8_t* tile) {
+    if (tileNumber >= buffer.tileOpacity.size()) return tileDrawsEveryPixel(tile);
+    std::uint8_t& known = buffer.tileOpacity[tileNumber];
+    if (known == kOpacityUnknown) known = tileDrawsEveryPixel(tile) ? kOpaque : kNotOpaque;
+    return known == kOpaque;
+}
+
 // Field by field into place: a whole record built aside and copied in would
-// be read back before its parts have all been written.
-void resolveLayer(const QuestExport& quest, const MapScreen& cells,
-                  std::array<CellPaint, kScreenCells>& resolved) {
+// be read back before its parts have all been written. An overlay layer's
+// cell whose tile draws every pixel raises the cell's lowest shown layer to
+// `layer`; layers are resolved bottom up, so the topmost such layer wins.
+void resolveLayer(const QuestExport& quest, const MapScreen& cells, int layer,
+                  ScreenBuffer& buffer) {
+    std::array<CellPaint, kScreenCells>& resolved = buffer.layers[static_cast<std::size_t>(layer)];
     for (int cell = 0; cell < kScreenCells; ++cell) {
         CellPaint& paint = resolved[static_cast<std::size_t>(cell)];
         paint.tile = nullptr;
@@ -102,6 +114,25 @@ void resolveLayer(const QuestExport& quest, const MapScreen& cells,
         paint.mirrorX = (combo->flip() & 1) != 0;
         paint.mirrorY = (combo->flip() & 2) != 0;
         paint.csets = quarterCsets(cells.cset(cell), combo->csetFlags());
+        if (layer > 0 && isOpaqueTile(buffer, combo->tile(), paint.tile))
+            buffer.lowestShown[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(layer);
+    }
+}
+
+// Paints the cells of `layer` that can show: those where no drawn layer above
+// it covers every pixel. Only the passes of later layers, the doors and the
+// item draw over a cell after its lowest shown layer, so the pixels of the
+// layers below it would all be painted over.
+void paintLayer(const DrawContext& context, const ScreenBuffer& buffer, int layer,
+                std::ptrdiff_t screenOrigin) {
+    const CellPainter paint = painterOf(context);
+    const auto widthPx = static_cast<std::ptrdiff_t>(context.target.widthPx);
+    const std::array<CellPaint, kScreenCells>& cells =
+        buffer.layers[static_cast<std::size_t>(layer)];
+    for (int cell = 0; cell < kScreenCells; ++cell) {
+        const CellPaint& paintCell = cells[static_cast<std::size_t>(cell)];
+        if (paintCell.tile && buffer.lowestShown[static_cast<std::size_t>(cell)] <= layer)
+            paint(context.target, paintCell, cellTopLeft(screenOrigin, cell, widthPx), layer > 0);
     }
 }
 
@@ -115,13 +146,15 @@ void composeInBuffer(const DrawContext& context, const MapScreen& screen,
     const int bytesPerPixel = context.target.bytesPerPixel;
 
     // Each layer's combos and tiles are looked up once, before any painting.
+    if (buffer.tileOpacity.size() != quest.tileCount()) resetTileOpacity(buffer, quest.tileCount());
+    buffer.lowestShown.fill(0);
     std::array<bool, 7> drawn{};
-    resolveLayer(quest, screen, buffer.layers[0]);
+    resolveLayer(quest, screen, 0, buffer);
     drawn[0] = true;
     for (int k = 1; k <= 6; ++k) {
         if (!context.switches.drawLayer[static_cast<std::size_t>(k - 1)]) continue;
         if (const std::optional<MapScreen> overlay = resolveOverlay(quest, screen, k)) {
-            resolveLayer(quest, *overlay, buffer.layers[static_cast<std::size_t>(k)]);
+            resolveLayer(quest, *overlay, k, buffer);
             drawn[static_cast<std::size_t>(k)] = true;
         }
     }
@@ -136,23 +169,23 @@ void composeInBuffer(const DrawContext& context, const MapScreen& screen,
     // Layer 0 paints every pixel of the screen unless a cell of it draws
     // nothing; there what lies beneath shows (the background, or the item of
     // an earlier screen that reached this far), so the buffer starts from it.
-    const bool coversAll = std::all_of(buffer.layers[0].begin(), buffer.layers[0].end(),
-                                       [](const CellPaint& cell) { return cell.tile != nullptr; });
+    // A cell whose lowest shown layer is an overlay is painted whole by it.
+    bool coversAll = true;
+    for (std::size_t cell = 0; cell < kScreenCells; ++cell)
+        coversAll = coversAll && (buffer.layers[0][cell].tile || buffer.lowestShown[cell] > 0);
     if (!coversAll && beneath == Beneath::Background)
         fillScreenBackground(buffer.pixels.data(), kBufferOrigin, kScreenWidthPx, bytesPerPixel);
     else if (!coversAll)
         copyScreenRows(buffer.pixels.data(), kBufferOrigin, kScreenWidthPx, context.target.pixels,
                        screenOrigin, widthPx, bytesPerPixel);
 
-    paintLayer(inBuffer, buffer.layers[0], kBufferOrigin, false);
+    paintLayer(inBuffer, buffer, 0, kBufferOrigin);
     for (int k = 1; k <= 2; ++k)
-        if (drawn[static_cast<std::size_t>(k)])
-            paintLayer(inBuffer, buffer.layers[static_cast<std::size_t>(k)], kBufferOrigin, true);
+        if (drawn[static_cast<std::size_t>(k)]) paintLayer(inBuffer, buffer, k, kBufferOrigin);
     if (context.switches.drawDoors)
         for (int side = 0; side < 4; ++side) drawDoor(inBuffer, screen, side, kBufferOrigin);
     for (int k = 3; k <= 6; ++k)
-        if (drawn[static_cast<std::size_t>(k)])
-            paintLayer(inBuffer, buffer.layers[static_cast<std::size_t>(k)], kBufferOrigin, true);
+        if (drawn[static_cast<std::size_t>(k)]) paintLayer(inBuffer, buffer, k, kBufferOrigin);
     if (context.switches.drawItems) drawScreenItem(inBuffer, screen, kBufferOrigin);
 
     copyScreenRows(context.target.pixels, screenOrigin, widthPx, buffer.pixels.data(),
@@ -164,6 +197,12 @@ void composeInBuffer(const DrawContext& context, const MapScreen& screen,
 }
 
 }  // namespace
+
+bool tileDrawsEveryPixel(const std::uint8_t* tile) {
+    for (std::size_t i = 0; i < kTileSize; ++i)
+        if ((tile[i] & 0x0Fu) == 0 || (tile[i] & 0xF0u) == 0) return false;
+    return true;
+}
 
 void drawCombo(const DrawContext& context, std::uint16_t comboNumber, std::uint8_t cellCset,
                std::ptrdiff_t topLeftIndex, bool colour0Transparent) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "quest/QuestExport.h"
 #include "render/CellPaint.h"
@@ -54,7 +55,18 @@ struct ScreenBuffer {
     alignas(64) std::array<std::uint8_t, kMaxBytes> pixels;
     // The cells of layer 0 and of the six overlay layers, resolved once per screen.
     std::array<std::array<CellPaint, kScreenCells>, 7> layers;
+    // Per cell, the lowest layer that can show there: the topmost drawn layer
+    // whose tile draws every pixel of the cell, or 0. The layers below it are
+    // not painted in that cell.
+    std::array<std::uint8_t, kScreenCells> lowestShown;
+    // Per tile number of the run's export, whether the tile has no pixel of
+    // colour 0: unknown until first asked. At most one byte per tile.
+    std::vector<std::uint8_t> tileOpacity;
 };
+
+// Whether the 16 x 16 tile of 4-bit pixels `tile` has no pixel of colour 0,
+// so that it draws every pixel of its cell however it is mirrored.
+bool tileDrawsEveryPixel(const std::uint8_t* tile);
 
 // Paints one 16 x 16 cell whose top-left pixel has index `topLeftIndex`, with
 // the combo's mirroring and quarter cset rule; colour 0 is skipped when

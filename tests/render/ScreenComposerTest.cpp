@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 
 #include "RenderTestSupport.h"
+#include "render/CellPaint.h"
 #include "render/ScreenComposer.h"
 
 namespace cartolux::test {
@@ -196,6 +198,133 @@ TEST_F(ScreenComposerTest, OverlayOfTheScreenItselfChangesNothing) {
     exported.close();
     request.layerChecked[1] = true;
     EXPECT_TRUE(sameImage(renderScreen0(request), without));
+}
+
+// One overlay layer's cell in the occlusion cases: its tile (none: the
+// layer is not set) and mirroring, and whether its box is checked.
+struct OverlayCell {
+    int tile = -1;
+    std::uint8_t flip = 0;
+    bool checked = true;
+};
+
+struct OcclusionCase {
+    const char* name;
+    bool layer0Missing;  // every cell of layer 0 has a combo out of range
+    std::array<OverlayCell, 6> layers;
+};
+
+// Tiles of the occlusion cases beyond the fixture's: no colour 0 anywhere;
+// the same with one transparent pixel in a corner; the right half colour 9.
+constexpr int kOpaqueTile = kFixtureTiles, kOneHoleTile = kFixtureTiles + 1,
+              kHalfTile = kFixtureTiles + 2;
+
+int occlusionTilePixel(int tile, int x, int y) {
+    if (tile == kHalfTile) return x >= 8 ? 9 : 0;
+    if (tile == kOneHoleTile && x == 15 && y == 15) return 0;
+    if (tile == kOpaqueTile || tile == kOneHoleTile) return (x + 3 * y) % 15 + 1;
+    return patternColour(x, y);
+}
+
+// An upper cell that draws every pixel hides the layers beneath it; one that
+// leaves a single pixel transparent, or whose layer is not drawn, hides
+// nothing. Every cell of screen 1 shows the case; screen 0, drawn before it
+// with the same screen buffer, is plain colour 5, which must not show through.
+TEST_F(ScreenComposerTest, OpaqueUpperCellsHideTheLayersBeneath) {
+    const OverlayCell none, opaque{kOpaqueTile}, oneHole{kOneHoleTile}, half{kHalfTile};
+    const OcclusionCase cases[] = {
+        {"opaque layer 1 over layer 0", false, {opaque, none, none, none, none, none}},
+        {"opaque layer 6 over five layers",
+         false,
+         {half, opaque, {kOneHoleTile, 3}, half, opaque, {kOpaqueTile, 3}}},
+        {"one transparent pixel hides nothing", false, {opaque, oneHole, none, none, none, none}},
+        {"one transparent pixel, mirrored left-right",
+         false,
+         {half, {kOneHoleTile, 1}, none, none, none, none}},
+        {"one transparent pixel, turned, over layer 0",
+         false,
+         {none, none, {kOneHoleTile, 3}, none, none, none}},
+        {"mirrored opaque layer under a half one",
+         false,
+         {oneHole, {kOpaqueTile, 2}, half, none, none, none}},
+        {"opaque layer 3 under layers 4 and 5", false, {none, half, opaque, half, half, none}},
+        {"an opaque layer not drawn hides nothing",
+         false,
+         {half, none, none, {kOpaqueTile, 0, false}, none, none}},
+        {"opaque over a layer 0 that draws nothing", true, {none, opaque, half, none, none, none}},
+        {"a hole over a layer 0 that draws nothing",
+         true,
+         {none, none, none, none, {kOneHoleTile, 1}, none}},
+    };
+    quest.tileCount(kFixtureTiles + 3);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int tile : {kOpaqueTile, kOneHoleTile, kHalfTile})
+                quest.tile(tile).pixel(x, y,
+                                       static_cast<std::uint8_t>(occlusionTilePixel(tile, x, y)));
+    std::array<std::array<int, 4>, kFixtureTiles + 3> combos{};  // by tile and flip
+    for (int tile : {kPatternTile, kOpaqueTile, kOneHoleTile, kHalfTile})
+        for (int flip = 0; flip < 4; ++flip)
+            combos[static_cast<std::size_t>(tile)][static_cast<std::size_t>(flip)] =
+                addCombo(tile, static_cast<std::uint8_t>(flip));
+    quest.mapCount(2);
+    quest.screen(0, 0).valid().allCells(5, 2);
+
+    for (const OcclusionCase& c : cases) {
+        exported.close();
+        quest.screen(0, 1).valid().allCells(
+            c.layer0Missing ? 0xFFFF : static_cast<std::uint16_t>(combos[kPatternTile][0]), 3);
+        RenderRequest request = mapRequest();
+        selectOnly(request, {0, 1});
+        for (int k = 1; k <= 6; ++k) {
+            const OverlayCell& layer = c.layers[static_cast<std::size_t>(k - 1)];
+            const auto screen = static_cast<std::uint8_t>(127 + k);
+            quest.screen(0, 1).layer(k, layer.tile < 0 ? 0 : 2, screen);
+            if (layer.tile >= 0)
+                quest.screen(1, screen).valid().allCells(
+                    static_cast<std::uint16_t>(
+                        combos[static_cast<std::size_t>(layer.tile)][layer.flip]),
+                    static_cast<std::uint8_t>(k + 6));
+            request.layerChecked[static_cast<std::size_t>(k - 1)] = layer.checked;
+        }
+        for (bool sixteenBit : {false, true}) {
+            request.firstPaletteChecked = sixteenBit;
+            request.arbitraryPaletteChecked = !sixteenBit;
+            const auto colourOf = [&](int e, int colour) {
+                return sixteenBit ? decoded16(tableColour(e, colour, 0))
+                                  : decoded8(tableColour(e, colour, -1));
+            };
+            // Each pixel of the case's cell: layer 0, then each drawn layer over it.
+            Image cell(16, 16, sixteenBit ? background16() : kBackground8);
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 16; ++x) {
+                    if (!c.layer0Missing) cell.at(x, y) = colourOf(3, patternColour(x, y));
+                    for (int k = 1; k <= 6; ++k) {
+                        const OverlayCell& layer = c.layers[static_cast<std::size_t>(k - 1)];
+                        if (layer.tile < 0 || !layer.checked) continue;
+                        const int colour = occlusionTilePixel(
+                            layer.tile, layer.flip & 1 ? 15 - x : x, layer.flip & 2 ? 15 - y : y);
+                        if (colour != 0) cell.at(x, y) = colourOf(k + 6, colour);
+                    }
+                }
+            }
+            Image expected(512, 176, colourOf(2, 5));
+            for (int y = 0; y < 176; ++y)
+                for (int x = 0; x < 256; ++x) expected.at(256 + x, y) = cell.at(x % 16, y % 16);
+            for (PixelPath path : {PixelPath::Scalar, PixelPath::Ssse3, PixelPath::Avx2}) {
+                if (!pixelPathAvailable(path)) continue;
+                SCOPED_TRACE(testing::Message() << c.name << ", " << (sixteenBit ? 16 : 8)
+                                                << "-bit, " << pixelPathName(path));
+                const PixelPath previous = pixelPath();
+                usePixelPath(path);
+                exported.close();
+                const RenderOutcome outcome = render(request);
+                usePixelPath(previous);
+                ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+                EXPECT_TRUE(sameImage(decoded(), expected));
+            }
+        }
+    }
 }
 
 // The composition draws into any pixel target: into memory it gives the very
