@@ -44,6 +44,15 @@ void addQuestPath(CLI::App& command, std::string& path) {
         ->required();
 }
 
+// The render and the atlas read --layers alike.
+void addLayers(CLI::App& command, std::string& layers) {
+    command
+        .add_option("--layers", layers,
+                    "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none "
+                    "(default: all)")
+        ->type_name("LIST");
+}
+
 CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
     CLI::App* command = app.add_subcommand(
         "info", "Print the version, build, counts, DMap list and palette list of a quest export");
@@ -96,11 +105,7 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
                      "main: the main "
                      "palette alone; P: listed level palette P for the whole image (default: own)")
         ->type_name("own|main|P");
-    command
-        ->add_option(
-            "--layers", options.layers,
-            "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none (default: all)")
-        ->type_name("LIST");
+    addLayers(*command, options.layers);
     command->add_flag(
         "--doors", options.doors,
         "Tick \"Dungeon Doors\" even where the DMap is no dungeon; a warning says when they are "
@@ -174,11 +179,7 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
         ->add_option("--output-dir", options.outputDir, "The folder to write, created when missing")
         ->type_name("DIR")
         ->required();
-    command
-        ->add_option("--layers", options.layers,
-                     "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none "
-                     "(default: all)")
-        ->type_name("LIST");
+    addLayers(*command, options.layers);
     command->add_flag("--no-items", options.noItems, "Leave the items out (default: drawn)");
     command->add_flag("--no-doors", options.noDoors,
                       "Leave the dungeon doors out (default: drawn where the DMap allows them)");

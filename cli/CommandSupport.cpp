@@ -120,6 +120,15 @@ Checked<int> mapInRange(const QuestExport& quest, std::uint64_t number) {
                               std::to_string(quest.mapCount())};
 }
 
+void appendLatin1AsUtf8(std::string& text, unsigned char byte) {
+    if (byte < 0x80) {
+        text += static_cast<char>(byte);
+        return;
+    }
+    text += static_cast<char>(0xC0 | (byte >> 6));
+    text += static_cast<char>(0x80 | (byte & 0x3F));
+}
+
 std::string jsonString(std::string_view latin1) {
     std::string text = "\"";
     for (const char c : latin1) {
@@ -131,11 +140,8 @@ std::string jsonString(std::string_view latin1) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
             text += escaped;
-        } else if (byte >= 0x80) {
-            text += static_cast<char>(0xC0 | (byte >> 6));
-            text += static_cast<char>(0x80 | (byte & 0x3F));
         } else {
-            text += c;
+            appendLatin1AsUtf8(text, byte);
         }
     }
     return text + '"';

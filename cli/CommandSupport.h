@@ -53,6 +53,8 @@ std::string paletteNotListed(const QuestExport& quest, std::uint64_t number);
 // `number` when it lies within 1 to mapCount, else the error naming it.
 Checked<int> mapInRange(const QuestExport& quest, std::uint64_t number);
 
+// Appends the Latin-1 character `byte` to `text` in UTF-8.
+void appendLatin1AsUtf8(std::string& text, unsigned char byte);
 // A label's bytes, taken as Latin-1, as a quoted JSON string in UTF-8 (and so
 // also a JavaScript string literal).
 std::string jsonString(std::string_view latin1);

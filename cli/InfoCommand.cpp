@@ -21,11 +21,8 @@ std::string textOf(std::string_view latin1) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
             text += escaped;
-        } else if (byte >= 0x80) {
-            text += static_cast<char>(0xC0 | (byte >> 6));
-            text += static_cast<char>(0x80 | (byte & 0x3F));
         } else {
-            text += c;
+            appendLatin1AsUtf8(text, byte);
         }
     }
     return text;

@@ -1,6 +1,7 @@
 // POSIX side of the file-mapping layer: open, fstat, mmap; open, ftruncate,
-// posix_fallocate, mmap, msync, fsync; the new file's name and its move over
-// the target are OutputFile's.
+// posix_fallocate, mmap, msync, fsync; the order of an output's last steps is
+// FileMapping.cpp's, the new file's name and its move over the target are
+// OutputFile's.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "mapping/FileMapping.h"
+#include "mapping/FileMappingPlatform.h"
 #include "mapping/ViewFaults.h"
 #include "platform/PosixHandles.h"
 
@@ -167,47 +169,34 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
     return Failure::None;
 }
 
-bool WritableMapping::release() {
-    SystemError failure;
-    if (handles_->view.isValid() && !takeOutputFault(OutputStep::Flush, failure) &&
-        ::msync(handles_->view.data(), handles_->view.size(), MS_SYNC) != 0)
-        failure = lastSystemError();
-    handles_->view.reset();
-    // The data and the file's length reach the disk before the file takes
-    // the target's place, so that a crash cannot leave a hollow picture.
-    if (failure.code == 0 && ::fsync(handles_->fd.get()) != 0) failure = lastSystemError();
-    SystemError closeFailure;
-    takeOutputFault(OutputStep::Close, closeFailure);
-    if (!handles_->fd.close()) closeFailure = lastSystemError();
-    handles_.reset();
-    if (failure.code == 0) failure = closeFailure;
-    if (failure.code != 0) error_ = failure;
-    return failure.code == 0;
+namespace writable {
+
+bool hasView(const WritableMapping::Handles& handles) { return handles.view.isValid(); }
+
+SystemError flushView(WritableMapping::Handles& handles) {
+    if (::msync(handles.view.data(), handles.view.size(), MS_SYNC) != 0) return lastSystemError();
+    return {};
 }
 
-WritableMapping::Failure WritableMapping::close() {
-    if (!handles_) return Failure::None;
-    const bool released = release();
-    if (released)
-        error_ = replaceTarget(output_);  // removes the new file when it fails
-    else
-        removeTemporary(output_);
-    output_ = {};
-    return released && error_.code == 0 ? Failure::None : Failure::Finish;
+// POSIX has no mapping apart from the view.
+void releaseView(WritableMapping::Handles& handles) { handles.view.reset(); }
+
+SystemError syncFile(WritableMapping::Handles& handles) {
+    if (::fsync(handles.fd.get()) != 0) return lastSystemError();
+    return {};
 }
 
-void WritableMapping::discard() {
-    if (!handles_) return;
-    handles_.reset();  // unsynced: the file goes anyway
-    removeTemporary(output_);
-    output_ = {};
+SystemError closeFile(WritableMapping::Handles& handles) {
+    if (!handles.fd.close()) return lastSystemError();
+    return {};
 }
 
-bool WritableMapping::isCreated() const { return handles_ != nullptr; }
+void freeHandles(std::unique_ptr<WritableMapping::Handles>& handles) { handles.reset(); }
+
+}  // namespace writable
+
 std::uint8_t* WritableMapping::data() {
     return handles_ ? static_cast<std::uint8_t*>(handles_->view.data()) : nullptr;
 }
-std::uint64_t WritableMapping::size() const { return size_; }
-const SystemError& WritableMapping::error() const { return error_; }
 
 }  // namespace cartolux

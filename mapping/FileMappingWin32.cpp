@@ -1,11 +1,13 @@
 // Win32 side of the file-mapping layer: CreateFile, CreateFileMapping,
 // MapViewOfFile; SetFilePointer/SetEndOfFile, FlushViewOfFile and
-// FlushFileBuffers for output; the new file's name and its move over the
-// target are OutputFile's.
+// FlushFileBuffers for output; the order of an output's last steps is
+// FileMapping.cpp's, the new file's name and its move over the target are
+// OutputFile's.
 
 #include "platform/WindowsHeaders.h"
 
 #include "mapping/FileMapping.h"
+#include "mapping/FileMappingPlatform.h"
 #include "mapping/LongPathWin32.h"
 #include "mapping/ViewFaults.h"
 #include "platform/WindowsHandles.h"
@@ -179,48 +181,36 @@ WritableMapping::Failure WritableMapping::setSize(std::uint64_t size) {
     return Failure::None;
 }
 
-bool WritableMapping::release() {
-    SystemError failure;
-    if (handles_->view.isValid() && !takeOutputFault(OutputStep::Flush, failure) &&
-        !FlushViewOfFile(handles_->view.data(), 0))
-        failure = lastSystemError();
-    handles_->view.reset();
-    handles_->mapping.reset();
-    // The flushed view reaches the disk before the file takes the target's
-    // place, so that a crash cannot leave a hollow picture.
-    if (failure.code == 0 && !FlushFileBuffers(handles_->file.get())) failure = lastSystemError();
-    SystemError closeFailure;
-    takeOutputFault(OutputStep::Close, closeFailure);
-    if (!handles_->file.close()) closeFailure = lastSystemError();
-    handles_.reset();
-    if (failure.code == 0) failure = closeFailure;
-    if (failure.code != 0) error_ = failure;
-    return failure.code == 0;
+namespace writable {
+
+bool hasView(const WritableMapping::Handles& handles) { return handles.view.isValid(); }
+
+SystemError flushView(WritableMapping::Handles& handles) {
+    if (!FlushViewOfFile(handles.view.data(), 0)) return lastSystemError();
+    return {};
 }
 
-WritableMapping::Failure WritableMapping::close() {
-    if (!handles_) return Failure::None;
-    const bool released = release();
-    if (released)
-        error_ = replaceTarget(output_);  // removes the new file when it fails
-    else
-        removeTemporary(output_);
-    output_ = {};
-    return released && error_.code == 0 ? Failure::None : Failure::Finish;
+void releaseView(WritableMapping::Handles& handles) {
+    handles.view.reset();
+    handles.mapping.reset();
 }
 
-void WritableMapping::discard() {
-    if (!handles_) return;
-    handles_.reset();  // unflushed: the file goes anyway
-    removeTemporary(output_);
-    output_ = {};
+SystemError syncFile(WritableMapping::Handles& handles) {
+    if (!FlushFileBuffers(handles.file.get())) return lastSystemError();
+    return {};
 }
 
-bool WritableMapping::isCreated() const { return handles_ != nullptr; }
+SystemError closeFile(WritableMapping::Handles& handles) {
+    if (!handles.file.close()) return lastSystemError();
+    return {};
+}
+
+void freeHandles(std::unique_ptr<WritableMapping::Handles>& handles) { handles.reset(); }
+
+}  // namespace writable
+
 std::uint8_t* WritableMapping::data() {
     return handles_ ? static_cast<std::uint8_t*>(handles_->view.data()) : nullptr;
 }
-std::uint64_t WritableMapping::size() const { return size_; }
-const SystemError& WritableMapping::error() const { return error_; }
 
 }  // namespace cartolux

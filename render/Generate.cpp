@@ -40,13 +40,7 @@ RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
         bitmap.discard();
         return {RenderStatus::ExportChanged, exportChangedError()};
     }
-    if (bitmap.outputChanged()) {
-        bitmap.discard();
-        return {RenderStatus::OutputChanged, outputChangedError()};
-    }
-    if (bitmap.close() != MapBitmap::Failure::None)
-        return {RenderStatus::FinishFailed, bitmap.error()};
-    return {RenderStatus::Written, {}};
+    return bitmap.finish();
 }
 
 }  // namespace cartolux

@@ -99,13 +99,7 @@ RenderOutcome writeBmp(const MapImage& image, int scale, const std::string& path
         for (std::uint32_t k = 1; k < factor; ++k)
             std::copy_n(first, outRowBytes, first + std::size_t{k} * outRowBytes);
     }
-    if (bitmap.outputChanged()) {
-        bitmap.discard();
-        return {RenderStatus::OutputChanged, outputChangedError()};
-    }
-    if (bitmap.close() != MapBitmap::Failure::None)
-        return {RenderStatus::FinishFailed, bitmap.error()};
-    return {RenderStatus::Written, {}};
+    return bitmap.finish();
 }
 
 }  // namespace cartolux

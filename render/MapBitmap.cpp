@@ -76,4 +76,13 @@ MapBitmap::Failure MapBitmap::close() { return file_.close(); }
 
 void MapBitmap::discard() { file_.discard(); }
 
+RenderOutcome MapBitmap::finish() {
+    if (outputChanged()) {
+        discard();
+        return {RenderStatus::OutputChanged, outputChangedError()};
+    }
+    if (close() != Failure::None) return {RenderStatus::FinishFailed, error()};
+    return {RenderStatus::Written, {}};
+}
+
 }  // namespace cartolux

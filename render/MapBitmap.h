@@ -130,6 +130,10 @@ class MapBitmap {
     // Releases everything and removes the new file, for a run that did not
     // finish; the target stays as it was.
     void discard();
+    // Ends a run whose pixels are all stored: OutputChanged (the file
+    // discarded) when a fault was caught in the file's view, else close():
+    // FinishFailed with the system's error, or Written.
+    RenderOutcome finish();
 
     // True once a fault was caught in the file's view: another process
     // truncated the file, and what was stored past that point is lost.

@@ -7,11 +7,7 @@
 #   NATIVE=build/debug WINDOWS=build/windows tools/atlas-cross-check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-native=${NATIVE:-build/debug}
-windows=${WINDOWS:-build/windows}
-python=/usr/bin/python3
-"$python" -c 'import PIL' 2>/dev/null || python=python3
-export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$(pwd)/build/wine-prefix}"
+source tools/picture-cross-check-env.sh
 cmake --build "$native" --target cartolux-cli cartolux-make-demo >/dev/null
 cmake --build "$windows" --target cartolux-cli >/dev/null
 work=$(mktemp -d "$(pwd)/build/atlas-cross-check.XXXXXX")

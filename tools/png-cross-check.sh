@@ -6,11 +6,7 @@
 #   NATIVE=build/debug WINDOWS=build/windows tools/png-cross-check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-native=${NATIVE:-build/debug}
-windows=${WINDOWS:-build/windows}
-python=/usr/bin/python3
-"$python" -c 'import PIL' 2>/dev/null || python=python3
-export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$(pwd)/build/wine-prefix}"
+source tools/picture-cross-check-env.sh
 cmake --build "$native" --target cartolux-cli png_write_fixture >/dev/null
 cmake --build "$windows" --target cartolux-cli >/dev/null
 "$python" tests/png/check_cli_pictures.py \
