@@ -105,7 +105,8 @@ void largestPngStream(benchmark::State& state, unsigned threads) {
 
 // jobs 0: --jobs left to its default, a thread per core.
 void demoBatch(benchmark::State& state, const char* batch, const char* format, int jobs) {
-    const std::string dir = scratchPath(std::string("batch-") + format);
+    // A folder per batch and format, so that its byte count is of this batch alone.
+    const std::string dir = scratchPath(std::string(batch + 2) + "-" + format);
     std::vector<std::string> arguments = {"cartolux-cli", "render", demoQuestPath(), batch,
                                           "--output-dir", dir,      "--format",      format,
                                           "--layers",     "all",    "--items",       "--doors"};
