@@ -68,6 +68,10 @@ void enlargeRow(const MapImage& image, std::uint32_t y, RowFormat format, int sc
         enlargeRow16(source, image.widthPx, repeat, format, out);
         return;
     }
+    if (repeat == 1) {
+        std::copy_n(source, image.widthPx, out);  // an unscaled row, byte for byte
+        return;
+    }
     for (std::uint32_t x = 0; x < image.widthPx; ++x, out += repeat)
         std::fill_n(out, repeat, source[x]);
 }

@@ -243,12 +243,15 @@ void drawScreen(const DrawContext& context, const MapScreen& screen, std::ptrdif
 void fillScreenBackground(std::uint8_t* pixels, std::ptrdiff_t screenOrigin, std::ptrdiff_t widthPx,
                           int bytesPerPixel) {
     constexpr auto kWidth = static_cast<std::size_t>(kScreenWidthPx);
+    const std::uint8_t* const top = pixels + screenOrigin * bytesPerPixel;
     for (int y = 0; y < kScreenHeightPx; ++y) {
         std::uint8_t* const row = pixels + (screenOrigin - y * widthPx) * bytesPerPixel;
         if (bytesPerPixel == 1) {
             std::memset(row, MapBitmap::kBackground8, kWidth);
         } else if (bytesPerPixel == 2) {
             std::memset(row, MapBitmap::kBackground16, 2 * kWidth);
+        } else if (y > 0) {
+            std::memcpy(row, top, 3 * kWidth);  // the top row, already filled
         } else {
             for (std::size_t x = 0; x < kWidth; ++x) {
                 row[3 * x] = kBackground16Rgb6.red;
