@@ -76,30 +76,33 @@ void copyScreenRows(std::uint8_t* to, std::ptrdiff_t toOrigin, std::ptrdiff_t to
                     from + (fromOrigin - y * fromWidth) * bytesPerPixel, rowBytes);
 }
 
-// Remembered opacity of each tile: kOpacityUnknown until first asked.
-constexpr std::uint8_t kOpacityUnknown = 0, kOpaque = 1, kNotOpaque = 2;
+// Remembered coverage of each tile: kCoverageUnknown until first asked,
+// else a TileCoverage plus one.
+constexpr std::uint8_t kCoverageUnknown = 0;
 
 // One byte per tile of the export, all unknown; none when that memory cannot
 // be had, and then every tile is checked each time it is asked about.
-void resetTileOpacity(ScreenBuffer& buffer, std::uint32_t tileCount) {
+void resetTileCoverage(ScreenBuffer& buffer, std::uint32_t tileCount) {
     try {
-        buffer.tileOpacity.assign(tileCount, kOpacityUnknown);
+        buffer.tileCoverage.assign(tileCount, kCoverageUnknown);
     } catch (const std::bad_alloc&) {
-        buffer.tileOpacity.clear();
+        buffer.tileCoverage.clear();
     }
 }
 
-bool isOpaqueTile(ScreenBuffer& buffer, std::uint32_t tileNumber, const std::uint8_t* tile) {
-    if (tileNumber >= buffer.tileOpacity.size()) return tileDrawsEveryPixel(tile);
-    std::uint8_t& known = buffer.tileOpacity[tileNumber];
-    if (known == kOpacityUnknown) known = tileDrawsEveryPixel(tile) ? kOpaque : kNotOpaque;
-    return known == kOpaque;
+TileCoverage coverageOf(ScreenBuffer& buffer, std::uint32_t tileNumber, const std::uint8_t* tile) {
+    if (tileNumber >= buffer.tileCoverage.size()) return tileCoverage(tile);
+    std::uint8_t& known = buffer.tileCoverage[tileNumber];
+    if (known == kCoverageUnknown) known = static_cast<std::uint8_t>(tileCoverage(tile)) + 1;
+    return static_cast<TileCoverage>(known - 1);
 }
 
 // Field by field into place: a whole record built aside and copied in would
-// be read back before its parts have all been written. An overlay layer's
-// cell whose tile draws every pixel raises the cell's lowest shown layer to
-// `layer`; layers are resolved bottom up, so the topmost such layer wins.
+// be read back before its parts have all been written. On an overlay layer,
+// where colour 0 is transparent, a cell whose tile draws no pixel is left
+// out, and one whose tile draws every pixel raises the cell's lowest shown
+// layer to `layer`; layers are resolved bottom up, so the topmost such layer
+// wins.
 void resolveLayer(const QuestExport& quest, const MapScreen& cells, int layer,
                   ScreenBuffer& buffer) {
     std::array<CellPaint, kScreenCells>& resolved = buffer.layers[static_cast<std::size_t>(layer)];
@@ -110,12 +113,17 @@ void resolveLayer(const QuestExport& quest, const MapScreen& cells, int layer,
         if (!combo) continue;
         const std::optional<Tile> tile = quest.tile(combo->tile());
         if (!tile) continue;
+        if (layer > 0) {
+            const TileCoverage coverage = coverageOf(buffer, combo->tile(), tile->bytes());
+            if (coverage == TileCoverage::NoPixel) continue;
+            if (coverage == TileCoverage::EveryPixel)
+                buffer.lowestShown[static_cast<std::size_t>(cell)] =
+                    static_cast<std::uint8_t>(layer);
+        }
         paint.tile = tile->bytes();
         paint.mirrorX = (combo->flip() & 1) != 0;
         paint.mirrorY = (combo->flip() & 2) != 0;
         paint.csets = quarterCsets(cells.cset(cell), combo->csetFlags());
-        if (layer > 0 && isOpaqueTile(buffer, combo->tile(), paint.tile))
-            buffer.lowestShown[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(layer);
     }
 }
 
@@ -146,7 +154,8 @@ void composeInBuffer(const DrawContext& context, const MapScreen& screen,
     const int bytesPerPixel = context.target.bytesPerPixel;
 
     // Each layer's combos and tiles are looked up once, before any painting.
-    if (buffer.tileOpacity.size() != quest.tileCount()) resetTileOpacity(buffer, quest.tileCount());
+    if (buffer.tileCoverage.size() != quest.tileCount())
+        resetTileCoverage(buffer, quest.tileCount());
     buffer.lowestShown.fill(0);
     std::array<bool, 7> drawn{};
     resolveLayer(quest, screen, 0, buffer);
@@ -198,10 +207,15 @@ void composeInBuffer(const DrawContext& context, const MapScreen& screen,
 
 }  // namespace
 
-bool tileDrawsEveryPixel(const std::uint8_t* tile) {
-    for (std::size_t i = 0; i < kTileSize; ++i)
-        if ((tile[i] & 0x0Fu) == 0 || (tile[i] & 0xF0u) == 0) return false;
-    return true;
+TileCoverage tileCoverage(const std::uint8_t* tile) {
+    bool anyZero = false, anyDrawn = false;
+    for (std::size_t i = 0; i < kTileSize; ++i) {
+        const auto low = static_cast<unsigned>(tile[i] & 0x0Fu), high = tile[i] & 0xF0u;
+        anyZero = anyZero || low == 0 || high == 0;
+        anyDrawn = anyDrawn || low != 0 || high != 0;
+    }
+    if (!anyDrawn) return TileCoverage::NoPixel;
+    return anyZero ? TileCoverage::SomePixels : TileCoverage::EveryPixel;
 }
 
 void drawCombo(const DrawContext& context, std::uint16_t comboNumber, std::uint8_t cellCset,

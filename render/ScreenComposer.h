@@ -59,14 +59,16 @@ struct ScreenBuffer {
     // whose tile draws every pixel of the cell, or 0. The layers below it are
     // not painted in that cell.
     std::array<std::uint8_t, kScreenCells> lowestShown;
-    // Per tile number of the run's export, whether the tile has no pixel of
-    // colour 0: unknown until first asked. At most one byte per tile.
-    std::vector<std::uint8_t> tileOpacity;
+    // Per tile number of the run's export, the tile's TileCoverage: unknown
+    // until first asked. At most one byte per tile.
+    std::vector<std::uint8_t> tileCoverage;
 };
 
-// Whether the 16 x 16 tile of 4-bit pixels `tile` has no pixel of colour 0,
-// so that it draws every pixel of its cell however it is mirrored.
-bool tileDrawsEveryPixel(const std::uint8_t* tile);
+// Which pixels of its cell the 16 x 16 tile of 4-bit pixels draws where
+// colour 0 is transparent: none (every pixel is colour 0), every one (no
+// pixel is), or some. Mirroring and csets do not change it.
+enum class TileCoverage : std::uint8_t { NoPixel, SomePixels, EveryPixel };
+TileCoverage tileCoverage(const std::uint8_t* tile);
 
 // Paints one 16 x 16 cell whose top-left pixel has index `topLeftIndex`, with
 // the combo's mirroring and quarter cset rule; colour 0 is skipped when

@@ -48,10 +48,13 @@ void buildQuest(Random& random, builder::QuestBuilder& quest) {
                                     &quest.doorComboSets, &quest.dmaps, &quest.items})
         random.fill(*section);
     // Every third tile has no pixel of colour 0, so overlay cells that hide
-    // all the layers beneath them are common. No random number is drawn for
-    // it, so the quests and requests stay the ones they were.
-    for (std::size_t at = 0; at < quest.tiles.size(); ++at)
+    // all the layers beneath them are common, and every fifth draws no pixel
+    // at all. No random number is drawn for it, so the quests and requests
+    // stay the ones they were.
+    for (std::size_t at = 0; at < quest.tiles.size(); ++at) {
         if (at / kTileSize % 3 == 0) quest.tiles[at] |= 0x11;
+        if (at / kTileSize % 5 == 1) quest.tiles[at] = 0;
+    }
     const bool wild = random.chance(25);
     if (!wild) {
         // Mostly numbers inside their tables, so that most cells draw.

@@ -215,11 +215,14 @@ struct OcclusionCase {
 };
 
 // Tiles of the occlusion cases beyond the fixture's: no colour 0 anywhere;
-// the same with one transparent pixel in a corner; the right half colour 9.
+// the same with one transparent pixel in a corner; the right half colour 9;
+// colour 0 everywhere.
 constexpr int kOpaqueTile = kFixtureTiles, kOneHoleTile = kFixtureTiles + 1,
-              kHalfTile = kFixtureTiles + 2;
+              kHalfTile = kFixtureTiles + 2, kEmptyTile = kFixtureTiles + 3;
+constexpr int kOcclusionTiles = kFixtureTiles + 4;
 
 int occlusionTilePixel(int tile, int x, int y) {
+    if (tile == kEmptyTile) return 0;
     if (tile == kHalfTile) return x >= 8 ? 9 : 0;
     if (tile == kOneHoleTile && x == 15 && y == 15) return 0;
     if (tile == kOpaqueTile || tile == kOneHoleTile) return (x + 3 * y) % 15 + 1;
@@ -228,10 +231,11 @@ int occlusionTilePixel(int tile, int x, int y) {
 
 // An upper cell that draws every pixel hides the layers beneath it; one that
 // leaves a single pixel transparent, or whose layer is not drawn, hides
-// nothing. Every cell of screen 1 shows the case; screen 0, drawn before it
-// with the same screen buffer, is plain colour 5, which must not show through.
+// nothing; one that draws no pixel changes nothing. Every cell of screen 1 shows the case; screen
+// 0, drawn before it with the same screen buffer, is plain colour 5, which must not show through.
 TEST_F(ScreenComposerTest, OpaqueUpperCellsHideTheLayersBeneath) {
-    const OverlayCell none, opaque{kOpaqueTile}, oneHole{kOneHoleTile}, half{kHalfTile};
+    const OverlayCell none, opaque{kOpaqueTile}, oneHole{kOneHoleTile}, half{kHalfTile},
+        empty{kEmptyTile};
     const OcclusionCase cases[] = {
         {"opaque layer 1 over layer 0", false, {opaque, none, none, none, none, none}},
         {"opaque layer 6 over five layers",
@@ -255,15 +259,21 @@ TEST_F(ScreenComposerTest, OpaqueUpperCellsHideTheLayersBeneath) {
         {"a hole over a layer 0 that draws nothing",
          true,
          {none, none, none, none, {kOneHoleTile, 1}, none}},
+        {"empty layers over and under an opaque one",
+         false,
+         {empty, opaque, empty, empty, half, empty}},
+        {"empty layers over a layer 0 that draws nothing",
+         true,
+         {empty, none, {kEmptyTile, 3}, none, none, empty}},
     };
-    quest.tileCount(kFixtureTiles + 3);
+    quest.tileCount(kOcclusionTiles);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            for (int tile : {kOpaqueTile, kOneHoleTile, kHalfTile})
+            for (int tile : {kOpaqueTile, kOneHoleTile, kHalfTile, kEmptyTile})
                 quest.tile(tile).pixel(x, y,
                                        static_cast<std::uint8_t>(occlusionTilePixel(tile, x, y)));
-    std::array<std::array<int, 4>, kFixtureTiles + 3> combos{};  // by tile and flip
-    for (int tile : {kPatternTile, kOpaqueTile, kOneHoleTile, kHalfTile})
+    std::array<std::array<int, 4>, kOcclusionTiles> combos{};  // by tile and flip
+    for (int tile : {kPatternTile, kOpaqueTile, kOneHoleTile, kHalfTile, kEmptyTile})
         for (int flip = 0; flip < 4; ++flip)
             combos[static_cast<std::size_t>(tile)][static_cast<std::size_t>(flip)] =
                 addCombo(tile, static_cast<std::uint8_t>(flip));
