@@ -1,5 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,14 +26,29 @@ const std::string& scratchFolder() {
     return folder;
 }
 
+bool readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status {};
+    bool whole = ::fstat(fd, &status) == 0;
+    if (whole) {
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t at = 0;
+        while (whole && at < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + at, bytes.size() - at);
+            whole = got > 0;
+            if (whole) at += static_cast<std::size_t>(got);
+        }
+    }
+    ::close(fd);
+    if (!whole) bytes.clear();
+    return whole;
+}
+
 std::vector<std::uint8_t> readFileBytes(const std::string& path) {
     std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return bytes;
-    std::uint8_t chunk[65536];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
+    readFileInto(path, bytes);
     return bytes;
 }
 

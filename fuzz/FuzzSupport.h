@@ -14,7 +14,10 @@ namespace cartolux::fuzzing {
 
 // A folder made once per process under $CARTOLUX_FUZZ_OUTPUT_DIR (or /dev/shm).
 const std::string& scratchFolder();
+// The whole file, or nothing when it cannot be read. readFileInto keeps the
+// vector's storage, for targets that read files on every run.
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
+bool readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes);
 bool fileExists(const std::string& path);
 
 // Pixels decoded to three bytes each (red, green, blue), top row first.

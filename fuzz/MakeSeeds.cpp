@@ -115,7 +115,7 @@ Bytes pictureSeed(std::uint8_t form, std::uint8_t width, std::uint8_t height) {
 
 Bytes textSeed(std::string_view text) { return {text.begin(), text.end()}; }
 
-// A recipe of FuzzQuestRecipe: its first bytes as given, the rest from a
+// A recipe of FuzzQuestRecipe and FuzzRecipeAgreement: its first bytes as given, the rest from a
 // fixed sequence, long enough for every record it describes.
 Bytes recipeSeed(Bytes start, std::uint32_t seed) {
     while (start.size() < 900) {
@@ -167,11 +167,13 @@ bool writeWriterSeeds(const std::filesystem::path& root) {
                    {"info.txt", textSeed("info\nq.qsu\n--json")},
                    {"grid.txt", textSeed("grid\nq.qsu\n--map\n2")},
                    {"help.txt", textSeed("render\n--help")}});
-    ok = ok && writeAll(root / "FuzzQuestRecipe",
-                        {{"two-maps-2x2.bin", recipeSeed({0xFF, 11, 7, 0x9A}, 1)},
-                         {"one-map-1x1.bin", recipeSeed({0x00, 3, 2, 0x05}, 2)},
-                         {"doors-right-edge.bin", recipeSeed({0x0E, 5, 5, 0x7F}, 3)},
-                         {"bottom-row.bin", recipeSeed({0x0B, 12, 8, 0x87}, 4)}});
+    const std::vector<std::pair<std::string, Bytes>> recipes = {
+        {"two-maps-2x2.bin", recipeSeed({0xFF, 11, 7, 0x9A}, 1)},
+        {"one-map-1x1.bin", recipeSeed({0x00, 3, 2, 0x05}, 2)},
+        {"doors-right-edge.bin", recipeSeed({0x0E, 5, 5, 0x7F}, 3)},
+        {"bottom-row.bin", recipeSeed({0x0B, 12, 8, 0x87}, 4)}};
+    ok = ok && writeAll(root / "FuzzQuestRecipe", recipes);
+    ok = ok && writeAll(root / "FuzzRecipeAgreement", recipes);
     return ok;
 }
 

@@ -18,7 +18,7 @@ set -eu
 
 cd "$(dirname "$0")/.."
 root=$(pwd)
-all_targets="FuzzOpenAndSelect FuzzRender FuzzQuestRecipe FuzzPngWriter FuzzScaledBmp FuzzCommandLine FuzzBatchNames"
+all_targets="FuzzOpenAndSelect FuzzRender FuzzQuestRecipe FuzzRecipeAgreement FuzzPngWriter FuzzScaledBmp FuzzCommandLine FuzzBatchNames"
 build=${CARTOLUX_FUZZ_BUILD:-build/fuzz}
 # Absolute: FuzzCommandLine works in a scratch folder of its own.
 case $build in /*) ;; *) build="$root/$build" ;; esac
