@@ -87,6 +87,8 @@ InjectedFault& injectedFault() {
 
 }  // namespace
 
+SystemError outputChangedError() { return {0, "the output changed while it was written"}; }
+
 SystemError prepareOutput(const std::string& target, OutputTarget& output) {
     output = {};
     // No name, or a name that ends in a separator, names no file.

@@ -48,6 +48,10 @@ bool standardOutputIsTerminal();
 void setStandardOutputBinary();
 SystemError standardOutputError();
 
+// The program's own text for an output that another program cut or grew
+// while it was written: "the output changed while it was written".
+SystemError outputChangedError();
+
 // The steps of finishing an output at which a test can make the system fail.
 enum class OutputStep { Flush, Close, Replace };
 

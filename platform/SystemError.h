@@ -22,10 +22,6 @@ SystemError lastSystemError();
 // (the open quest export): Windows' sharing violation, EBUSY on POSIX.
 SystemError fileInUseError();
 
-// The refusal of a device or a pipe named as an output that must be mapped
-// or replaced whole: only a regular file can be.
-SystemError notAFileError();
-
 // The refusal of a device or a pipe named as an output: only a regular file
 // can be written in place, and replaced whole.
 SystemError notAFileError();

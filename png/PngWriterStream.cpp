@@ -2,6 +2,7 @@
 // every core (png/PngStream.h), written through a C file.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "mapping/OutputFile.h"
 #include "png/PngEncoder.h"
 #include "png/PngStream.h"
 
@@ -57,22 +59,37 @@ class StreamEncoder final : public PngWriter::Encoder {
         std::FILE* file = file_;
         file_ = nullptr;
         SystemError failure;
-        if (!takeOutputFault(OutputStep::Flush, failure) &&
-            (std::fflush(file) != 0 || (newFile_ && ::fsync(::fileno(file)) != 0)))
+        bool flushed = !takeOutputFault(OutputStep::Flush, failure);
+        if (flushed && (std::fflush(file) != 0 || (newFile_ && ::fsync(::fileno(file)) != 0))) {
             failure = lastSystemError();
+            flushed = false;
+        }
+        if (flushed && newFile_ && !holdsWhatWasWritten(file)) {
+            failure = outputChangedError();
+            flushed = false;
+        }
         SystemError closeFailure;
-        takeOutputFault(OutputStep::Close, closeFailure);
-        if (std::fclose(file) != 0) closeFailure = lastSystemError();
-        if (failure.code == 0) failure = closeFailure;
-        if (failure.code != 0) error = failure;
-        return failure.code == 0;
+        bool closed = !takeOutputFault(OutputStep::Close, closeFailure);
+        if (std::fclose(file) != 0) {
+            closeFailure = lastSystemError();
+            closed = false;
+        }
+        if (!flushed)
+            error = failure;
+        else if (!closed)
+            error = closeFailure;
+        return flushed && closed;
     }
 
   private:
     // O_EXCL: the new file is this run's alone, never one that another run
-    // or another program has made under the same name.
+    // or another program has made under the same name. O_APPEND changes
+    // nothing for a file written from start to end, but once another program
+    // cuts it, what follows lands at the new end and the file comes out
+    // shorter than what was written, which finish() sees.
     static std::FILE* createFile(const std::string& path) {
-        return fileOf(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        return fileOf(
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666));
     }
 
     // A device or a pipe, opened without waiting: a named pipe that nobody
@@ -102,7 +119,17 @@ class StreamEncoder final : public PngWriter::Encoder {
         return file;
     }
 
+    // Another program that cut or grew the new file while it was written
+    // leaves it a size other than what was written (see createFile). One
+    // that rewrote bytes in place is not seen.
+    bool holdsWhatWasWritten(std::FILE* file) const {
+        struct stat status {};
+        return ::fstat(::fileno(file), &status) == 0 &&
+               static_cast<std::uint64_t>(status.st_size) == bytesWritten_;
+    }
+
     bool writeBytes(std::span<const std::uint8_t> bytes) {
+        bytesWritten_ += bytes.size();
         if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()) return true;
         writeError_ = lastSystemError();
         return false;
@@ -119,6 +146,7 @@ class StreamEncoder final : public PngWriter::Encoder {
 
     std::FILE* file_ = nullptr;
     bool newFile_ = true;  // a device or a pipe is not synced
+    std::uint64_t bytesWritten_ = 0;
     std::optional<PngStream> stream_;
     SystemError writeError_;
 };

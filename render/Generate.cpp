@@ -15,7 +15,6 @@ SystemError outputIsQuestError() { return fileInUseError(); }
 }  // namespace
 
 SystemError exportChangedError() { return {0, "the quest export changed while it was read"}; }
-SystemError outputChangedError() { return {0, "the output changed while it was written"}; }
 
 RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, request);

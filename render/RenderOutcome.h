@@ -25,8 +25,8 @@ struct RenderOutcome {
     SystemError error;  // for the failures: the system's or the encoder's text
 };
 
-// The program's own texts for a file that changed under its view.
+// The program's own text for an export that changed under its view; that of
+// an output is outputChangedError() (mapping/OutputFile.h).
 SystemError exportChangedError();  // "the quest export changed while it was read"
-SystemError outputChangedError();  // "the output changed while it was written"
 
 }  // namespace cartolux

@@ -1,5 +1,6 @@
 // Files changed from outside during a run (POSIX): the export truncated and
-// written again while it is read, the output truncated while it is written.
+// written again while it is read, the output's new file truncated while it
+// is written (through its mapping, or by the PNG encoder).
 // Each run ends with the program's message and exit code, leaves the
 // picture that was there as it was, and no other file behind. The change is made by another thread
 // at the moment the run's output appears, which usually falls inside the run; an attempt where it
@@ -81,14 +82,13 @@ struct OutputForm {
     const char* name;
     const char* fileName;
     std::vector<std::string> options;
-    bool mapped;  // written through a writable view of the file
 };
 
 const std::vector<OutputForm>& everyForm() {
     static const std::vector<OutputForm> forms = {
-        {"in-place bitmap", "picture.bmp", {}, true},
-        {"enlarged bitmap", "picture.bmp", {"--scale", "2"}, true},
-        {"PNG", "picture.png", {}, false},
+        {"in-place bitmap", "picture.bmp", {}},
+        {"enlarged bitmap", "picture.bmp", {"--scale", "2"}},
+        {"PNG", "picture.png", {}},
     };
     return forms;
 }
@@ -121,6 +121,8 @@ class ChangesFromOutside : public ::testing::Test {
     // the older picture alone, as it was.
     void expectCaught(const OutputForm& form, const Change& change, int exitCode,
                       const std::string& message) {
+        fs::remove_all(outFolder_);
+        fs::create_directories(outFolder_);
         const auto start = std::chrono::steady_clock::now();
         for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
             if (std::chrono::steady_clock::now() - start > kMaxTime) break;
@@ -200,8 +202,11 @@ TEST_F(ChangesFromOutside, TheOutputTruncatedDuringARunIsReported) {
     change.make = [this](const std::string&) {
         if (const auto output = newFileIn(outFolder_, 1)) ::truncate(output->c_str(), 0);
     };
-    for (const OutputForm& form : everyForm()) {
-        if (!form.mapped) continue;  // a PNG is written by the encoder through the file
+    // This export's pictures compress so well that an unscaled PNG goes out in
+    // one write at its end; enlarged, it goes out in many.
+    std::vector<OutputForm> forms = everyForm();
+    forms.back().options = {"--scale", "2"};
+    for (const OutputForm& form : forms) {
         SCOPED_TRACE(form.name);
         expectCaught(form, change, kExitOutput, ": the output changed while it was written");
     }
