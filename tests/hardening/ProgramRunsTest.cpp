@@ -5,6 +5,7 @@
 //   picture that was there stays as it was and no other file is left.
 // - Two runs to the same output at the same time leave one whole picture,
 //   byte for byte that of one of them alone.
+// - A picture asked for on standard output is refused when that is a terminal.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
@@ -33,6 +36,7 @@ using test::contentsOf;
 using test::readText;
 using test::writeFile;
 
+constexpr int kExitUsage = 2;
 constexpr int kExitOutput = 4;
 
 // A map of four screens whose tiles are noise, so that its pictures do not
@@ -242,6 +246,72 @@ TEST_F(ProgramRuns, TwoRunsToOneOutputLeaveOneWholePicture) {
         std::filesystem::remove(soloFirst);
         std::filesystem::remove(soloSecond);
     }
+}
+
+// A pseudo-terminal's two ends; the program gets the terminal's end.
+class PseudoTerminal {
+  public:
+    PseudoTerminal() {
+        controller_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (controller_ < 0 || ::grantpt(controller_) != 0 || ::unlockpt(controller_) != 0) return;
+        const char* name = ::ptsname(controller_);
+        if (name) terminal_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~PseudoTerminal() {
+        if (terminal_ >= 0) ::close(terminal_);
+        if (controller_ >= 0) ::close(controller_);
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    int terminal() const { return terminal_; }
+
+    // Reads what the program writes to the terminal until it ends, so that
+    // a program that does write there does not wait for a reader for ever;
+    // one still running after `limit` is ended, and counts as not exited.
+    std::string readUntilExit(pid_t child, int& status, std::chrono::seconds limit) const {
+        std::string text;
+        const int flags = ::fcntl(controller_, F_GETFL);
+        ::fcntl(controller_, F_SETFL, flags | O_NONBLOCK);
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                break;
+            }
+            if (!readAvailable(text)) ::usleep(1000);
+        }
+        readAvailable(text);
+        return text;
+    }
+
+  private:
+    bool readAvailable(std::string& text) const {
+        char chunk[4096];
+        bool any = false;
+        for (ssize_t n; (n = ::read(controller_, chunk, sizeof chunk)) > 0; any = true)
+            text.append(chunk, static_cast<std::size_t>(n));
+        return any;
+    }
+
+    int controller_ = -1;
+    int terminal_ = -1;
+};
+
+TEST_F(ProgramRuns, APictureOnStandardOutputIsRefusedWhenThatIsATerminal) {
+    const PseudoTerminal terminal;
+    ASSERT_GE(terminal.terminal(), 0) << "no pseudo-terminal: " << systemErrorText(errno);
+    ChildSetUp setUp;
+    setUp.standardOutput = terminal.terminal();
+    ProgramRun run;
+    const pid_t child = startProgram(render("-"), errPath_, setUp);
+    const std::string shown = terminal.readUntilExit(child, run.status, std::chrono::seconds(60));
+    run.err = readText(errPath_);
+    EXPECT_TRUE(exitedWith(run, kExitUsage));
+    EXPECT_NE(run.err.find("-o -: standard output is a terminal"), std::string::npos) << run.err;
+    EXPECT_EQ(shown.size(), 0u);
+    EXPECT_EQ(contentsOf(outFolder_), std::set<std::string>{});
 }
 
 }  // namespace
