@@ -79,8 +79,8 @@ RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& reques
     MapImage image;
     const RenderOutcome rendered = renderImage(quest, request, image, grid);
     if (rendered.status != RenderStatus::Written) return rendered;
-    // The 8-bit colour table is still read from the export while the file is
-    // written; a change caught up to here is not written at all.
+    // A change caught up to here is not written at all; the image holds
+    // all that the writers read.
     if (quest.changedWhileOpen()) return {RenderStatus::ExportChanged, exportChangedError()};
     if (quest.mapping().isSameFile(request.outputPath))
         return {RenderStatus::CreateFailed, fileInUseError()};

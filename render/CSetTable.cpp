@@ -1,5 +1,7 @@
 #include "render/CSetTable.h"
 
+#include <algorithm>
+
 namespace cartolux {
 
 // 6-bit red, green, blue of colours 0 to 15.
@@ -37,7 +39,7 @@ void CSetTable::useLevelPalette(int number) {
 }
 
 void CSetTable::setEntry(int entry, const std::uint8_t* cset) {
-    entries_[entry] = cset;
+    std::copy_n(cset, kCSetSize, bytes_.begin() + kCSetSize * entry);
     for (int c = 0; c < 16; ++c) words_[16 * entry + c] = word555(CSet(cset).colour(c));
 }
 

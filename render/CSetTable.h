@@ -2,7 +2,10 @@
 
 // The 16 csets through which every pixel of a render is coloured: entries 0 to
 // 14 are the export's main csets, entry 15 the built-in cset, and entries 2, 3,
-// 4 and 9 may be switched to csets 0 to 3 of a level palette.
+// 4 and 9 may be switched to csets 0 to 3 of a level palette. Each entry is a
+// copy of its cset, taken when it is set: a picture's colour table is written
+// from the table alone, after the run has checked that the export did not
+// change while it was read.
 
 #include <array>
 #include <cstdint>
@@ -46,12 +49,14 @@ class CSetTable {
     // Colour `colour` of entry `entry`, 6-bit components as stored (both
     // numbers reduced to 0 to 15).
     Rgb6 colour(int entry, int colour) const {
-        return CSet(entries_[entry & 15]).colour(colour & 15);
+        return CSet(csetBytes(static_cast<unsigned>(entry))).colour(colour & 15);
     }
 
-    // The 48 bytes of the cset that entry `entry` refers to: 16 colours of
-    // red, green, blue as stored.
-    const std::uint8_t* csetBytes(unsigned entry) const { return entries_[entry & 15]; }
+    // The 48 bytes of entry `entry`'s cset: 16 colours of red, green, blue as
+    // stored.
+    const std::uint8_t* csetBytes(unsigned entry) const {
+        return &bytes_[kCSetSize * (entry & 15)];
+    }
     // Colour-table entry `index` (0 to 255) of an 8-bit picture: colour
     // index mod 16 of entry index / 16.
     Rgb6 tableColour(int index) const { return colour(index / 16, index % 16); }
@@ -63,8 +68,8 @@ class CSetTable {
   private:
     void setEntry(int entry, const std::uint8_t* cset);
 
-    const std::uint8_t* palettes_ = nullptr;
-    std::array<const std::uint8_t*, kEntries> entries_{};
+    const std::uint8_t* palettes_ = nullptr;  // the block given to `reset`, in the export
+    std::array<std::uint8_t, kCSetSize * kEntries> bytes_{};
     std::array<std::uint16_t, 16 * kEntries> words_{};
 };
 

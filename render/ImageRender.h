@@ -27,8 +27,7 @@ struct MapImage {
     // 5-5-5 bitmap drops included.
     std::vector<std::uint8_t> pixels;
     // 8-bit only: the csets in force for the whole image, from which the
-    // bitmap's colour table is written; they refer into the export, so the
-    // image is written while the export is open.
+    // bitmap's colour table is written.
     CSetTable csets;
 
     int bytesPerPixel() const { return bitsPerPixel == 16 ? 3 : 1; }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "RenderTestSupport.h"
 #include "render/CSetTable.h"
 #include "render/MapBitmap.h"
@@ -201,6 +203,30 @@ TEST(CSetTableTest, ResetAndLevelPaletteSwitches) {
             }
         }
         EXPECT_EQ(csets.colour(15, 1).red, builtInCSet().colour(1).red);
+    }
+}
+
+// The table keeps the colours it was given: bytes of the export that change
+// later (another program rewriting the file) do not reach a colour table
+// written from it.
+TEST(CSetTableTest, KeepsTheColoursOfTheExportAsTheyWereWhenSet) {
+    builder::QuestBuilder quest;
+    quest.mainCSet(5).colour(7, 11, 22, 33);
+    quest.levelCSet(2, 1).colour(7, 44, 55, 1);
+    builder::Bytes bytes = quest.bytes();
+    QuestExport exported;
+    ASSERT_TRUE(exported.openBytes(bytes.data(), bytes.size(), "csets").accepted());
+    CSetTable csets;
+    csets.reset(exported.palettes());
+    csets.useLevelPalette(2);
+    const CSetTable copied = csets;
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0x3F});
+    const CSetTable* const tables[] = {&csets, &copied};
+    for (const CSetTable* table : tables) {
+        EXPECT_EQ(table->tableColour(16 * 5 + 7).red, 11);
+        EXPECT_EQ(table->tableColour(16 * 5 + 7).blue, 33);
+        EXPECT_EQ(table->tableColour(16 * 3 + 7).green, 55);  // entry 3: level cset 1
+        EXPECT_EQ(table->csetBytes(5)[3 * 7 + 1], 22);
     }
 }
 
