@@ -39,8 +39,11 @@ void CSetTable::useLevelPalette(int number) {
 }
 
 void CSetTable::setEntry(int entry, const std::uint8_t* cset) {
-    std::copy_n(cset, kCSetSize, bytes_.begin() + kCSetSize * entry);
-    for (int c = 0; c < 16; ++c) words_[16 * entry + c] = word555(CSet(cset).colour(c));
+    // The words are made from the copy, so both agree even if the export
+    // changes under the view meanwhile.
+    std::uint8_t* const copy = &bytes_[kCSetSize * static_cast<std::size_t>(entry)];
+    std::copy_n(cset, kCSetSize, copy);
+    for (int c = 0; c < 16; ++c) words_[16 * entry + c] = word555(CSet(copy).colour(c));
 }
 
 }  // namespace cartolux
