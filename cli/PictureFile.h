@@ -13,9 +13,6 @@ namespace cartolux {
 
 enum class ImageFormat { Bmp, Png };
 
-// A PNG's background: the background colour, or transparent.
-enum class Background { Solid, Transparent };
-
 // Writes `image` to `path` as a PNG, every pixel enlarged to `scale` x
 // `scale`: paletted with the colour table for an 8-bit image, 8-bit RGB for a
 // 16-bit one, each 6-bit component times 4. With a transparent `background`

@@ -19,12 +19,12 @@ SystemError exportChangedError() { return {0, "the quest export changed while it
 RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, request);
     if (!job) return {RenderStatus::NothingToDo, {}};
-    if (quest.mapping().isSameFile(job->outputPath))
+    if (quest.mapping().isSameFile(request.outputPath))
         return {RenderStatus::CreateFailed, outputIsQuestError()};
 
     MapBitmap& bitmap = job->bitmap;
     const RenderOutcome opened =
-        bitmap.open(job->outputPath, job->widthPx, job->heightPx, job->bitsPerPixel);
+        bitmap.open(request.outputPath, job->widthPx, job->heightPx, job->bitsPerPixel);
     if (opened.status != RenderStatus::Written) return opened;
 
     job->csets.reset(quest.palettes());

@@ -11,6 +11,7 @@
 #include "quest/QuestExport.h"
 #include "render/CSetTable.h"
 #include "render/MapBitmap.h"
+#include "render/PictureDescription.h"
 #include "render/RenderOutcome.h"
 #include "render/RenderRequest.h"
 
@@ -37,9 +38,6 @@ struct MapImage {
         return pixels.data() + std::size_t{heightPx - 1 - y} * rowBytes();
     }
 };
-
-constexpr int kMinScale = 1;
-constexpr int kMaxScale = 8;
 
 // The stored forms of a row of the picture.
 enum class RowFormat {

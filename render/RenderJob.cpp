@@ -13,16 +13,26 @@ constexpr int kOverworld = 1;
 constexpr int kDungeon = 0;
 constexpr int kWindowColumns = 8;
 
-std::optional<DMapRecord> currentDMap(const QuestExport& quest, const RenderRequest& request) {
-    if (!request.currentDMap || *request.currentDMap < 0 ||
-        *request.currentDMap >= static_cast<int>(kDMapCount))
+std::optional<DMapRecord> dmapOf(const QuestExport& quest, const PictureContent& content) {
+    if (!content.dmap || *content.dmap < 0 || *content.dmap >= static_cast<int>(kDMapCount))
         return std::nullopt;
-    return quest.dmap(static_cast<std::uint8_t>(*request.currentDMap));
+    return quest.dmap(static_cast<std::uint8_t>(*content.dmap));
 }
 
-int arbitraryPalette(const RenderRequest& request) {
-    const int choice = request.currentPalette.value_or(-1);
-    return choice >= 0 && choice < static_cast<int>(kLevelPaletteCount) ? choice : -1;
+// The level palette of an 8-bit picture; -1: the main palette alone.
+int paletteChoiceOf(const PictureContent& content, const std::optional<DMapRecord>& dmap) {
+    switch (content.palette) {
+        case PaletteSource::Own:
+            return dmap ? dmap->color() : -1;
+        case PaletteSource::Level:
+            return content.levelPalette >= 0 &&
+                           content.levelPalette < static_cast<int>(kLevelPaletteCount)
+                       ? content.levelPalette
+                       : -1;
+        case PaletteSource::Main:
+            break;
+    }
+    return -1;
 }
 
 // One flag for each grid cell.
@@ -96,39 +106,33 @@ SelectionRectangle findSelectionRectangle(const std::array<bool, kGridScreens>& 
     return rectangle;
 }
 
-std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const RenderRequest& request) {
+std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const PictureContent& content) {
     if (!quest.isOpen()) return std::nullopt;
-    // The mode is DMap mode when "DMap" is checked, otherwise Map mode, as for
-    // the grid refresh.
-    const bool mapMode = !request.dmapChecked;
-    const std::optional<DMapRecord> current = currentDMap(quest, request);
+    const bool mapMode = content.mode == PictureMode::Map;
+    const std::optional<DMapRecord> current = dmapOf(quest, content);
 
     std::optional<RenderJob> job(std::in_place);
-    job->outputPath = request.outputPath;
     if (mapMode) {
-        if (request.mapPosition < 1 || request.mapPosition > static_cast<int>(quest.mapCount()))
+        if (content.map < 1 || content.map > static_cast<int>(quest.mapCount()))
             return std::nullopt;
-        job->mapIndex = static_cast<std::uint16_t>(request.mapPosition - 1);
+        job->mapIndex = static_cast<std::uint16_t>(content.map - 1);
     } else {
         if (!current || current->map() >= quest.mapCount()) return std::nullopt;
         job->mapIndex = current->map();
         job->dmap = current;
     }
-    job->bitsPerPixel = mapMode && request.firstPaletteChecked ? 16 : 8;
-    if (request.arbitraryPaletteChecked)
-        job->paletteChoice = arbitraryPalette(request);
-    else
-        job->paletteChoice = current ? current->color() : -1;
+    job->bitsPerPixel = mapMode && content.palette == PaletteSource::Own ? 16 : 8;
+    job->paletteChoice = paletteChoiceOf(content, current);
 
-    // The door rule and the column count read the DMap list's current entry
-    // in Map mode too, where its control is disabled. They go by the DMap's
-    // kind, its type's low two bits (see DMapRecord::type).
+    // The door rule and the column count read the DMap in Map mode too. They
+    // go by the DMap's kind, its type's low two bits (see DMapRecord::type).
     const int currentType = current ? current->type() & 3 : -1;
     job->gridColumns = mapMode || currentType == kOverworld ? kGridColumns : kWindowColumns;
-    job->switches.drawDoors = currentType == kDungeon && request.doorsChecked;
-    job->switches.drawItems = request.itemsChecked;
-    job->switches.drawLayer = request.layerChecked;
-    job->gridChecked = request.gridChecked;
+    job->switches.drawDoors = currentType == kDungeon && content.passes.doors;
+    job->switches.drawItems = content.passes.items;
+    job->switches.drawLayer = content.passes.layers;
+    job->switches.drawGrid = content.passes.grid;
+    for (std::size_t s = 0; s < kGridScreens; ++s) job->gridChecked[s] = !content.screens[s];
 
     // With 8 grid columns the job is in DMap mode on a DMap that is not an
     // overworld, so dmap is set.

@@ -14,6 +14,7 @@
 #include "quest/QuestExport.h"
 #include "render/CSetTable.h"
 #include "render/MapBitmap.h"
+#include "render/PictureDescription.h"
 #include "render/RenderRequest.h"
 #include "render/ScreenComposer.h"
 
@@ -37,7 +38,6 @@ SelectionRectangle findSelectionRectangle(const std::array<bool, kGridScreens>& 
                                           int gridColumns, int xOffset);
 
 struct RenderJob {
-    std::string outputPath;
     int bitsPerPixel = 8;
     std::uint16_t mapIndex = 0;      // 0-based, held by the export
     std::optional<DMapRecord> dmap;  // the current DMap in DMap mode; none in Map mode
@@ -52,10 +52,14 @@ struct RenderJob {
     CSetTable csets;
     MapBitmap bitmap;
 
-    // The job for `request`, or none when the run has nothing to do: no cell
-    // selected, DMap mode without a current DMap, or a map the export does
+    // The job for `content`, or none when the run has nothing to do: no
+    // screen selected, DMap mode without a DMap, or a map the export does
     // not hold. Reads the export, touches no file.
-    static std::optional<RenderJob> setUp(const QuestExport& quest, const RenderRequest& request);
+    static std::optional<RenderJob> setUp(const QuestExport& quest, const PictureContent& content);
+    // The same for the window's control values.
+    static std::optional<RenderJob> setUp(const QuestExport& quest, const RenderRequest& request) {
+        return setUp(quest, pictureContentOf(request));
+    }
 
     bool isSelected(int row, int column) const {
         return !gridChecked[static_cast<std::size_t>(kGridColumns * row + column)];

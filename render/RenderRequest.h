@@ -9,6 +9,7 @@
 #include <string>
 
 #include "quest/QuestRecords.h"
+#include "render/PictureDescription.h"
 
 namespace cartolux {
 
@@ -27,5 +28,28 @@ struct RenderRequest {
     std::array<bool, 6> layerChecked{};    // layers "1" to "6" (1011 to 1016)
     std::array<bool, kGridScreens> gridChecked{};  // box 1100 + i checked: screen i left out
 };
+
+// What the controls ask for, in the picture's own words. The palette radio
+// buttons are a group, so one of them is checked; "Use DMap palette" /
+// "Use screen palette" wins when both are.
+inline PictureContent pictureContentOf(const RenderRequest& request) {
+    PictureContent content;
+    content.mode = request.dmapChecked ? PictureMode::DMap : PictureMode::Map;
+    content.dmap = request.currentDMap;
+    content.map = request.mapPosition;
+    if (request.firstPaletteChecked || !request.arbitraryPaletteChecked) {
+        content.palette = PaletteSource::Own;
+    } else {
+        const int choice = request.currentPalette.value_or(-1);
+        const bool listed = choice >= 0 && choice < static_cast<int>(kLevelPaletteCount);
+        content.palette = listed ? PaletteSource::Level : PaletteSource::Main;
+        content.levelPalette = listed ? choice : -1;
+    }
+    for (std::size_t s = 0; s < kGridScreens; ++s) content.screens[s] = !request.gridChecked[s];
+    content.passes.layers = request.layerChecked;
+    content.passes.doors = request.doorsChecked;
+    content.passes.items = request.itemsChecked;
+    return content;
+}
 
 }  // namespace cartolux
