@@ -73,19 +73,31 @@ RenderOutcome writePng(const MapImage& image, int scale, const std::string& path
 
 RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
                            ImageFormat format, int scale, bool grid, Background background) {
-    if (format == ImageFormat::Bmp && scale == 1 && !grid) {
-        return generate(quest, request);
-    }
+    PictureDescription picture;
+    picture.content = pictureContentOf(request);
+    picture.content.passes.grid = grid;
+    picture.output.form = format == ImageFormat::Png ? PictureForm::Png : PictureForm::Bmp;
+    picture.output.scale = scale;
+    picture.output.background = background;
+    picture.output.path = request.outputPath;
+    return renderToFile(quest, picture);
+}
+
+RenderOutcome renderToFile(const QuestExport& quest, const PictureDescription& picture) {
+    const PictureOutput& output = picture.output;
+    if (output.form == PictureForm::Bmp && output.scale == 1 && !picture.content.passes.grid)
+        return generate(quest, picture.content, output.path);
     MapImage image;
-    const RenderOutcome rendered = renderImage(quest, request, image, grid);
+    const RenderOutcome rendered = renderImage(quest, picture.content, image);
     if (rendered.status != RenderStatus::Written) return rendered;
     // A change caught up to here is not written at all; the image holds
     // all that the writers read.
     if (quest.changedWhileOpen()) return {RenderStatus::ExportChanged, exportChangedError()};
-    if (quest.mapping().isSameFile(request.outputPath))
+    if (quest.mapping().isSameFile(output.path))
         return {RenderStatus::CreateFailed, fileInUseError()};
-    return format == ImageFormat::Png ? writePng(image, scale, request.outputPath, background)
-                                      : writeBmp(image, scale, request.outputPath);
+    return output.form == PictureForm::Png
+               ? writePng(image, output.scale, output.path, output.background)
+               : writeBmp(image, output.scale, output.path);
 }
 
 }  // namespace cartolux

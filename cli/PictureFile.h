@@ -28,6 +28,7 @@ RenderOutcome writePng(const MapImage& image, int scale, const std::string& path
 // grid is the in-place run of `generate`; everything else is rendered into
 // memory first. Refuses to write over the open export. `background` is the
 // PNG's (a bitmap's is always solid).
+RenderOutcome renderToFile(const QuestExport& quest, const PictureDescription& picture);
 RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
                            ImageFormat format, int scale, bool grid = false,
                            Background background = Background::Solid);

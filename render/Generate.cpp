@@ -16,15 +16,16 @@ SystemError outputIsQuestError() { return fileInUseError(); }
 
 SystemError exportChangedError() { return {0, "the quest export changed while it was read"}; }
 
-RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
-    std::optional<RenderJob> job = RenderJob::setUp(quest, request);
+RenderOutcome generate(const QuestExport& quest, const PictureContent& content,
+                       const std::string& outputPath) {
+    std::optional<RenderJob> job = RenderJob::setUp(quest, content);
     if (!job) return {RenderStatus::NothingToDo, {}};
-    if (quest.mapping().isSameFile(request.outputPath))
+    if (quest.mapping().isSameFile(outputPath))
         return {RenderStatus::CreateFailed, outputIsQuestError()};
 
     MapBitmap& bitmap = job->bitmap;
     const RenderOutcome opened =
-        bitmap.open(request.outputPath, job->widthPx, job->heightPx, job->bitsPerPixel);
+        bitmap.open(outputPath, job->widthPx, job->heightPx, job->bitsPerPixel);
     if (opened.status != RenderStatus::Written) return opened;
 
     job->csets.reset(quest.palettes());

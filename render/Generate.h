@@ -13,6 +13,10 @@ namespace cartolux {
 // is written into a new file that replaces request.outputPath only once it is
 // complete: a run that fails leaves an existing file as it was, and removes
 // the new one.
-RenderOutcome generate(const QuestExport& quest, const RenderRequest& request);
+RenderOutcome generate(const QuestExport& quest, const PictureContent& content,
+                       const std::string& outputPath);
+inline RenderOutcome generate(const QuestExport& quest, const RenderRequest& request) {
+    return generate(quest, pictureContentOf(request), request.outputPath);
+}
 
 }  // namespace cartolux

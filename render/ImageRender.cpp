@@ -76,11 +76,10 @@ void enlargeRow(const MapImage& image, std::uint32_t y, RowFormat format, int sc
         std::fill_n(out, repeat, source[x]);
 }
 
-RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image,
-                          bool grid) {
-    std::optional<RenderJob> job = RenderJob::setUp(quest, request);
+RenderOutcome renderImage(const QuestExport& quest, const PictureContent& content,
+                          MapImage& image) {
+    std::optional<RenderJob> job = RenderJob::setUp(quest, content);
     if (!job) return {RenderStatus::NothingToDo, {}};
-    job->switches.drawGrid = grid;
     return renderJobImage(quest, *job, image);
 }
 

@@ -51,11 +51,16 @@ enum class RowFormat {
 void enlargeRow(const MapImage& image, std::uint32_t y, RowFormat format, int scale,
                 std::uint8_t* out);
 
-// Renders `request` into `image`. NothingToDo by the same rule as the bitmap;
-// OutOfMemory when the picture cannot be held. With `grid`, each drawn
-// screen gets the screen grid (GridOverlay.h) after its other passes.
-RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image,
-                          bool grid = false);
+// Renders `content` into `image`. NothingToDo by the same rule as the
+// bitmap; OutOfMemory when the picture cannot be held.
+RenderOutcome renderImage(const QuestExport& quest, const PictureContent& content, MapImage& image);
+// The same for the window's control values, with the screen grid when `grid`.
+inline RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request,
+                                 MapImage& image, bool grid = false) {
+    PictureContent content = pictureContentOf(request);
+    content.passes.grid = grid;
+    return renderImage(quest, content, image);
+}
 
 // Writes `image` to `path` as a bitmap, every pixel enlarged to `scale` x
 // `scale` (kMinScale to kMaxScale) with no smoothing, stored exactly as `plot`
