@@ -48,22 +48,23 @@ const std::string& demoQuestPath() {
 }
 
 // The largest job with one palette for the whole image: an 8-bit picture.
-RenderRequest largestEightBitRequest(const std::string& outputPath) {
-    RenderRequest request = largestJobRequest(outputPath);
-    request.firstPaletteChecked = false;
-    request.arbitraryPaletteChecked = true;
-    return request;
+PictureDescription largestEightBitPicture(const std::string& outputPath) {
+    PictureDescription picture = largestJobPicture(outputPath);
+    picture.content.palette = PaletteSource::Main;
+    return picture;
 }
 
-void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int scale) {
+void largestJob(benchmark::State& state, bool eightBit, PictureForm format, int scale) {
     const QuestExport& quest = largestExport();
     if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
     const std::string output =
-        scratchPath(format == ImageFormat::Png ? "largest.png" : "largest.bmp");
-    const RenderRequest request =
-        eightBit ? largestEightBitRequest(output) : largestJobRequest(output);
+        scratchPath(format == PictureForm::Png ? "largest.png" : "largest.bmp");
+    PictureDescription picture =
+        eightBit ? largestEightBitPicture(output) : largestJobPicture(output);
+    picture.output.form = format;
+    picture.output.scale = scale;
     for (auto _ : state) {
-        const RenderOutcome outcome = renderToFile(quest, request, format, scale);
+        const RenderOutcome outcome = renderToFile(quest, picture);
         if (outcome.status != RenderStatus::Written)
             return state.SkipWithError(outcome.error.text.c_str());
     }
@@ -76,7 +77,7 @@ void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int 
 void largestPngStream(benchmark::State& state, unsigned threads) {
     const QuestExport& quest = largestExport();
     MapImage image;
-    if (renderImage(quest, largestJobRequest(scratchPath("unused.png")), image).status !=
+    if (renderImage(quest, largestJobPicture(scratchPath("unused.png")).content, image).status !=
         RenderStatus::Written)
         return state.SkipWithError("the largest job does not render");
     const PngImageHeader header{image.widthPx, image.heightPx, PngPixelFormat::Rgb8, {}, {}, {}};
@@ -133,11 +134,11 @@ constexpr int kRepetitions = 5;
         ->ReportAggregatesOnly(true)        \
         ->UseRealTime()
 
-CARTOLUX_PICTURE_BENCH(largestJob, false, ImageFormat::Bmp, 1)->Name("largest_job_16bit/bmp");
-CARTOLUX_PICTURE_BENCH(largestJob, false, ImageFormat::Png, 1)->Name("largest_job_16bit/png");
-CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Bmp, 1)->Name("largest_job_8bit/bmp");
-CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Png, 1)->Name("largest_job_8bit/png");
-CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Png, 2)->Name("largest_job_8bit/png_scale_2");
+CARTOLUX_PICTURE_BENCH(largestJob, false, PictureForm::Bmp, 1)->Name("largest_job_16bit/bmp");
+CARTOLUX_PICTURE_BENCH(largestJob, false, PictureForm::Png, 1)->Name("largest_job_16bit/png");
+CARTOLUX_PICTURE_BENCH(largestJob, true, PictureForm::Bmp, 1)->Name("largest_job_8bit/bmp");
+CARTOLUX_PICTURE_BENCH(largestJob, true, PictureForm::Png, 1)->Name("largest_job_8bit/png");
+CARTOLUX_PICTURE_BENCH(largestJob, true, PictureForm::Png, 2)->Name("largest_job_8bit/png_scale_2");
 CARTOLUX_PICTURE_BENCH(largestPngStream, 1u)->Name("largest_job_16bit/png_stream_1_thread");
 CARTOLUX_PICTURE_BENCH(largestPngStream, 8u)->Name("largest_job_16bit/png_stream_8_threads");
 CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "png", 0)->Name("demo_all_dmaps/png");

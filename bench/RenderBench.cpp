@@ -59,10 +59,10 @@ const std::string& questFile(std::uint8_t mapCount) {
 void largestJob(benchmark::State& state, Overlays overlays) {
     const QuestExport& quest = largestJobExport(overlays);
     const std::string output = scratchPath("largest.bmp");
-    const RenderRequest request = largestJobRequest(output);
+    const PictureDescription picture = largestJobPicture(output);
     if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
     for (auto _ : state) {
-        const RenderOutcome outcome = generate(quest, request);
+        const RenderOutcome outcome = generate(quest, picture.content, picture.output.path);
         if (outcome.status != RenderStatus::Written)
             return state.SkipWithError(outcome.error.text.c_str());
     }

@@ -100,27 +100,26 @@ struct Counts {
     std::atomic<int> failed{0};
 };
 
-// One picture, on one of the batch's threads.
-PictureReport drawPicture(const QuestExport& quest, const AtlasPicture& picture, Counts& counts) {
-    const Checked<RenderRequest> request = buildRenderRequest(quest, picture.choices);
-    if (!request.value) {
+// One picture, on one of the batch's threads; it draws with its own job.
+PictureReport drawPicture(const QuestExport& quest, AtlasPicture& picture, Counts& counts) {
+    if (!picture.picture) {
         ++counts.failed;
-        return {{}, picture.file + ": " + request.error + '\n'};
+        return {{}, picture.file + ": " + picture.error + '\n'};
     }
-    const RenderChoices& choices = picture.choices;
-    const RenderOutcome outcome =
-        renderToFile(quest, *request.value, choices.format, choices.scale, choices.grid);
+    const std::string& path = picture.picture->output.path;
+    const RenderOutcome outcome = picture.job
+                                      ? renderToFile(quest, *picture.job, picture.picture->output)
+                                      : RenderOutcome{RenderStatus::NothingToDo, {}};
     switch (outcome.status) {
         case RenderStatus::Written:
             ++counts.written;
-            return {request.value->outputPath + " written\n", {}};
+            return {path + " written\n", {}};
         case RenderStatus::NothingToDo:
             ++counts.nothingToDo;
             return {picture.id + ": nothing to do\n", {}};
         default:
             ++counts.failed;
-            return {{},
-                    request.value->outputPath + ": General Error: " + outcome.error.text + '\n'};
+            return {{}, path + ": General Error: " + outcome.error.text + '\n'};
     }
 }
 
@@ -133,12 +132,20 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderCh
                                         const std::string& folder) {
     std::vector<AtlasPicture> pictures;
     auto add = [&](bool isDMap, int number, std::string id, const std::string& name,
-                   RenderChoices picture) {
-        picture.allDMaps = picture.allMaps = false;
-        picture.screens.reset();
-        const std::string file = std::string(kPictureFolder) + "/" + name + ".png";
-        picture.output = joined(folder, file);
-        pictures.push_back({isDMap, number, std::move(id), file, std::move(picture)});
+                   RenderChoices choice) {
+        choice.allDMaps = choice.allMaps = false;
+        choice.screens.reset();
+        AtlasPicture picture;
+        picture.isDMap = isDMap;
+        picture.number = number;
+        picture.id = std::move(id);
+        picture.file = std::string(kPictureFolder) + "/" + name + ".png";
+        choice.output = joined(folder, picture.file);
+        Checked<PictureDescription> described = buildPicture(quest, choice);
+        picture.picture = std::move(described.value);
+        picture.error = std::move(described.error);
+        if (picture.picture) picture.job = RenderJob::setUp(quest, picture.picture->content);
+        pictures.push_back(std::move(picture));
     };
     for (const ListEntry& entry : dmapList(quest)) {
         RenderChoices picture = choices;
@@ -168,8 +175,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err) 
     if (!openQuest(quest, "atlas", options.questPath, err)) return kExitExport;
 
     const fs::path folder(options.outputDir);
-    const std::vector<AtlasPicture> pictures =
-        atlasPictures(quest, *choices.value, options.outputDir);
+    std::vector<AtlasPicture> pictures = atlasPictures(quest, *choices.value, options.outputDir);
     std::string error = makeFolder(folder / kPictureFolder);
     if (error.empty())
         error = writePage(folder, atlasDescription(quest, titleOf(options.questPath), pictures));

@@ -132,7 +132,7 @@ std::vector<int> drawnLayers(const DrawSwitches& switches) {
 
 void writePicture(std::ostream& out, const QuestExport& quest, const AtlasPicture& picture,
                   const RenderJob& job) {
-    const int scale = picture.choices.scale;
+    const int scale = picture.picture->output.scale;
     out << "{\"file\":" << jsonString(picture.file) << ",\"width\":" << job.widthPx * scale
         << ",\"height\":" << job.heightPx * scale << ",\"scale\":" << scale
         << ",\"depth\":" << job.bitsPerPixel << ",\"firstRow\":" << job.firstRow
@@ -145,11 +145,11 @@ void writePicture(std::ostream& out, const QuestExport& quest, const AtlasPictur
     out << "}";
 }
 
-// The screens the grid proposes for the request: the boxes left unchecked.
-std::vector<int> proposedScreens(const RenderRequest& request) {
+// The screens the picture draws where they are valid: those the grid proposes.
+std::vector<int> proposedScreens(const PictureContent& content) {
     std::vector<int> screens;
     for (int s = 0; s < kGridScreens; ++s)
-        if (!request.gridChecked[static_cast<std::size_t>(s)]) screens.push_back(s);
+        if (content.screens[static_cast<std::size_t>(s)]) screens.push_back(s);
     return screens;
 }
 
@@ -173,15 +173,14 @@ void writeEntry(std::ostream& out, const QuestExport& quest, const AtlasPicture&
         writeDMapFields(out, quest, picture.number);
     else
         out << "\"number\":" << picture.number << ",";
-    const Checked<RenderRequest> request = buildRenderRequest(quest, picture.choices);
-    if (!request.value) {
+    if (!picture.picture) {
         out << "\"proposed\":[],\"picture\":null}";
         return;
     }
-    out << "\"proposed\":" << numberArray(proposedScreens(*request.value)) << ",\n   \"picture\":";
-    const std::optional<RenderJob> job = RenderJob::setUp(quest, *request.value);
-    if (job)
-        writePicture(out, quest, picture, *job);
+    out << "\"proposed\":" << numberArray(proposedScreens(picture.picture->content))
+        << ",\n   \"picture\":";
+    if (picture.job)
+        writePicture(out, quest, picture, *picture.job);
     else
         out << "null";
     out << "}";

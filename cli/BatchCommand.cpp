@@ -1,5 +1,5 @@
 // cartolux-cli render --all-dmaps / --all-maps: a picture per DMap or map,
-// each built by the same request rules as a single render.
+// each described by the same rules as a single render.
 
 #include "cli/BatchCommand.h"
 
@@ -22,15 +22,15 @@ namespace cartolux::cli {
 namespace {
 
 // The format a path's extension names, in any case; none for another one.
-std::optional<ImageFormat> formatOfExtension(const std::string& path) {
+std::optional<PictureForm> formatOfExtension(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".png") return ImageFormat::Png;
-    if (extension == ".bmp") return ImageFormat::Bmp;
+    if (extension == ".png") return PictureForm::Png;
+    if (extension == ".bmp") return PictureForm::Bmp;
     return std::nullopt;
 }
 
-const char* formatName(ImageFormat format) { return format == ImageFormat::Png ? "png" : "bmp"; }
+const char* formatName(PictureForm format) { return format == PictureForm::Png ? "png" : "bmp"; }
 
 bool isSafe(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
@@ -52,21 +52,23 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
 
-// One picture of a request built by the single-render rules; called on the
-// batch's threads, so it touches nothing but its own request and output.
-// With --quiet it prints nothing but its failure.
-PictureReport renderPicture(const QuestExport& quest, const RenderRequest& request,
+// One picture described by the single-render rules; called on the batch's
+// threads, so it touches nothing but its own picture and output. With
+// --quiet it prints nothing but its failure.
+PictureReport renderPicture(const QuestExport& quest, const PictureDescription& picture,
                             const RenderChoices& choices, const std::string& name, Counts& counts) {
     PictureReport report;
-    if (const std::string warning = doorsWarning(quest, choices, request);
+    std::optional<RenderJob> job = RenderJob::setUp(quest, picture.content);
+    if (const std::string warning = job ? doorsWarning(choices, picture.content, *job) : "";
         !warning.empty() && !choices.quiet)
         report.err = messageStart("render") + name + ": " + warning + '\n';
-    const RenderOutcome outcome = renderToFile(quest, request, choices.format, choices.scale,
-                                               choices.grid, choices.background);
+    const std::string& path = picture.output.path;
+    const RenderOutcome outcome = job ? renderToFile(quest, *job, picture.output)
+                                      : RenderOutcome{RenderStatus::NothingToDo, {}};
     switch (outcome.status) {
         case RenderStatus::Written:
             ++counts.written;
-            if (!choices.quiet) report.out = request.outputPath + " written\n";
+            if (!choices.quiet) report.out = path + " written\n";
             return report;
         case RenderStatus::NothingToDo:
             ++counts.nothingToDo;
@@ -74,12 +76,12 @@ PictureReport renderPicture(const QuestExport& quest, const RenderRequest& reque
             return report;
         default:
             ++counts.failed;
-            report.err += cannotWrite("render", request.outputPath, outcome.error) + '\n';
+            report.err += cannotWrite("render", path, outcome.error) + '\n';
             return report;
     }
 }
 
-// A picture to make: its name and the choices that give its request.
+// A picture to make: its name and the choices that describe it.
 struct Picture {
     std::string name;
     RenderChoices choices;
@@ -115,15 +117,15 @@ std::vector<Picture> batchPictures(const QuestExport& quest, const RenderChoices
 
 }  // namespace
 
-Checked<ImageFormat> readFormat(const std::optional<std::string>& format,
+Checked<PictureForm> readFormat(const std::optional<std::string>& format,
                                 const std::optional<std::string>& output) {
     const bool toStandardOutput = output && *output == kStandardOutputName;
-    const std::optional<ImageFormat> named =
+    const std::optional<PictureForm> named =
         output && !toStandardOutput ? formatOfExtension(*output) : std::nullopt;
     if (format) {
-        std::optional<ImageFormat> given;
-        if (*format == "bmp") given = ImageFormat::Bmp;
-        if (*format == "png") given = ImageFormat::Png;
+        std::optional<PictureForm> given;
+        if (*format == "bmp") given = PictureForm::Bmp;
+        if (*format == "png") given = PictureForm::Png;
         if (!given) return {std::nullopt, "--format '" + *format + "': give bmp or png"};
         if (named && *named != *given)
             return {std::nullopt, "--format " + *format + " contradicts -o '" + *output +
@@ -133,7 +135,7 @@ Checked<ImageFormat> readFormat(const std::optional<std::string>& format,
         return {given, {}};
     }
     if (toStandardOutput || !output)
-        return {toStandardOutput ? ImageFormat::Png : ImageFormat::Bmp, {}};
+        return {toStandardOutput ? PictureForm::Png : PictureForm::Bmp, {}};
     if (!named)
         return {std::nullopt, "-o '" + *output +
                                   "': give a name ending in .bmp or .png, or say the format with "
@@ -150,7 +152,7 @@ Checked<int> readScale(const std::string& text) {
     return {static_cast<int>(*number), {}};
 }
 
-const char* extensionOf(ImageFormat format) { return format == ImageFormat::Png ? ".png" : ".bmp"; }
+const char* extensionOf(PictureForm format) { return format == PictureForm::Png ? ".png" : ".bmp"; }
 
 std::string safeFileNamePart(std::string_view text) {
     std::string safe(text);
@@ -178,17 +180,17 @@ std::string mapPictureName(int map) {
 
 int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostream& out,
              std::ostream& err) {
-    // Every DMap and map comes from the export's own lists, so a request that
-    // cannot be built is wrong for all pictures alike (a palette that is not
-    // listed): a usage error, reported once, before anything is written.
-    std::vector<std::pair<std::string, RenderRequest>> requests;
+    // Every DMap and map comes from the export's own lists, so a picture that
+    // cannot be described is wrong for all pictures alike (a palette that is
+    // not listed): a usage error, reported once, before anything is written.
+    std::vector<std::pair<std::string, PictureDescription>> described;
     for (const Picture& picture : batchPictures(quest, choices)) {
-        Checked<RenderRequest> request = buildRenderRequest(quest, picture.choices);
-        if (!request.value) {
-            err << messageStart("render") << request.error << '\n';
+        Checked<PictureDescription> description = buildPicture(quest, picture.choices);
+        if (!description.value) {
+            err << messageStart("render") << description.error << '\n';
             return kExitUsage;
         }
-        requests.emplace_back(picture.name, std::move(*request.value));
+        described.emplace_back(picture.name, std::move(*description.value));
     }
     // A folder that cannot be made fails every picture alike: one line with
     // the cause, and nothing is tried.
@@ -203,9 +205,9 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
 
     Counts counts;
     runPictures(
-        requests.size(), choices.jobs,
+        described.size(), choices.jobs,
         [&](std::size_t i) {
-            return renderPicture(quest, requests[i].second, choices, requests[i].first, counts);
+            return renderPicture(quest, described[i].second, choices, described[i].first, counts);
         },
         out, err);
     if (!choices.quiet)

@@ -20,10 +20,10 @@ inline constexpr const char* kStandardOutputName = "-";
 // .png, in any case), else BMP for the default output and PNG for standard
 // output. A --format that contradicts the extension, and an output with
 // another extension and no --format, are usage errors.
-Checked<ImageFormat> readFormat(const std::optional<std::string>& format,
+Checked<PictureForm> readFormat(const std::optional<std::string>& format,
                                 const std::optional<std::string>& output);
 Checked<int> readScale(const std::string& text);
-const char* extensionOf(ImageFormat format);  // ".bmp" or ".png"
+const char* extensionOf(PictureForm format);  // ".bmp" or ".png"
 
 // `text` with every character other than a letter, a digit, a space, '-' or
 // '_' replaced by '_'.
@@ -39,8 +39,8 @@ std::string mapPictureName(int map);
 // dmap, map, screens and output are set per picture; with --all-maps a given
 // dmap stays the DMap list's entry), one line per picture and a line of
 // counts. Gives kExitDone when no picture failed, kExitOutput when one did,
-// and kExitUsage, before writing anything, when the requests cannot be built
-// (a palette that is not listed).
+// and kExitUsage, before writing anything, when the pictures cannot be
+// described (a palette that is not listed).
 int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostream& out,
              std::ostream& err);
 

@@ -15,7 +15,8 @@
 #include "cli/PictureFile.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "render/RenderRequest.h"
+#include "render/PictureDescription.h"
+#include "render/RenderJob.h"
 
 namespace cartolux::cli {
 
@@ -116,7 +117,7 @@ struct RenderChoices {
     bool everyEnabledScreen = false;          // --screens all
     std::vector<int> exclude;                 // left out of the proposal
     std::optional<std::string> output;
-    ImageFormat format = ImageFormat::Bmp;
+    PictureForm format = PictureForm::Bmp;
     int scale = 1;                              // every pixel drawn scale x scale
     bool allDMaps = false;                      // a picture per listed DMap
     bool allMaps = false;                       // a picture per map, in Map mode
@@ -129,14 +130,15 @@ struct RenderChoices {
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
-// The request exactly as the window's controls would hold it for these
-// choices, or the usage error that names a DMap, map, palette or screen that
-// the export does not offer.
-Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const RenderChoices& choices);
-// The warning for --doors where the run draws no doors (the DMap list's
-// entry is not a dungeon); empty when there is nothing to warn of.
-std::string doorsWarning(const QuestExport& quest, const RenderChoices& choices,
-                         const RenderRequest& request);
+// The picture these choices describe, or the usage error that names a DMap,
+// map, palette or screen that the export does not offer. Without --dmap the
+// DMap is the first listed one (in Map mode too: the door rule reads it);
+// without --screens the screens are those the grid proposes.
+Checked<PictureDescription> buildPicture(const QuestExport& quest, const RenderChoices& choices);
+// The warning for --doors where `job`, set up from `content`, draws no doors
+// (its DMap is not a dungeon); empty when there is nothing to warn of.
+std::string doorsWarning(const RenderChoices& choices, const PictureContent& content,
+                         const RenderJob& job);
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace cartolux::cli

@@ -7,6 +7,7 @@
 #include "png/PngWriter.h"
 #include "render/Generate.h"
 #include "render/MapBitmap.h"
+#include "render/RenderJob.h"
 
 namespace cartolux {
 
@@ -71,24 +72,17 @@ RenderOutcome writePng(const MapImage& image, int scale, const std::string& path
     return {RenderStatus::Written, {}};
 }
 
-RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
-                           ImageFormat format, int scale, bool grid, Background background) {
-    PictureDescription picture;
-    picture.content = pictureContentOf(request);
-    picture.content.passes.grid = grid;
-    picture.output.form = format == ImageFormat::Png ? PictureForm::Png : PictureForm::Bmp;
-    picture.output.scale = scale;
-    picture.output.background = background;
-    picture.output.path = request.outputPath;
-    return renderToFile(quest, picture);
+RenderOutcome renderToFile(const QuestExport& quest, const PictureDescription& picture) {
+    std::optional<RenderJob> job = RenderJob::setUp(quest, picture.content);
+    if (!job) return {RenderStatus::NothingToDo, {}};
+    return renderToFile(quest, *job, picture.output);
 }
 
-RenderOutcome renderToFile(const QuestExport& quest, const PictureDescription& picture) {
-    const PictureOutput& output = picture.output;
-    if (output.form == PictureForm::Bmp && output.scale == 1 && !picture.content.passes.grid)
-        return generate(quest, picture.content, output.path);
+RenderOutcome renderToFile(const QuestExport& quest, RenderJob& job, const PictureOutput& output) {
+    if (output.form == PictureForm::Bmp && output.scale == 1 && !job.switches.drawGrid)
+        return generate(quest, job, output.path);
     MapImage image;
-    const RenderOutcome rendered = renderImage(quest, picture.content, image);
+    const RenderOutcome rendered = renderImage(quest, job, image);
     if (rendered.status != RenderStatus::Written) return rendered;
     // A change caught up to here is not written at all; the image holds
     // all that the writers read.

@@ -7,11 +7,11 @@
 
 #include "quest/QuestExport.h"
 #include "render/ImageRender.h"
-#include "render/RenderRequest.h"
+#include "render/PictureDescription.h"
 
 namespace cartolux {
 
-enum class ImageFormat { Bmp, Png };
+struct RenderJob;
 
 // Writes `image` to `path` as a PNG, every pixel enlarged to `scale` x
 // `scale`: paletted with the colour table for an 8-bit image, 8-bit RGB for a
@@ -23,14 +23,12 @@ enum class ImageFormat { Bmp, Png };
 RenderOutcome writePng(const MapImage& image, int scale, const std::string& path,
                        Background background = Background::Solid);
 
-// One run of `request` to request.outputPath in `format` at `scale`, with
-// the screen grid drawn on it when `grid`: a bitmap at scale 1 without the
-// grid is the in-place run of `generate`; everything else is rendered into
-// memory first. Refuses to write over the open export. `background` is the
-// PNG's (a bitmap's is always solid).
+// One run of `picture` to its output path in its form and scale: a bitmap
+// at scale 1 without the grid is the in-place run of `generate`; everything
+// else is rendered into memory first. Refuses to write over the open export.
+// The background is the PNG's (a bitmap's is always solid).
 RenderOutcome renderToFile(const QuestExport& quest, const PictureDescription& picture);
-RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
-                           ImageFormat format, int scale, bool grid = false,
-                           Background background = Background::Solid);
+// The same for a job already set up from the picture's content.
+RenderOutcome renderToFile(const QuestExport& quest, RenderJob& job, const PictureOutput& output);
 
 }  // namespace cartolux

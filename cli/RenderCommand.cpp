@@ -1,5 +1,4 @@
-// cartolux-cli render: one render run, with the request built as the
-// window's controls would hold it.
+// cartolux-cli render: one render run of the picture its options describe.
 
 #include <filesystem>
 #include <fstream>
@@ -57,64 +56,69 @@ bool isListedPalette(const QuestExport& quest, int number) {
     return false;
 }
 
-// The mode, the DMap list's current entry and the map number.
-std::string applyMode(const QuestExport& quest, const RenderChoices& choices,
-                      RenderRequest& request) {
-    request.currentDMap = firstListedDMap(quest);
+// The mode, the DMap and the map. Without --dmap the DMap is the first
+// listed one, in Map mode too, where the door rule reads it.
+std::string chooseMode(const QuestExport& quest, const RenderChoices& choices,
+                       PictureContent& content) {
+    content.dmap = firstListedDMap(quest);
     if (choices.dmap) {
         auto dmap = listedDMap(quest, *choices.dmap);
         if (!dmap.value) return dmap.error;
-        request.currentDMap = dmap.value;
+        content.dmap = dmap.value;
     }
-    request.dmapChecked = !choices.map;
-    request.mapChecked = choices.map.has_value();
+    content.mode = choices.map ? PictureMode::Map : PictureMode::DMap;
     if (choices.map) {
         auto map = mapInRange(quest, *choices.map);
         if (!map.value) return map.error;
-        request.mapPosition = *map.value;
+        content.map = *map.value;
     }
     return {};
 }
 
-// The palette radio buttons and the palette list's current entry; the list
-// starts on "Main", as after an open.
-std::string applyPalette(const QuestExport& quest, const RenderChoices& choices,
-                         RenderRequest& request) {
-    request.currentPalette = -1;
-    request.firstPaletteChecked = choices.palette == PaletteOption::Own;
-    request.arbitraryPaletteChecked = !request.firstPaletteChecked;
-    if (choices.palette != PaletteOption::Level) return {};
+std::string choosePalette(const QuestExport& quest, const RenderChoices& choices,
+                          PictureContent& content) {
+    switch (choices.palette) {
+        case PaletteOption::Own:
+            content.palette = PaletteSource::Own;
+            return {};
+        case PaletteOption::Main:
+            content.palette = PaletteSource::Main;
+            return {};
+        case PaletteOption::Level:
+            break;
+    }
     if (!isListedPalette(quest, choices.levelPalette))
         return paletteNotListed(quest, choices.paletteNumber);
-    request.currentPalette = choices.levelPalette;
+    content.palette = PaletteSource::Level;
+    content.levelPalette = choices.levelPalette;
     return {};
 }
 
-// The grid boxes as the refresh proposes them, then --screens and --exclude.
-std::string applyScreens(const QuestExport& quest, const RenderChoices& choices,
-                         RenderRequest& request) {
+// The screens the grid's refresh proposes, then --screens and --exclude; the
+// doors, unless told, where the refresh enables them.
+std::string chooseScreens(const QuestExport& quest, const RenderChoices& choices,
+                          PictureContent& content) {
     GridChoice gridChoice;
-    gridChoice.mode = request.mapChecked ? SelectionMode::Map : SelectionMode::DMap;
-    gridChoice.dmapNumber = request.currentDMap;
-    gridChoice.mapNumber = request.mapPosition;
+    gridChoice.mode = content.mode == PictureMode::Map ? SelectionMode::Map : SelectionMode::DMap;
+    gridChoice.dmapNumber = content.dmap;
+    gridChoice.mapNumber = content.map;
     const GridState grid = refreshGrid(quest, gridChoice);
-    for (std::size_t s = 0; s < grid.boxes.size(); ++s)
-        request.gridChecked[s] = grid.boxes[s].checked;
-    request.doorsChecked = choices.doors.value_or(grid.doorsEnabled);
+    for (std::size_t s = 0; s < grid.boxes.size(); ++s) content.screens[s] = !grid.boxes[s].checked;
+    content.passes.doors = choices.doors.value_or(grid.doorsEnabled);
     if (choices.everyEnabledScreen) {
         for (std::size_t s = 0; s < grid.boxes.size(); ++s)
-            request.gridChecked[s] = !grid.boxes[s].enabled;
+            content.screens[s] = grid.boxes[s].enabled;
     } else if (choices.screens) {
-        request.gridChecked.fill(true);
+        content.screens.reset();
         for (const int s : *choices.screens) {
             const auto box = static_cast<std::size_t>(s);
             if (!grid.boxes[box].enabled)
                 return "--screens: screen " + shownNumber(static_cast<std::uint64_t>(s)) +
                        " is not an enabled box of the grid";
-            request.gridChecked[box] = false;
+            content.screens[box] = true;
         }
     }
-    for (const int s : choices.exclude) request.gridChecked[static_cast<std::size_t>(s)] = true;
+    for (const int s : choices.exclude) content.screens[static_cast<std::size_t>(s)] = false;
     return {};
 }
 
@@ -130,7 +134,7 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
         *options.background != "solid")
         return "--background '" + *options.background + "': give transparent or solid";
     if (options.background == "transparent") choices.background = Background::Transparent;
-    if (choices.background == Background::Transparent && choices.format != ImageFormat::Png)
+    if (choices.background == Background::Transparent && choices.format != PictureForm::Png)
         return "--background transparent: only a PNG has a transparent background; give "
                "--format png or a name ending in .png";
     choices.quiet = options.quiet;
@@ -165,9 +169,9 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
 }
 
 // The default output name: the export's path with the format's extension.
-std::string defaultOutputPath(const QuestExport& quest, ImageFormat format) {
+std::string defaultOutputPath(const QuestExport& quest, PictureForm format) {
     std::string path = defaultOutputName(quest.path());
-    if (format == ImageFormat::Png && path.size() >= 4) path.replace(path.size() - 4, 4, ".png");
+    if (format == PictureForm::Png && path.size() >= 4) path.replace(path.size() - 4, 4, ".png");
     return path;
 }
 
@@ -213,29 +217,31 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     return {std::move(choices), {}};
 }
 
-Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const RenderChoices& choices) {
-    RenderRequest request;
-    // In this order: the grid's refresh reads the mode and the DMap list's entry.
-    for (auto apply : {applyMode, applyPalette, applyScreens})
-        if (auto error = apply(quest, choices, request); !error.empty())
+Checked<PictureDescription> buildPicture(const QuestExport& quest, const RenderChoices& choices) {
+    PictureDescription picture;
+    PictureContent& content = picture.content;
+    // In this order: the grid's refresh reads the mode, the DMap and the map.
+    for (auto choose : {chooseMode, choosePalette, chooseScreens})
+        if (auto error = choose(quest, choices, content); !error.empty())
             return {std::nullopt, error};
-    request.outputPath =
-        choices.output ? *choices.output : defaultOutputPath(quest, choices.format);
-    request.itemsChecked = choices.items;
-    request.layerChecked = choices.layers;
-    return {std::move(request), {}};
+    content.passes.layers = choices.layers;
+    content.passes.items = choices.items;
+    content.passes.grid = choices.grid;
+    PictureOutput& output = picture.output;
+    output.form = choices.format;
+    output.scale = choices.scale;
+    output.background = choices.background;
+    output.toStandardOutput = choices.toStandardOutput;
+    output.path = choices.output ? *choices.output : defaultOutputPath(quest, choices.format);
+    return {std::move(picture), {}};
 }
 
-std::string doorsWarning(const QuestExport& quest, const RenderChoices& choices,
-                         const RenderRequest& request) {
-    if (choices.doors != true) return {};
+std::string doorsWarning(const RenderChoices& choices, const PictureContent& content,
+                         const RenderJob& job) {
     // The run's own rule decides, so the warning cannot disagree with the picture.
-    const std::optional<RenderJob> job = RenderJob::setUp(quest, request);
-    if (!job || job->switches.drawDoors) return {};
+    if (choices.doors != true || job.switches.drawDoors) return {};
     const std::string dmap =
-        request.currentDMap
-            ? "DMap " + shownNumber(static_cast<std::uint64_t>(*request.currentDMap))
-            : "no DMap";
+        content.dmap ? "DMap " + shownNumber(static_cast<std::uint64_t>(*content.dmap)) : "no DMap";
     return "warning: --doors: the doors are not drawn: " + dmap +
            " is not a dungeon, and only a dungeon's doors are drawn";
 }
@@ -244,24 +250,23 @@ namespace {
 
 // -o -: the picture is made as a file in the temporary folder, then copied
 // to `out` and removed, so that the same writers make it.
-RenderOutcome renderToStream(const QuestExport& quest, RenderRequest request,
-                             const RenderChoices& choices, std::ostream& out) {
+RenderOutcome renderToStream(const QuestExport& quest, RenderJob& job, PictureOutput output,
+                             std::ostream& out) {
     std::error_code noFolder;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(noFolder);
     if (noFolder) return {RenderStatus::CreateFailed, {noFolder.value(), noFolder.message()}};
-    request.outputPath = (folder / ("cartolux-stdout-" + std::to_string(std::random_device()()) +
-                                    extensionOf(choices.format)))
-                             .string();
-    RenderOutcome outcome = renderToFile(quest, request, choices.format, choices.scale,
-                                         choices.grid, choices.background);
+    output.path = (folder / ("cartolux-stdout-" + std::to_string(std::random_device()()) +
+                             extensionOf(output.form)))
+                      .string();
+    RenderOutcome outcome = renderToFile(quest, job, output);
     if (outcome.status != RenderStatus::Written) return outcome;
     {
-        std::ifstream picture(request.outputPath, std::ios::binary);
+        std::ifstream picture(output.path, std::ios::binary);
         out << picture.rdbuf();
         out.flush();
         if (!picture || !out) outcome = {RenderStatus::EncodeFailed, standardOutputError()};
     }
-    std::filesystem::remove(request.outputPath, noFolder);
+    std::filesystem::remove(output.path, noFolder);
     return outcome;
 }
 
@@ -283,24 +288,25 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (!openQuest(quest, "render", options.questPath, err)) return kExitExport;
     if (choices.value->allDMaps || choices.value->allMaps)
         return runBatch(quest, *choices.value, out, err);
-    const auto request = buildRenderRequest(quest, *choices.value);
-    if (!request.value) {
-        err << messageStart("render") << request.error << '\n';
+    const auto picture = buildPicture(quest, *choices.value);
+    if (!picture.value) {
+        err << messageStart("render") << picture.error << '\n';
         return kExitUsage;
     }
     const RenderChoices& chosen = *choices.value;
-    if (const std::string warning = doorsWarning(quest, chosen, *request.value);
+    const PictureOutput& output = picture.value->output;
+    std::optional<RenderJob> job = RenderJob::setUp(quest, picture.value->content);
+    if (const std::string warning = job ? doorsWarning(chosen, picture.value->content, *job) : "";
         !warning.empty() && !chosen.quiet)
         err << messageStart("render") << warning << '\n';
-    const RenderOutcome outcome = chosen.toStandardOutput
-                                      ? renderToStream(quest, *request.value, chosen, out)
-                                      : renderToFile(quest, *request.value, chosen.format,
-                                                     chosen.scale, chosen.grid, chosen.background);
-    const std::string shownPath =
-        chosen.toStandardOutput ? "standard output" : request.value->outputPath;
+    const RenderOutcome outcome = !job ? RenderOutcome{RenderStatus::NothingToDo, {}}
+                                  : output.toStandardOutput
+                                      ? renderToStream(quest, *job, output, out)
+                                      : renderToFile(quest, *job, output);
+    const std::string shownPath = output.toStandardOutput ? "standard output" : output.path;
     switch (outcome.status) {
         case RenderStatus::Written:
-            if (!chosen.quiet && !chosen.toStandardOutput)
+            if (!chosen.quiet && !output.toStandardOutput)
                 out << shownPath << " successfully written.\n";
             return kExitDone;
         case RenderStatus::NothingToDo:
@@ -311,8 +317,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
                 << '\n';
             return kExitExport;
         case RenderStatus::OutputChanged:
-            err << messageStart("render") << request.value->outputPath << ": " << outcome.error.text
-                << '\n';
+            err << messageStart("render") << output.path << ": " << outcome.error.text << '\n';
             return kExitOutput;
         default:
             break;

@@ -20,20 +20,24 @@ RenderOutcome generate(const QuestExport& quest, const PictureContent& content,
                        const std::string& outputPath) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, content);
     if (!job) return {RenderStatus::NothingToDo, {}};
+    return generate(quest, *job, outputPath);
+}
+
+RenderOutcome generate(const QuestExport& quest, RenderJob& job, const std::string& outputPath) {
     if (quest.mapping().isSameFile(outputPath))
         return {RenderStatus::CreateFailed, outputIsQuestError()};
 
-    MapBitmap& bitmap = job->bitmap;
+    MapBitmap& bitmap = job.bitmap;
     const RenderOutcome opened =
-        bitmap.open(outputPath, job->widthPx, job->heightPx, job->bitsPerPixel);
+        bitmap.open(outputPath, job.widthPx, job.heightPx, job.bitsPerPixel);
     if (opened.status != RenderStatus::Written) return opened;
 
-    job->csets.reset(quest.palettes());
-    if (job->bitsPerPixel == 8) {
-        if (job->paletteChoice >= 0) job->csets.useLevelPalette(job->paletteChoice);
-        bitmap.writeColourTable(job->csets);
+    job.csets.reset(quest.palettes());
+    if (job.bitsPerPixel == 8) {
+        if (job.paletteChoice >= 0) job.csets.useLevelPalette(job.paletteChoice);
+        bitmap.writeColourTable(job.csets);
     }
-    const bool drawn = drawSelectedScreens(quest, *job, bitmap.pixelTarget(job->csets));
+    const bool drawn = drawSelectedScreens(quest, job, bitmap.pixelTarget(job.csets));
     // Checked before the file is flushed and reported: a fault caught in
     // either view means the picture holds zeros where data should be.
     if (!drawn || quest.changedWhileOpen()) {

@@ -13,10 +13,8 @@ namespace cartolux {
 // system call's failure.
 SystemError outOfMemoryError() { return {0, "Not enough memory for the picture"}; }
 
-namespace {
-
 // The job's image in memory, drawn by the bitmap's own composition.
-RenderOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage& image) {
+RenderOutcome renderImage(const QuestExport& quest, RenderJob& job, MapImage& image) {
     image.widthPx = job.widthPx;
     image.heightPx = job.heightPx;
     image.bitsPerPixel = job.bitsPerPixel;
@@ -38,6 +36,8 @@ RenderOutcome renderJobImage(const QuestExport& quest, RenderJob& job, MapImage&
     image.csets = job.csets;
     return {RenderStatus::Written, {}};
 }
+
+namespace {
 
 // The 16-bit rows, one per format: the format is chosen once a row.
 void enlargeRow16(const std::uint8_t* source, std::uint32_t widthPx, std::size_t repeat,
@@ -80,7 +80,7 @@ RenderOutcome renderImage(const QuestExport& quest, const PictureContent& conten
                           MapImage& image) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, content);
     if (!job) return {RenderStatus::NothingToDo, {}};
-    return renderJobImage(quest, *job, image);
+    return renderImage(quest, *job, image);
 }
 
 RenderOutcome writeBmp(const MapImage& image, int scale, const std::string& path) {

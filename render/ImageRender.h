@@ -13,7 +13,6 @@
 #include "render/MapBitmap.h"
 #include "render/PictureDescription.h"
 #include "render/RenderOutcome.h"
-#include "render/RenderRequest.h"
 
 namespace cartolux {
 
@@ -51,16 +50,13 @@ enum class RowFormat {
 void enlargeRow(const MapImage& image, std::uint32_t y, RowFormat format, int scale,
                 std::uint8_t* out);
 
+struct RenderJob;
+
 // Renders `content` into `image`. NothingToDo by the same rule as the
 // bitmap; OutOfMemory when the picture cannot be held.
 RenderOutcome renderImage(const QuestExport& quest, const PictureContent& content, MapImage& image);
-// The same for the window's control values, with the screen grid when `grid`.
-inline RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request,
-                                 MapImage& image, bool grid = false) {
-    PictureContent content = pictureContentOf(request);
-    content.passes.grid = grid;
-    return renderImage(quest, content, image);
-}
+// The same for a job already set up from the content.
+RenderOutcome renderImage(const QuestExport& quest, RenderJob& job, MapImage& image);
 
 // Writes `image` to `path` as a bitmap, every pixel enlarged to `scale` x
 // `scale` (kMinScale to kMaxScale) with no smoothing, stored exactly as `plot`

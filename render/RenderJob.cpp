@@ -87,8 +87,8 @@ void fillAreasTheItemReaches(const RenderJob& job, const PixelTarget& target,
 
 }  // namespace
 
-SelectionRectangle findSelectionRectangle(const std::array<bool, kGridScreens>& gridChecked,
-                                          int gridColumns, int xOffset) {
+SelectionRectangle findSelectionRectangle(const std::bitset<kGridScreens>& screens, int gridColumns,
+                                          int xOffset) {
     SelectionRectangle rectangle;
     rectangle.firstColumn = gridColumns;
     const bool windowed = gridColumns == kWindowColumns;
@@ -96,7 +96,7 @@ SelectionRectangle findSelectionRectangle(const std::array<bool, kGridScreens>& 
         for (int candidate = 0; candidate < gridColumns; ++candidate) {
             const int column = windowed ? xOffset + candidate : candidate;
             if (column < 0 || column >= kGridColumns) continue;
-            if (gridChecked[static_cast<std::size_t>(kGridColumns * row + column)]) continue;
+            if (!screens[static_cast<std::size_t>(kGridColumns * row + column)]) continue;
             if (row < rectangle.firstRow) rectangle.firstRow = row;
             if (row > rectangle.lastRow) rectangle.lastRow = row;
             if (candidate < rectangle.firstColumn) rectangle.firstColumn = candidate;
@@ -132,13 +132,13 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Pictur
     job->switches.drawItems = content.passes.items;
     job->switches.drawLayer = content.passes.layers;
     job->switches.drawGrid = content.passes.grid;
-    for (std::size_t s = 0; s < kGridScreens; ++s) job->gridChecked[s] = !content.screens[s];
+    job->screens = content.screens;
 
     // With 8 grid columns the job is in DMap mode on a DMap that is not an
     // overworld, so dmap is set.
     const int xOffset = job->gridColumns == kWindowColumns ? job->dmap->xOffset() : 0;
     const SelectionRectangle rectangle =
-        findSelectionRectangle(job->gridChecked, job->gridColumns, xOffset);
+        findSelectionRectangle(job->screens, job->gridColumns, xOffset);
     if (rectangle.isEmpty()) return std::nullopt;
 
     job->widthPx = static_cast<std::uint32_t>(rectangle.lastColumn - rectangle.firstColumn + 1) *

@@ -11,8 +11,8 @@
 
 #include "quest/QuestExport.h"
 #include "quest/QuestRecords.h"
-#include "render/RenderRequest.h"
 #include "shell/MessageLoop.h"
+#include "ui/ControlValues.h"
 
 namespace cartolux {
 
@@ -41,7 +41,7 @@ class MainDialog final : public MessageFilter, public IdleHandler {
     void refreshGrid();
 
     // The controls' values at this moment, as the render run reads them.
-    RenderRequest readRenderRequest() const;
+    ControlValues readControlValues() const;
 
     bool filterMessage(MSG& message) override;
     void onIdle() override {}

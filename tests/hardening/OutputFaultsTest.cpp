@@ -65,7 +65,7 @@ class OutputFaults : public ::testing::Test {
         const auto before = contentsOf(watched);
         QuestExport quest;
         ASSERT_TRUE(quest.open(questPath_).accepted());
-        const RenderOutcome outcome = generate(quest, mapRequest(output, {0, 17}));
+        const RenderOutcome outcome = generatePicture(quest, mapPicture(output, {0, 17}));
         EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
         EXPECT_NE(outcome.error.code, 0);
         EXPECT_EQ(outcome.error.text.rfind(systemErrorText(outcome.error.code), 0), 0u)
@@ -233,7 +233,7 @@ TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndKeepsTheOlderPict
 
         QuestExport quest;
         ASSERT_TRUE(quest.open(questPath_).accepted());
-        const RenderOutcome outcome = generate(quest, mapRequest(output, everyScreen()));
+        const RenderOutcome outcome = generatePicture(quest, mapPicture(output, everyScreen()));
         EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
         EXPECT_EQ(outcome.error.code, ENOSPC);
         EXPECT_EQ(outcome.error.text, systemErrorText(ENOSPC));
@@ -276,7 +276,7 @@ TEST_F(OutputFaults, AFailedFlushCloseOrMoveFailsTheRunAndKeepsTheOlderPicture) 
         QuestExport quest;
         ASSERT_TRUE(quest.open(questPath_).accepted());
         injectOutputFault(step, injected);
-        const RenderOutcome outcome = generate(quest, mapRequest(output, {0, 17}));
+        const RenderOutcome outcome = generatePicture(quest, mapPicture(output, {0, 17}));
         EXPECT_EQ(outcome.status, RenderStatus::FinishFailed);
         EXPECT_EQ(outcome.error.text, injected.text);
         EXPECT_EQ(readText(output), older);
@@ -454,7 +454,7 @@ TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
     ASSERT_TRUE(quest.open(questPath_).accepted());
     for (const auto& [what, output] : kCases) {
         SCOPED_TRACE(what);
-        EXPECT_EQ(generate(quest, mapRequest(output, {})).status, RenderStatus::NothingToDo);
+        EXPECT_EQ(generatePicture(quest, mapPicture(output, {})).status, RenderStatus::NothingToDo);
         for (const char* format : {"bmp", "png"}) {
             const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "--exclude",
                                                "0-127", "-o", output, "--format", format});

@@ -11,9 +11,9 @@ namespace {
 class ScreenComposerTest : public RenderTest {
   protected:
     // Renders screen 0 of map 1 alone, 8-bit with "Main".
-    Image renderScreen0(RenderRequest request = mapRequest()) {
-        selectOnly(request, {0});
-        const RenderOutcome outcome = render(request);
+    Image renderScreen0(PictureContent content = mapContent()) {
+        selectOnly(content, {0});
+        const RenderOutcome outcome = render(content);
         EXPECT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
         return decoded();
     }
@@ -81,11 +81,11 @@ TEST_F(ScreenComposerTest, OutOfRangeCombosAndTilesDrawNothing) {
         .cell(0, static_cast<std::uint16_t>(quest.combos.size() / 24), 1)
         .cell(1, static_cast<std::uint16_t>(badTile), 1)
         .cell(2, 0xFFFF, 1);
-    RenderRequest request = mapRequest();
-    request.layerChecked[0] = true;
+    PictureContent content = mapContent();
+    content.passes.layers[0] = true;
     Image expected(256, 176, colour(1, 4));
     expected.fillRect(0, 0, 48, 16, colour(2, 3));
-    EXPECT_TRUE(sameImage(renderScreen0(request), expected));
+    EXPECT_TRUE(sameImage(renderScreen0(content), expected));
 }
 
 TEST_F(ScreenComposerTest, PassOrder) {
@@ -111,11 +111,11 @@ TEST_F(ScreenComposerTest, PassOrder) {
             .cell(doorCells[k - 3], static_cast<std::uint16_t>(halfCombo),
                   static_cast<std::uint8_t>(k + 7));
 
-    RenderRequest request = mapRequest();
-    request.layerChecked.fill(true);
-    request.itemsChecked = true;
-    request.currentDMap = 0;  // DMap 0 is a dungeon (type 0): doors follow the box
-    request.doorsChecked = true;
+    PictureContent content = mapContent();
+    content.passes.layers.fill(true);
+    content.passes.items = true;
+    content.dmap = 0;  // DMap 0 is a dungeon (type 0): doors follow the box
+    content.passes.doors = true;
 
     Image expected(256, 176, colour(1, 3));
     expected.fillRect(112, 0, 32, 32, colour(5, 5));
@@ -127,14 +127,14 @@ TEST_F(ScreenComposerTest, PassOrder) {
         for (int x = 0; x < 16; ++x)
             if (patternColour(x, y) != 0)
                 expected.at(116 + x, 4 + y) = colour(8, patternColour(x, y));
-    EXPECT_TRUE(sameImage(renderScreen0(request), expected));
+    EXPECT_TRUE(sameImage(renderScreen0(content), expected));
 
     exported.close();
-    request.doorsChecked = false;
-    request.itemsChecked = false;
-    request.layerChecked = {true, false, false, false, false, false};
+    content.passes.doors = false;
+    content.passes.items = false;
+    content.passes.layers = {true, false, false, false, false, false};
     expected = Image(256, 176, colour(1, 2));
-    EXPECT_TRUE(sameImage(renderScreen0(request), expected));
+    EXPECT_TRUE(sameImage(renderScreen0(content), expected));
 }
 
 struct OverlayCase {
@@ -177,15 +177,15 @@ TEST_F(ScreenComposerTest, OverlayResolution) {
         // The other layers are drawn all the same.
         quest.screen(0, 0).layer(1, 1, 5);
         exported.close();
-        RenderRequest request = mapRequest();
-        request.layerChecked = {false, false, false, true, false, false};
-        const Image image = renderScreen0(request);
+        PictureContent content = mapContent();
+        content.passes.layers = {false, false, false, true, false, false};
+        const Image image = renderScreen0(content);
         Rgb8 expected = colour(0, 1);
         if (c.drawn) expected = c.layerMap == 1 ? colour(1, 2) : colour(c.layerScreen - 126, 3);
         EXPECT_TRUE(sameImage(image, Image(256, 176, expected)));
         exported.close();
-        request.layerChecked = {true, false, false, true, false, false};
-        const Image both = renderScreen0(request);
+        content.passes.layers = {true, false, false, true, false, false};
+        const Image both = renderScreen0(content);
         EXPECT_TRUE(sameImage(both, Image(256, 176, c.drawn ? expected : colour(1, 2))));
         quest.screen(0, 0).layer(1, 0, 0);
     }
@@ -193,11 +193,11 @@ TEST_F(ScreenComposerTest, OverlayResolution) {
 
 TEST_F(ScreenComposerTest, OverlayOfTheScreenItselfChangesNothing) {
     quest.screen(0, 0).valid().allCells(kPatternTile, 4).layer(2, 1, 0);
-    RenderRequest request = mapRequest();
-    const Image without = renderScreen0(request);
+    PictureContent content = mapContent();
+    const Image without = renderScreen0(content);
     exported.close();
-    request.layerChecked[1] = true;
-    EXPECT_TRUE(sameImage(renderScreen0(request), without));
+    content.passes.layers[1] = true;
+    EXPECT_TRUE(sameImage(renderScreen0(content), without));
 }
 
 // One overlay layer's cell in the occlusion cases: its tile (none: the
@@ -284,8 +284,8 @@ TEST_F(ScreenComposerTest, OpaqueUpperCellsHideTheLayersBeneath) {
         exported.close();
         quest.screen(0, 1).valid().allCells(
             c.layer0Missing ? 0xFFFF : static_cast<std::uint16_t>(combos[kPatternTile][0]), 3);
-        RenderRequest request = mapRequest();
-        selectOnly(request, {0, 1});
+        PictureContent content = mapContent();
+        selectOnly(content, {0, 1});
         for (int k = 1; k <= 6; ++k) {
             const OverlayCell& layer = c.layers[static_cast<std::size_t>(k - 1)];
             const auto screen = static_cast<std::uint8_t>(127 + k);
@@ -295,11 +295,10 @@ TEST_F(ScreenComposerTest, OpaqueUpperCellsHideTheLayersBeneath) {
                     static_cast<std::uint16_t>(
                         combos[static_cast<std::size_t>(layer.tile)][layer.flip]),
                     static_cast<std::uint8_t>(k + 6));
-            request.layerChecked[static_cast<std::size_t>(k - 1)] = layer.checked;
+            content.passes.layers[static_cast<std::size_t>(k - 1)] = layer.checked;
         }
         for (bool sixteenBit : {false, true}) {
-            request.firstPaletteChecked = sixteenBit;
-            request.arbitraryPaletteChecked = !sixteenBit;
+            content.palette = sixteenBit ? PaletteSource::Own : PaletteSource::Main;
             const auto colourOf = [&](int e, int colour) {
                 return sixteenBit ? decoded16(tableColour(e, colour, 0))
                                   : decoded8(tableColour(e, colour, -1));
@@ -328,7 +327,7 @@ TEST_F(ScreenComposerTest, OpaqueUpperCellsHideTheLayersBeneath) {
                 const PixelPath previous = pixelPath();
                 usePixelPath(path);
                 exported.close();
-                const RenderOutcome outcome = render(request);
+                const RenderOutcome outcome = render(content);
                 usePixelPath(previous);
                 ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
                 EXPECT_TRUE(sameImage(decoded(), expected));
@@ -361,13 +360,12 @@ TEST_F(ScreenComposerTest, InMemoryTargetsMatchTheBitmap) {
     for (int bits : {8, 16}) {
         SCOPED_TRACE(bits);
         exported.close();
-        RenderRequest request = mapRequest();
-        request.firstPaletteChecked = bits == 16;
-        request.arbitraryPaletteChecked = bits == 8;
-        request.currentDMap = 0;
-        request.doorsChecked = request.itemsChecked = request.layerChecked[0] = true;
-        selectOnly(request, {0});
-        ASSERT_EQ(render(request).status, RenderStatus::Written);
+        PictureContent content = mapContent();
+        content.palette = bits == 16 ? PaletteSource::Own : PaletteSource::Main;
+        content.dmap = 0;
+        content.passes.doors = content.passes.items = content.passes.layers[0] = true;
+        selectOnly(content, {0});
+        ASSERT_EQ(render(content).status, RenderStatus::Written);
         expectDecodesAsItsBytes();
         const std::vector<std::uint8_t> file = outputBytes();
         const std::size_t offset = bits == 16 ? 58 : 1078;
