@@ -3,8 +3,6 @@
 #include <memory>
 #include <new>
 
-#include "render/GridOverlay.h"
-
 namespace cartolux {
 
 namespace {
@@ -176,11 +174,9 @@ bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTa
             if (job.bitsPerPixel == 16) job.csets.useLevelPalette(screen->color());
             bool& areaUnwritten = unwritten[areaIndex(row, column)];
             drawScreen(context, *screen, job.screenOrigin(row, column),
+                       static_cast<unsigned>(kGridColumns * row + column),
                        areaUnwritten ? Beneath::Background : Beneath::TargetPixels);
             areaUnwritten = false;
-            if (job.switches.drawGrid)
-                drawGridOverlay(target, job.screenOrigin(row, column),
-                                static_cast<unsigned>(kGridColumns * row + column));
             if (quest.changedWhileOpen()) return false;
         }
     }

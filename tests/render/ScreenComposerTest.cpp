@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "RenderTestSupport.h"
 #include "render/CellPaint.h"
+#include "render/GridOverlay.h"
 #include "render/ScreenComposer.h"
 
 namespace cartolux::test {
@@ -333,6 +335,76 @@ TEST_F(ScreenComposerTest, OpaqueUpperCellsHideTheLayersBeneath) {
                 EXPECT_TRUE(sameImage(decoded(), expected));
             }
         }
+    }
+}
+
+// Each pass paints a colour of its own (layer 0 colour 1, layers 1 and 2
+// colours 2 and 3, the doors 4, layers 3 to 6 colours 5 to 8, the item 9, the
+// grid's light dash) over a probe pixel where the pass before it paints too
+// and nothing after it does, so swapping any two neighbouring passes changes
+// a probe: layer 2, the left door, layer 3 and the item overlap at x 0 to 31,
+// y 64 to 111. Composed in the screen buffer and straight into the target.
+TEST_F(ScreenComposerTest, PassesPaintInTheirOrder) {
+    constexpr int kLayerScreen = 10;  // layer k is screen 10 + k of map 1
+    auto screen = quest.screen(0, 0).valid().allCells(1, 0);
+    const std::pair<int, int> drawnCells[6][2] = {
+        {{1, 4}, {1, 6}},    // layer 1
+        {{1, 6}, {5, 1}},    // layer 2: the second under the door
+        {{6, 1}, {1, 8}},    // layer 3: the first over the door
+        {{1, 8}, {1, 10}},   // layer 4
+        {{1, 10}, {1, 12}},  // layer 5
+        {{1, 12}, {4, 0}},   // layer 6: the second under the item
+    };
+    // The layers' tiles leave one pixel out, so that no layer hides the ones
+    // beneath it from the composition.
+    quest.tileCount(kFixtureTiles + 6);
+    for (int k = 1; k <= 6; ++k) {
+        const int tile = kFixtureTiles + k - 1;
+        quest.tile(tile)
+            .fillColour(static_cast<std::uint8_t>(k < 3 ? k + 1 : k + 2))
+            .pixel(15, 15, 0);
+        const auto combo = static_cast<std::uint16_t>(addCombo(tile));
+        screen.layer(k, 1, static_cast<std::uint8_t>(kLayerScreen + k));
+        auto layer = quest.screen(0, kLayerScreen + k).valid().allCells(0, 0);
+        for (const auto& [row, column] : drawnCells[k - 1]) layer.cell(16 * row + column, combo, 0);
+    }
+    quest.doorComboSetCount(1);
+    for (int cell = 0; cell < 6; ++cell)
+        quest.doorComboSet(0).cell(MapScreen::kLeft, 2, cell, 4, 0);
+    screen.doorComboSet(0).door(MapScreen::kLeft, 4);  // a plain door over cells (4..6, 0..1)
+    quest.item(5).tile(9).cset(0);
+    screen.item(5).itemPosition(0, 64);  // over cell (4, 0), under the grid's left line
+    openQuest();
+
+    const struct {
+        const char* topmost;
+        int x, y;
+        std::uint8_t stored;  // 8-bit: cset x 16 + colour
+    } probes[] = {
+        {"layer 1 over layer 0", 72, 24, 2},
+        {"layer 2 over layer 1", 104, 24, 3},
+        {"doors over layer 2", 24, 88, 4},
+        {"layer 3 over the doors", 24, 104, 5},
+        {"layer 4 over layer 3", 136, 24, 6},
+        {"layer 5 over layer 4", 168, 24, 7},
+        {"layer 6 over layer 5", 200, 24, 8},
+        {"the item over layer 6", 8, 72, 9},
+        {"the grid over the item", 0, 72, kGridCset * 16 + kGridLight},
+    };
+    CSetTable csets;
+    csets.reset(exported.palettes());
+    const DrawSwitches switches{{true, true, true, true, true, true}, true, true, true};
+    const auto buffer = std::make_unique<ScreenBuffer>();
+    for (ScreenBuffer* composedIn : {buffer.get(), static_cast<ScreenBuffer*>(nullptr)}) {
+        SCOPED_TRACE(composedIn ? "in the screen buffer" : "straight into the target");
+        std::vector<std::uint8_t> pixels(256 * 176, 0);
+        const DrawContext context{
+            &exported, {pixels.data(), 256, 176, 1, &csets}, switches, composedIn};
+        drawScreen(context, *exported.screen(0, 0), 175 * 256);
+        for (const auto& probe : probes)
+            EXPECT_EQ(pixels[static_cast<std::size_t>((175 - probe.y) * 256 + probe.x)],
+                      probe.stored)
+                << probe.topmost;
     }
 }
 
