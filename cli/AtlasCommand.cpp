@@ -42,11 +42,7 @@ RenderOptions renderOptionsOf(const AtlasOptions& options) {
     return render;
 }
 
-std::string dmapId(int number) {
-    char id[16];
-    std::snprintf(id, sizeof id, "dmap-%02X", static_cast<unsigned>(number & 0xFF));
-    return id;
-}
+std::string dmapId(int number) { return "dmap-" + hexByte(static_cast<unsigned>(number)); }
 
 std::string joined(const fs::path& folder, const std::string& relative) {
     return (folder / fs::path(relative)).string();

@@ -18,7 +18,6 @@ namespace cartolux::cli {
 
 namespace {
 
-constexpr int kOverworld = 1;
 constexpr int kWindowColumns = 8;
 constexpr const char* kSideNames[4] = {"top", "bottom", "left", "right"};
 
@@ -51,12 +50,6 @@ std::string jsonUtf8String(std::string_view text) {
         }
     }
     return quoted + '"';
-}
-
-std::string hex2(int number) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(number & 0xFF));
-    return text;
 }
 
 // A list of numbers as a JSON array.
@@ -113,8 +106,9 @@ void writeScreens(std::ostream& out, const QuestExport& quest, const RenderJob& 
             if (!screen) continue;
             const int palette = job.bitsPerPixel == 16 ? screen->color() : job.paletteChoice;
             out << (first ? "\n" : ",\n") << "    {\"screen\":" << number << ",\"hex\":\""
-                << hex2(number) << "\",\"row\":" << row << ",\"column\":" << column
-                << ",\"map\":" << job.mapIndex + 1 << ",\"palette\":" << palette
+                << hexByte(static_cast<unsigned>(number)) << "\",\"row\":" << row
+                << ",\"column\":" << column << ",\"map\":" << job.mapIndex + 1
+                << ",\"palette\":" << palette
                 << ",\"layers\":" << numberArray(resolvingLayers(quest, *screen))
                 << ",\"doors\":" << doorsOf(*screen) << ",\"item\":" << itemOf(*screen) << "}";
             first = false;
@@ -156,8 +150,8 @@ std::vector<int> proposedScreens(const PictureContent& content) {
 // DMap fields: as listed, with the window of grid columns it shows.
 void writeDMapFields(std::ostream& out, const QuestExport& quest, int number) {
     const DMapRecord dmap = quest.dmap(static_cast<std::uint8_t>(number));
-    const bool overworld = (dmap.type() & 3) == kOverworld;
-    out << "\"number\":" << number << ",\"hex\":\"" << hex2(number)
+    const bool overworld = dmap.kind() == DMapKind::Overworld;
+    out << "\"number\":" << number << ",\"hex\":\"" << hexByte(static_cast<unsigned>(number))
         << "\",\"name\":" << jsonString(dmap.name())
         << ",\"label\":" << jsonString(dmapLabel(static_cast<std::uint8_t>(number), dmap))
         << ",\"kind\":\"" << dmapTypeLabel(dmap.type()) << "\",\"map\":" << dmap.map() + 1

@@ -162,14 +162,13 @@ std::string safeFileNamePart(std::string_view text) {
 }
 
 std::string dmapPictureName(int number, std::string_view name) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(number & 0xFF));
+    const std::string hex = hexByte(static_cast<unsigned>(number));
     std::string safe = safeFileNamePart(name);
     // Spaces at either end make names that some systems refuse or trim.
     const std::size_t first = safe.find_first_not_of(' ');
     if (first == std::string::npos) return hex;
     safe = safe.substr(first, safe.find_last_not_of(' ') - first + 1);
-    return std::string(hex) + "-" + safe;
+    return hex + "-" + safe;
 }
 
 std::string mapPictureName(int map) {

@@ -7,8 +7,6 @@ namespace cartolux {
 
 namespace {
 
-constexpr int kOverworld = 1;
-constexpr int kDungeon = 0;
 constexpr int kWindowColumns = 8;
 
 std::optional<DMapRecord> dmapOf(const QuestExport& quest, const PictureContent& content) {
@@ -122,11 +120,12 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Pictur
     job->bitsPerPixel = mapMode && content.palette == PaletteSource::Own ? 16 : 8;
     job->paletteChoice = paletteChoiceOf(content, current);
 
-    // The door rule and the column count read the DMap in Map mode too. They
-    // go by the DMap's kind, its type's low two bits (see DMapRecord::type).
-    const int currentType = current ? current->type() & 3 : -1;
-    job->gridColumns = mapMode || currentType == kOverworld ? kGridColumns : kWindowColumns;
-    job->switches.drawDoors = currentType == kDungeon && content.passes.doors;
+    // The door rule and the column count read the DMap in Map mode too, by
+    // its kind (see dmapKindOf).
+    const std::optional<DMapKind> kind =
+        current ? std::optional<DMapKind>(current->kind()) : std::nullopt;
+    job->gridColumns = mapMode || kind == DMapKind::Overworld ? kGridColumns : kWindowColumns;
+    job->switches.drawDoors = kind == DMapKind::Dungeon && content.passes.doors;
     job->switches.drawItems = content.passes.items;
     job->switches.drawLayer = content.passes.layers;
     job->switches.drawGrid = content.passes.grid;
