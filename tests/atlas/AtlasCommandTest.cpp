@@ -33,10 +33,12 @@ class AtlasCommandTest : public testing::Test {
         return runWith(arguments);
     }
 
-    // The bytes `render --format png` writes for these options.
+    // The bytes `render --format png --background transparent` writes for
+    // these options: the atlas's pictures leave undrawn cells transparent.
     std::vector<std::uint8_t> singlePng(std::vector<std::string> options) {
         const std::string path = pathOf("single.png");
-        std::vector<std::string> arguments{"render", questPath_, "--format", "png", "-o", path};
+        std::vector<std::string> arguments{"render", questPath_, "--format",     "png",
+                                           "-o",     path,       "--background", "transparent"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         const CliRun run = runWith(arguments);
         EXPECT_EQ(run.exitCode, 0) << run.err;
