@@ -400,8 +400,11 @@ def check_keyboard(viewer, description):
     the_map.send_keys("=")
     viewer.wait_for_zoom()
     before = viewer.picture()
+    recorded = viewer.fragment()
     the_map.send_keys(Keys.ARROW_RIGHT)
-    wait_until(lambda: viewer.picture()["left"] < before["left"] - 10, "an arrow does not pan")
+    # The fragment changes once the pan has ended.
+    wait_until(lambda: viewer.fragment() != recorded, "an arrow does not pan")
+    expect(viewer.picture()["left"] < before["left"] - 10, "an arrow pans the wrong way")
 
     width = viewer.picture()["drawn"][0]
     the_map.send_keys("=")
@@ -597,6 +600,7 @@ def screenshot(viewer, description, path, phone):
         viewer.tap(*viewer.point_of(dungeon["picture"], screen["row"], screen["column"]))
         wait_until(lambda: viewer.driver.find_element(By.ID, "details").is_displayed(), "no sheet")
     expect(viewer.details().startswith("Screen " + screen["hex"]), viewer.details())
+    viewer.js("document.activeElement.blur();")
     time.sleep(0.3)
     viewer.driver.save_screenshot(str(path))
 
@@ -632,6 +636,8 @@ def main():
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
     parser.add_argument("--screenshot-dir", required=True)
     parser.add_argument("--cli-emulator", default="")
+    parser.add_argument("--debian-leaflet", action="store_true",
+                        help="swap Debian's libjs-leaflet into every atlas: the page must work the same")
     args = parser.parse_args()
     expect(AXE.is_file(), f"{AXE} is missing: run tools/setup-debian.sh")
     Path(args.screenshot_dir).mkdir(parents=True, exist_ok=True)
@@ -643,6 +649,11 @@ def main():
                    for name in ("demo", "odd-names", "no-dmaps", "empty", "many-dmaps")}
         atlases["odd-names-8"] = write_atlas(cli, quests["odd-names"], work / "odd-names-8", "--scale", "8")
         atlases["wide-8"] = write_atlas(cli, quests["wide"], work / "wide-8", "--scale", "8")
+        if args.debian_leaflet:
+            debian = Path("/usr/share/javascript/leaflet")
+            for name in atlases:
+                shutil.copy(debian / "leaflet.min.js", work / name / "leaflet" / "leaflet.js")
+                shutil.copy(debian / "leaflet.css", work / name / "leaflet" / "leaflet.css")
         run_size(args, work, atlases, phone=False)
         run_size(args, work, atlases, phone=True)
     finally:
