@@ -9,7 +9,7 @@ set -euo pipefail
 
 demo_packages=(cmake make g++ libcli11-dev zlib1g-dev libjs-leaflet)
 all_packages=("${demo_packages[@]}" googletest libbenchmark-dev libstb-dev clang-14
-              libclang-rt-14-dev g++-mingw-w64-x86-64 wine wine64 xvfb xauth x11-apps
+              libclang-rt-14-dev g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 xvfb xauth x11-apps
               imagemagick python3 python3-pil chromium chromium-driver python3-selenium
               clang-format git)
 
