@@ -49,6 +49,7 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderCh
 std::string atlasDescription(const QuestExport& quest, const std::string& title,
                              const std::vector<AtlasPicture>& pictures);
 
-int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err);
+int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
+             const OutputContext& context = {});
 
 }  // namespace cartolux::cli

@@ -198,7 +198,8 @@ std::string failureMessage(const CLI::App*, const CLI::Error& error) {
            "\nRun 'cartolux-cli --help' for more information.\n";
 }
 
-int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                const OutputContext& context) {
     CLI::App app("Turns the maps of a quest export into bitmaps.", "cartolux-cli");
     app.set_version_flag("--version", std::string("cartolux-cli ") + CARTOLUX_CLI_VERSION,
                          "Print the version and exit");
@@ -222,8 +223,8 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     }
     if (infoCommand->parsed()) return runInfo(info, out, err);
     if (gridCommand->parsed()) return runGrid(grid, out, err);
-    if (renderCommand->parsed()) return runRender(render, out, err);
-    if (atlasCommand->parsed()) return runAtlas(atlas, out, err);
+    if (renderCommand->parsed()) return runRender(render, out, err, context);
+    if (atlasCommand->parsed()) return runAtlas(atlas, out, err, context);
     err << "cartolux-cli: give a command: info, grid, render or atlas\nRun 'cartolux-cli --help' "
            "for more "
            "information.\n";
@@ -232,9 +233,10 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
 
 }  // namespace
 
-int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           const OutputContext& context) {
     try {
-        return parseAndRun(argc, argv, out, err);
+        return parseAndRun(argc, argv, out, err, context);
     } catch (const std::exception& exception) {
         err << "General Error: " << exception.what() << '\n';
     } catch (...) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/PictureFile.h"
+#include "render/PictureWriter.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
 #include "render/RenderRequest.h"
@@ -116,7 +116,7 @@ struct RenderChoices {
     bool everyEnabledScreen = false;          // --screens all
     std::vector<int> exclude;                 // left out of the proposal
     std::optional<std::string> output;
-    ImageFormat format = ImageFormat::Bmp;
+    PictureForm format = PictureForm::Bmp;
     int scale = 1;                              // every pixel drawn scale x scale
     bool allDMaps = false;                      // a picture per listed DMap
     bool allMaps = false;                       // a picture per map, in Map mode
@@ -137,6 +137,10 @@ Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const Render
 // entry is not a dungeon); empty when there is nothing to warn of.
 std::string doorsWarning(const QuestExport& quest, const RenderChoices& choices,
                          const RenderRequest& request);
-int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
+// The description of `request`'s picture as `choices` store it, at
+// request.outputPath.
+PictureDescription describePicture(const RenderRequest& request, const RenderChoices& choices);
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
+              const OutputContext& context = {});
 
 }  // namespace cartolux::cli

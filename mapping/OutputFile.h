@@ -170,8 +170,10 @@ Failure outputChangedFailure(const std::string& path);
 
 // True when `target` is an existing device or pipe.
 bool isStreamTarget(const std::string& target);
-// Whether standard output is a terminal, which cannot take a picture.
+// Whether standard output is a terminal, which cannot take a picture; and
+// switching it to binary, where the system would otherwise change line ends.
 bool standardOutputIsTerminal();
+void setStandardOutputBinary();
 
 // The mark in the name of every new output file: what it is and whose.
 inline constexpr const char* kTemporaryOutputMark = ".cartolux-partial-";

@@ -195,5 +195,6 @@ Refusal writeStandardOutput(const std::uint8_t* bytes, std::size_t size) {
 namespace cartolux {
 
 bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+void setStandardOutputBinary() {}
 
 }  // namespace cartolux

@@ -221,7 +221,6 @@ Refusal closeFile(OutputFile::Handles& handles) {
 void freeHandles(OutputFile::HandlesPtr& handles) { handles.reset(); }
 
 Refusal writeStandardOutput(const std::uint8_t* bytes, std::size_t size) {
-    _setmode(_fileno(stdout), _O_BINARY);
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == INVALID_HANDLE_VALUE || out == nullptr) return errorOf(ERROR_INVALID_HANDLE);
     return writeAll(out, bytes, size);
@@ -232,5 +231,6 @@ Refusal writeStandardOutput(const std::uint8_t* bytes, std::size_t size) {
 namespace cartolux {
 
 bool standardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+void setStandardOutputBinary() { _setmode(_fileno(stdout), _O_BINARY); }
 
 }  // namespace cartolux
