@@ -99,7 +99,8 @@ SystemError explainCreateFailure(const std::string& target, SystemError error) {
 
 }  // namespace
 
-std::optional<SystemError> StepFault::faultAt(OutputStep step, const std::string& target) const {
+std::optional<SystemError> StepFault::faultAt(OutputStep step, const std::string& target,
+                                              const std::string&) const {
     if (step != step_) return std::nullopt;
     if (!fileName_.empty() && fs::path(target).filename().string() != fileName_)
         return std::nullopt;
@@ -136,13 +137,14 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         buffer_ = std::move(other.buffer_);
         written_ = other.written_;
         size_ = other.size_;
+        mapped_ = other.mapped_;
     }
     return *this;
 }
 
 std::optional<SystemError> OutputFile::faultAt(OutputStep step) const {
     if (!faults_) return std::nullopt;
-    return faults_->faultAt(step, target_);
+    return faults_->faultAt(step, target_, temporaryPath_);
 }
 
 Outcome OutputFile::fail(FailureKind kind, SystemError error) {
@@ -155,6 +157,7 @@ Outcome OutputFile::create(const std::string& target, const OutputContext& conte
     faults_ = context.faults;
     target_ = target;
     written_ = size_ = 0;
+    mapped_ = false;
     // No name, or a name that ends in a separator, names no file.
     if (target.empty()) return fail(FailureKind::CreateFailed, output::noNameError());
     resolvedTarget_ = output::resolvedTarget(target);
@@ -199,7 +202,7 @@ Outcome OutputFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 Result<std::uint8_t*> OutputFile::map(std::uint64_t size) {
-    if (!handles_ || written_ != 0 || !buffer_.empty())
+    if (!handles_ || mapped_ || written_ != 0 || !buffer_.empty())
         return outputFailure(FailureKind::Usage, target_, {0, "the file is not new"});
     FailureKind kind = FailureKind::CreateFailed;
     if (auto refused = output::sizeAndMap(*handles_, size, kind)) {
@@ -207,6 +210,7 @@ Result<std::uint8_t*> OutputFile::map(std::uint64_t size) {
         return failed.failure();
     }
     size_ = size;
+    mapped_ = true;
     return output::viewOf(*handles_);
 }
 
@@ -279,7 +283,7 @@ Outcome DeviceOutput::open(const std::string& target, const OutputContext& conte
     faults_ = context.faults;
     target_ = target;
     output::Refusal refused;
-    if (faults_) refused = faults_->faultAt(OutputStep::Create, target_);
+    if (faults_) refused = faults_->faultAt(OutputStep::Create, target_, {});
     if (!refused) refused = output::openDevice(target, handles_);
     if (refused) {
         output::freeHandles(handles_);
@@ -291,7 +295,7 @@ Outcome DeviceOutput::open(const std::string& target, const OutputContext& conte
 Outcome DeviceOutput::write(std::span<const std::uint8_t> bytes) {
     if (!handles_) return outputFailure(FailureKind::Usage, target_, {0, "no device is open"});
     output::Refusal refused;
-    if (faults_) refused = faults_->faultAt(OutputStep::Write, target_);
+    if (faults_) refused = faults_->faultAt(OutputStep::Write, target_, {});
     if (!refused) refused = output::writeBytes(*handles_, bytes.data(), bytes.size());
     if (refused) return outputFailure(FailureKind::WriteFailed, target_, *refused);
     return {};
@@ -300,7 +304,7 @@ Outcome DeviceOutput::write(std::span<const std::uint8_t> bytes) {
 Outcome DeviceOutput::finish() {
     if (!handles_) return outputFailure(FailureKind::Usage, target_, {0, "no device is open"});
     output::Refusal refused;
-    if (faults_) refused = faults_->faultAt(OutputStep::Close, target_);
+    if (faults_) refused = faults_->faultAt(OutputStep::Close, target_, {});
     if (const output::Refusal really = output::closeFile(*handles_); really) refused = really;
     output::freeHandles(handles_);
     if (refused) return outputFailure(FailureKind::WriteFailed, target_, *refused);
@@ -311,7 +315,7 @@ StandardOutput::StandardOutput(const OutputContext& context) : faults_(context.f
 
 Outcome StandardOutput::write(std::span<const std::uint8_t> bytes) {
     output::Refusal refused;
-    if (faults_) refused = faults_->faultAt(OutputStep::Write, "-");
+    if (faults_) refused = faults_->faultAt(OutputStep::Write, "-", {});
     if (!refused) refused = output::writeStandardOutput(bytes.data(), bytes.size());
     if (refused) return outputFailure(FailureKind::WriteFailed, {}, *refused);
     return {};
@@ -319,7 +323,7 @@ Outcome StandardOutput::write(std::span<const std::uint8_t> bytes) {
 
 Outcome StandardOutput::finish() {
     output::Refusal refused;
-    if (faults_) refused = faults_->faultAt(OutputStep::Flush, "-");
+    if (faults_) refused = faults_->faultAt(OutputStep::Flush, "-", {});
     if (refused) return outputFailure(FailureKind::WriteFailed, {}, *refused);
     return {};
 }

@@ -30,9 +30,11 @@ enum class OutputStep { Create, Write, Flush, Sync, Close, Replace };
 class OutputFaults {
   public:
     virtual ~OutputFaults() = default;
-    // The error `step` of the output for `target` meets; none: the step runs.
-    virtual std::optional<SystemError> faultAt(OutputStep step,
-                                               const std::string& target) const = 0;
+    // The error `step` of the output for `target` meets; none: the step
+    // runs. `file` is the new file the step works on (empty for standard
+    // output and devices), about to be created at OutputStep::Create.
+    virtual std::optional<SystemError> faultAt(OutputStep step, const std::string& target,
+                                               const std::string& file) const = 0;
 };
 
 // One refusal: every arrival at `step`, for every target, or only for those
@@ -41,7 +43,8 @@ class StepFault final : public OutputFaults {
   public:
     StepFault(OutputStep step, SystemError error, std::string fileName = {})
         : step_(step), error_(std::move(error)), fileName_(std::move(fileName)) {}
-    std::optional<SystemError> faultAt(OutputStep step, const std::string& target) const override;
+    std::optional<SystemError> faultAt(OutputStep step, const std::string& target,
+                                       const std::string& file) const override;
     int hits() const { return hits_.load(); }
 
   private:
@@ -126,6 +129,7 @@ class OutputFile final : public ByteSink {
     std::vector<std::uint8_t> buffer_;
     std::uint64_t written_ = 0;  // bytes handed to the system by write()
     std::uint64_t size_ = 0;     // of the mapping
+    bool mapped_ = false;
 };
 
 // An existing device or pipe named as the output: it takes the bytes as
