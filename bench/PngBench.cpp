@@ -15,11 +15,10 @@
 
 #include "bench/BenchQuests.h"
 #include "cli/CliApp.h"
-#include "cli/PictureFile.h"
 #include "png/PngStream.h"
 #include "quest/QuestExport.h"
-#include "render/Generate.h"
 #include "render/ImageRender.h"
+#include "tests/support/PictureRuns.h"
 #include "tools/demo/DemoQuest.h"
 
 namespace cartolux::bench {
@@ -55,17 +54,16 @@ RenderRequest largestEightBitRequest(const std::string& outputPath) {
     return request;
 }
 
-void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int scale) {
+void largestJob(benchmark::State& state, bool eightBit, PictureForm format, int scale) {
     const QuestExport& quest = largestExport();
     if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
     const std::string output =
-        scratchPath(format == ImageFormat::Png ? "largest.png" : "largest.bmp");
+        scratchPath(format == PictureForm::Png ? "largest.png" : "largest.bmp");
     const RenderRequest request =
         eightBit ? largestEightBitRequest(output) : largestJobRequest(output);
     for (auto _ : state) {
-        const RenderOutcome outcome = renderToFile(quest, request, format, scale);
-        if (outcome.status != RenderStatus::Written)
-            return state.SkipWithError(outcome.error.text.c_str());
+        const Outcome outcome = renderToFile(quest, request, format, scale);
+        if (kindOf(outcome) != "Written") return state.SkipWithError(textOf(outcome).c_str());
     }
     std::error_code error;
     state.counters["file_bytes"] = static_cast<double>(fs::file_size(output, error));
@@ -76,8 +74,8 @@ void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int 
 void largestPngStream(benchmark::State& state, unsigned threads) {
     const QuestExport& quest = largestExport();
     MapImage image;
-    if (renderImage(quest, largestJobRequest(scratchPath("unused.png")), image).status !=
-        RenderStatus::Written)
+    if (kindOf(renderImage(quest, largestJobRequest(scratchPath("unused.png")), image)) !=
+        "Written")
         return state.SkipWithError("the largest job does not render");
     const PngImageHeader header{image.widthPx, image.heightPx, PngPixelFormat::Rgb8, {}, {}, {}};
     std::vector<std::uint8_t> rows(pngRowBytes(header) * image.heightPx);
@@ -133,11 +131,11 @@ constexpr int kRepetitions = 5;
         ->ReportAggregatesOnly(true)        \
         ->UseRealTime()
 
-CARTOLUX_PICTURE_BENCH(largestJob, false, ImageFormat::Bmp, 1)->Name("largest_job_16bit/bmp");
-CARTOLUX_PICTURE_BENCH(largestJob, false, ImageFormat::Png, 1)->Name("largest_job_16bit/png");
-CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Bmp, 1)->Name("largest_job_8bit/bmp");
-CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Png, 1)->Name("largest_job_8bit/png");
-CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Png, 2)->Name("largest_job_8bit/png_scale_2");
+CARTOLUX_PICTURE_BENCH(largestJob, false, PictureForm::Bmp, 1)->Name("largest_job_16bit/bmp");
+CARTOLUX_PICTURE_BENCH(largestJob, false, PictureForm::Png, 1)->Name("largest_job_16bit/png");
+CARTOLUX_PICTURE_BENCH(largestJob, true, PictureForm::Bmp, 1)->Name("largest_job_8bit/bmp");
+CARTOLUX_PICTURE_BENCH(largestJob, true, PictureForm::Png, 1)->Name("largest_job_8bit/png");
+CARTOLUX_PICTURE_BENCH(largestJob, true, PictureForm::Png, 2)->Name("largest_job_8bit/png_scale_2");
 CARTOLUX_PICTURE_BENCH(largestPngStream, 1u)->Name("largest_job_16bit/png_stream_1_thread");
 CARTOLUX_PICTURE_BENCH(largestPngStream, 8u)->Name("largest_job_16bit/png_stream_8_threads");
 CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "png", 0)->Name("demo_all_dmaps/png");

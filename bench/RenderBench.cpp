@@ -21,7 +21,7 @@
 #include "bench/BenchQuests.h"
 #include "mapping/FileMapping.h"
 #include "quest/QuestExport.h"
-#include "render/Generate.h"
+#include "tests/support/PictureRuns.h"
 #include "tools/demo/DemoQuest.h"
 
 namespace cartolux::bench {
@@ -62,9 +62,8 @@ void largestJob(benchmark::State& state, Overlays overlays) {
     const RenderRequest request = largestJobRequest(output);
     if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
     for (auto _ : state) {
-        const RenderOutcome outcome = generate(quest, request);
-        if (outcome.status != RenderStatus::Written)
-            return state.SkipWithError(outcome.error.text.c_str());
+        const Outcome outcome = generate(quest, request);
+        if (kindOf(outcome) != "Written") return state.SkipWithError(textOf(outcome).c_str());
     }
     std::error_code error;
     if (fs::file_size(output, error) != kLargestFileSize)

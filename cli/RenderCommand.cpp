@@ -253,26 +253,36 @@ std::string doorsWarning(const QuestExport& quest, const RenderChoices& choices,
 
 namespace {
 
-// Standard output as the tests' stream: every write checked.
+// Standard output as the tests' stream: every write checked, the faults
+// met as the process's standard output meets them.
 class StreamSink final : public ByteSink {
   public:
-    explicit StreamSink(std::ostream& out) : out_(out) {}
+    StreamSink(std::ostream& out, const OutputFaults* faults) : out_(out), faults_(faults) {}
     Outcome write(std::span<const std::uint8_t> bytes) override {
+        if (auto fault = faultAt(OutputStep::Write)) return *fault;
         out_.write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         return checked();
     }
     Outcome finish() override {
+        if (auto fault = faultAt(OutputStep::Flush)) return *fault;
         out_.flush();
         return checked();
     }
 
   private:
+    std::optional<Failure> faultAt(OutputStep step) const {
+        if (!faults_) return std::nullopt;
+        const std::optional<SystemError> error = faults_->faultAt(step, "-", {});
+        if (!error) return std::nullopt;
+        return outputFailure(FailureKind::WriteFailed, {}, *error);
+    }
     Outcome checked() const {
         if (out_) return {};
         return Failure{FailureKind::WriteFailed, {}, std::nullopt, "the stream refused the bytes"};
     }
     std::ostream& out_;
+    const OutputFaults* faults_;
 };
 
 }  // namespace
@@ -305,7 +315,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         err << messageStart("render") << warning << '\n';
     // -o -: the process's own standard output is written straight, anything
     // else (the tests' stream) through the stream.
-    StreamSink stream(out);
+    StreamSink stream(out, outputs.faults);
     OutputContext context = outputs;
     if (&out != &std::cout && !context.standardOutput) context.standardOutput = &stream;
     if (chosen.toStandardOutput) out.flush();

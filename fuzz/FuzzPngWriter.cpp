@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "cli/PictureFile.h"
 #include "fuzz/FuzzSupport.h"
 #include "png/PngWriter.h"
+#include "tests/support/PictureRuns.h"
 
 namespace {
 
@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         misuse(image, misuseKind, path);
         return 0;
     }
-    const RenderOutcome outcome = writePng(image, scale, path);
-    if (outcome.status != RenderStatus::Written) finding("a valid picture was not written");
+    const Outcome outcome = writePng(image, scale, path);
+    if (kindOf(outcome) != "Written") finding("a valid picture was not written");
     checkWritten(image, scale, path);
     std::remove(path.c_str());
     return 0;
