@@ -207,6 +207,36 @@ TEST_F(ProgramRuns, APipeClosedEarlyIsAnOutputError) {
     EXPECT_NE(run.err.find(": " + causeOf(EPIPE)), std::string::npos) << run.err;
 }
 
+// -o -: standard output that takes nothing (a full device) or whose reader
+// has gone is exit code 4 with the system's cause, in both forms; no file
+// is made in the temporary folder or anywhere else.
+TEST_F(ProgramRuns, AStandardOutputThatTakesNothingIsAnOutputError) {
+    for (const char* format : {"png", "bmp"}) {
+        SCOPED_TRACE(format);
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(full, 0);
+        ChildSetUp toFull;
+        toFull.standardOutput = full;
+        const ProgramRun filled = runProgram(render("-", {"--format", format}), errPath_, toFull);
+        ::close(full);
+        EXPECT_TRUE(exitedWith(filled, kExitOutput));
+        EXPECT_EQ(filled.err,
+                  "cartolux-cli render: cannot write standard output: " + causeOf(ENOSPC) + "\n");
+
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);  // nobody reads
+        ChildSetUp toClosed;
+        toClosed.standardOutput = ends[1];
+        const ProgramRun closed = runProgram(render("-", {"--format", format}), errPath_, toClosed);
+        ::close(ends[1]);
+        EXPECT_TRUE(exitedWith(closed, kExitOutput));
+        EXPECT_EQ(closed.err,
+                  "cartolux-cli render: cannot write standard output: " + causeOf(EPIPE) + "\n");
+    }
+    EXPECT_EQ(contentsOf(outFolder_), std::set<std::string>{});
+}
+
 TEST_F(ProgramRuns, TwoRunsToOneOutputLeaveOneWholePicture) {
     // Two different pictures of the same size: the main palette and level
     // palette 0's csets differ.
