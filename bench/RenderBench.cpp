@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/BenchQuests.h"
-#include "mapping/FileMapping.h"
+#include "mapping/OutputFile.h"
 #include "quest/QuestExport.h"
 #include "tests/support/PictureRuns.h"
 #include "tools/demo/DemoQuest.h"
@@ -75,13 +75,13 @@ void largestJob(benchmark::State& state, Overlays overlays) {
 void floorOfLargestJob(benchmark::State& state) {
     const std::string output = scratchPath("floor.bmp");
     for (auto _ : state) {
-        WritableMapping file;
-        if (file.create(output) != WritableMapping::Failure::None ||
-            file.setSize(kLargestFileSize) != WritableMapping::Failure::None)
-            return state.SkipWithError(file.error().text.c_str());
+        OutputFile file;
+        Outcome made = file.create(output);
+        if (made && !file.map(kLargestFileSize).ok()) made = Failure{};
+        if (!made) return state.SkipWithError(made.failure().text.c_str());
         std::memset(file.data(), 0x7C, kLargestFileSize);
         benchmark::ClobberMemory();
-        file.close();
+        if (!file.finish()) return state.SkipWithError("the file could not be finished");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargestFileSize));
 }
