@@ -111,8 +111,7 @@ PictureReport drawPicture(const QuestExport& quest, const AtlasPicture& picture,
         return {picture.id + ": nothing to do\n", {}};
     }
     ++counts.failed;
-    return {{},
-            request.value->outputPath + ": General Error: " + outcome.failure().text + '\n'};
+    return {{}, request.value->outputPath + ": General Error: " + outcome.failure().text + '\n'};
 }
 
 // The export's file name without its extension.

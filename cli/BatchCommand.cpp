@@ -147,7 +147,6 @@ Checked<int> readScale(const std::string& text) {
     return {static_cast<int>(*number), {}};
 }
 
-
 std::string safeFileNamePart(std::string_view text) {
     std::string safe(text);
     for (char& c : safe)

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "render/PictureWriter.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
+#include "render/PictureWriter.h"
 #include "render/RenderRequest.h"
 
 namespace cartolux::cli {

@@ -123,7 +123,7 @@ class OutputFile final : public ByteSink {
 
     HandlesPtr handles_;
     const OutputFaults* faults_ = nullptr;
-    std::string target_;         // as given: the name in messages
+    std::string target_;          // as given: the name in messages
     std::string resolvedTarget_;  // a symbolic link followed: the file replaced
     std::string temporaryPath_;
     std::vector<std::uint8_t> buffer_;

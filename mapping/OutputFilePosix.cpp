@@ -112,8 +112,8 @@ Refusal createNewFile(const std::string& path, OutputFile::HandlesPtr& handles) 
     // written from start to end, but once another program cuts it, what
     // follows lands at the new end and the file comes out shorter than what
     // was written, which finishing sees.
-    handles->fd.reset(::open(path.c_str(),
-                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666));
+    handles->fd.reset(
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666));
     if (!handles->fd.isValid()) return lastSystemError();
     return std::nullopt;
 }

@@ -94,8 +94,8 @@ Outcome PngWriter::writeRow(std::span<const std::uint8_t> row) {
 Outcome PngWriter::finish() {
     if (!encoder_) return usage(path_, "No PNG file is open for writing");
     if (rowsLeft_ != 0)
-        return fail(usage(path_, "The PNG image lacks " + std::to_string(rowsLeft_) +
-                                     " of its rows"));
+        return fail(
+            usage(path_, "The PNG image lacks " + std::to_string(rowsLeft_) + " of its rows"));
     if (Outcome ended = encoder_->finish(); !ended) return fail(ended.failure());
     encoder_.reset();
     Outcome finished = sink_->finish();

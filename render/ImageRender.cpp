@@ -15,8 +15,8 @@ Failure outOfMemoryFailure() {
 }
 
 Failure exportChangedFailure() {
-    return {FailureKind::ExportChanged, {}, std::nullopt,
-            "the quest export changed while it was read"};
+    return {
+        FailureKind::ExportChanged, {}, std::nullopt, "the quest export changed while it was read"};
 }
 
 // The job's image in memory, drawn by the bitmap's own composition.

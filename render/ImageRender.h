@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "quest/QuestExport.h"
 #include "render/CSetTable.h"
 #include "render/MapBitmap.h"
 #include "render/PictureDescription.h"
-#include "platform/Result.h"
 #include "render/RenderRequest.h"
 
 namespace cartolux {

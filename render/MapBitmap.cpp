@@ -17,7 +17,7 @@ std::uint64_t MapBitmap::fileSize(std::uint32_t widthPx, std::uint32_t heightPx,
 }
 
 Outcome MapBitmap::open(const std::string& path, std::uint32_t widthPx, std::uint32_t heightPx,
-                       int bitsPerPixel, const OutputContext& context) {
+                        int bitsPerPixel, const OutputContext& context) {
     if (Outcome created = file_.create(path, context); !created) return created;
     widthPx_ = widthPx;
     heightPx_ = heightPx;

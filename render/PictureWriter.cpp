@@ -80,7 +80,8 @@ Result<std::unique_ptr<ByteSink>> openPictureSink(const PictureOutput& output,
                                                   const OutputContext& context) {
     if (output.toStandardOutput) {
         if (context.standardOutput)
-            return std::unique_ptr<ByteSink>(std::make_unique<BorrowedSink>(*context.standardOutput));
+            return std::unique_ptr<ByteSink>(
+                std::make_unique<BorrowedSink>(*context.standardOutput));
         return std::unique_ptr<ByteSink>(std::make_unique<StandardOutput>(context));
     }
     auto file = std::make_unique<OutputFile>();

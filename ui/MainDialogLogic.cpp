@@ -23,7 +23,8 @@ std::vector<MessageSpec> openReports(const OpenResult& result) {
 }
 
 MessageSpec renderReport(const Outcome& outcome, const std::string& outputPath) {
-    if (outcome) return {outputPath + " successfully written.", "Output Complete", MessageIcon::None};
+    if (outcome)
+        return {outputPath + " successfully written.", "Output Complete", MessageIcon::None};
     if (outcome.failure().kind == FailureKind::NothingToDo)
         return {"Nothing to do", "Output Error", MessageIcon::None};
     return {outcome.failure().text, kGeneralErrorTitle, MessageIcon::Warning};

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "platform/Result.h"
 
 namespace cartolux {
 

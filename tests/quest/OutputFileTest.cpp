@@ -167,9 +167,9 @@ TEST_F(OutputFileTest, ARefusalAtAnyStepFailsTheOutputAndKeepsTheTarget) {
                 EXPECT_EQ(fault.hits(), 1);
                 // A flushed written file's last bytes go out at the flush: a
                 // write failure.
-                const FailureKind expected =
-                    step == OutputStep::Flush && way == Way::Written ? FailureKind::WriteFailed
-                                                                     : kind;
+                const FailureKind expected = step == OutputStep::Flush && way == Way::Written
+                                                 ? FailureKind::WriteFailed
+                                                 : kind;
                 EXPECT_EQ(outcome.failure().kind, expected);
                 EXPECT_EQ(outcome.failure().path, target);
                 EXPECT_EQ(outcome.failure().systemCode, EIO);
