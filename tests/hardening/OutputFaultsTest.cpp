@@ -36,6 +36,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The system's code for a device's input or output failing: not a refusal of
+// access, which earns a word more at creating.
+#ifdef _WIN32
+constexpr int kIoError = 1117;  // ERROR_IO_DEVICE
+#else
+constexpr int kIoError = EIO;
+#endif
+
 using test::contentsOf;
 using test::readText;
 using test::writeFile;
@@ -304,7 +312,7 @@ TEST_F(OutputFaults, ARefusalAtAnyStepFailsTheRunAndKeepsTheOlderPicture) {
     const std::string older = "an older picture, kept";
     ASSERT_TRUE(writeFile(output, older));
     const auto before = contentsOf(folder_.path());
-    const SystemError injected{EIO, "the injected fault"};
+    const SystemError injected{kIoError, "the injected fault"};
     const struct {
         const char* name;
         std::vector<std::string> options;
@@ -341,7 +349,7 @@ TEST_F(OutputFaults, ARefusalAtAnyStepFailsTheRunAndKeepsTheOlderPicture) {
         const Outcome outcome = generate(quest, mapRequest(output, {0, 17}), {&fault});
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.failure().path, output);
-        EXPECT_EQ(outcome.failure().systemCode, EIO);
+        EXPECT_EQ(outcome.failure().systemCode, kIoError);
         EXPECT_EQ(outcome.failure().text, injected.text);
         EXPECT_EQ(readText(output), older);
         EXPECT_EQ(contentsOf(folder_.path()), before);
@@ -382,7 +390,7 @@ TEST_F(OutputFaults, ARefusedAtlasFileKeepsTheEarlierAtlas) {
     for (const auto& [name, bytes] : before)
         if (name.rfind("pictures/", 0) == 0 && name.size() > 9) picture = name;
     ASSERT_FALSE(picture.empty());
-    const SystemError injected{EIO, "the injected fault"};
+    const SystemError injected{kIoError, "the injected fault"};
     for (const std::string& file :
          {std::string("index.html"), std::string("atlas.js"), std::string("quest.js"), picture}) {
         for (const auto& [stepName, step] : kSteps) {

@@ -30,6 +30,14 @@ namespace cartolux {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The system's code for a device's input or output failing: not a refusal of
+// access, which earns a word more at creating.
+#ifdef _WIN32
+constexpr int kIoError = 1117;  // ERROR_IO_DEVICE
+#else
+constexpr int kIoError = EIO;
+#endif
 using test::readFile;
 using test::writeFile;
 
@@ -154,7 +162,7 @@ TEST_F(OutputFileTest, ARefusalAtAnyStepFailsTheOutputAndKeepsTheTarget) {
                 if (targetExists) {
                     ASSERT_TRUE(writeFile(target, kOlder));
                 }
-                const StepFault fault(step, {EIO, "the injected fault"});
+                const StepFault fault(step, {kIoError, "the injected fault"});
                 OutputFile output;
                 Outcome outcome = output.create(target, {&fault});
                 if (outcome && way == Way::Written) outcome = output.write(kNewer);
@@ -172,7 +180,7 @@ TEST_F(OutputFileTest, ARefusalAtAnyStepFailsTheOutputAndKeepsTheTarget) {
                                                  : kind;
                 EXPECT_EQ(outcome.failure().kind, expected);
                 EXPECT_EQ(outcome.failure().path, target);
-                EXPECT_EQ(outcome.failure().systemCode, EIO);
+                EXPECT_EQ(outcome.failure().systemCode, kIoError);
                 EXPECT_EQ(outcome.failure().text, "the injected fault");
                 EXPECT_FALSE(output.isCreated());
                 if (targetExists) {
@@ -188,7 +196,7 @@ TEST_F(OutputFileTest, ARefusalAtAnyStepFailsTheOutputAndKeepsTheTarget) {
 
 // Only the file named in the fault meets it.
 TEST_F(OutputFileTest, AFaultForOneFileNameLeavesTheOthers) {
-    const StepFault fault(OutputStep::Replace, {EIO, "the injected fault"}, "quest.js");
+    const StepFault fault(OutputStep::Replace, {kIoError, "the injected fault"}, "quest.js");
     for (const char* name : {"index.html", "quest.js"}) {
         OutputFile output;
         startOutput(output, pathOf(name), kOlder, Way::Written, {&fault});
