@@ -5,12 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "CartoluxVersion.h"
 #include "cli/AtlasCommand.h"
 #include "cli/Commands.h"
-
-#ifndef CARTOLUX_CLI_VERSION
-#define CARTOLUX_CLI_VERSION "unknown"
-#endif
 
 namespace cartolux::cli {
 
@@ -200,7 +197,7 @@ std::string failureMessage(const CLI::App*, const CLI::Error& error) {
 
 int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app("Turns the maps of a quest export into bitmaps.", "cartolux-cli");
-    app.set_version_flag("--version", std::string("cartolux-cli ") + CARTOLUX_CLI_VERSION,
+    app.set_version_flag("--version", std::string("cartolux-cli ") + CARTOLUX_VERSION_FULL,
                          "Print the version and exit");
     app.failure_message(failureMessage);
     app.footer(kExitCodes);
