@@ -8,6 +8,7 @@
 #include "CartoluxVersion.h"
 #include "cli/AtlasCommand.h"
 #include "cli/Commands.h"
+#include "cli/Completion.h"
 
 namespace cartolux::cli {
 
@@ -201,6 +202,11 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
                          "Print the version and exit");
     app.failure_message(failureMessage);
     app.footer(kExitCodes);
+    // Hidden: the build writes the packages' completion scripts with it.
+    std::string completionShell;
+    app.add_option("--completion", completionShell, "Print the completion script of a shell")
+        ->check(CLI::IsMember({"bash", "zsh", "fish"}))
+        ->group("");
 
     InfoOptions info;
     GridOptions grid;
@@ -216,6 +222,10 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     } catch (const CLI::ParseError& error) {
         // Help and version are successes; every other parse error is a usage error.
         return app.exit(error, out, err) == 0 ? kExitDone : kExitUsage;
+    }
+    if (!completionShell.empty()) {
+        out << completionScript(app, completionShell);
+        return kExitDone;
     }
     if (infoCommand->parsed()) return runInfo(info, out, err);
     if (gridCommand->parsed()) return runGrid(grid, out, err);
