@@ -11,7 +11,7 @@ all_packages=("${demo_packages[@]}" googletest libbenchmark-dev libstb-dev clang
               imagemagick python3 python3-pil chromium chromium-driver python3-selenium
               clang-format git
               # the packages and their checks
-              dpkg-dev fakeroot help2man lintian nsis man-db zsh fish)
+              dpkg-dev file help2man lintian nsis man-db zsh fish)
 
 case "${1:-all}" in
   demo) wanted=("${demo_packages[@]}") ;;
