@@ -154,7 +154,7 @@ check_install() {
   check "$mode: ... the uninstall entry" key_gone "$uninstall"
   check "$mode: ... the PATH entry" path_lacks "$(reg_value "$envkey" Path)" "$dir\\bin"
 }
-path_has() {  # PATH ENTRY [[ ";$1;" == *";$2;"* ]]; }
+path_has() { [[ ";$1;" == *";$2;"* ]]; }
 path_lacks() { ! path_has "$@"; }
 key_gone() { ! reg_key_exists "$1"; }
 
