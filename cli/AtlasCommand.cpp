@@ -39,6 +39,7 @@ RenderOptions renderOptionsOf(const AtlasOptions& options) {
     render.allDMaps = true;
     render.outputDir = options.outputDir;
     render.jobs = options.jobs;
+    render.optimize = options.optimize;
     return render;
 }
 
@@ -108,8 +109,8 @@ PictureReport drawPicture(const QuestExport& quest, const AtlasPicture& picture,
         return {{}, picture.file + ": " + request.error + '\n'};
     }
     const RenderChoices& choices = picture.choices;
-    const RenderOutcome outcome =
-        renderToFile(quest, *request.value, choices.format, choices.scale, choices.grid);
+    const RenderOutcome outcome = renderToFile(quest, *request.value, choices.format, choices.scale,
+                                               choices.grid, Background::Solid, choices.optimize);
     switch (outcome.status) {
         case RenderStatus::Written:
             ++counts.written;

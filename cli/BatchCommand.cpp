@@ -62,7 +62,7 @@ PictureReport renderPicture(const QuestExport& quest, const RenderRequest& reque
         !warning.empty() && !choices.quiet)
         report.err = messageStart("render") + name + ": " + warning + '\n';
     const RenderOutcome outcome = renderToFile(quest, request, choices.format, choices.scale,
-                                               choices.grid, choices.background);
+                                               choices.grid, choices.background, choices.optimize);
     switch (outcome.status) {
         case RenderStatus::Written:
             ++counts.written;

@@ -45,6 +45,12 @@ void addQuestPath(CLI::App& command, std::string& path) {
 }
 
 // The render and the atlas read --layers alike.
+void addOptimize(CLI::App& command, bool& optimize) {
+    command.add_flag("--optimize", optimize,
+                     "Make the PNG pictures as small as this program can, at several times the "
+                     "time (default: off)");
+}
+
 void addLayers(CLI::App& command, std::string& layers) {
     command
         .add_option("--layers", layers,
@@ -155,6 +161,7 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
                     "transparent: PNG pictures with a transparent background around and between "
                     "the drawn screens; solid: the background colour (default: solid)",
                     "MODE");
+    addOptimize(*command, options.optimize);
     command->add_flag("-q,--quiet", options.quiet,
                       "Print nothing but errors (default: a line per picture written)");
     addOptionalText(*command, "--jobs", options.jobs,
@@ -187,6 +194,7 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
         ->add_option("--scale", options.scale,
                      "Draw every pixel as an N x N block, 1 to 8, no smoothing (default: 1)")
         ->type_name("N");
+    addOptimize(*command, options.optimize);
     addOptionalText(*command, "--jobs", options.jobs,
                     "Draw the pictures on N threads at once (default: one per core)", "N");
     command->footer(std::string(kNumberForms) + "\n" + kAtlasExitCodes);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "png/PngLayout.h"
 #include "png/PngWriter.h"
 #include "render/Generate.h"
 #include "render/MapBitmap.h"
@@ -38,6 +40,18 @@ PngImageHeader pngHeader(const MapImage& image, int scale, Background background
     return header;
 }
 
+// The fewest colours of the picture, counted over the image's own rows: an
+// enlarged picture holds the same colours.
+PngLayout fewestColours(const MapImage& image, const PngImageHeader& full) {
+    PngColourCensus census(full);
+    std::vector<std::uint8_t> row(image.widthPx * 3u);
+    for (std::uint32_t y = 0; y < image.heightPx; ++y) {
+        enlargeRow(image, y, RowFormat::Png, 1, row.data());
+        census.addRow(row.data(), image.widthPx);
+    }
+    return census.layout();
+}
+
 RenderOutcome pngFailure(PngWriter::Failure failure, const PngWriter& writer) {
     return {failure == PngWriter::Failure::Create ? RenderStatus::CreateFailed
                                                   : RenderStatus::EncodeFailed,
@@ -47,22 +61,27 @@ RenderOutcome pngFailure(PngWriter::Failure failure, const PngWriter& writer) {
 }  // namespace
 
 RenderOutcome writePng(const MapImage& image, int scale, const std::string& path,
-                       Background background) {
+                       Background background, bool optimize) {
     scale = std::clamp(scale, kMinScale, kMaxScale);
-    const PngImageHeader header = pngHeader(image, scale, background);
-    std::vector<std::uint8_t> row;
+    PngImageHeader full = pngHeader(image, scale, background);
+    full.effort = optimize ? PngEffort::Optimize : PngEffort::Default;
+    std::vector<std::uint8_t> row, packed;
+    std::optional<PngLayout> layout;
     try {
-        row.resize(pngRowBytes(header));
+        row.resize(pngRowBytes(full));
+        layout.emplace(fewestColours(image, full));
+        packed.resize(pngRowBytes(layout->header()));
     } catch (const std::bad_alloc&) {
         return {RenderStatus::OutOfMemory, outOfMemoryError()};
     }
     PngWriter writer;
-    PngWriter::Failure failure = writer.create(path, header);
+    PngWriter::Failure failure = writer.create(path, layout->header());
     if (failure != PngWriter::Failure::None) return pngFailure(failure, writer);
     for (std::uint32_t y = 0; y < image.heightPx; ++y) {
         enlargeRow(image, y, RowFormat::Png, scale, row.data());
+        layout->convertRow(row.data(), packed.data());
         for (int k = 0; k < scale; ++k) {
-            failure = writer.writeRow(row);
+            failure = writer.writeRow(packed);
             if (failure != PngWriter::Failure::None) return pngFailure(failure, writer);
         }
     }
@@ -72,13 +91,15 @@ RenderOutcome writePng(const MapImage& image, int scale, const std::string& path
 }
 
 RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
-                           ImageFormat format, int scale, bool grid, Background background) {
+                           ImageFormat format, int scale, bool grid, Background background,
+                           bool optimize) {
     PictureDescription picture;
     picture.content = pictureContentOf(request);
     picture.content.passes.grid = grid;
     picture.output.form = format == ImageFormat::Png ? PictureForm::Png : PictureForm::Bmp;
     picture.output.scale = scale;
     picture.output.background = background;
+    picture.output.optimize = optimize;
     picture.output.path = request.outputPath;
     return renderToFile(quest, picture);
 }
@@ -96,7 +117,7 @@ RenderOutcome renderToFile(const QuestExport& quest, const PictureDescription& p
     if (quest.mapping().isSameFile(output.path))
         return {RenderStatus::CreateFailed, fileInUseError()};
     return output.form == PictureForm::Png
-               ? writePng(image, output.scale, output.path, output.background)
+               ? writePng(image, output.scale, output.path, output.background, output.optimize)
                : writeBmp(image, output.scale, output.path);
 }
 

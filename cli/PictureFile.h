@@ -21,7 +21,7 @@ enum class ImageFormat { Bmp, Png };
 // in the RGB one. The picture replaces `path` only once it is complete; a
 // failed run leaves an existing file as it was.
 RenderOutcome writePng(const MapImage& image, int scale, const std::string& path,
-                       Background background = Background::Solid);
+                       Background background = Background::Solid, bool optimize = false);
 
 // One run of `request` to request.outputPath in `format` at `scale`, with
 // the screen grid drawn on it when `grid`: a bitmap at scale 1 without the
@@ -31,6 +31,6 @@ RenderOutcome writePng(const MapImage& image, int scale, const std::string& path
 RenderOutcome renderToFile(const QuestExport& quest, const PictureDescription& picture);
 RenderOutcome renderToFile(const QuestExport& quest, const RenderRequest& request,
                            ImageFormat format, int scale, bool grid = false,
-                           Background background = Background::Solid);
+                           Background background = Background::Solid, bool optimize = false);
 
 }  // namespace cartolux

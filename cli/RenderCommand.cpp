@@ -134,6 +134,9 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
         return "--background transparent: only a PNG has a transparent background; give "
                "--format png or a name ending in .png";
     choices.quiet = options.quiet;
+    choices.optimize = options.optimize;
+    if (choices.optimize && choices.format != ImageFormat::Png)
+        return "--optimize: only a PNG is compressed; give --format png or a name ending in .png";
     const auto scale = readScale(options.scale);
     if (!scale.value) return scale.error;
     choices.scale = *scale.value;
@@ -253,7 +256,7 @@ RenderOutcome renderToStream(const QuestExport& quest, RenderRequest request,
                                     extensionOf(choices.format)))
                              .string();
     RenderOutcome outcome = renderToFile(quest, request, choices.format, choices.scale,
-                                         choices.grid, choices.background);
+                                         choices.grid, choices.background, choices.optimize);
     if (outcome.status != RenderStatus::Written) return outcome;
     {
         std::ifstream picture(request.outputPath, std::ios::binary);
@@ -292,10 +295,10 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (const std::string warning = doorsWarning(quest, chosen, *request.value);
         !warning.empty() && !chosen.quiet)
         err << messageStart("render") << warning << '\n';
-    const RenderOutcome outcome = chosen.toStandardOutput
-                                      ? renderToStream(quest, *request.value, chosen, out)
-                                      : renderToFile(quest, *request.value, chosen.format,
-                                                     chosen.scale, chosen.grid, chosen.background);
+    const RenderOutcome outcome =
+        chosen.toStandardOutput ? renderToStream(quest, *request.value, chosen, out)
+                                : renderToFile(quest, *request.value, chosen.format, chosen.scale,
+                                               chosen.grid, chosen.background, chosen.optimize);
     const std::string shownPath =
         chosen.toStandardOutput ? "standard output" : request.value->outputPath;
     switch (outcome.status) {

@@ -169,7 +169,7 @@ TEST_F(ProgramRuns, AFileSizeLimitIsAnOutputErrorAndKeepsTheOldPicture) {
         const std::string old(1000, 'o');  // far below the limit
         ASSERT_TRUE(writeFile(output, old));
         ChildSetUp setUp;
-        setUp.fileSizeLimit = 64 * 1024;
+        setUp.fileSizeLimit = 16 * 1024;  // below even the PNG, at its smallest
         const ProgramRun run = runProgram(render(output, c.extra), errPath_, setUp);
         EXPECT_TRUE(exitedWith(run, kExitOutput));
         EXPECT_NE(run.err.find(": " + causeOf(EFBIG)), std::string::npos) << run.err;
