@@ -188,7 +188,9 @@ TEST_F(ProgramRuns, APipeClosedEarlyIsAnOutputError) {
     // Close-on-exec: the program must not hold a reader of its own.
     const int reader = ::open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    const pid_t child = startProgram(render(pipePath, {"--format", "png"}), errPath_, {});
+    // Enlarged: a picture far beyond what the pipe holds.
+    const pid_t child =
+        startProgram(render(pipePath, {"--format", "png", "--scale", "8"}), errPath_, {});
     ::fcntl(reader, F_SETFL, 0);
     // Until the program opens its end a read finds no writer and gives 0.
     char start[8] = {};
