@@ -136,8 +136,9 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "PATH");
     addOptionalText(
         *command, "--format", options.format,
-        "bmp: the bitmap; png: a PNG of exactly the same picture, paletted for 8-bit runs, "
-        "8-bit RGB for 16-bit runs; must agree with the output's extension (default: the "
+        "bmp: the bitmap; png: a PNG of exactly the same picture in the fewest colours it "
+        "holds (a palette at 1, 2, 4 or 8 bits, 8-bit RGB beyond 256 colours); must agree with the "
+        "output's extension (default: the "
         "extension's format, bmp for the default output, png for -o -)",
         "bmp|png");
     command
