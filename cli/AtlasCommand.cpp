@@ -35,6 +35,7 @@ RenderOptions renderOptionsOf(const AtlasOptions& options) {
     render.noItems = options.noItems;
     render.noDoors = options.noDoors;
     render.scale = options.scale;
+    render.optimize = options.optimize;
     render.format = "png";
     render.background = "transparent";
     render.allDMaps = true;

@@ -25,6 +25,7 @@ struct AtlasOptions {
     bool noItems = false;
     bool noDoors = false;
     std::string scale = "1";
+    bool optimize = false;
     std::optional<std::string> jobs;
 };
 

@@ -43,6 +43,12 @@ void addQuestPath(CLI::App& command, std::string& path) {
 }
 
 // The render and the atlas read --layers alike.
+void addOptimize(CLI::App& command, bool& optimize) {
+    command.add_flag("--optimize", optimize,
+                     "Make the PNG pictures as small as this program can, at several times the "
+                     "time (default: off)");
+}
+
 void addLayers(CLI::App& command, std::string& layers) {
     command
         .add_option("--layers", layers,
@@ -128,8 +134,9 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "PATH");
     addOptionalText(
         *command, "--format", options.format,
-        "bmp: the bitmap; png: a PNG of exactly the same picture, paletted for 8-bit runs, "
-        "8-bit RGB for 16-bit runs; must agree with the output's extension (default: the "
+        "bmp: the bitmap; png: a PNG of exactly the same picture in the fewest colours it "
+        "holds (a palette at 1, 2, 4 or 8 bits, 8-bit RGB beyond 256 colours); must agree with the "
+        "output's extension (default: the "
         "extension's format, bmp for the default output, png for -o -)",
         "bmp|png");
     command
@@ -153,6 +160,7 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
                     "transparent: PNG pictures with a transparent background around and between "
                     "the drawn screens; solid: the background colour (default: solid)",
                     "MODE");
+    addOptimize(*command, options.optimize);
     command->add_flag("-q,--quiet", options.quiet,
                       "Print nothing but errors (default: a line per picture written)");
     addOptionalText(*command, "--jobs", options.jobs,
@@ -185,6 +193,7 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
         ->add_option("--scale", options.scale,
                      "Draw every pixel as an N x N block, 1 to 8, no smoothing (default: 1)")
         ->type_name("N");
+    addOptimize(*command, options.optimize);
     addOptionalText(*command, "--jobs", options.jobs,
                     "Draw the pictures on N threads at once (default: one per core)", "N");
     command->footer(std::string(kNumberForms) + "\n" + kAtlasExitCodes);

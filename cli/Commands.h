@@ -96,6 +96,7 @@ struct RenderOptions {
     std::optional<std::string> background;  // transparent (PNG) or solid
     bool quiet = false;                     // nothing but errors
     bool grid = false;
+    bool optimize = false;            // PNGs as small as this program makes them
     std::optional<std::string> jobs;  // threads of a batch; by default one per core
 };
 
@@ -126,6 +127,7 @@ struct RenderChoices {
     bool quiet = false;                         // nothing but errors
     bool grid = false;                          // the screen grid drawn on the pictures
     int jobs = 1;                               // the threads a batch draws its pictures on
+    bool optimize = false;                      // PNGs compressed with the most effort
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);

@@ -133,6 +133,9 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
         return "--background transparent: only a PNG has a transparent background; give "
                "--format png or a name ending in .png";
     choices.quiet = options.quiet;
+    choices.optimize = options.optimize;
+    if (choices.optimize && choices.format != PictureForm::Png)
+        return "--optimize: only a PNG is compressed; give --format png or a name ending in .png";
     const auto scale = readScale(options.scale);
     if (!scale.value) return scale.error;
     choices.scale = *scale.value;
@@ -232,6 +235,7 @@ PictureDescription describePicture(const RenderRequest& request, const RenderCho
     picture.output.form = choices.format;
     picture.output.scale = choices.scale;
     picture.output.background = choices.background;
+    picture.output.optimize = choices.optimize;
     picture.output.path = request.outputPath;
     picture.output.toStandardOutput = choices.toStandardOutput;
     return picture;

@@ -18,9 +18,20 @@ Failure usage(const std::string& path, std::string text) {
 }  // namespace
 
 std::size_t pngRowBytes(const PngImageHeader& header) {
-    const std::size_t bytesPerPixel = header.format == PngPixelFormat::Rgb8 ? 3 : 1;
-    return std::size_t{header.widthPx} * bytesPerPixel;
+    if (header.format == PngPixelFormat::Rgb8) return std::size_t{header.widthPx} * 3;
+    return (std::size_t{header.widthPx} * header.bitDepth + 7) / 8;
 }
+
+namespace {
+
+bool validPalette(const PngImageHeader& header) {
+    const unsigned depth = header.bitDepth;
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return false;
+    if (header.paletteSize == 0 || header.paletteSize > (1u << depth)) return false;
+    return !header.transparentIndex || *header.transparentIndex < header.paletteSize;
+}
+
+}  // namespace
 
 PngWriter::PngWriter() = default;
 PngWriter::~PngWriter() { discard(); }
@@ -70,6 +81,10 @@ Outcome PngWriter::start(ByteSink& sink, const PngImageHeader& header) {
     encoder_.reset();
     if (header.widthPx == 0 || header.heightPx == 0)
         return usage(path_, "A PNG image needs a width and a height of at least 1");
+    if (header.format == PngPixelFormat::Indexed8 && !validPalette(header))
+        return usage(path_,
+                     "A PNG palette needs 1 to 256 entries, as many as its bit depth of 1, 2, 4 "
+                     "or 8 can index");
     sink_ = &sink;
     auto encoder = openPngEncoder(sink, header, path_);
     if (!encoder) return fail(encoder.failure());

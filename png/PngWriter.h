@@ -27,9 +27,13 @@ struct PngColour {
 using PngPalette = std::array<PngColour, 256>;
 
 enum class PngPixelFormat {
-    Indexed8,  // one byte per pixel, an index into the 256-entry palette
+    Indexed8,  // an index into the palette a pixel: bitDepth bits, 8 by default
     Rgb8,      // three bytes per pixel: red, green, blue
 };
+
+// How hard the compressor tries: the default, or the smallest file it can
+// make in reasonable time.
+enum class PngEffort { Default, Optimize };
 
 struct PngImageHeader {
     std::uint32_t widthPx = 0;
@@ -40,6 +44,11 @@ struct PngImageHeader {
     // (Rgb8) that is fully transparent; every other pixel is opaque.
     std::optional<std::uint8_t> transparentIndex;
     std::optional<PngColour> transparentColour;
+    // Indexed8 only: bits per index (1, 2, 4 or 8; the pixels of a row packed
+    // from the high bits down) and the palette entries written.
+    std::uint8_t bitDepth = 8;
+    std::uint16_t paletteSize = 256;
+    PngEffort effort = PngEffort::Default;
 };
 
 // Bytes in one row of `header`'s image.

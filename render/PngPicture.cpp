@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "png/PngLayout.h"
 #include "png/PngWriter.h"
 #include "render/MapBitmap.h"
 #include "render/PictureWriter.h"
@@ -67,18 +69,35 @@ void enlargePngRow(const MapImage& image, std::uint32_t y, int scale, std::uint8
         std::fill_n(out, repeat, source[x]);
 }
 
+// The fewest colours of the picture, counted over the image's own rows: an
+// enlarged picture holds the same colours.
+PngLayout fewestColours(const MapImage& image, const PngImageHeader& full) {
+    PngColourCensus census(full);
+    std::vector<std::uint8_t> row(image.widthPx * 3u);
+    for (std::uint32_t y = 0; y < image.heightPx; ++y) {
+        enlargePngRow(image, y, 1, row.data());
+        census.addRow(row.data(), image.widthPx);
+    }
+    return census.layout();
+}
+
 class PngPictureWriter final : public PictureWriter {
   public:
     Outcome writeImage(const MapImage& image, const PictureOutput& output,
                        const OutputContext& context) const override {
         const int scale = std::clamp(output.scale, kMinScale, kMaxScale);
-        const PngImageHeader header = pngHeader(image, scale, output.background);
-        std::vector<std::uint8_t> row;
+        PngImageHeader full = pngHeader(image, scale, output.background);
+        full.effort = output.optimize ? PngEffort::Optimize : PngEffort::Default;
+        std::vector<std::uint8_t> row, packed;
+        std::optional<PngLayout> layout;
         try {
-            row.resize(pngRowBytes(header));
+            row.resize(pngRowBytes(full));
+            layout.emplace(fewestColours(image, full));
+            packed.resize(pngRowBytes(layout->header()));
         } catch (const std::bad_alloc&) {
             return outOfMemoryFailure();
         }
+        const PngImageHeader& header = layout->header();
         PngWriter writer;
         std::unique_ptr<ByteSink> sink;
         Outcome started;
@@ -93,8 +112,9 @@ class PngPictureWriter final : public PictureWriter {
         if (!started) return started;
         for (std::uint32_t y = 0; y < image.heightPx; ++y) {
             enlargePngRow(image, y, scale, row.data());
+            layout->convertRow(row.data(), packed.data());
             for (int k = 0; k < scale; ++k)
-                if (Outcome written = writer.writeRow(row); !written) return written;
+                if (Outcome written = writer.writeRow(packed); !written) return written;
         }
         return writer.finish();
     }

@@ -169,7 +169,7 @@ TEST_F(ProgramRuns, AFileSizeLimitIsAnOutputErrorAndKeepsTheOldPicture) {
         const std::string old(1000, 'o');  // far below the limit
         ASSERT_TRUE(writeFile(output, old));
         ChildSetUp setUp;
-        setUp.fileSizeLimit = 64 * 1024;
+        setUp.fileSizeLimit = 16 * 1024;  // below even the PNG, at its smallest
         const ProgramRun run = runProgram(render(output, c.extra), errPath_, setUp);
         EXPECT_TRUE(exitedWith(run, kExitOutput));
         EXPECT_NE(run.err.find(": " + causeOf(EFBIG)), std::string::npos) << run.err;
@@ -188,7 +188,9 @@ TEST_F(ProgramRuns, APipeClosedEarlyIsAnOutputError) {
     // Close-on-exec: the program must not hold a reader of its own.
     const int reader = ::open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    const pid_t child = startProgram(render(pipePath, {"--format", "png"}), errPath_, {});
+    // Enlarged: a picture far beyond what the pipe holds.
+    const pid_t child =
+        startProgram(render(pipePath, {"--format", "png", "--scale", "8"}), errPath_, {});
     ::fcntl(reader, F_SETFL, 0);
     // Until the program opens its end a read finds no writer and gives 0.
     char start[8] = {};

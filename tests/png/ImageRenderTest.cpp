@@ -85,14 +85,20 @@ TEST_F(ImageRenderTest, PngShowsTheBitmapsPictureAtEveryScale) {
             ASSERT_EQ(kindOf(renderToFile(quest_, request, PictureForm::Png, scale)), "Written");
             EXPECT_TRUE(pngShowsBmp(request.outputPath, bmp, scale));
 
+            // Map pictures hold far fewer than 256 colours: a palette of
+            // just those, each a colour of the bitmap (8-bit: of its table).
             const test::PngChunks chunks = test::readPngChunks(request.outputPath);
-            EXPECT_EQ(chunks.colourType, c.sixteen ? 2 : 3);
+            EXPECT_EQ(chunks.colourType, 3);
+            ASSERT_EQ(chunks.palette.size() % 3, 0u);
+            EXPECT_LT(chunks.palette.size(), 768u);
             if (!c.sixteen) {
-                ASSERT_EQ(chunks.palette.size(), 768u);
-                for (unsigned i = 0; i < 256; ++i) {
-                    const std::array<std::uint8_t, 3> colour = bmp.tableColour(i);
-                    ASSERT_TRUE(std::equal(colour.begin(), colour.end(), &chunks.palette[3 * i]))
-                        << "palette entry " << i;
+                for (std::size_t at = 0; at < chunks.palette.size(); at += 3) {
+                    bool inTable = false;
+                    for (unsigned i = 0; i < 256 && !inTable; ++i) {
+                        const std::array<std::uint8_t, 3> colour = bmp.tableColour(i);
+                        inTable = std::equal(colour.begin(), colour.end(), &chunks.palette[at]);
+                    }
+                    EXPECT_TRUE(inTable) << "palette entry " << at / 3;
                 }
             }
         }
