@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/PictureFile.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
 #include "render/PictureDescription.h"
+#include "render/PictureWriter.h"
 #include "render/RenderJob.h"
 
 namespace cartolux::cli {
@@ -97,6 +97,7 @@ struct RenderOptions {
     std::optional<std::string> background;  // transparent (PNG) or solid
     bool quiet = false;                     // nothing but errors
     bool grid = false;
+    bool optimize = false;            // PNGs as small as this program makes them
     std::optional<std::string> jobs;  // threads of a batch; by default one per core
 };
 
@@ -127,6 +128,7 @@ struct RenderChoices {
     bool quiet = false;                         // nothing but errors
     bool grid = false;                          // the screen grid drawn on the pictures
     int jobs = 1;                               // the threads a batch draws its pictures on
+    bool optimize = false;                      // PNGs compressed with the most effort
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
@@ -139,6 +141,7 @@ Checked<PictureDescription> buildPicture(const QuestExport& quest, const RenderC
 // (its DMap is not a dungeon); empty when there is nothing to warn of.
 std::string doorsWarning(const RenderChoices& choices, const PictureContent& content,
                          const RenderJob& job);
-int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
+              const OutputContext& context = {});
 
 }  // namespace cartolux::cli

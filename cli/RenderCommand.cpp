@@ -1,9 +1,7 @@
 // cartolux-cli render: one render run of the picture its options describe.
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <random>
 #include <system_error>
 
 #include "cli/BatchCommand.h"
@@ -134,10 +132,14 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
         *options.background != "solid")
         return "--background '" + *options.background + "': give transparent or solid";
     if (options.background == "transparent") choices.background = Background::Transparent;
-    if (choices.background == Background::Transparent && choices.format != PictureForm::Png)
+    if (choices.background == Background::Transparent &&
+        !pictureFormEntry(choices.format).canBeTransparent)
         return "--background transparent: only a PNG has a transparent background; give "
                "--format png or a name ending in .png";
     choices.quiet = options.quiet;
+    choices.optimize = options.optimize;
+    if (choices.optimize && choices.format != PictureForm::Png)
+        return "--optimize: only a PNG is compressed; give --format png or a name ending in .png";
     const auto scale = readScale(options.scale);
     if (!scale.value) return scale.error;
     choices.scale = *scale.value;
@@ -171,7 +173,7 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
 // The default output name: the export's path with the format's extension.
 std::string defaultOutputPath(const QuestExport& quest, PictureForm format) {
     std::string path = defaultOutputName(quest.path());
-    if (format == PictureForm::Png && path.size() >= 4) path.replace(path.size() - 4, 4, ".png");
+    if (path.size() >= 4) path.replace(path.size() - 4, 4, pictureFormEntry(format).extension);
     return path;
 }
 
@@ -231,6 +233,7 @@ Checked<PictureDescription> buildPicture(const QuestExport& quest, const RenderC
     output.form = choices.format;
     output.scale = choices.scale;
     output.background = choices.background;
+    output.optimize = choices.optimize;
     output.toStandardOutput = choices.toStandardOutput;
     output.path = choices.output ? *choices.output : defaultOutputPath(quest, choices.format);
     return {std::move(picture), {}};
@@ -248,31 +251,42 @@ std::string doorsWarning(const RenderChoices& choices, const PictureContent& con
 
 namespace {
 
-// -o -: the picture is made as a file in the temporary folder, then copied
-// to `out` and removed, so that the same writers make it.
-RenderOutcome renderToStream(const QuestExport& quest, RenderJob& job, PictureOutput output,
-                             std::ostream& out) {
-    std::error_code noFolder;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(noFolder);
-    if (noFolder) return {RenderStatus::CreateFailed, {noFolder.value(), noFolder.message()}};
-    output.path = (folder / ("cartolux-stdout-" + std::to_string(std::random_device()()) +
-                             extensionOf(output.form)))
-                      .string();
-    RenderOutcome outcome = renderToFile(quest, job, output);
-    if (outcome.status != RenderStatus::Written) return outcome;
-    {
-        std::ifstream picture(output.path, std::ios::binary);
-        out << picture.rdbuf();
-        out.flush();
-        if (!picture || !out) outcome = {RenderStatus::EncodeFailed, standardOutputError()};
+// Standard output as the tests' stream: every write checked, the faults
+// met as the process's standard output meets them.
+class StreamSink final : public ByteSink {
+  public:
+    StreamSink(std::ostream& out, const OutputFaults* faults) : out_(out), faults_(faults) {}
+    Outcome write(std::span<const std::uint8_t> bytes) override {
+        if (auto fault = faultAt(OutputStep::Write)) return *fault;
+        out_.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return checked();
     }
-    std::filesystem::remove(output.path, noFolder);
-    return outcome;
-}
+    Outcome finish() override {
+        if (auto fault = faultAt(OutputStep::Flush)) return *fault;
+        out_.flush();
+        return checked();
+    }
+
+  private:
+    std::optional<Failure> faultAt(OutputStep step) const {
+        if (!faults_) return std::nullopt;
+        const std::optional<SystemError> error = faults_->faultAt(step, "-", {});
+        if (!error) return std::nullopt;
+        return outputFailure(FailureKind::WriteFailed, {}, *error);
+    }
+    Outcome checked() const {
+        if (out_) return {};
+        return Failure{FailureKind::WriteFailed, {}, std::nullopt, "the stream refused the bytes"};
+    }
+    std::ostream& out_;
+    const OutputFaults* faults_;
+};
 
 }  // namespace
 
-int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
+              const OutputContext& outputs) {
     const auto choices = readRenderOptions(options);
     if (!choices.value) {
         err << messageStart("render") << choices.error << '\n';
@@ -287,7 +301,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     QuestExport quest;
     if (!openQuest(quest, "render", options.questPath, err)) return kExitExport;
     if (choices.value->allDMaps || choices.value->allMaps)
-        return runBatch(quest, *choices.value, out, err);
+        return runBatch(quest, *choices.value, out, err, outputs);
     const auto picture = buildPicture(quest, *choices.value);
     if (!picture.value) {
         err << messageStart("render") << picture.error << '\n';
@@ -299,30 +313,35 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (const std::string warning = job ? doorsWarning(chosen, picture.value->content, *job) : "";
         !warning.empty() && !chosen.quiet)
         err << messageStart("render") << warning << '\n';
-    const RenderOutcome outcome = !job ? RenderOutcome{RenderStatus::NothingToDo, {}}
-                                  : output.toStandardOutput
-                                      ? renderToStream(quest, *job, output, out)
-                                      : renderToFile(quest, *job, output);
-    const std::string shownPath = output.toStandardOutput ? "standard output" : output.path;
-    switch (outcome.status) {
-        case RenderStatus::Written:
-            if (!chosen.quiet && !output.toStandardOutput)
-                out << shownPath << " successfully written.\n";
-            return kExitDone;
-        case RenderStatus::NothingToDo:
+    // -o -: the process's own standard output is written straight, anything
+    // else (the tests' stream) through the stream.
+    StreamSink stream(out, outputs.faults);
+    OutputContext context = outputs;
+    if (&out != &std::cout && !context.standardOutput) context.standardOutput = &stream;
+    if (chosen.toStandardOutput) out.flush();
+    const Outcome outcome = job ? writePicture(quest, *job, output, context)
+                                : Outcome(Failure{FailureKind::NothingToDo, {}, std::nullopt, {}});
+    const std::string shownPath = chosen.toStandardOutput ? "standard output" : output.path;
+    if (outcome) {
+        if (!chosen.quiet && !chosen.toStandardOutput)
+            out << shownPath << " successfully written.\n";
+        return kExitDone;
+    }
+    const Failure& failure = outcome.failure();
+    switch (failure.kind) {
+        case FailureKind::NothingToDo:
             err << messageStart("render") << "Nothing to do\n";
             return kExitNothingToDo;
-        case RenderStatus::ExportChanged:
-            err << messageStart("render") << options.questPath << ": " << outcome.error.text
-                << '\n';
+        case FailureKind::ExportChanged:
+            err << messageStart("render") << options.questPath << ": " << failure.text << '\n';
             return kExitExport;
-        case RenderStatus::OutputChanged:
-            err << messageStart("render") << output.path << ": " << outcome.error.text << '\n';
+        case FailureKind::OutputChanged:
+            err << messageStart("render") << output.path << ": " << failure.text << '\n';
             return kExitOutput;
         default:
             break;
     }
-    err << cannotWrite("render", shownPath, outcome.error) << '\n';
+    err << cannotWrite("render", shownPath, failure) << '\n';
     return kExitOutput;
 }
 

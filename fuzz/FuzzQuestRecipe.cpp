@@ -10,19 +10,19 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/QuestRecipe.h"
-#include "render/Generate.h"
+#include "tests/support/PictureRuns.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace cartolux;
     QuestExport opened;
     const PictureContent content = fuzzing::openRecipe(data, size, opened);
     const std::string picture = fuzzing::scratchFolder() + "/in-place.bmp";
-    const RenderOutcome outcome = generate(opened, content, picture);
-    if (outcome.status == RenderStatus::NothingToDo) {
+    const Outcome outcome = generate(opened, content, picture);
+    if (kindOf(outcome) == "NothingToDo") {
         if (fuzzing::fileExists(picture)) fuzzing::finding("a run with nothing to do wrote a file");
         return 0;
     }
-    if (outcome.status != RenderStatus::Written) fuzzing::finding("a valid render failed");
+    if (kindOf(outcome) != "Written") fuzzing::finding("a valid render failed");
     if (!fuzzing::fileExists(picture)) fuzzing::finding("a written picture is not there");
     std::remove(picture.c_str());
     return 0;

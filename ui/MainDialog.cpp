@@ -4,7 +4,7 @@
 
 #include <type_traits>
 
-#include "render/Generate.h"
+#include "render/PictureWriter.h"
 #include "resources/resource.h"
 #include "shell/AppModule.h"
 #include "ui/AboutDialog.h"
@@ -195,8 +195,10 @@ void MainDialog::generate() {
     if (!export_.isOpen()) return;
     const HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     const ControlValues values = readControlValues();
-    const RenderOutcome outcome =
-        cartolux::generate(export_, pictureContentOf(values), values.outputPath);
+    PictureDescription picture;
+    picture.content = pictureContentOf(values);
+    picture.output.path = values.outputPath;
+    const Outcome outcome = writePicture(export_, picture, outputs_);
     SetCursor(previous);
     showReport(window_, renderReport(outcome, values.outputPath));
 }

@@ -6,8 +6,8 @@
 
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "render/Generate.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/PictureRuns.h"
 #include "tools/demo/DemoPalettes.h"
 #include "tools/demo/DemoQuest.h"
 
@@ -148,8 +148,7 @@ int countPixels(const Image& image, int fromX, int toX, int fromY, int toY, Rgb8
 // shows; the dungeon's rectangle has four empty corners, which show it only.
 TEST_F(DemoQuestTest, RendersItsOverworldWholeAndItsDungeonWithEmptyCorners) {
     const std::string overworld = output("overworld.bmp");
-    ASSERT_EQ(generate(quest_, dmapContent(demo::dmap::kOverworld), overworld).status,
-              RenderStatus::Written);
+    ASSERT_EQ(kindOf(generate(quest_, dmapContent(demo::dmap::kOverworld), overworld)), "Written");
     const std::optional<Image> land = decodeBmp(overworld);
     ASSERT_TRUE(land);
     ASSERT_EQ(land->width, 256 * demo::kOverworldColumns);
@@ -157,8 +156,7 @@ TEST_F(DemoQuestTest, RendersItsOverworldWholeAndItsDungeonWithEmptyCorners) {
     EXPECT_EQ(countPixels(*land, 0, land->width, 0, land->height, test::kBackground8), 0);
 
     const std::string dungeon = output("dungeon.bmp");
-    ASSERT_EQ(generate(quest_, dmapContent(demo::dmap::kDungeon), dungeon).status,
-              RenderStatus::Written);
+    ASSERT_EQ(kindOf(generate(quest_, dmapContent(demo::dmap::kDungeon), dungeon)), "Written");
     const std::optional<Image> keep = decodeBmp(dungeon);
     ASSERT_TRUE(keep);
     ASSERT_EQ(keep->width, 3 * 256);
@@ -182,7 +180,7 @@ TEST_F(DemoQuestTest, MapModeColoursTheEasternScreensWithTheAutumnPalette) {
     content.dmap = demo::dmap::kOverworld;
     selectProposed(refreshGrid(quest_, {SelectionMode::Map, std::nullopt, content.map}), content);
     const std::string path = output("map.bmp");
-    ASSERT_EQ(generate(quest_, content, path).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(generate(quest_, content, path)), "Written");
     const std::optional<Image> image = decodeBmp(path);
     ASSERT_TRUE(image);
     const int autumnFrom = 256 * (demo::kOverworldColumns - 1);

@@ -8,11 +8,11 @@
 
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "render/Generate.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/OutputFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/GuardedRegion.h"
+#include "tests/support/PictureRuns.h"
 #include "tests/support/TestFolder.h"
 
 namespace cartolux::hardening {
@@ -38,12 +38,12 @@ PictureDescription windowAfterOpen(const QuestExport& quest, const std::string& 
 }
 
 void expectCleanRender(const QuestExport& quest, const PictureDescription& picture) {
-    const RenderOutcome outcome = generatePicture(quest, picture);
-    if (outcome.status == RenderStatus::Written) {
+    const Outcome outcome = generatePicture(quest, picture);
+    if (kindOf(outcome) == "Written") {
         EXPECT_TRUE(std::filesystem::exists(picture.output.path));
         std::filesystem::remove(picture.output.path);
     } else {
-        EXPECT_EQ(outcome.status, RenderStatus::NothingToDo) << outcome.error.text;
+        EXPECT_EQ(kindOf(outcome), "NothingToDo") << textOf(outcome);
         EXPECT_FALSE(std::filesystem::exists(picture.output.path));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Running a render both through `generate` and through `cartolux-cli render`.
+// Running a render both through `writePicture` and through `cartolux-cli render`.
 
 #include <sstream>
 #include <string>
@@ -8,8 +8,8 @@
 
 #include "cli/CliApp.h"
 #include "quest/QuestExport.h"
-#include "render/Generate.h"
 #include "render/PictureDescription.h"
+#include "render/PictureWriter.h"
 
 namespace cartolux::hardening {
 
@@ -18,12 +18,13 @@ struct CliRun {
     std::string out, err;
 };
 
-inline CliRun runCommandLine(const std::vector<std::string>& arguments) {
+inline CliRun runCommandLine(const std::vector<std::string>& arguments,
+                             const OutputContext& context = {}) {
     std::vector<const char*> argv{"cartolux-cli"};
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     std::ostringstream out, err;
     CliRun run;
-    run.exitCode = cli::runCli(static_cast<int>(argv.size()), argv.data(), out, err);
+    run.exitCode = cli::runCli(static_cast<int>(argv.size()), argv.data(), out, err, context);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -44,9 +45,10 @@ inline PictureDescription mapPicture(const std::string& output, const std::vecto
     return picture;
 }
 
-// The in-place bitmap of `picture`.
-inline RenderOutcome generatePicture(const QuestExport& quest, const PictureDescription& picture) {
-    return generate(quest, picture.content, picture.output.path);
+// `picture` written as the window writes it.
+inline Outcome generatePicture(const QuestExport& quest, const PictureDescription& picture,
+                               const OutputContext& context = {}) {
+    return writePicture(quest, picture, context);
 }
 
 inline std::vector<int> everyScreen() {

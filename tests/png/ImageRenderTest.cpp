@@ -9,10 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/PictureFile.h"
-#include "render/Generate.h"
 #include "render/ImageRender.h"
 #include "tests/png/PngTestSupport.h"
+#include "tests/support/PictureRuns.h"
 
 namespace cartolux {
 namespace {
@@ -37,14 +36,14 @@ class ImageRenderTest : public testing::Test {
     // The reference: the in-place bitmap of `picture`.
     RawBmp referenceBmp(const PictureDescription& picture) {
         const std::string path = pathOf("reference.bmp");
-        EXPECT_EQ(generate(quest_, picture.content, path).status, RenderStatus::Written);
+        EXPECT_EQ(kindOf(generate(quest_, picture.content, path)), "Written");
         return test::readBmp(path).value_or(RawBmp{});
     }
 
-    RenderOutcome renderAs(PictureDescription picture, PictureForm form, int scale) {
+    Outcome renderAs(PictureDescription picture, PictureForm form, int scale) {
         picture.output.form = form;
         picture.output.scale = scale;
-        return renderToFile(quest_, picture);
+        return writePicture(quest_, picture);
     }
 
     test::TestFolder folder_;
@@ -89,17 +88,23 @@ TEST_F(ImageRenderTest, PngShowsTheBitmapsPictureAtEveryScale) {
             const RawBmp bmp = referenceBmp(picture);
             ASSERT_EQ(bmp.bitsPerPixel, c.sixteen ? 16 : 8);
             picture.output.path = pathOf("map.png");
-            ASSERT_EQ(renderAs(picture, PictureForm::Png, scale).status, RenderStatus::Written);
+            ASSERT_EQ(kindOf(renderAs(picture, PictureForm::Png, scale)), "Written");
             EXPECT_TRUE(pngShowsBmp(picture.output.path, bmp, scale));
 
+            // Map pictures hold far fewer than 256 colours: a palette of
+            // just those, each a colour of the bitmap (8-bit: of its table).
             const test::PngChunks chunks = test::readPngChunks(picture.output.path);
-            EXPECT_EQ(chunks.colourType, c.sixteen ? 2 : 3);
+            EXPECT_EQ(chunks.colourType, 3);
+            ASSERT_EQ(chunks.palette.size() % 3, 0u);
+            EXPECT_LT(chunks.palette.size(), 768u);
             if (!c.sixteen) {
-                ASSERT_EQ(chunks.palette.size(), 768u);
-                for (unsigned i = 0; i < 256; ++i) {
-                    const std::array<std::uint8_t, 3> colour = bmp.tableColour(i);
-                    ASSERT_TRUE(std::equal(colour.begin(), colour.end(), &chunks.palette[3 * i]))
-                        << "palette entry " << i;
+                for (std::size_t at = 0; at < chunks.palette.size(); at += 3) {
+                    bool inTable = false;
+                    for (unsigned i = 0; i < 256 && !inTable; ++i) {
+                        const std::array<std::uint8_t, 3> colour = bmp.tableColour(i);
+                        inTable = std::equal(colour.begin(), colour.end(), &chunks.palette[at]);
+                    }
+                    EXPECT_TRUE(inTable) << "palette entry " << at / 3;
                 }
             }
         }
@@ -112,7 +117,7 @@ TEST_F(ImageRenderTest, SixteenBitPngKeepsTheBitTheBitmapDrops) {
     PictureDescription picture = test::mapPicture(quest_, 1, true, pathOf("map.png"));
     picture.content.screens.reset();
     picture.content.screens[0] = true;
-    ASSERT_EQ(renderAs(picture, PictureForm::Png, 1).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(renderAs(picture, PictureForm::Png, 1)), "Written");
     const std::optional<test::DecodedPng> png = test::decodePng(picture.output.path);
     ASSERT_TRUE(png);
     // Cell 0 of screen 0 of map 0 shows solid tile 0 in cset 0: main cset 0,
@@ -131,7 +136,7 @@ TEST_F(ImageRenderTest, SixteenBitBackgroundIsTheBitmapsBackground) {
     picture.content.screens[4] = picture.content.screens[6] = true;
     const RawBmp bmp = referenceBmp(picture);
     ASSERT_EQ(bmp.pixel(256 + 10, 10), 0x7C7Cu);
-    ASSERT_EQ(renderAs(picture, PictureForm::Png, 1).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(renderAs(picture, PictureForm::Png, 1)), "Written");
     EXPECT_TRUE(pngShowsBmp(picture.output.path, bmp, 1));
     const std::optional<test::DecodedPng> png = test::decodePng(picture.output.path);
     ASSERT_TRUE(png);
@@ -148,7 +153,7 @@ TEST_F(ImageRenderTest, EnlargedBitmapRepeatsEveryPixel) {
             PictureDescription picture = casePicture(quest_, c, scale);
             const RawBmp bmp = referenceBmp(picture);
             picture.output.path = pathOf("map.bmp");
-            ASSERT_EQ(renderAs(picture, PictureForm::Bmp, scale).status, RenderStatus::Written);
+            ASSERT_EQ(kindOf(renderAs(picture, PictureForm::Bmp, scale)), "Written");
             const std::optional<RawBmp> scaled = test::readBmp(picture.output.path);
             ASSERT_TRUE(scaled);
             EXPECT_TRUE(bmpEnlarges(*scaled, bmp, scale));
@@ -161,7 +166,7 @@ TEST_F(ImageRenderTest, BitmapAtScaleOneIsTheInPlaceRun) {
     const RawBmp bmp = referenceBmp(picture);
     PictureDescription again = picture;
     again.output.path = pathOf("again.bmp");
-    ASSERT_EQ(renderAs(again, PictureForm::Bmp, 1).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(renderAs(again, PictureForm::Bmp, 1)), "Written");
     EXPECT_EQ(test::readFile(again.output.path), bmp.bytes);
 }
 
@@ -173,7 +178,7 @@ TEST_F(ImageRenderTest, NoSelectedScreenHasNothingToDoAndTouchesNoFile) {
             ASSERT_TRUE(test::writeFile(path, "kept"));
             PictureDescription picture = test::mapPicture(quest_, 1, false, path);
             picture.content.screens.reset();
-            EXPECT_EQ(renderAs(picture, format, scale).status, RenderStatus::NothingToDo);
+            EXPECT_EQ(kindOf(renderAs(picture, format, scale)), "NothingToDo");
             EXPECT_EQ(test::readFile(path).size(), 4u);
         }
     }
@@ -183,9 +188,9 @@ TEST_F(ImageRenderTest, OutputOverTheOpenExportIsRefused) {
     const std::vector<std::uint8_t> before = test::readFile(questPath_);
     for (PictureForm format : {PictureForm::Png, PictureForm::Bmp}) {
         const PictureDescription picture = test::dmapPicture(quest_, 10, questPath_);
-        const RenderOutcome outcome = renderAs(picture, format, 2);
-        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-        EXPECT_FALSE(outcome.error.text.empty());
+        const Outcome outcome = renderAs(picture, format, 2);
+        EXPECT_EQ(kindOf(outcome), "CreateFailed");
+        EXPECT_FALSE(textOf(outcome).empty());
     }
     EXPECT_EQ(test::readFile(questPath_), before);
 }
@@ -193,10 +198,10 @@ TEST_F(ImageRenderTest, OutputOverTheOpenExportIsRefused) {
 TEST_F(ImageRenderTest, FolderThatDoesNotExistFailsWithTheSystemsText) {
     for (PictureForm format : {PictureForm::Png, PictureForm::Bmp}) {
         const PictureDescription picture = test::dmapPicture(quest_, 10, pathOf("missing/map.out"));
-        const RenderOutcome outcome = renderAs(picture, format, 2);
-        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-        EXPECT_NE(outcome.error.code, 0);
-        EXPECT_FALSE(outcome.error.text.empty());
+        const Outcome outcome = renderAs(picture, format, 2);
+        EXPECT_EQ(kindOf(outcome), "CreateFailed");
+        EXPECT_NE(codeOf(outcome), 0);
+        EXPECT_FALSE(textOf(outcome).empty());
     }
 }
 
@@ -204,7 +209,7 @@ TEST_F(ImageRenderTest, ImageHoldsTheBitmapsPixelsBottomUp) {
     const PictureDescription picture = test::dmapPicture(quest_, 10, "");
     const RawBmp bmp = referenceBmp(picture);
     MapImage image;
-    ASSERT_EQ(renderImage(quest_, picture.content, image).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(renderImage(quest_, picture.content, image)), "Written");
     ASSERT_EQ(image.bitsPerPixel, 8);
     ASSERT_EQ(image.pixels.size(), bmp.bytes.size() - 1078);
     EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), bmp.bytes.begin() + 1078));

@@ -25,8 +25,8 @@ class DoorsTest : public RenderTest {
         content.dmap = 7;  // DMap 7 is left blank: type 0, a dungeon
         content.passes.doors = doors;
         selectOnly(content, {0});
-        const RenderOutcome outcome = render(content);
-        EXPECT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+        const Outcome outcome = render(content);
+        EXPECT_EQ(kindOf(outcome), "Written") << textOf(outcome);
         return decoded();
     }
 };

@@ -26,9 +26,9 @@ TEST_F(GenerateTest, OneScreenIsWrittenAndDecodes) {
     fillMap(0, 5, 3);
     PictureContent content = mapContent();
     selectOnly(content, {0});
-    const RenderOutcome outcome = render(content);
-    ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
-    EXPECT_EQ(outcome.error.code, 0);
+    const Outcome outcome = render(content);
+    ASSERT_EQ(kindOf(outcome), "Written") << textOf(outcome);
+    EXPECT_EQ(codeOf(outcome), 0);
     EXPECT_EQ(outputBytes().size(), 46134u);
     EXPECT_TRUE(sameImage(decoded(), Image(256, 176, decoded8(tableColour(3, 5, -1)))));
 }
@@ -81,7 +81,7 @@ TEST_F(GenerateTest, SelectionRectanglesAndVisitingOrder) {
         }
         content.screens.reset();
         for (int s : c.selected) content.screens[static_cast<std::size_t>(s)] = true;
-        ASSERT_EQ(render(content).status, RenderStatus::Written);
+        ASSERT_EQ(kindOf(render(content)), "Written");
         const int palette = c.mapMode ? -1 : 2;
         Image expected(256 * c.width, 176 * c.height, kBackground8);
         for (const auto& s : c.screens)
@@ -119,7 +119,7 @@ TEST_F(GenerateTest, SixteenBitRunsColourEveryScreenWithItsOwnPalette) {
     content.passes.items = true;
     content.passes.layers[0] = true;
     selectOnly(content, {0, 1, 2});
-    ASSERT_EQ(render(content).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(content)), "Written");
     Image expected(768, 176, {});
     for (int s = 0; s < 3; ++s) {
         const int p = palettes[s];
@@ -138,7 +138,7 @@ TEST_F(GenerateTest, EightBitRunsUseOnePaletteForTheWholeImage) {
     PictureContent content;
     content.dmap = 3;
     selectOnly(content, {0, 1});
-    ASSERT_EQ(render(content).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(content)), "Written");
     const std::vector<std::uint8_t> bytes = outputBytes();
     EXPECT_EQ(bytes[1078], 149);  // cset 9, colour 5
     EXPECT_TRUE(sameImage(decoded(), Image(512, 176, decoded8(tableColour(9, 5, 4)))));
@@ -151,7 +151,7 @@ TEST_F(GenerateTest, ALongPathIsWrittenAsTyped) {
     ASSERT_EQ(path.size(), 259u);
     PictureContent content = mapContent();
     selectOnly(content, {0});
-    ASSERT_EQ(render(content, path).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(content, path)), "Written");
     EXPECT_EQ(readFile(path).size(), 46134u);
     EXPECT_TRUE(sameImage(decodeBmp(path).value_or(Image{}),
                           Image(256, 176, decoded8(tableColour(3, 5, -1)))));
@@ -190,11 +190,11 @@ TEST_F(GenerateTest, NothingToDoTouchesNoFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writeFile(outputPath, "keep me"));
-        const RenderOutcome outcome = render(c.content());
-        EXPECT_EQ(outcome.status, RenderStatus::NothingToDo);
+        const Outcome outcome = render(c.content());
+        EXPECT_EQ(kindOf(outcome), "NothingToDo");
         EXPECT_EQ(readText(outputPath), "keep me");
         std::filesystem::remove(outputPath);
-        EXPECT_EQ(render(c.content()).status, RenderStatus::NothingToDo);
+        EXPECT_EQ(kindOf(render(c.content())), "NothingToDo");
         EXPECT_FALSE(fileExists(outputPath));
     }
 }
@@ -227,10 +227,10 @@ TEST_F(GenerateTest, TheOpenExportIsNeverAnOutput) {
         SCOPED_TRACE(path);
         PictureContent content = mapContent();
         selectAll(content);
-        const RenderOutcome outcome = render(content, path);
-        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-        EXPECT_EQ(outcome.error.code, expectedInUseError().code);
-        EXPECT_EQ(outcome.error.text, expectedInUseError().text);
+        const Outcome outcome = render(content, path);
+        EXPECT_EQ(kindOf(outcome), "CreateFailed");
+        EXPECT_EQ(codeOf(outcome), expectedInUseError().code);
+        EXPECT_EQ(textOf(outcome), expectedInUseError().text);
         EXPECT_EQ(readFile(questPath), questBytes);
         EXPECT_EQ(exported.screen(0, 0)->cset(0), 3);
     }
@@ -243,10 +243,10 @@ TEST_F(GenerateTest, CreateFailuresGiveTheSystemsError) {
         PictureContent content = mapContent();
         selectAll(content);
         openQuest();
-        const RenderOutcome outcome = generate(exported, content, path);
-        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-        EXPECT_NE(outcome.error.code, 0);
-        EXPECT_FALSE(outcome.error.text.empty());
+        const Outcome outcome = generate(exported, content, path);
+        EXPECT_EQ(kindOf(outcome), "CreateFailed");
+        EXPECT_NE(codeOf(outcome), 0);
+        EXPECT_FALSE(textOf(outcome).empty());
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
@@ -266,12 +266,12 @@ TEST_F(GenerateTest, AFailureAfterCreatingTheFileKeepsTheOlderPictureAndLeavesNo
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     PictureContent content = mapContent();
     selectAll(content);
-    const RenderOutcome outcome = render(content);
+    const Outcome outcome = render(content);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, savedHandler);
-    EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-    EXPECT_EQ(outcome.error.code, EFBIG);
-    EXPECT_EQ(outcome.error.text, systemErrorText(EFBIG));
+    EXPECT_EQ(kindOf(outcome), "CreateFailed");
+    EXPECT_EQ(codeOf(outcome), EFBIG);
+    EXPECT_EQ(textOf(outcome), systemErrorText(EFBIG));
     EXPECT_EQ(readText(outputPath), "an older picture");
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find(kTemporaryOutputMark), std::string::npos)
@@ -333,14 +333,14 @@ TEST_F(GenerateTest, FixedRendersGiveTheSameBytesEverywhere) {
     content.passes.layers.fill(true);
     content.screens.set();
     for (int s = 0; s < 128; s += 5) content.screens[static_cast<std::size_t>(s)] = false;
-    ASSERT_EQ(render(content).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(content)), "Written");
     const std::uint64_t eightBit = fnv1a(outputBytes());
     EXPECT_EQ(decoded().width, 8 * 256);
     expectDecodesAsItsBytes();
 
     content.mode = PictureMode::Map;
     content.map = 2;
-    ASSERT_EQ(render(content).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(content)), "Written");
     const std::uint64_t sixteenBit = fnv1a(outputBytes());
     EXPECT_EQ(decoded().width, 16 * 256);
     expectDecodesAsItsBytes();

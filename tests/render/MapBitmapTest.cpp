@@ -32,7 +32,7 @@ TEST_F(MapBitmapTest, HeadersAndFileSizes) {
             selectAll(content);
         else
             selectOnly(content, {0});
-        ASSERT_EQ(render(content).status, RenderStatus::Written);
+        ASSERT_EQ(kindOf(render(content)), "Written");
         const std::vector<std::uint8_t> bytes = outputBytes();
         ASSERT_EQ(bytes.size(), c.fileSize);
         EXPECT_EQ(bytes[0], 'B');
@@ -71,7 +71,7 @@ TEST_F(MapBitmapTest, ColourTableWithMainAndWithALevelPalette) {
         PictureContent content = mapContent();
         usePalette(content, palette);
         selectOnly(content, {0});
-        ASSERT_EQ(render(content).status, RenderStatus::Written);
+        ASSERT_EQ(kindOf(render(content)), "Written");
         const std::vector<std::uint8_t> bytes = outputBytes();
         for (int i = 0; i < 256; ++i) {
             SCOPED_TRACE(i);
@@ -92,7 +92,7 @@ TEST_F(MapBitmapTest, ComponentsKeepTheirLowSixBits) {
         PictureContent content = mapContent();
         content.palette = sixteenBit ? PaletteSource::Own : PaletteSource::Main;
         selectOnly(content, {0});
-        ASSERT_EQ(render(content).status, RenderStatus::Written);
+        ASSERT_EQ(kindOf(render(content)), "Written");
         const std::vector<std::uint8_t> bytes = outputBytes();
         if (sixteenBit) {
             EXPECT_EQ(u16At(bytes, 58), 31u << 10 | 0u << 5 | 31u);
@@ -110,7 +110,7 @@ TEST_F(MapBitmapTest, SixteenBitWords) {
     PictureContent content = mapContent();
     content.palette = PaletteSource::Own;
     selectOnly(content, {0});
-    ASSERT_EQ(render(content).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(content)), "Written");
     const std::vector<std::uint8_t> bytes = outputBytes();
     // Screen pixel (0, 0) is the first pixel of the last stored row.
     const std::size_t topLeft = 58 + 2 * static_cast<std::size_t>(175 * 256);
@@ -130,7 +130,7 @@ TEST_F(MapBitmapTest, BackgroundFillsWhatNoScreenCovers) {
         PictureContent content = mapContent();
         content.palette = sixteenBit ? PaletteSource::Own : PaletteSource::Main;
         selectOnly(content, {0, 17});  // 2 x 2 screens, two of them holes
-        ASSERT_EQ(render(content).status, RenderStatus::Written);
+        ASSERT_EQ(kindOf(render(content)), "Written");
         const std::vector<std::uint8_t> bytes = outputBytes();
         const std::uint8_t fill = sixteenBit ? 0x7C : 0xFC;
         const std::size_t offset = sixteenBit ? 58 : 1078;

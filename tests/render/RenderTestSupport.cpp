@@ -202,7 +202,7 @@ void RenderTest::openQuest() {
     EXPECT_TRUE(opened.accepted()) << openFailureText(opened);
 }
 
-RenderOutcome RenderTest::render(const PictureContent& content, const std::string& path) {
+Outcome RenderTest::render(const PictureContent& content, const std::string& path) {
     openQuest();
     return generate(exported, content, path.empty() ? outputPath : path);
 }

@@ -15,8 +15,8 @@ class ScreenComposerTest : public RenderTest {
     // Renders screen 0 of map 1 alone, 8-bit with "Main".
     Image renderScreen0(PictureContent content = mapContent()) {
         selectOnly(content, {0});
-        const RenderOutcome outcome = render(content);
-        EXPECT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+        const Outcome outcome = render(content);
+        EXPECT_EQ(kindOf(outcome), "Written") << textOf(outcome);
         return decoded();
     }
     static Rgb8 colour(int e, int c) { return decoded8(tableColour(e, c, -1)); }
@@ -329,9 +329,9 @@ TEST_F(ScreenComposerTest, OpaqueUpperCellsHideTheLayersBeneath) {
                 const PixelPath previous = pixelPath();
                 usePixelPath(path);
                 exported.close();
-                const RenderOutcome outcome = render(content);
+                const Outcome outcome = render(content);
                 usePixelPath(previous);
-                ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+                ASSERT_EQ(kindOf(outcome), "Written") << textOf(outcome);
                 EXPECT_TRUE(sameImage(decoded(), expected));
             }
         }
@@ -437,7 +437,7 @@ TEST_F(ScreenComposerTest, InMemoryTargetsMatchTheBitmap) {
         content.dmap = 0;
         content.passes.doors = content.passes.items = content.passes.layers[0] = true;
         selectOnly(content, {0});
-        ASSERT_EQ(render(content).status, RenderStatus::Written);
+        ASSERT_EQ(kindOf(render(content)), "Written");
         expectDecodesAsItsBytes();
         const std::vector<std::uint8_t> file = outputBytes();
         const std::size_t offset = bits == 16 ? 58 : 1078;

@@ -16,8 +16,8 @@ class ScreenItemTest : public RenderTest {
         PictureContent content = mapContent();
         content.passes.items = items;
         selectOnly(content, screens);
-        const RenderOutcome outcome = render(content);
-        EXPECT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+        const Outcome outcome = render(content);
+        EXPECT_EQ(kindOf(outcome), "Written") << textOf(outcome);
         return decoded();
     }
     // Paints the item's expected pixels at image position (x0, y0), clipped

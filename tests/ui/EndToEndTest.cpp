@@ -12,7 +12,7 @@
 
 #ifndef CARTOLUX_CLI_PATH
 #include "quest/QuestExport.h"
-#include "render/Generate.h"
+#include "tests/support/PictureRuns.h"
 #endif
 
 namespace cartolux {
@@ -42,7 +42,7 @@ void renderReference(const std::string& questPath, const std::string& output) {
     content.passes.items = true;
     content.passes.layers = {false, true, false, false, true, false};
     for (int s = 0; s < 128; ++s) content.screens[s] = !(s % 16 < 12 || s == 29);
-    ASSERT_EQ(generate(quest, content, output).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(generate(quest, content, output)), "Written");
 #endif
 }
 
