@@ -7,6 +7,7 @@
 
 #include "cli/AtlasCommand.h"
 #include "cli/Commands.h"
+#include "cli/DiffCommand.h"
 
 #ifndef CARTOLUX_CLI_VERSION
 #define CARTOLUX_CLI_VERSION "unknown"
@@ -209,10 +210,12 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     GridOptions grid;
     RenderOptions render;
     AtlasOptions atlas;
+    DiffOptions diff;
     const CLI::App* infoCommand = addInfoCommand(app, info);
     const CLI::App* gridCommand = addGridCommand(app, grid);
     const CLI::App* renderCommand = addRenderCommand(app, render);
     const CLI::App* atlasCommand = addAtlasCommand(app, atlas);
+    const CLI::App* diffCommand = addDiffCommand(app, diff);
 
     try {
         app.parse(argc, argv);
@@ -224,6 +227,7 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     if (gridCommand->parsed()) return runGrid(grid, out, err);
     if (renderCommand->parsed()) return runRender(render, out, err);
     if (atlasCommand->parsed()) return runAtlas(atlas, out, err);
+    if (diffCommand->parsed()) return runDiff(diff, out, err);
     err << "cartolux-cli: give a command: info, grid, render or atlas\nRun 'cartolux-cli --help' "
            "for more "
            "information.\n";
