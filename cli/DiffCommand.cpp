@@ -102,7 +102,8 @@ DiffPicture dmapPicture(const QuestExport& oldQuest, const QuestExport& newQuest
     picture.dmap = number;
     picture.holders = holdersFrom(dmapListed(oldQuest, number), dmapListed(newQuest, number));
     const QuestExport& holder = holderOf(oldQuest, newQuest, picture.holders);
-    picture.fileName = dmapPictureName(number, holder.dmap(static_cast<std::uint8_t>(number)).name());
+    picture.fileName =
+        dmapPictureName(number, holder.dmap(static_cast<std::uint8_t>(number)).name());
     return picture;
 }
 
@@ -131,7 +132,8 @@ Checked<std::vector<DiffPicture>> picturesOf(const QuestExport& oldQuest,
         std::set<int> numbers;
         for (const QuestExport* quest : {&oldQuest, &newQuest})
             for (const ListEntry& entry : dmapList(*quest)) numbers.insert(entry.data);
-        for (const int number : numbers) pictures.push_back(dmapPicture(oldQuest, newQuest, number));
+        for (const int number : numbers)
+            pictures.push_back(dmapPicture(oldQuest, newQuest, number));
         return {std::move(pictures), {}};
     }
     if (choices.map) {
@@ -177,9 +179,8 @@ Checked<PictureContent> contentFor(const QuestExport& quest, const RenderChoices
 // Both versions drawn at once, each on its own thread.
 RenderOutcome renderBoth(PictureVersion& oldVersion, PictureVersion& newVersion) {
     RenderOutcome oldOutcome;
-    std::thread oldThread([&] {
-        oldOutcome = renderImage(*oldVersion.quest, oldVersion.content, oldVersion.image);
-    });
+    std::thread oldThread(
+        [&] { oldOutcome = renderImage(*oldVersion.quest, oldVersion.content, oldVersion.image); });
     const RenderOutcome newOutcome =
         renderImage(*newVersion.quest, newVersion.content, newVersion.image);
     oldThread.join();
@@ -216,8 +217,8 @@ struct Trouble {
 
 Trouble renderTrouble(const RenderOutcome& outcome, const DiffOptions& options) {
     if (outcome.status == RenderStatus::ExportChanged)
-        return {kExitExport, options.oldPath + " or " + options.picture.questPath + ": " +
-                                 outcome.error.text};
+        return {kExitExport,
+                options.oldPath + " or " + options.picture.questPath + ": " + outcome.error.text};
     return {kExitOutput, "cannot draw the pictures: " + plainCause(outcome.error)};
 }
 
@@ -245,8 +246,8 @@ Trouble comparePicture(const QuestExport& oldQuest, const QuestExport& newQuest,
         writeMarked(oldQuest, newQuest, markedPicture(oldVersion, newVersion, picture.comparison),
                     path, output.format);
     if (written.status != RenderStatus::Written)
-        return {kExitOutput, cannotWrite(kCommand, path, written.error).substr(
-                                 messageStart(kCommand).size())};
+        return {kExitOutput,
+                cannotWrite(kCommand, path, written.error).substr(messageStart(kCommand).size())};
     picture.written = path;
     return {};
 }
@@ -382,8 +383,7 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
     };
     text("--dmap", picture.dmap,
          "Compare this DMap's pictures (default: the new version's first listed DMap)", "N");
-    text("--map", picture.map, "Compare the pictures of this map in Map mode, 1 to mapCount",
-         "N");
+    text("--map", picture.map, "Compare the pictures of this map in Map mode, 1 to mapCount", "N");
     command->add_option("--palette", picture.palette, "own, main or P, as render (default: own)")
         ->type_name("own|main|P");
     command
@@ -443,8 +443,8 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
         return output.error.rfind("-o -", 0) == 0 ? kExitUsage : kExitOutput;
     }
     for (DiffPicture& picture : *pictures.value) {
-        const Trouble trouble = comparePicture(oldQuest, newQuest, *choices.value, *output.value,
-                                               options, picture);
+        const Trouble trouble =
+            comparePicture(oldQuest, newQuest, *choices.value, *output.value, options, picture);
         if (trouble.exitCode != kExitDone) {
             err << messageStart(kCommand) << trouble.message << '\n';
             return trouble.exitCode;

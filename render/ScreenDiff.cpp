@@ -94,8 +94,8 @@ class CauseFinder {
     void add(CauseKind kind, std::string text) { causes_.push_back({kind, std::move(text)}); }
 
     // Combos read from one version's cell, for the records compared at the end.
-    void useCells(const MapScreen& screen, std::set<std::uint32_t>& combos,
-                  std::bitset<16>& csets, const QuestExport& quest) {
+    void useCells(const MapScreen& screen, std::set<std::uint32_t>& combos, std::bitset<16>& csets,
+                  const QuestExport& quest) {
         for (int cell = 0; cell < kScreenCells; ++cell) {
             combos.insert(screen.combo(cell));
             const auto combo = quest.combo(screen.combo(cell));
@@ -114,10 +114,9 @@ class CauseFinder {
                 oldScreen.cset(cell) == newScreen.cset(cell))
                 continue;
             if (++changed <= kListedPerKind)
-                add(CauseKind::LayerCell, "layer " + std::to_string(layer) + " cell " +
-                                              std::to_string(cell) + ": " +
-                                              cellText(oldScreen, cell) + " -> " +
-                                              cellText(newScreen, cell));
+                add(CauseKind::LayerCell,
+                    "layer " + std::to_string(layer) + " cell " + std::to_string(cell) + ": " +
+                        cellText(oldScreen, cell) + " -> " + cellText(newScreen, cell));
         }
         if (changed > kListedPerKind)
             add(CauseKind::LayerCell, "layer " + std::to_string(layer) + ": " +
@@ -140,8 +139,8 @@ class CauseFinder {
     void compareLayer(int k, const MapScreen& oldScreen, const MapScreen& newScreen) {
         if (oldScreen.layerMap(k - 1) != newScreen.layerMap(k - 1) ||
             oldScreen.layerScreen(k - 1) != newScreen.layerScreen(k - 1)) {
-            add(CauseKind::LayerSource, "layer " + std::to_string(k) + " source: " +
-                                            sourceText(oldScreen, k) + " -> " +
+            add(CauseKind::LayerSource, "layer " + std::to_string(k) +
+                                            " source: " + sourceText(oldScreen, k) + " -> " +
                                             sourceText(newScreen, k));
             return;
         }
@@ -186,13 +185,14 @@ class CauseFinder {
             if (!csetsUsed_.test(entry) || std::memcmp(oldTable_->csetBytes(entry),
                                                        newTable_->csetBytes(entry), kCSetSize) == 0)
                 continue;
-            const bool level = palette_ >= 0 && (entry == 2 || entry == 3 || entry == 4 || entry == 9);
-            const std::string from =
-                level ? "level palette " + std::to_string(palette_) + " cset " +
-                            std::to_string(entry == 9 ? 3 : entry - 2)
-                      : "main cset " + std::to_string(entry);
-            add(CauseKind::Palette, "palette: cset " + std::to_string(entry) + " (" + from +
-                                        ") changed");
+            const bool level =
+                palette_ >= 0 && (entry == 2 || entry == 3 || entry == 4 || entry == 9);
+            const std::string from = level
+                                         ? "level palette " + std::to_string(palette_) + " cset " +
+                                               std::to_string(entry == 9 ? 3 : entry - 2)
+                                         : "main cset " + std::to_string(entry);
+            add(CauseKind::Palette,
+                "palette: cset " + std::to_string(entry) + " (" + from + ") changed");
         }
     }
 
@@ -278,13 +278,13 @@ class CauseFinder {
         }
         const auto oldSet = old_.quest->doorComboSet(oldScreen.doorComboSet());
         const auto newSet = new_.quest->doorComboSet(newScreen.doorComboSet());
-        if (oldSet.has_value() != newSet.has_value() ||
-            (oldSet && !sameDoorSet(*oldSet, *newSet)))
+        if (oldSet.has_value() != newSet.has_value() || (oldSet && !sameDoorSet(*oldSet, *newSet)))
             add(CauseKind::Doors,
                 "doors: door combo set " + std::to_string(newScreen.doorComboSet()) + " changed");
     }
 
-    static bool sameCombo(const std::optional<ComboRecord>& a, const std::optional<ComboRecord>& b) {
+    static bool sameCombo(const std::optional<ComboRecord>& a,
+                          const std::optional<ComboRecord>& b) {
         if (!a || !b) return a.has_value() == b.has_value();
         return a->tile() == b->tile() && (a->flip() & 3) == (b->flip() & 3) &&
                a->csetFlags() == b->csetFlags();
@@ -299,8 +299,8 @@ class CauseFinder {
         for (std::size_t i = 0; i < numbers.size() && i < kListedPerKind; ++i)
             add(kind, std::string(what) + " " + std::to_string(numbers[i]) + " changed");
         if (numbers.size() > kListedPerKind)
-            add(kind, std::to_string(numbers.size() - kListedPerKind) + " more " + what +
-                          "s changed");
+            add(kind,
+                std::to_string(numbers.size() - kListedPerKind) + " more " + what + "s changed");
     }
 
     // The combos both versions read at the same place, then the tiles of them
@@ -344,9 +344,9 @@ ScreenPlaces screenPlaces(const QuestExport& quest, const PictureContent& conten
             if (!job->isSelected(row, column) ||
                 !quest.screen(job->mapIndex, static_cast<std::uint32_t>(s)))
                 continue;
-            places[static_cast<std::size_t>(s)] =
-                ScreenPlace{static_cast<std::uint32_t>(kScreenWidthPx * (column - job->firstColumn)),
-                            static_cast<std::uint32_t>(kScreenHeightPx * (row - job->firstRow))};
+            places[static_cast<std::size_t>(s)] = ScreenPlace{
+                static_cast<std::uint32_t>(kScreenWidthPx * (column - job->firstColumn)),
+                static_cast<std::uint32_t>(kScreenHeightPx * (row - job->firstRow))};
         }
     return places;
 }
@@ -389,8 +389,8 @@ PictureComparison compareVersions(const PictureVersion& oldVersion,
 namespace {
 
 void store(MapImage& image, std::uint32_t x, std::uint32_t y, Rgb6 colour) {
-    std::uint8_t* pixel = image.pixels.data() + std::size_t{image.heightPx - 1 - y} *
-                                                    image.rowBytes() +
+    std::uint8_t* pixel = image.pixels.data() +
+                          std::size_t{image.heightPx - 1 - y} * image.rowBytes() +
                           std::size_t{x} * 3;
     pixel[0] = colour.red;
     pixel[1] = colour.green;
@@ -461,16 +461,14 @@ MapImage markedPicture(const PictureVersion& oldVersion, const PictureVersion& n
         for (std::uint32_t y = 0; y < kScreenHeightPx; ++y)
             for (std::uint32_t x = 0; x < kScreenWidthPx; ++x) {
                 const Rgb6 now = colourAt(source, place.x + x, place.y + y);
-                const bool changed =
-                    oldPlace &&
-                    packed(colourAt(oldVersion.image, oldPlace->x + x, oldPlace->y + y)) !=
-                        packed(now);
+                const bool changed = oldPlace && packed(colourAt(oldVersion.image, oldPlace->x + x,
+                                                                 oldPlace->y + y)) != packed(now);
                 store(marked, place.x + x, place.y + y, changed ? kChangedPixelMark : now);
             }
     }
     for (const ScreenDifference& difference : comparison.screens)
-        if (const auto place = areaInNew(*newVersion.quest, newVersion.content, comparison,
-                                         difference.screen))
+        if (const auto place =
+                areaInNew(*newVersion.quest, newVersion.content, comparison, difference.screen))
             drawOutline(marked, *place, outlineOf(difference.presence));
     return marked;
 }

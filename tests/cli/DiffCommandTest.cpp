@@ -75,10 +75,10 @@ TEST_F(DiffCommandTest, EachKnownChangeListsExactlyItsScreensAndCauses) {
                 EXPECT_NE(json.out.find("\"text\":\"" + cause + "\"}"), std::string::npos);
             }
         }
-        EXPECT_EQ(static_cast<std::size_t>(std::count(json.out.begin(), json.out.end(), '{')),
-                  2 + c.expected.size() + (c.expected.front().find("only") == std::string::npos
-                                               ? c.expected.size()
-                                               : 0))
+        EXPECT_EQ(
+            static_cast<std::size_t>(std::count(json.out.begin(), json.out.end(), '{')),
+            2 + c.expected.size() +
+                (c.expected.front().find("only") == std::string::npos ? c.expected.size() : 0))
             << json.out;
     }
 }
@@ -118,8 +118,9 @@ TEST_F(DiffCommandTest, ADMapOrMapInOneVersionAloneIsListedAsSuch) {
     EXPECT_EQ(run.out, "DMap 0x01 (1), map 1: only in the old version\n");
     run = runWith({"diff", old_.path(), changedFile.path(), "--all-maps", "--json"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "{\"differs\":true,\"pictures\":[{\"map\":3,\"presence\":\"new\",\"screens\":[]}]}\n");
+    EXPECT_EQ(
+        run.out,
+        "{\"differs\":true,\"pictures\":[{\"map\":3,\"presence\":\"new\",\"screens\":[]}]}\n");
     run = runWith({"diff", old_.path(), changedFile.path(), "--dmap", "1"});
     EXPECT_EQ(run.out, "DMap 0x01 (1), map 1: only in the old version\n");
 }
