@@ -8,6 +8,7 @@
 #include "cli/AtlasCommand.h"
 #include "cli/Commands.h"
 #include "cli/DiffCommand.h"
+#include "cli/WatchLoop.h"
 
 #ifndef CARTOLUX_CLI_VERSION
 #define CARTOLUX_CLI_VERSION "unknown"
@@ -166,6 +167,9 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "--grid", options.grid,
         "Draw the screen grid on the pictures: a thin line along each screen's top and left "
         "edge and its number in hex in its top-left corner (default: off)");
+    command->add_flag("--watch", options.watch,
+                      "After the first run, render again each time the export is saved, until "
+                      "Ctrl-C (default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kExitCodes);
     return command;
 }
@@ -225,7 +229,8 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     }
     if (infoCommand->parsed()) return runInfo(info, out, err);
     if (gridCommand->parsed()) return runGrid(grid, out, err);
-    if (renderCommand->parsed()) return runRender(render, out, err);
+    if (renderCommand->parsed())
+        return render.watch ? runRenderWatching(render, out, err) : runRender(render, out, err);
     if (atlasCommand->parsed()) return runAtlas(atlas, out, err);
     if (diffCommand->parsed()) return runDiff(diff, out, err);
     err << "cartolux-cli: give a command: info, grid, render or atlas\nRun 'cartolux-cli --help' "

@@ -97,6 +97,7 @@ struct RenderOptions {
     bool quiet = false;                     // nothing but errors
     bool grid = false;
     std::optional<std::string> jobs;  // threads of a batch; by default one per core
+    bool watch = false;               // render again after each save of the export
 };
 
 enum class PaletteOption { Own, Main, Level };

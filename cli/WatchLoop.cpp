@@ -1,0 +1,107 @@
+#include "cli/WatchLoop.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/BatchCommand.h"
+#include "cli/CommandSupport.h"
+#include "platform/FileWatch.h"
+
+namespace cartolux::cli {
+
+namespace {
+
+constexpr const char* kCommand = "render";
+constexpr int kPollMs = 50;
+
+// What a save changes in the file: whether it is there, its size and time.
+struct FileState {
+    bool exists = false;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time{};
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const std::string& path) {
+    std::error_code error;
+    FileState state;
+    state.size = std::filesystem::file_size(path, error);
+    if (error) return {};
+    state.time = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    state.exists = true;
+    return state;
+}
+
+enum class Settled { Complete, Stopped, Failed };
+
+// Waits until the file has stayed the same for kSettleMs with no change
+// seen on it.
+Settled waitUntilSettled(FileWatch& watch, const std::string& path) {
+    using Clock = std::chrono::steady_clock;
+    FileState last = stateOf(path);
+    Clock::time_point stableSince = Clock::now();
+    for (;;) {
+        const Result<WatchEvent> event = watch.wait(kPollMs);
+        if (!event) return Settled::Failed;
+        if (*event == WatchEvent::Stopped) return Settled::Stopped;
+        const FileState now = stateOf(path);
+        if (*event == WatchEvent::Touched || !(now == last)) {
+            last = now;
+            stableSince = Clock::now();
+        } else if (now.exists &&
+                   Clock::now() - stableSince >= std::chrono::milliseconds(kSettleMs)) {
+            return Settled::Complete;
+        }
+    }
+}
+
+// The note for an export that does not open after a save; empty when it opens.
+std::string openNote(const std::string& path) {
+    QuestExport quest;
+    const OpenResult result = quest.open(path);
+    if (result.accepted()) return {};
+    return messageStart(kCommand) + path + " does not open (" + openFailureText(result) +
+           "); waiting for the next save";
+}
+
+}  // namespace
+
+int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.output && *options.output == kStandardOutputName) {
+        err << messageStart(kCommand) << "--watch: give -o PATH, not standard output\n";
+        return kExitUsage;
+    }
+    // The watch is in place before the first run, so a save during it is seen.
+    Result<FileWatch> watch = FileWatch::open(options.questPath);
+    if (!watch) {
+        err << messageStart(kCommand) << "--watch: cannot watch " << watch.failure().path << ": "
+            << watch.failure().text << '\n';
+        return kExitExport;
+    }
+    const int first = runRender(options, out, err);
+    if (first == kExitUsage) return first;
+    out.flush();
+    for (;;) {
+        const Result<WatchEvent> event = watch->wait(-1);
+        if (!event) {
+            err << messageStart(kCommand) << "--watch: " << event.failure().text << '\n';
+            return kExitExport;
+        }
+        if (*event == WatchEvent::Stopped) return kExitDone;
+        if (*event != WatchEvent::Touched) continue;
+        const Settled settled = waitUntilSettled(*watch, options.questPath);
+        if (settled == Settled::Stopped) return kExitDone;
+        if (settled == Settled::Failed) return kExitExport;
+        if (const std::string note = openNote(options.questPath); !note.empty()) {
+            err << note << '\n';
+            continue;
+        }
+        runRender(options, out, err);
+        out.flush();
+        if (watch->stopRequested()) return kExitDone;
+    }
+}
+
+}  // namespace cartolux::cli
