@@ -45,10 +45,17 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
     parser.add_argument("--fixture", required=True)
+    parser.add_argument("--emulator", default="", help="runs both programs (the cross build's)")
     args = parser.parse_args()
+    emulator = args.emulator.split()
+    args.cli = os.path.abspath(args.cli)
+    args.fixture = os.path.abspath(args.fixture)
     with tempfile.TemporaryDirectory(prefix="cartolux-watch-") as work:
-        watched = os.path.join(work, "watched")
-        scratch = os.path.join(work, "scratch")
+        # Paths relative to the work folder: the Windows build would read a
+        # path that starts with / as an option.
+        os.chdir(work)
+        watched = "watched"
+        scratch = "scratch"
         os.mkdir(watched)
         os.mkdir(scratch)
         quest = os.path.join(watched, "quest.qsu")
@@ -56,18 +63,18 @@ def main():
 
         def version(n):
             path = os.path.join(scratch, f"v{n}.qsu")
-            subprocess.run([args.fixture, path, str(n)], check=True)
+            subprocess.run(emulator + [args.fixture, path, str(n)], check=True)
             return read(path)
 
         def fresh_render(n):
             out = os.path.join(scratch, f"fresh{n}.bmp")
-            subprocess.run([args.cli, "render", os.path.join(scratch, f"v{n}.qsu"), "-q",
+            subprocess.run(emulator + [args.cli, "render", os.path.join(scratch, f"v{n}.qsu"), "-q",
                             "-o", out], check=True)
             return read(out)
 
         with open(quest, "wb") as f:
             f.write(version(0))
-        child = subprocess.Popen([args.cli, "render", quest, "--watch", "-o", picture],
+        child = subprocess.Popen(emulator + [args.cli, "render", quest, "--watch", "-o", picture],
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         lines, notes = queue.Queue(), queue.Queue()
         threading.Thread(target=reader, args=(child.stdout, lines), daemon=True).start()
@@ -125,6 +132,7 @@ def main():
             if child.poll() is None:
                 child.kill()
                 child.wait()
+            os.chdir("/")
     print("watch test passed")
 
 
