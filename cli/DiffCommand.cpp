@@ -19,6 +19,8 @@ namespace cartolux::cli {
 namespace {
 
 constexpr const char* kCommand = "diff";
+// --exit-code: something differs, as a comparison of files says it.
+constexpr int kExitDiffers = 1;
 
 // Which version holds a DMap, a map or a screen.
 enum class Holders { Both, OldOnly, NewOnly };
@@ -456,7 +458,7 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
         writeText(oldQuest, newQuest, *pictures.value, out);
     bool differs = false;
     for (const DiffPicture& picture : *pictures.value) differs = differs || picture.differs();
-    return options.exitCode && differs ? kExitNothingToDo : kExitDone;
+    return options.exitCode && differs ? kExitDiffers : kExitDone;
 }
 
 }  // namespace cartolux::cli
