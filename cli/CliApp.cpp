@@ -194,6 +194,9 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
         ->type_name("N");
     addOptionalText(*command, "--jobs", options.jobs,
                     "Draw the pictures on N threads at once (default: one per core)", "N");
+    command->add_flag("--watch", options.watch,
+                      "After the first run, write the folder again each time the export is "
+                      "saved, until Ctrl-C (default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kAtlasExitCodes);
     return command;
 }
@@ -231,7 +234,8 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     if (gridCommand->parsed()) return runGrid(grid, out, err);
     if (renderCommand->parsed())
         return render.watch ? runRenderWatching(render, out, err) : runRender(render, out, err);
-    if (atlasCommand->parsed()) return runAtlas(atlas, out, err);
+    if (atlasCommand->parsed())
+        return atlas.watch ? runAtlasWatching(atlas, out, err) : runAtlas(atlas, out, err);
     if (diffCommand->parsed()) return runDiff(diff, out, err);
     err << "cartolux-cli: give a command: info, grid, render or atlas\nRun 'cartolux-cli --help' "
            "for more "

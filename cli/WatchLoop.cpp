@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
 #include "cli/BatchCommand.h"
@@ -12,7 +13,6 @@ namespace cartolux::cli {
 
 namespace {
 
-constexpr const char* kCommand = "render";
 constexpr int kPollMs = 50;
 
 // What a save changes in the file: whether it is there, its size and time.
@@ -58,50 +58,68 @@ Settled waitUntilSettled(FileWatch& watch, const std::string& path) {
 }
 
 // The note for an export that does not open after a save; empty when it opens.
-std::string openNote(const std::string& path) {
+std::string openNote(const std::string& command, const std::string& path) {
     QuestExport quest;
     const OpenResult result = quest.open(path);
     if (result.accepted()) return {};
-    return messageStart(kCommand) + path + " does not open (" + openFailureText(result) +
+    return messageStart(command) + path + " does not open (" + openFailureText(result) +
            "); waiting for the next save";
 }
 
 }  // namespace
 
-int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostream& err) {
-    if (options.output && *options.output == kStandardOutputName) {
-        err << messageStart(kCommand) << "--watch: give -o PATH, not standard output\n";
-        return kExitUsage;
-    }
+int runWatching(const std::string& command, const std::string& questPath,
+                const std::function<int()>& run, std::ostream& out, std::ostream& err) {
     // The watch is in place before the first run, so a save during it is seen.
-    Result<FileWatch> watch = FileWatch::open(options.questPath);
+    Result<FileWatch> watch = FileWatch::open(questPath);
     if (!watch) {
-        err << messageStart(kCommand) << "--watch: cannot watch " << watch.failure().path << ": "
+        err << messageStart(command) << "--watch: cannot watch " << watch.failure().path << ": "
             << watch.failure().text << '\n';
         return kExitExport;
     }
-    const int first = runRender(options, out, err);
+    const int first = run();
     if (first == kExitUsage) return first;
     out.flush();
     for (;;) {
         const Result<WatchEvent> event = watch->wait(-1);
         if (!event) {
-            err << messageStart(kCommand) << "--watch: " << event.failure().text << '\n';
+            err << messageStart(command) << "--watch: " << event.failure().text << '\n';
             return kExitExport;
         }
         if (*event == WatchEvent::Stopped) return kExitDone;
         if (*event != WatchEvent::Touched) continue;
-        const Settled settled = waitUntilSettled(*watch, options.questPath);
+        const Settled settled = waitUntilSettled(*watch, questPath);
         if (settled == Settled::Stopped) return kExitDone;
         if (settled == Settled::Failed) return kExitExport;
-        if (const std::string note = openNote(options.questPath); !note.empty()) {
+        if (const std::string note = openNote(command, questPath); !note.empty()) {
             err << note << '\n';
             continue;
         }
-        runRender(options, out, err);
+        run();
         out.flush();
         if (watch->stopRequested()) return kExitDone;
     }
+}
+
+int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.output && *options.output == kStandardOutputName) {
+        err << messageStart("render") << "--watch: give -o PATH, not standard output\n";
+        return kExitUsage;
+    }
+    return runWatching(
+        "render", options.questPath, [&] { return runRender(options, out, err); }, out, err);
+}
+
+int runAtlasWatching(const AtlasOptions& options, std::ostream& out, std::ostream& err) {
+    const auto run = [&] {
+        std::ostringstream lines;
+        const int code = runAtlas(options, lines, err);
+        std::string text = lines.str();
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        out << text.substr(text.find_last_of('\n') + 1) << '\n';
+        return code;
+    };
+    return runWatching("atlas", options.questPath, run, out, err);
 }
 
 }  // namespace cartolux::cli

@@ -1,9 +1,13 @@
 #pragma once
 
-// render --watch: the render run again after each completed save of the export.
+// render --watch and atlas --watch: the command run again after each
+// completed save of the export.
 
+#include <functional>
 #include <ostream>
+#include <string>
 
+#include "cli/AtlasCommand.h"
 #include "cli/Commands.h"
 
 namespace cartolux::cli {
@@ -18,5 +22,14 @@ inline constexpr int kSettleMs = 200;
 // (one still being written) gives a one-line note and the next save is
 // awaited.
 int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostream& err);
+
+// atlas --watch: each run's lines but the last (the page's) are kept back,
+// so that a run prints one line.
+int runAtlasWatching(const AtlasOptions& options, std::ostream& out, std::ostream& err);
+
+// The same for any command over the export at `questPath`: `run` is one
+// run, giving its exit code; `command` names it in the messages.
+int runWatching(const std::string& command, const std::string& questPath,
+                const std::function<int()>& run, std::ostream& out, std::ostream& err);
 
 }  // namespace cartolux::cli

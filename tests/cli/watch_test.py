@@ -41,6 +41,42 @@ def read(path):
         return f.read()
 
 
+def watch_atlas(args, emulator, quest, version):
+    """atlas --watch: one line per run, the folder written again for a save
+    by rename, the same folder as a fresh atlas of that export."""
+    folder = os.path.join("scratch", "atlas")
+    child = subprocess.Popen(emulator + [args.cli, "atlas", quest, "--watch", "--output-dir",
+                                         folder], stdout=subprocess.PIPE, text=True)
+    lines = queue.Queue()
+    threading.Thread(target=reader, args=(child.stdout, lines), daemon=True).start()
+    try:
+        expected = f"{os.path.join(folder, 'index.html')} written"
+        if next_line(lines, "the first atlas") != expected:
+            sys.exit("FAIL: first atlas run")
+        temporary = quest + ".new"
+        with open(temporary, "wb") as f:
+            f.write(version(5))
+        os.replace(temporary, quest)
+        if next_line(lines, "the atlas save") != expected:
+            sys.exit("FAIL: atlas after the save")
+        no_line(lines, 0.6, "the atlas save")
+        fresh = os.path.join("scratch", "atlas-fresh")
+        subprocess.run(emulator + [args.cli, "atlas", os.path.join("scratch", "v5.qsu"),
+                                   "--output-dir", fresh], check=True, stdout=subprocess.DEVNULL)
+        for name in sorted(os.listdir(os.path.join(fresh, "pictures"))):
+            if read(os.path.join(folder, "pictures", name)) != \
+                    read(os.path.join(fresh, "pictures", name)):
+                sys.exit(f"FAIL: atlas picture {name} differs from a fresh atlas")
+        child.send_signal(signal.SIGINT)
+        code = child.wait(timeout=TIMEOUT)
+        if code != 0:
+            sys.exit(f"FAIL: atlas exit code {code} after SIGINT")
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
@@ -128,6 +164,7 @@ def main():
             left = sorted(os.listdir(watched))
             if left != ["quest.bmp", "quest.qsu"]:
                 sys.exit(f"FAIL: files left: {left}")
+            watch_atlas(args, emulator, quest, version)
         finally:
             if child.poll() is None:
                 child.kill()
