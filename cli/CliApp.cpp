@@ -5,14 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "CartoluxVersion.h"
 #include "cli/AtlasCommand.h"
 #include "cli/Commands.h"
+#include "cli/Completion.h"
 #include "cli/DiffCommand.h"
 #include "cli/WatchLoop.h"
-
-#ifndef CARTOLUX_CLI_VERSION
-#define CARTOLUX_CLI_VERSION "unknown"
-#endif
 
 namespace cartolux::cli {
 
@@ -47,6 +45,12 @@ void addQuestPath(CLI::App& command, std::string& path) {
 }
 
 // The render and the atlas read --layers alike.
+void addOptimize(CLI::App& command, bool& optimize) {
+    command.add_flag("--optimize", optimize,
+                     "Make the PNG pictures as small as this program can, at several times the "
+                     "time (default: off)");
+}
+
 void addLayers(CLI::App& command, std::string& layers) {
     command
         .add_option("--layers", layers,
@@ -132,8 +136,9 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "PATH");
     addOptionalText(
         *command, "--format", options.format,
-        "bmp: the bitmap; png: a PNG of exactly the same picture, paletted for 8-bit runs, "
-        "8-bit RGB for 16-bit runs; must agree with the output's extension (default: the "
+        "bmp: the bitmap; png: a PNG of exactly the same picture in the fewest colours it "
+        "holds (a palette at 1, 2, 4 or 8 bits, 8-bit RGB beyond 256 colours); must agree with the "
+        "output's extension (default: the "
         "extension's format, bmp for the default output, png for -o -)",
         "bmp|png");
     command
@@ -157,6 +162,7 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
                     "transparent: PNG pictures with a transparent background around and between "
                     "the drawn screens; solid: the background colour (default: solid)",
                     "MODE");
+    addOptimize(*command, options.optimize);
     command->add_flag("-q,--quiet", options.quiet,
                       "Print nothing but errors (default: a line per picture written)");
     addOptionalText(*command, "--jobs", options.jobs,
@@ -192,6 +198,7 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
         ->add_option("--scale", options.scale,
                      "Draw every pixel as an N x N block, 1 to 8, no smoothing (default: 1)")
         ->type_name("N");
+    addOptimize(*command, options.optimize);
     addOptionalText(*command, "--jobs", options.jobs,
                     "Draw the pictures on N threads at once (default: one per core)", "N");
     command->add_flag("--watch", options.watch,
@@ -206,12 +213,18 @@ std::string failureMessage(const CLI::App*, const CLI::Error& error) {
            "\nRun 'cartolux-cli --help' for more information.\n";
 }
 
-int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                const OutputContext& context) {
     CLI::App app("Turns the maps of a quest export into bitmaps.", "cartolux-cli");
-    app.set_version_flag("--version", std::string("cartolux-cli ") + CARTOLUX_CLI_VERSION,
+    app.set_version_flag("--version", std::string("cartolux-cli ") + CARTOLUX_VERSION_FULL,
                          "Print the version and exit");
     app.failure_message(failureMessage);
     app.footer(kExitCodes);
+    // Hidden: the build writes the packages' completion scripts with it.
+    std::string completionShell;
+    app.add_option("--completion", completionShell, "Print the completion script of a shell")
+        ->check(CLI::IsMember({"bash", "zsh", "fish"}))
+        ->group("");
 
     InfoOptions info;
     GridOptions grid;
@@ -230,13 +243,19 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
         // Help and version are successes; every other parse error is a usage error.
         return app.exit(error, out, err) == 0 ? kExitDone : kExitUsage;
     }
+    if (!completionShell.empty()) {
+        out << completionScript(app, completionShell);
+        return kExitDone;
+    }
     if (infoCommand->parsed()) return runInfo(info, out, err);
     if (gridCommand->parsed()) return runGrid(grid, out, err);
     if (renderCommand->parsed())
-        return render.watch ? runRenderWatching(render, out, err) : runRender(render, out, err);
+        return render.watch ? runRenderWatching(render, out, err, context)
+                            : runRender(render, out, err, context);
     if (atlasCommand->parsed())
-        return atlas.watch ? runAtlasWatching(atlas, out, err) : runAtlas(atlas, out, err);
-    if (diffCommand->parsed()) return runDiff(diff, out, err);
+        return atlas.watch ? runAtlasWatching(atlas, out, err, context)
+                           : runAtlas(atlas, out, err, context);
+    if (diffCommand->parsed()) return runDiff(diff, out, err, context);
     err << "cartolux-cli: give a command: info, grid, render or atlas\nRun 'cartolux-cli --help' "
            "for more "
            "information.\n";
@@ -245,9 +264,10 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
 
 }  // namespace
 
-int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           const OutputContext& context) {
     try {
-        return parseAndRun(argc, argv, out, err);
+        return parseAndRun(argc, argv, out, err, context);
     } catch (const std::exception& exception) {
         err << "General Error: " << exception.what() << '\n';
     } catch (...) {

@@ -12,6 +12,7 @@
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
+#include "render/PictureWriter.h"
 #include "render/ScreenDiff.h"
 
 namespace cartolux::cli {
@@ -175,40 +176,46 @@ Checked<PictureContent> contentFor(const QuestExport& quest, const RenderChoices
     // With --map and no --dmap, the DMap list's entry is each version's own first.
     auto request = buildRenderRequest(quest, choices);
     if (!request.value) return {std::nullopt, request.error};
-    return {pictureContentOf(*request.value), {}};
+    return {describePicture(*request.value, choices).content, {}};
 }
 
-// Both versions drawn at once, each on its own thread.
-RenderOutcome renderBoth(PictureVersion& oldVersion, PictureVersion& newVersion) {
-    RenderOutcome oldOutcome;
+// Both versions drawn at once, each on its own thread. A version with
+// nothing to draw leaves its image empty.
+Outcome renderBoth(PictureVersion& oldVersion, PictureVersion& newVersion) {
+    Outcome oldOutcome;
     std::thread oldThread(
         [&] { oldOutcome = renderImage(*oldVersion.quest, oldVersion.content, oldVersion.image); });
-    const RenderOutcome newOutcome =
-        renderImage(*newVersion.quest, newVersion.content, newVersion.image);
+    const Outcome newOutcome = renderImage(*newVersion.quest, newVersion.content, newVersion.image);
     oldThread.join();
-    for (const RenderOutcome& outcome : {oldOutcome, newOutcome})
-        if (outcome.status != RenderStatus::Written && outcome.status != RenderStatus::NothingToDo)
-            return outcome;
+    for (const Outcome& outcome : {oldOutcome, newOutcome})
+        if (!outcome && outcome.failure().kind != FailureKind::NothingToDo) return outcome;
     return {};
 }
 
 struct Output {
     std::optional<std::string> path;  // -o: the one picture
     std::optional<std::string> folder;
-    ImageFormat format = ImageFormat::Png;
+    PictureForm form = PictureForm::Png;
 };
 
 std::string outputPathOf(const Output& output, const DiffPicture& picture) {
     if (output.path) return *output.path;
-    return (std::filesystem::path(*output.folder) / (picture.fileName + extensionOf(output.format)))
+    return (std::filesystem::path(*output.folder) /
+            (picture.fileName + pictureFormEntry(output.form).extension))
         .string();
 }
 
-RenderOutcome writeMarked(const QuestExport& oldQuest, const QuestExport& newQuest,
-                          const MapImage& marked, const std::string& path, ImageFormat format) {
-    if (oldQuest.mapping().isSameFile(path) || newQuest.mapping().isSameFile(path))
-        return {RenderStatus::CreateFailed, {0, "the file is one of the compared exports"}};
-    return format == ImageFormat::Png ? writePng(marked, 1, path) : writeBmp(marked, 1, path);
+Outcome writeMarked(const QuestExport& oldQuest, const QuestExport& newQuest,
+                    const MapImage& marked, const std::string& path, PictureForm form,
+                    const OutputContext& context) {
+    if (oldQuest.mapping().isSameFile(path) || newQuest.mapping().isSameFile(path)) {
+        const SystemError inUse = fileInUseError();
+        return Failure{FailureKind::CreateFailed, path, inUse.code, inUse.text};
+    }
+    PictureOutput output;
+    output.form = form;
+    output.path = path;
+    return pictureFormEntry(form).writer.writeImage(marked, output, context);
 }
 
 // Why a picture could not be compared, with its exit code; empty: compared.
@@ -217,16 +224,17 @@ struct Trouble {
     std::string message;
 };
 
-Trouble renderTrouble(const RenderOutcome& outcome, const DiffOptions& options) {
-    if (outcome.status == RenderStatus::ExportChanged)
+Trouble renderTrouble(const Failure& failure, const DiffOptions& options) {
+    if (failure.kind == FailureKind::ExportChanged)
         return {kExitExport,
-                options.oldPath + " or " + options.picture.questPath + ": " + outcome.error.text};
-    return {kExitOutput, "cannot draw the pictures: " + plainCause(outcome.error)};
+                options.oldPath + " or " + options.picture.questPath + ": " + failure.text};
+    return {kExitOutput, "cannot draw the pictures: " + failure.text};
 }
 
 Trouble comparePicture(const QuestExport& oldQuest, const QuestExport& newQuest,
                        const RenderChoices& choices, const Output& output,
-                       const DiffOptions& options, DiffPicture& picture) {
+                       const DiffOptions& options, const OutputContext& context,
+                       DiffPicture& picture) {
     if (picture.holders != Holders::Both) return {};
     const RenderChoices single = choicesFor(choices, picture);
     PictureVersion oldVersion{&oldQuest, {}, {}};
@@ -236,20 +244,20 @@ Trouble comparePicture(const QuestExport& oldQuest, const QuestExport& newQuest,
         if (!content.value) return {kExitUsage, content.error};
         version->content = *content.value;
     }
-    if (const RenderOutcome drawn = renderBoth(oldVersion, newVersion);
-        drawn.status != RenderStatus::Written)
-        return renderTrouble(drawn, options);
+    if (const Outcome drawn = renderBoth(oldVersion, newVersion); !drawn)
+        return renderTrouble(drawn.failure(), options);
     picture.comparison = compareVersions(oldVersion, newVersion);
     if ((!output.path && !output.folder) || !picture.comparison.differs() ||
         newVersion.image.pixels.empty())
         return {};
     const std::string path = outputPathOf(output, picture);
-    const RenderOutcome written =
+    const Outcome written =
         writeMarked(oldQuest, newQuest, markedPicture(oldVersion, newVersion, picture.comparison),
-                    path, output.format);
-    if (written.status != RenderStatus::Written)
-        return {kExitOutput,
-                cannotWrite(kCommand, path, written.error).substr(messageStart(kCommand).size())};
+                    path, output.form, context);
+    if (!written)
+        return {
+            kExitOutput,
+            cannotWrite(kCommand, path, written.failure()).substr(messageStart(kCommand).size())};
     picture.written = path;
     return {};
 }
@@ -351,7 +359,7 @@ Checked<Output> readOutput(const RenderOptions& options, const RenderChoices& ch
     output.folder = options.outputDir;
     if (output.path && *output.path == kStandardOutputName)
         return {std::nullopt, "-o -: the differences go to standard output; give -o PATH"};
-    output.format = options.output || options.format ? choices.format : ImageFormat::Png;
+    output.form = options.output || options.format ? choices.format : PictureForm::Png;
     if (output.folder) {
         std::error_code made;
         std::filesystem::create_directories(*output.folder, made);
@@ -425,7 +433,8 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
     return command;
 }
 
-int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
+int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
+            const OutputContext& context) {
     const auto choices = readRenderOptions(options.picture);
     if (!choices.value) {
         err << messageStart(kCommand) << choices.error << '\n';
@@ -445,8 +454,8 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
         return output.error.rfind("-o -", 0) == 0 ? kExitUsage : kExitOutput;
     }
     for (DiffPicture& picture : *pictures.value) {
-        const Trouble trouble =
-            comparePicture(oldQuest, newQuest, *choices.value, *output.value, options, picture);
+        const Trouble trouble = comparePicture(oldQuest, newQuest, *choices.value, *output.value,
+                                               options, context, picture);
         if (trouble.exitCode != kExitDone) {
             err << messageStart(kCommand) << trouble.message << '\n';
             return trouble.exitCode;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "mapping/OutputFile.h"
 
 namespace CLI {
 class App;
@@ -24,6 +25,7 @@ struct DiffOptions {
 // Declares the command and its options on `app`.
 CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options);
 
-int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err);
+int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
+            const OutputContext& context = {});
 
 }  // namespace cartolux::cli

@@ -101,19 +101,22 @@ int runWatching(const std::string& command, const std::string& questPath,
     }
 }
 
-int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostream& err,
+                      const OutputContext& context) {
     if (options.output && *options.output == kStandardOutputName) {
         err << messageStart("render") << "--watch: give -o PATH, not standard output\n";
         return kExitUsage;
     }
     return runWatching(
-        "render", options.questPath, [&] { return runRender(options, out, err); }, out, err);
+        "render", options.questPath, [&] { return runRender(options, out, err, context); }, out,
+        err);
 }
 
-int runAtlasWatching(const AtlasOptions& options, std::ostream& out, std::ostream& err) {
+int runAtlasWatching(const AtlasOptions& options, std::ostream& out, std::ostream& err,
+                     const OutputContext& context) {
     const auto run = [&] {
         std::ostringstream lines;
-        const int code = runAtlas(options, lines, err);
+        const int code = runAtlas(options, lines, err, context);
         std::string text = lines.str();
         while (!text.empty() && text.back() == '\n') text.pop_back();
         out << text.substr(text.find_last_of('\n') + 1) << '\n';

@@ -21,11 +21,13 @@ inline constexpr int kSettleMs = 200;
 // A usage error ends it at once; an export that does not open after a save
 // (one still being written) gives a one-line note and the next save is
 // awaited.
-int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostream& err);
+int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostream& err,
+                      const OutputContext& context = {});
 
 // atlas --watch: each run's lines but the last (the page's) are kept back,
 // so that a run prints one line.
-int runAtlasWatching(const AtlasOptions& options, std::ostream& out, std::ostream& err);
+int runAtlasWatching(const AtlasOptions& options, std::ostream& out, std::ostream& err,
+                     const OutputContext& context = {});
 
 // The same for any command over the export at `questPath`: `run` is one
 // run, giving its exit code; `command` names it in the messages.
