@@ -7,10 +7,24 @@
 (function () {
   'use strict';
 
-  var SCREEN_WIDTH = 256;
-  var SCREEN_HEIGHT = 176;
+  // The shape of quest.js this page reads (cli/atlas/quest-schema.json).
+  var SCHEMA_VERSION = 1;
   var MAX_ZOOM = 3; // 8 x
-  var atlas = window.cartoluxAtlas || { title: '', dmaps: [], maps: [] };
+  var atlas = window.cartoluxAtlas;
+
+  // A description of another shape would be misread: say so and stop.
+  if (!atlas || atlas.schemaVersion !== SCHEMA_VERSION) {
+    var refusal = document.getElementById('empty');
+    refusal.textContent = !atlas
+      ? 'quest.js is missing or unreadable: write the atlas again with cartolux-cli atlas.'
+      : 'quest.js has description version ' + atlas.schemaVersion + ', but this page reads version ' +
+        SCHEMA_VERSION + ': write the atlas again with one cartolux-cli, page and description together.';
+    refusal.hidden = false;
+    document.querySelector('main').hidden = true;
+    return;
+  }
+  // The screen and grid sizes, as the program has them.
+  var geometry = atlas.geometry;
 
   function hex2(n) {
     return (n < 16 ? '0' : '') + n.toString(16).toUpperCase();
@@ -64,7 +78,7 @@
   }
 
   function screenSize(picture) {
-    return { width: SCREEN_WIDTH * picture.scale, height: SCREEN_HEIGHT * picture.scale };
+    return { width: geometry.screenWidth * picture.scale, height: geometry.screenHeight * picture.scale };
   }
 
   // The picture rectangle of grid cell (row, column).
@@ -95,7 +109,7 @@
   }
 
   function cell(picture, row, column) {
-    var number = 16 * row + column;
+    var number = geometry.gridColumns * row + column;
     return { row: row, column: column, number: number, screen: drawnScreen(picture, number) };
   }
 
@@ -107,7 +121,7 @@
     for (var row = picture.firstRow; row <= picture.lastRow; ++row) {
       for (var column = picture.firstColumn; column <= picture.lastColumn; ++column) {
         var bounds = cellBounds(picture, row, column);
-        var number = 16 * row + column;
+        var number = geometry.gridColumns * row + column;
         // A dark line under a light dashed one reads on light and dark maps.
         L.rectangle(bounds, { color: '#000', weight: 1, opacity: 0.8, fill: false, interactive: false }).addTo(layer);
         L.rectangle(bounds, { color: '#fff', weight: 1, dashArray: '4 4', fill: false, interactive: false }).addTo(layer);
@@ -126,11 +140,11 @@
     }
     var dmap = entry.dmap;
     if (dmap) {
-      // The DMap's window of screen columns over all eight grid rows.
+      // The DMap's window of screen columns over all the grid's rows.
       var size = screenSize(picture);
       var x = (dmap.window.firstColumn - picture.firstColumn) * size.width;
       var y = -picture.firstRow * size.height;
-      L.rectangle(L.latLngBounds(toLatLng(x, y + 8 * size.height), toLatLng(x + dmap.window.columns * size.width, y)),
+      L.rectangle(L.latLngBounds(toLatLng(x, y + geometry.gridRows * size.height), toLatLng(x + dmap.window.columns * size.width, y)),
         { color: '#f2b632', weight: 3, fill: false, interactive: false, className: 'screen-window' }).addTo(layer);
     }
     return layer;
@@ -258,8 +272,8 @@
   function screenCell(picture, text) {
     if (!/^[0-9A-Fa-f]{1,2}$/.test(text || '')) return null;
     var number = parseInt(text, 16);
-    var row = Math.floor(number / 16);
-    var column = number % 16;
+    var row = Math.floor(number / geometry.gridColumns);
+    var column = number % geometry.gridColumns;
     if (row < picture.firstRow || row > picture.lastRow || column < picture.firstColumn || column > picture.lastColumn)
       return null;
     return cell(picture, row, column);
