@@ -4,7 +4,8 @@
 the first DMap's picture at its natural size, another DMap or map chosen,
 the grid turned on and off with the label of a known screen, a screen's
 details on hover, a fragment link that reopens its view, and every action by
-keyboard too; the browser's console must stay free of errors. Keeps a
+keyboard too; a quest.js of another version refused; the browser's console
+must stay free of errors. Keeps a
 screenshot as an artefact (--screenshot)."""
 
 import argparse
@@ -257,6 +258,31 @@ def check_empty(viewer):
     expect(viewer.driver.find_element(By.ID, "empty").is_displayed(), "no message for no maps")
 
 
+def check_refusals(viewer, folder, description):
+    """A quest.js of another shape is refused with a message, not misread;
+    so is a missing one."""
+    script = folder / "quest.js"
+    written = script.read_text(encoding="utf-8")
+    version = description["schemaVersion"]
+    script.write_text(written.replace(f'"schemaVersion":{version},', '"schemaVersion":999,', 1),
+                      encoding="utf-8")
+    viewer.open()
+    message = viewer.driver.find_element(By.ID, "empty")
+    expect(message.is_displayed(), "a description of another version is not refused")
+    expect(f"description version 999, but this page reads version {version}" in message.text,
+           f"refusal: {message.text!r}")
+    expect(viewer.picture() is None, "a description of another version is shown")
+    errors = viewer.console_errors()
+    expect(not errors, f"refusal: console errors {errors}")
+    script.unlink()
+    viewer.open()
+    message = viewer.driver.find_element(By.ID, "empty")
+    expect(message.is_displayed() and "quest.js is missing" in message.text,
+           f"missing quest.js: {message.text!r}")
+    viewer.console_errors()  # the failed load of quest.js, expected here
+    script.write_text(written, encoding="utf-8")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
@@ -276,6 +302,7 @@ def main():
             ("odd-names", check_odd_names),
             ("no-dmaps", check_no_dmaps),
             ("empty", lambda v, d: check_empty(v)),
+            ("no-dmaps", lambda v, d: check_refusals(v, work / "no-dmaps", d)),
         ]
         for name, check in checks:
             folder = work / name
