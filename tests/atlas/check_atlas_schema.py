@@ -3,7 +3,8 @@
 quest.js's shape (the program's side is held by check_atlas_folder.py, which
 validates what the program writes): every field atlas.js reads through the
 names the schema gives its objects is in the schema, those names are still
-the page's, the page accepts the schema's version and no other, and the
+the page's, the page takes the screen and grid sizes from the description,
+the page accepts the schema's version and no other, and the
 validator the checks use refuses what it should."""
 
 import copy
@@ -75,6 +76,9 @@ def check_page(root):
     for name in page_names(root):
         assert re.search(rf"(?<![\w$.]){re.escape(name)}\s*\.", code), \
             f"the schema's page name {name} is read nowhere in atlas.js: update x-page-names"
+    # The sizes come from the description's geometry, not from the page.
+    repeated = re.findall(r"\b(?:256|176)\b|\b(?:8|16)\s*\*\s*(?:row|size)|[/%]\s*16\b", code)
+    assert not repeated, f"atlas.js repeats the program's sizes: {repeated}"
     version = re.search(r"var SCHEMA_VERSION = (\d+);", script)
     assert version, "atlas.js has no SCHEMA_VERSION"
     expected = root["properties"]["schemaVersion"]["const"]
