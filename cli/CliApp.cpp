@@ -5,12 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "CartoluxVersion.h"
 #include "cli/AtlasCommand.h"
 #include "cli/Commands.h"
-
-#ifndef CARTOLUX_CLI_VERSION
-#define CARTOLUX_CLI_VERSION "unknown"
-#endif
+#include "cli/Completion.h"
 
 namespace cartolux::cli {
 
@@ -208,10 +206,15 @@ std::string failureMessage(const CLI::App*, const CLI::Error& error) {
 
 int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app("Turns the maps of a quest export into bitmaps.", "cartolux-cli");
-    app.set_version_flag("--version", std::string("cartolux-cli ") + CARTOLUX_CLI_VERSION,
+    app.set_version_flag("--version", std::string("cartolux-cli ") + CARTOLUX_VERSION_FULL,
                          "Print the version and exit");
     app.failure_message(failureMessage);
     app.footer(kExitCodes);
+    // Hidden: the build writes the packages' completion scripts with it.
+    std::string completionShell;
+    app.add_option("--completion", completionShell, "Print the completion script of a shell")
+        ->check(CLI::IsMember({"bash", "zsh", "fish"}))
+        ->group("");
 
     InfoOptions info;
     GridOptions grid;
@@ -227,6 +230,10 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     } catch (const CLI::ParseError& error) {
         // Help and version are successes; every other parse error is a usage error.
         return app.exit(error, out, err) == 0 ? kExitDone : kExitUsage;
+    }
+    if (!completionShell.empty()) {
+        out << completionScript(app, completionShell);
+        return kExitDone;
     }
     if (infoCommand->parsed()) return runInfo(info, out, err);
     if (gridCommand->parsed()) return runGrid(grid, out, err);
