@@ -43,6 +43,12 @@ void addQuestPath(CLI::App& command, std::string& path) {
 }
 
 // The render and the atlas read --layers alike.
+void addOptimize(CLI::App& command, bool& optimize) {
+    command.add_flag("--optimize", optimize,
+                     "Make the PNG pictures as small as this program can, at several times the "
+                     "time (default: off)");
+}
+
 void addLayers(CLI::App& command, std::string& layers) {
     command
         .add_option("--layers", layers,
@@ -128,8 +134,9 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "PATH");
     addOptionalText(
         *command, "--format", options.format,
-        "bmp: the bitmap; png: a PNG of exactly the same picture, paletted for 8-bit runs, "
-        "8-bit RGB for 16-bit runs; must agree with the output's extension (default: the "
+        "bmp: the bitmap; png: a PNG of exactly the same picture in the fewest colours it "
+        "holds (a palette at 1, 2, 4 or 8 bits, 8-bit RGB beyond 256 colours); must agree with the "
+        "output's extension (default: the "
         "extension's format, bmp for the default output, png for -o -)",
         "bmp|png");
     command
@@ -153,6 +160,7 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
                     "transparent: PNG pictures with a transparent background around and between "
                     "the drawn screens; solid: the background colour (default: solid)",
                     "MODE");
+    addOptimize(*command, options.optimize);
     command->add_flag("-q,--quiet", options.quiet,
                       "Print nothing but errors (default: a line per picture written)");
     addOptionalText(*command, "--jobs", options.jobs,
@@ -193,6 +201,7 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
         ->add_option("--scale", options.scale,
                      "Draw every pixel as an N x N block, 1 to 8, no smoothing (default: 1)")
         ->type_name("N");
+    addOptimize(*command, options.optimize);
     addOptionalText(*command, "--jobs", options.jobs,
                     "Draw the pictures on N threads at once (default: one per core)", "N");
     command->footer(std::string(kNumberForms) + "\n" + kAtlasExitCodes);
@@ -204,7 +213,8 @@ std::string failureMessage(const CLI::App*, const CLI::Error& error) {
            "\nRun 'cartolux-cli --help' for more information.\n";
 }
 
-int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                const OutputContext& context) {
     CLI::App app("Turns the maps of a quest export into bitmaps.", "cartolux-cli");
     app.set_version_flag("--version", std::string("cartolux-cli ") + CARTOLUX_VERSION_FULL,
                          "Print the version and exit");
@@ -237,8 +247,8 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     }
     if (infoCommand->parsed()) return runInfo(info, out, err);
     if (gridCommand->parsed()) return runGrid(grid, out, err);
-    if (renderCommand->parsed()) return runRender(render, out, err);
-    if (atlasCommand->parsed()) return runAtlas(atlas, out, err);
+    if (renderCommand->parsed()) return runRender(render, out, err, context);
+    if (atlasCommand->parsed()) return runAtlas(atlas, out, err, context);
     err << "cartolux-cli: give a command: info, grid, render or atlas\nRun 'cartolux-cli --help' "
            "for more "
            "information.\n";
@@ -247,9 +257,10 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
 
 }  // namespace
 
-int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           const OutputContext& context) {
     try {
-        return parseAndRun(argc, argv, out, err);
+        return parseAndRun(argc, argv, out, err, context);
     } catch (const std::exception& exception) {
         err << "General Error: " << exception.what() << '\n';
     } catch (...) {
