@@ -6,7 +6,7 @@
 
 namespace cartolux::cli {
 
-int runAtlas(const AtlasOptions&, std::ostream&, std::ostream& err) {
+int runAtlas(const AtlasOptions&, std::ostream&, std::ostream& err, const OutputContext&) {
     err << "cartolux-cli atlas: this cartolux-cli was built without the atlas "
            "(CMake option CARTOLUX_ATLAS off)\n";
     return kExitUsage;
