@@ -180,11 +180,19 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
     return command;
 }
 
+#if CARTOLUX_ATLAS
+constexpr const char* kAtlasInBuild = "";
+#else
+constexpr const char* kAtlasInBuild = " (not in this build: it was built without the atlas)";
+#endif
+
 CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     CLI::App* command = app.add_subcommand(
         "atlas",
-        "Write a folder that shows every listed DMap and every map of the quest as one zoomable "
-        "page, with the screen grid and each screen's details; index.html opens from the disk");
+        std::string("Write a folder that shows every listed DMap and every map of the quest as "
+                    "one zoomable page, with the screen grid and each screen's details; "
+                    "index.html opens from the disk") +
+            kAtlasInBuild);
     addQuestPath(*command, options.questPath);
     command
         ->add_option("--output-dir", options.outputDir, "The folder to write, created when missing")

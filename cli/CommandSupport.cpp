@@ -133,22 +133,4 @@ void appendLatin1AsUtf8(std::string& text, unsigned char byte) {
     text += static_cast<char>(0x80 | (byte & 0x3F));
 }
 
-std::string jsonString(std::string_view latin1) {
-    std::string text = "\"";
-    for (const char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            text += '\\';
-            text += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-            text += escaped;
-        } else {
-            appendLatin1AsUtf8(text, byte);
-        }
-    }
-    return text + '"';
-}
-
 }  // namespace cartolux::cli

@@ -56,8 +56,5 @@ Checked<int> mapInRange(const QuestExport& quest, std::uint64_t number);
 
 // Appends the Latin-1 character `byte` to `text` in UTF-8.
 void appendLatin1AsUtf8(std::string& text, unsigned char byte);
-// A label's bytes, taken as Latin-1, as a quoted JSON string in UTF-8 (and so
-// also a JavaScript string literal).
-std::string jsonString(std::string_view latin1);
 
 }  // namespace cartolux::cli

@@ -12,6 +12,7 @@
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
+#include "cli/JsonOutput.h"
 #include "render/PictureWriter.h"
 #include "render/ScreenDiff.h"
 
@@ -306,51 +307,42 @@ void writeText(const QuestExport& oldQuest, const QuestExport& newQuest,
     if (differing == 0) out << "no differences\n";
 }
 
-// A string of the program's own ASCII text as JSON.
-std::string jsonText(const std::string& text) { return jsonString(text); }
-
-std::string screenJson(const ScreenDifference& screen) {
-    std::ostringstream json;
-    json << "{\"screen\":" << screen.screen << ",\"presence\":\""
-         << presenceWord(holdersOf(screen.presence)) << "\",\"pixels\":" << screen.pixels
-         << ",\"causes\":[";
-    for (std::size_t i = 0; i < screen.causes.size(); ++i)
-        json << (i ? "," : "") << "{\"kind\":\"" << causeKindName(screen.causes[i].kind)
-             << "\",\"text\":" << jsonText(screen.causes[i].text) << '}';
-    json << "]}";
-    return json.str();
+Json screenJson(const ScreenDifference& screen) {
+    Json causes = Json::array();
+    for (const RecordCause& cause : screen.causes)
+        causes.push_back({{"kind", causeKindName(cause.kind)}, {"text", cause.text}});
+    return {{"screen", screen.screen},
+            {"presence", presenceWord(holdersOf(screen.presence))},
+            {"pixels", screen.pixels},
+            {"causes", std::move(causes)}};
 }
 
-std::string pictureJson(const QuestExport& oldQuest, const QuestExport& newQuest,
-                        const DiffPicture& picture) {
-    std::ostringstream json;
-    json << '{';
+Json pictureJson(const QuestExport& oldQuest, const QuestExport& newQuest,
+                 const DiffPicture& picture) {
+    Json json = Json::object();
     if (picture.dmap) {
         const QuestExport& holder = holderOf(oldQuest, newQuest, picture.holders);
-        json << "\"dmap\":" << *picture.dmap
-             << ",\"map\":" << holder.dmap(static_cast<std::uint8_t>(*picture.dmap)).map() + 1;
+        json["dmap"] = *picture.dmap;
+        json["map"] = holder.dmap(static_cast<std::uint8_t>(*picture.dmap)).map() + 1;
     } else {
-        json << "\"map\":" << *picture.map;
+        json["map"] = *picture.map;
     }
-    json << ",\"presence\":\"" << presenceWord(picture.holders) << "\",\"screens\":[";
-    for (std::size_t i = 0; i < picture.comparison.screens.size(); ++i)
-        json << (i ? "," : "") << screenJson(picture.comparison.screens[i]);
-    json << ']';
-    if (!picture.written.empty()) json << ",\"picture\":" << jsonText(picture.written);
-    json << '}';
-    return json.str();
+    json["presence"] = presenceWord(picture.holders);
+    Json screens = Json::array();
+    for (const ScreenDifference& screen : picture.comparison.screens)
+        screens.push_back(screenJson(screen));
+    json["screens"] = std::move(screens);
+    if (!picture.written.empty()) json["picture"] = picture.written;
+    return json;
 }
 
 void writeJson(const QuestExport& oldQuest, const QuestExport& newQuest,
                const std::vector<DiffPicture>& pictures, std::ostream& out) {
-    bool differs = false;
-    std::string list;
-    for (const DiffPicture& picture : pictures) {
-        if (!picture.differs()) continue;
-        list += (differs ? "," : "") + pictureJson(oldQuest, newQuest, picture);
-        differs = true;
-    }
-    out << "{\"differs\":" << (differs ? "true" : "false") << ",\"pictures\":[" << list << "]}\n";
+    Json list = Json::array();
+    for (const DiffPicture& picture : pictures)
+        if (picture.differs()) list.push_back(pictureJson(oldQuest, newQuest, picture));
+    const bool differs = !list.empty();
+    out << jsonText(Json{{"differs", differs}, {"pictures", std::move(list)}}, -1) << '\n';
 }
 
 Checked<Output> readOutput(const RenderOptions& options, const RenderChoices& choices) {

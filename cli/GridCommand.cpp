@@ -5,6 +5,7 @@
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 
 namespace cartolux::cli {
 
@@ -76,17 +77,16 @@ std::string gridText(const GridState& grid) {
 }
 
 std::string gridJson(const GridState& grid) {
-    std::string boxes, proposal;
+    Json boxes = Json::array();
+    Json proposal = Json::array();
     for (std::size_t s = 0; s < grid.boxes.size(); ++s) {
         const GridBox& box = grid.boxes[s];
-        boxes += std::string(s == 0 ? "\n" : ",\n") + "    {\"screen\": " + std::to_string(s) +
-                 ", \"enabled\": " + (box.enabled ? "true" : "false") +
-                 ", \"checked\": " + (box.checked ? "true" : "false") + "}";
-        if (box.enabled && !box.checked)
-            proposal += (proposal.empty() ? "" : ", ") + std::to_string(s);
+        boxes.push_back({{"screen", s}, {"enabled", box.enabled}, {"checked", box.checked}});
+        if (box.enabled && !box.checked) proposal.push_back(s);
     }
-    return "{\n  \"boxes\": [" + boxes + "\n  ],\n  \"proposal\": [" + proposal +
-           "],\n  \"doorsEnabled\": " + (grid.doorsEnabled ? "true" : "false") + "\n}\n";
+    const Json state = {
+        {"boxes", boxes}, {"proposal", proposal}, {"doorsEnabled", grid.doorsEnabled}};
+    return jsonText(state, 2) + '\n';
 }
 
 int runGrid(const GridOptions& options, std::ostream& out, std::ostream& err) {

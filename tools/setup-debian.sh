@@ -7,9 +7,10 @@
 #                                Windows cross build and running it under Wine
 set -euo pipefail
 
-demo_packages=(cmake make g++ libcli11-dev zlib1g-dev libjs-leaflet)
-all_packages=("${demo_packages[@]}" googletest libbenchmark-dev libstb-dev clang-14
-              libclang-rt-14-dev g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 xvfb xauth x11-apps
+demo_packages=(cmake make g++ libcli11-dev nlohmann-json3-dev zlib1g-dev libjs-leaflet)
+all_packages=("${demo_packages[@]}" googletest libgtest-dev libbenchmark-dev libstb-dev clang-14
+              libclang-rt-14-dev g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 xvfb xauth
+              x11-apps
               imagemagick python3 python3-pil chromium chromium-driver python3-selenium
               clang-format git
               # the packages and their checks
