@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/PictureFile.h"
@@ -112,9 +113,10 @@ struct RenderChoices {
     std::array<bool, 6> layers{};
     std::optional<bool> doors;  // none: where the grid enables them, as the map is played
     bool items = true;
-    std::optional<std::vector<int>> screens;  // drawn instead of the proposal
-    bool everyEnabledScreen = false;          // --screens all
-    std::vector<int> exclude;                 // left out of the proposal
+    std::optional<std::vector<int>> screens;        // drawn instead of the proposal
+    bool everyEnabledScreen = false;                // --screens all
+    std::vector<int> exclude;                       // left out of the proposal
+    std::vector<std::pair<int, int>> excludeItems;  // --exclude's items: first and last screen
     std::optional<std::string> output;
     ImageFormat format = ImageFormat::Bmp;
     int scale = 1;                              // every pixel drawn scale x scale

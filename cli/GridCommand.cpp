@@ -24,12 +24,12 @@ struct GridNumbers {
 GridNumbers readGridNumbers(const GridOptions& options) {
     GridNumbers numbers;
     if (options.dmap) {
-        auto dmap = readNumberOption("--dmap", *options.dmap);
+        auto dmap = readNumberOption("--dmap", *options.dmap, NumberForm::Shown);
         if (!dmap.value) return {{}, {}, dmap.error};
         numbers.dmap = dmap.value;
     }
     if (options.map) {
-        auto map = readNumberOption("--map", *options.map);
+        auto map = readNumberOption("--map", *options.map, NumberForm::Decimal);
         if (!map.value) return {{}, {}, map.error};
         numbers.map = map.value;
     }

@@ -12,6 +12,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/NumberList.h"
+#include "cli/ScreenChecks.h"
 #include "mapping/OutputFile.h"
 #include "render/ImageRender.h"
 #include "render/RenderJob.h"
@@ -26,8 +27,8 @@ constexpr const char* kEveryScreen = "all";
 constexpr int kMaxJobs = 1024;
 
 Checked<std::vector<int>> readList(std::string_view option, const std::string& text, int first,
-                                   int last) {
-    auto list = parseNumberList(text, first, last);
+                                   int last, NumberForm form = NumberForm::Decimal) {
+    auto list = parseNumberList(text, first, last, form);
     if (!list.ok()) return {std::nullopt, std::string(option) + " '" + text + "': " + list.error};
     return {std::move(list.numbers), {}};
 }
@@ -39,8 +40,11 @@ std::string readPalette(const std::string& text, RenderChoices& choices) {
     } else if (text == "main") {
         choices.palette = PaletteOption::Main;
     } else {
-        const auto number = parseNumber(text);
-        if (!number) return "--palette '" + text + "': give own, main or a level palette's number";
+        const auto number = parseShownNumber(text);
+        if (!number)
+            return "--palette '" + text +
+                   "': give own, main or a level palette's number in hexadecimal, as info shows "
+                   "it (0n and decimal digits for decimal)";
         choices.palette = PaletteOption::Level;
         // A number past the last level palette is reported, with the listed
         // ones, once the export is open.
@@ -108,12 +112,11 @@ std::string applyScreens(const QuestExport& quest, const RenderChoices& choices,
         request.gridChecked.fill(true);
         for (const int s : *choices.screens) {
             const auto box = static_cast<std::size_t>(s);
-            if (!grid.boxes[box].enabled)
-                return "--screens: screen " + shownNumber(static_cast<std::uint64_t>(s)) +
-                       " is not an enabled box of the grid";
+            if (!grid.boxes[box].enabled) return notAnEnabledBox("--screens", s, grid);
             request.gridChecked[box] = false;
         }
     }
+    if (auto error = checkExcludedScreens(grid, choices); !error.empty()) return error;
     for (const int s : choices.exclude) request.gridChecked[static_cast<std::size_t>(s)] = true;
     return {};
 }
@@ -176,12 +179,12 @@ std::string defaultOutputPath(const QuestExport& quest, ImageFormat format) {
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     RenderChoices choices;
     if (options.dmap) {
-        auto dmap = readNumberOption("--dmap", *options.dmap);
+        auto dmap = readNumberOption("--dmap", *options.dmap, NumberForm::Shown);
         if (!dmap.value) return {std::nullopt, dmap.error};
         choices.dmap = dmap.value;
     }
     if (options.map) {
-        auto map = readNumberOption("--map", *options.map);
+        auto map = readNumberOption("--map", *options.map, NumberForm::Decimal);
         if (!map.value) return {std::nullopt, map.error};
         choices.map = map.value;
     }
@@ -193,14 +196,17 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     if (options.screens && *options.screens == kEveryScreen) {
         choices.everyEnabledScreen = true;
     } else if (options.screens) {
-        auto screens = readList("--screens", *options.screens, 0, kGridScreens - 1);
+        auto screens =
+            readList("--screens", *options.screens, 0, kGridScreens - 1, NumberForm::Shown);
         if (!screens.value) return {std::nullopt, screens.error};
         choices.screens = std::move(screens.value);
     }
     if (options.exclude) {
-        auto exclude = readList("--exclude", *options.exclude, 0, kGridScreens - 1);
-        if (!exclude.value) return {std::nullopt, exclude.error};
-        choices.exclude = std::move(*exclude.value);
+        auto exclude = parseNumberList(*options.exclude, 0, kGridScreens - 1, NumberForm::Shown);
+        if (!exclude.ok())
+            return {std::nullopt, "--exclude '" + *options.exclude + "': " + exclude.error};
+        choices.exclude = std::move(exclude.numbers);
+        choices.excludeItems = std::move(exclude.items);
     }
     if (options.doors && options.noDoors) return {std::nullopt, "--doors and --no-doors: give one"};
     if (options.doors) choices.doors = true;

@@ -143,14 +143,14 @@ TEST_F(RenderCommandTest, UsageErrorsWriteNothing) {
     };
     const Case cases[] = {
         {{"--dmap", "9"},
-         "cartolux-cli render: --dmap: DMap 0x09 (9) is not listed; the listed DMaps are 0x00 "
-         "(0)\n"},
+         "cartolux-cli render: --dmap: DMap 09 is not listed; the listed DMaps are 00\n"},
         {{"--map", "2"}, "cartolux-cli render: --map: map 2 is outside 1 to 1\n"},
         {{"--palette", "4"},
-         "cartolux-cli render: --palette: level palette 0x04 (4) is not listed; the listed level "
-         "palettes are 0x03 (3), 0x05 (5)\n"},
+         "cartolux-cli render: --palette: level palette 04 is not listed; the listed level "
+         "palettes are 03, 05\n"},
         {{"--screens", "2"},
-         "cartolux-cli render: --screens: screen 0x02 (2) is not an enabled box of the grid\n"},
+         "cartolux-cli render: --screens: screen 02 is not an enabled box of the grid; the "
+         "enabled boxes are 00-01 (screen numbers are hexadecimal, as the grid shows them)\n"},
         {{"--layers", "7"}, "cartolux-cli render: --layers '7': 7 is outside 1 to 6\n"},
     };
     for (const Case& c : cases) {
