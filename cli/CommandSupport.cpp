@@ -71,17 +71,6 @@ std::string cannotWrite(std::string_view command, const std::string& path,
     return messageStart(command) + "cannot write " + path + ": " + plainCause(error);
 }
 
-bool openQuest(QuestExport& quest, std::string_view command, const std::string& path,
-               std::ostream& err) {
-    const OpenResult result = quest.open(path);
-    if (result.newerVersion)
-        err << messageStart(command) << "warning: " << path << ": " << kNewerText << '\n';
-    if (result.accepted()) return true;
-    err << messageStart(command) << "cannot open " << path << ": " << openFailureText(result)
-        << '\n';
-    return false;
-}
-
 Checked<std::uint64_t> readNumberOption(std::string_view option, const std::string& text,
                                         NumberForm form) {
     if (const auto number = parseNumber(text, form)) return {*number, {}};

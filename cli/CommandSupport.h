@@ -34,10 +34,14 @@ std::string plainCause(const SystemError& error);
 std::string cannotWrite(std::string_view command, const std::string& path,
                         const SystemError& error);
 
-// Opens the export at `path`. The newer-version warning goes to `err` and the
-// open goes on; a refused or failed open is reported on `err` and gives false.
+// Opens the export at `path` (cli/QuestOpening.cpp). The newer-version
+// warning goes to `err`, every line of it after the program's name, unless
+// `quiet`, and the open goes on; a refused or failed open is reported on
+// `err` and gives false. A pipe or device is refused before it is opened, and
+// a file that plainly is not an export (a picture, an archive, text, a
+// header no export has) is named as such in place of the version texts.
 bool openQuest(QuestExport& quest, std::string_view command, const std::string& path,
-               std::ostream& err);
+               std::ostream& err, bool quiet = false);
 
 // A number option (--dmap, --map, ...) read from its text in `form`, or the error.
 Checked<std::uint64_t> readNumberOption(std::string_view option, const std::string& text,

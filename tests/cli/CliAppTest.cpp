@@ -105,8 +105,8 @@ TEST(CliApp, NewerExportIsWarnedAboutAndTheCommandGoesOn) {
     const auto run = runWith({"info", file.path()});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "cartolux-cli info: warning: " + file.path() +
-                           ": QSU files after v1.92b183 may be incompatible.\nIf I crash soon, "
-                           "you'll know why.\n");
+                           ": QSU files after v1.92b183 may be incompatible.\ncartolux-cli info: "
+                           "warning: If I crash soon, you'll know why.\n");
     EXPECT_EQ(run.out.rfind("version: 0x0193\n", 0), 0u);
 }
 

@@ -235,9 +235,10 @@ TEST_F(RenderRequestTest, ScreensReplaceTheProposalAndExcludeLeavesOut) {
     RenderOptions map;
     map.map = "1";
     map.screens = "5,10-12";  // screen 0x11 is invalid
-    EXPECT_EQ(errorFor(map), "--screens: screen 11 is not an enabled box of the grid; the enabled "
-                             "boxes are 00-10, 12-7F (screen numbers are hexadecimal, as the "
-                             "grid shows them)");
+    EXPECT_EQ(errorFor(map),
+              "--screens: screen 11 is not an enabled box of the grid; the enabled "
+              "boxes are 00-10, 12-7F (screen numbers are hexadecimal, as the "
+              "grid shows them)");
 
     map.screens = "5,0x10,12-13";
     EXPECT_EQ(drawn(validRequest(map)), (std::vector<int>{5, 16, 18, 19}));
@@ -253,9 +254,10 @@ TEST_F(RenderRequestTest, ScreensReplaceTheProposalAndExcludeLeavesOut) {
     // A disabled box named in --exclude is no screen of the picture: most
     // likely a number typed in decimal, so it is refused.
     map.exclude = "0-F,11";
-    EXPECT_EQ(errorFor(map), "--exclude: screen 11 is not an enabled box of the grid; the enabled "
-                             "boxes are 00-10, 12-7F (screen numbers are hexadecimal, as the "
-                             "grid shows them)");
+    EXPECT_EQ(errorFor(map),
+              "--exclude: screen 11 is not an enabled box of the grid; the enabled "
+              "boxes are 00-10, 12-7F (screen numbers are hexadecimal, as the "
+              "grid shows them)");
 
     RenderOptions dungeon;  // DMap 2's window: columns 0 to 7; screen 8 lies outside it
     dungeon.screens = "3,8";
