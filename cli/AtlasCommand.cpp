@@ -165,7 +165,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err) 
         return kExitUsage;
     }
     QuestExport quest;
-    if (!openQuest(quest, "atlas", options.questPath, err)) return kExitExport;
+    if (!openQuest(quest, "atlas", options.questPath, err, options.quiet)) return kExitExport;
 
     const fs::path folder(options.outputDir);
     const std::vector<AtlasPicture> pictures =
@@ -180,10 +180,16 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err) 
     Counts counts;
     runPictures(
         pictures.size(), choices.value->jobs,
-        [&](std::size_t i) { return drawPicture(quest, pictures[i], counts); }, out, err);
-    out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
-        << counts.failed << " failed\n"
-        << joined(folder, "index.html") << " written\n";
+        [&](std::size_t i) {
+            PictureReport report = drawPicture(quest, pictures[i], counts);
+            if (options.quiet) report.out.clear();
+            return report;
+        },
+        out, err);
+    if (!options.quiet)
+        out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
+            << counts.failed << " failed\n"
+            << joined(folder, "index.html") << " written\n";
     return counts.failed == 0 ? kExitDone : kExitOutput;
 }
 

@@ -26,6 +26,7 @@ struct AtlasOptions {
     bool noDoors = false;
     std::string scale = "1";
     std::optional<std::string> jobs;
+    bool quiet = false;  // nothing but errors
 };
 
 // One picture of the atlas: a DMap's in DMap mode or a map's in Map mode.

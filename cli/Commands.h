@@ -40,6 +40,7 @@ struct Checked {
 struct InfoOptions {
     std::string questPath;
     bool json = false;
+    bool quiet = false;  // no warnings
 };
 
 // version (the header's signed 16-bit field, 0x0192 shown as such), build,
@@ -60,6 +61,7 @@ struct GridOptions {
     std::optional<std::string> dmap;  // a listed DMap number
     std::optional<std::string> map;   // a 1-based map number
     bool json = false;
+    bool quiet = false;  // no warnings
 };
 
 // A header of the column numbers 0 to F, then eight lines of sixteen

@@ -81,7 +81,8 @@ std::string gridJson(const GridState& grid) {
         const GridBox& box = grid.boxes[s];
         boxes += std::string(s == 0 ? "\n" : ",\n") + "    {\"screen\": " + std::to_string(s) +
                  ", \"enabled\": " + (box.enabled ? "true" : "false") +
-                 ", \"checked\": " + (box.checked ? "true" : "false") + "}";
+                 ", \"checked\": " + (box.checked ? "true" : "false") +
+                 ", \"leftOut\": " + (box.checked ? "true" : "false") + "}";
         if (box.enabled && !box.checked)
             proposal += (proposal.empty() ? "" : ", ") + std::to_string(s);
     }
@@ -96,7 +97,7 @@ int runGrid(const GridOptions& options, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
     QuestExport quest;
-    if (!openQuest(quest, "grid", options.questPath, err)) return kExitExport;
+    if (!openQuest(quest, "grid", options.questPath, err, options.quiet)) return kExitExport;
     const auto choice = gridChoice(quest, numbers);
     if (!choice.value) {
         err << messageStart("grid") << choice.error << '\n';

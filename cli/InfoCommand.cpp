@@ -112,7 +112,7 @@ std::string infoJson(const QuestExport& quest) {
 
 int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
     QuestExport quest;
-    if (!openQuest(quest, "info", options.questPath, err)) return kExitExport;
+    if (!openQuest(quest, "info", options.questPath, err, options.quiet)) return kExitExport;
     out << (options.json ? infoJson(quest) : infoText(quest));
     return kExitDone;
 }

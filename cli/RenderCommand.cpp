@@ -128,6 +128,8 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     const auto format = readFormat(options.format, options.output);
     if (!format.value) return format.error;
     choices.format = *format.value;
+    // A batch writes many pictures: PNG, a small part of the bitmaps' size.
+    if ((options.allDMaps || options.allMaps) && !options.format) choices.format = ImageFormat::Png;
     choices.toStandardOutput = options.output && *options.output == kStandardOutputName;
     if (options.background && *options.background != "transparent" &&
         *options.background != "solid")
@@ -286,7 +288,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         return kExitUsage;
     }
     QuestExport quest;
-    if (!openQuest(quest, "render", options.questPath, err)) return kExitExport;
+    if (!openQuest(quest, "render", options.questPath, err, options.quiet)) return kExitExport;
     if (choices.value->allDMaps || choices.value->allMaps)
         return runBatch(quest, *choices.value, out, err);
     const auto request = buildRenderRequest(quest, *choices.value);

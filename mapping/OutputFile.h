@@ -45,6 +45,10 @@ void removeTemporary(const OutputTarget& output);
 // would otherwise change line ends; and the error of a write to it that
 // failed (a pipe closed by its reader).
 bool standardOutputIsTerminal();
+// Standard error as the place of progress lines, and the width in columns of
+// the terminal that standard output (or error) shows, 0 when it is none.
+bool standardErrorIsTerminal();
+int terminalColumns(bool ofStandardError);
 void setStandardOutputBinary();
 SystemError standardOutputError();
 

@@ -2,6 +2,7 @@
 // the target's kind, rename for the one-step replacement.
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,12 @@ void removeFile(const std::string& path) {
 namespace cartolux {
 
 bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+int terminalColumns(bool ofStandardError) {
+    winsize size{};
+    if (::ioctl(ofStandardError ? STDERR_FILENO : STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
 void setStandardOutputBinary() {}
 SystemError standardOutputError() { return {EPIPE, systemErrorText(EPIPE)}; }
 

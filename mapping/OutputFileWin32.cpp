@@ -117,6 +117,13 @@ void removeFile(const std::string& path) { DeleteFileW(longPathOf(path).c_str())
 namespace cartolux {
 
 bool standardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+int terminalColumns(bool ofStandardError) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    const HANDLE console = GetStdHandle(ofStandardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (!GetConsoleScreenBufferInfo(console, &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
 void setStandardOutputBinary() { _setmode(_fileno(stdout), _O_BINARY); }
 SystemError standardOutputError() {
     return {ERROR_BROKEN_PIPE, systemErrorText(ERROR_BROKEN_PIPE)};

@@ -98,15 +98,16 @@ TEST(GridCommand, JsonGivesEveryBoxTheProposalAndTheDoorsRule) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.rfind("{\n  \"boxes\": [\n    {\"screen\": 0, \"enabled\": true, "
-                            "\"checked\": false},\n",
+                            "\"checked\": false, \"leftOut\": false},\n",
                             0),
               0u)
         << run.out;
     // Screen 4 is in the DMap's window but not proposed; 17 is not valid; 127
     // lies outside the window.
-    for (const char* box : {"{\"screen\": 4, \"enabled\": true, \"checked\": true}",
-                            "{\"screen\": 17, \"enabled\": false, \"checked\": true}",
-                            "{\"screen\": 127, \"enabled\": false, \"checked\": true}\n  ],"})
+    for (const char* box :
+         {"{\"screen\": 4, \"enabled\": true, \"checked\": true, \"leftOut\": true}",
+          "{\"screen\": 17, \"enabled\": false, \"checked\": true, \"leftOut\": true}",
+          "{\"screen\": 127, \"enabled\": false, \"checked\": true, \"leftOut\": true}\n  ],"})
         EXPECT_NE(run.out.find(box), std::string::npos) << box;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), 129);
     EXPECT_NE(run.out.find("\"proposal\": [0, 1, 2, 3, 16, 23],\n  \"doorsEnabled\": true\n}\n"),

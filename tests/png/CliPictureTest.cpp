@@ -261,8 +261,9 @@ TEST_F(CliPictureTest, BadPictureOptionsAreUsageErrors) {
 
 TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
     const std::string dir = pathOf("pictures");
-    const CliRun run = runRender(
-        {questPath_, "--all-dmaps", "--output-dir", dir, "--format", "png", "--layers", "1,2"});
+    // PNG by default: a batch writes many pictures.
+    const CliRun run =
+        runRender({questPath_, "--all-dmaps", "--output-dir", dir, "--layers", "1,2"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> expectedNames = {"00-Overworld", "03-Cave_1_ _big_ __",
                                                     "07-Second map", "0A-Grotto"};
@@ -284,8 +285,8 @@ TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
 TEST_F(CliPictureTest, AllMapsWritesOnePicturePerMapInMapMode) {
     const std::string dir = pathOf("maps");
     // --exclude applies to every picture; here it keeps them small.
-    const CliRun run = runRender(
-        {questPath_, "--all-maps", "--output-dir", dir, "--scale", "2", "--exclude", "8-7F"});
+    const CliRun run = runRender({questPath_, "--all-maps", "--output-dir", dir, "--scale", "2",
+                                  "--exclude", "8-7F", "--format", "bmp"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
