@@ -312,7 +312,9 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
                 out << shownPath << " successfully written.\n";
             return kExitDone;
         case RenderStatus::NothingToDo:
-            err << messageStart("render") << "Nothing to do\n";
+            err << messageStart("render")
+                << "Nothing to do: " << nothingToDoReason(quest, *request.value, options.questPath)
+                << '\n';
             return kExitNothingToDo;
         case RenderStatus::ExportChanged:
             err << messageStart("render") << options.questPath << ": " << outcome.error.text

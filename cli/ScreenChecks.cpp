@@ -30,4 +30,24 @@ std::string checkExcludedScreens(const GridState& grid, const RenderChoices& cho
     return {};
 }
 
+std::string nothingToDoReason(const QuestExport& quest, const RenderRequest& request,
+                              const std::string& questPath) {
+    if (!request.mapChecked && !request.currentDMap)
+        return questPath + " lists no DMap; give --map N to draw a map";
+    const std::string what =
+        request.mapChecked
+            ? "map " + std::to_string(request.mapPosition)
+            : "DMap " + shownNumber(static_cast<std::uint64_t>(*request.currentDMap));
+    GridChoice choice;
+    choice.mode = request.mapChecked ? SelectionMode::Map : SelectionMode::DMap;
+    choice.dmapNumber = request.currentDMap;
+    choice.mapNumber = request.mapPosition;
+    const GridState grid = refreshGrid(quest, choice);
+    bool anyEnabled = false;
+    for (const GridBox& box : grid.boxes) anyEnabled = anyEnabled || box.enabled;
+    if (!anyEnabled) return what + " of " + questPath + " has no screen to draw";
+    return "no screen of " + what + " of " + questPath +
+           " is selected (see its grid; --screens all draws every screen it has)";
+}
+
 }  // namespace cartolux::cli
