@@ -14,6 +14,7 @@
 #include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/EmbeddedFile.h"
+#include "cli/Progress.h"
 #include "quest/SelectionModel.h"
 
 namespace cartolux::cli {
@@ -178,14 +179,18 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err) 
         return kExitOutput;
     }
     Counts counts;
-    runPictures(
-        pictures.size(), choices.value->jobs,
-        [&](std::size_t i) {
-            PictureReport report = drawPicture(quest, pictures[i], counts);
-            if (options.quiet) report.out.clear();
-            return report;
-        },
-        out, err);
+    {
+        Progress progress(err, "atlas", pictures.size(), options.quiet);
+        runPictures(
+            pictures.size(), choices.value->jobs,
+            [&](std::size_t i) {
+                const PictureProgress shown(progress, pictures[i].id);
+                PictureReport report = drawPicture(quest, pictures[i], counts);
+                if (options.quiet) report.out.clear();
+                return report;
+            },
+            out, err, &progress);
+    }
     if (!options.quiet)
         out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
             << counts.failed << " failed\n"

@@ -15,6 +15,7 @@
 #include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/NumberList.h"
+#include "cli/Progress.h"
 #include "quest/SelectionModel.h"
 
 namespace cartolux::cli {
@@ -202,12 +203,16 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
     }
 
     Counts counts;
-    runPictures(
-        requests.size(), choices.jobs,
-        [&](std::size_t i) {
-            return renderPicture(quest, requests[i].second, choices, requests[i].first, counts);
-        },
-        out, err);
+    {
+        Progress progress(err, "render", requests.size(), choices.quiet);
+        runPictures(
+            requests.size(), choices.jobs,
+            [&](std::size_t i) {
+                const PictureProgress shown(progress, requests[i].first);
+                return renderPicture(quest, requests[i].second, choices, requests[i].first, counts);
+            },
+            out, err, &progress);
+    }
     if (!choices.quiet)
         out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
             << counts.failed << " failed\n";

@@ -12,6 +12,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/NumberList.h"
+#include "cli/Progress.h"
 #include "cli/ScreenChecks.h"
 #include "mapping/OutputFile.h"
 #include "render/ImageRender.h"
@@ -273,6 +274,17 @@ RenderOutcome renderToStream(const QuestExport& quest, RenderRequest request,
     return outcome;
 }
 
+// A render that takes more than about a second shows its screens on a terminal.
+RenderOutcome renderWithProgress(const QuestExport& quest, const RenderRequest& request,
+                                 const RenderChoices& chosen, const std::string& shownPath,
+                                 std::ostream& out, std::ostream& err) {
+    Progress progress(err, "render", 0, chosen.quiet, std::chrono::seconds(1));
+    const PictureProgress shown(progress, shownPath);
+    return chosen.toStandardOutput ? renderToStream(quest, request, chosen, out)
+                                   : renderToFile(quest, request, chosen.format, chosen.scale,
+                                                  chosen.grid, chosen.background);
+}
+
 }  // namespace
 
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
@@ -300,12 +312,10 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (const std::string warning = doorsWarning(quest, chosen, *request.value);
         !warning.empty() && !chosen.quiet)
         err << messageStart("render") << warning << '\n';
-    const RenderOutcome outcome = chosen.toStandardOutput
-                                      ? renderToStream(quest, *request.value, chosen, out)
-                                      : renderToFile(quest, *request.value, chosen.format,
-                                                     chosen.scale, chosen.grid, chosen.background);
     const std::string shownPath =
         chosen.toStandardOutput ? "standard output" : request.value->outputPath;
+    const RenderOutcome outcome =
+        renderWithProgress(quest, *request.value, chosen, shownPath, out, err);
     switch (outcome.status) {
         case RenderStatus::Written:
             if (!chosen.quiet && !chosen.toStandardOutput)
