@@ -15,6 +15,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/EmbeddedFile.h"
 #include "cli/Progress.h"
+#include "mapping/OutputFile.h"
 #include "quest/SelectionModel.h"
 
 namespace cartolux::cli {
@@ -138,7 +139,7 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderCh
         picture.allDMaps = picture.allMaps = false;
         picture.screens.reset();
         const std::string file = std::string(kPictureFolder) + "/" + name + ".png";
-        picture.output = joined(folder, file);
+        picture.output = joined(folder, nativeNameFromUtf8(file));
         pictures.push_back({isDMap, number, std::move(id), file, std::move(picture)});
     };
     for (const ListEntry& entry : dmapList(quest)) {

@@ -133,7 +133,7 @@ std::vector<int> drawnLayers(const DrawSwitches& switches) {
 void writePicture(std::ostream& out, const QuestExport& quest, const AtlasPicture& picture,
                   const RenderJob& job) {
     const int scale = picture.choices.scale;
-    out << "{\"file\":" << jsonString(picture.file) << ",\"width\":" << job.widthPx * scale
+    out << "{\"file\":" << jsonUtf8String(picture.file) << ",\"width\":" << job.widthPx * scale
         << ",\"height\":" << job.heightPx * scale << ",\"scale\":" << scale
         << ",\"depth\":" << job.bitsPerPixel << ",\"firstRow\":" << job.firstRow
         << ",\"lastRow\":" << job.lastRow << ",\"firstColumn\":" << job.firstColumn

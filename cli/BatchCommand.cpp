@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/NumberList.h"
 #include "cli/Progress.h"
+#include "mapping/OutputFile.h"
 #include "quest/SelectionModel.h"
 
 namespace cartolux::cli {
@@ -33,9 +35,13 @@ std::optional<ImageFormat> formatOfExtension(const std::string& path) {
 
 const char* formatName(ImageFormat format) { return format == ImageFormat::Png ? "png" : "bmp"; }
 
-bool isSafe(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-           c == '-' || c == '_';
+// Control characters and the characters Windows reserves: what some file
+// system refuses. Every other letter is kept.
+bool isRefusedByAFileSystem(unsigned char byte) {
+    if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) return true;
+    for (const char reserved : std::string_view("/\\:*?\"<>|"))
+        if (byte == static_cast<unsigned char>(reserved)) return true;
+    return false;
 }
 
 // Counted by the batch's threads at once.
@@ -92,7 +98,7 @@ std::vector<Picture> batchPictures(const QuestExport& quest, const RenderChoices
     std::vector<Picture> pictures;
     auto add = [&](std::string name, RenderChoices picture) {
         picture.screens.reset();
-        picture.output = joinPath(folder, name + extension);
+        picture.output = joinPath(folder, nativeNameFromUtf8(name + extension));
         pictures.push_back({std::move(name), std::move(picture)});
     };
     if (choices.allMaps) {
@@ -153,10 +159,15 @@ Checked<int> readScale(const std::string& text) {
 
 const char* extensionOf(ImageFormat format) { return format == ImageFormat::Png ? ".png" : ".bmp"; }
 
-std::string safeFileNamePart(std::string_view text) {
-    std::string safe(text);
-    for (char& c : safe)
-        if (!isSafe(c)) c = '_';
+std::string safeFileNamePart(std::string_view latin1) {
+    std::string safe;
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isRefusedByAFileSystem(byte))
+            safe += '_';
+        else
+            appendLatin1AsUtf8(safe, byte);
+    }
     return safe;
 }
 

@@ -48,6 +48,10 @@ bool standardOutputIsTerminal();
 // Standard error as the place of progress lines, and the width in columns of
 // the terminal that standard output (or error) shows, 0 when it is none.
 bool standardErrorIsTerminal();
+// A file name made as UTF-8 in the form the program's paths take: itself on
+// POSIX; on Windows in the system's code page, which the file calls read,
+// a letter the code page lacks as '_'.
+std::string nativeNameFromUtf8(const std::string& utf8);
 int terminalColumns(bool ofStandardError);
 void setStandardOutputBinary();
 SystemError standardOutputError();

@@ -73,6 +73,7 @@ namespace cartolux {
 
 bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+std::string nativeNameFromUtf8(const std::string& utf8) { return utf8; }
 int terminalColumns(bool ofStandardError) {
     winsize size{};
     if (::ioctl(ofStandardError ? STDERR_FILENO : STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;

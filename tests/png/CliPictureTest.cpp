@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -419,7 +420,34 @@ TEST_F(CliPictureTest, BatchWithAnUnlistedPaletteIsOneUsageErrorAndWritesNothing
     EXPECT_FALSE(fs::exists(dir));
 }
 
-TEST(PictureNames, CharactersOutsideTheSafeSetBecomeUnderscores) {
+// A batch's names keep their letters: Latin-1 in the export, UTF-8 on POSIX
+// and the same letters (UTF-16) as Windows lists them.
+TEST(BatchNames, Latin1LettersComeOutAsTheSameLetters) {
+    builder::QuestBuilder quest;
+    quest.mapCount(1);
+    quest.screen(0, 0).valid();
+    quest.dmap(0).type(1).map(0).name("Caf\xE9 Nord");
+    quest.dmap(1).type(1).map(0).name(
+        "S\xFC"
+        "d: \xC9t\xE9");
+    const test::TestFolder folder;
+    const std::string questPath = folder / "names.qsu";
+    ASSERT_TRUE(quest.writeTo(questPath));
+    const std::string dir = folder / "pictures";
+    const CliRun run = runRender({questPath, "--all-dmaps", "--output-dir", dir, "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const auto name = entry.path().filename().u8string();
+        names.insert(std::string(name.begin(), name.end()));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"00-Caf\xC3\xA9 Nord.png",
+                                            "01-S\xC3\xBC"
+                                            "d_ \xC3\x89t\xC3\xA9.png"}));
+}
+
+// Only what some file system refuses is replaced; Latin-1 letters become UTF-8.
+TEST(PictureNames, OnlyWhatNoFileSystemTakesIsReplaced) {
     struct Case {
         int number;
         const char* name;
@@ -429,8 +457,14 @@ TEST(PictureNames, CharactersOutsideTheSafeSetBecomeUnderscores) {
         {10, "Grotto", "0A-Grotto"},
         {0, "Level 1 - Eagle_2", "00-Level 1 - Eagle_2"},
         {3, "Cave/1: \"big\" *?", "03-Cave_1_ _big_ __"},
-        {255, "a.b\\c|d<e>f", "FF-a_b_c_d_e_f"},
-        {4, "H\xF6hle", "04-H_hle"},
+        {255, "a.b\\c|d<e>f", "FF-a.b_c_d_e_f"},
+        {4, "H\xF6hle", "04-H\xC3\xB6hle"},
+        {9,
+         "Caf\xE9 \xC0 Nord, S\xFC"
+         "d!",
+         "09-Caf\xC3\xA9 \xC3\x80 Nord, S\xC3\xBC"
+         "d!"},
+        {12, "bell\x07\x85\x7F", "0C-bell___"},
         {5, "  Lake  ", "05-Lake"},
         {6, "   ", "06"},
         {7, "", "07"},
