@@ -22,9 +22,12 @@ for package in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
     || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup-debian: the ${#wanted[@]} packages for '${1:-all}' are installed"
+  exit 0
+fi
 
-echo "Installing: ${missing[*]}"
+echo "setup-debian: installing ${#missing[@]} of the ${#wanted[@]} packages for '${1:-all}' (a few minutes on a fresh machine): ${missing[*]}"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 # Another installer at work (an unattended upgrade, a second run of this
