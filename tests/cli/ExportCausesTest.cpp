@@ -3,6 +3,9 @@
 // the window's boxes stay those of the version rule.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <random>
 #include <span>
@@ -119,6 +122,26 @@ TEST(ExportCauses, TheHeaderAloneDecides) {
     EXPECT_FALSE(isPlausibleVersion(0));
     EXPECT_FALSE(isPlausibleVersion(-0x0192));
 }
+
+#ifndef _WIN32
+// A pipe or a device maps as an empty file; it is named as what it is.
+TEST(ExportCauses, APipeOrADeviceIsNamedAsSuch) {
+    const testing_support::TestFolder folder;
+    const std::string pipe = folder / "quest.qsu";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* kind;
+    } cases[] = {{pipe, "a pipe"}, {"/dev/null", "a device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto run = runWith({"render", c.path});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.err, "cartolux-cli render: cannot open " + c.path + ": " + c.path + " is " +
+                               c.kind + "; give the export as a file\n");
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace cartolux::cli
