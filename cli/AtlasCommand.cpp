@@ -29,7 +29,8 @@ constexpr const char* kDescriptionFile = "quest.js";
 
 // The render options an atlas stands for: PNG pictures with render's own
 // defaults (the items, and the doors where the grid enables them) unless
-// turned off, and the given layers.
+// turned off, and the given layers. The background is transparent, so that
+// the cells no screen covers show the page's own quiet colour.
 RenderOptions renderOptionsOf(const AtlasOptions& options) {
     RenderOptions render;
     render.questPath = options.questPath;
@@ -38,6 +39,7 @@ RenderOptions renderOptionsOf(const AtlasOptions& options) {
     render.noDoors = options.noDoors;
     render.scale = options.scale;
     render.format = "png";
+    render.background = "transparent";
     render.allDMaps = true;
     render.outputDir = options.outputDir;
     render.jobs = options.jobs;
@@ -110,8 +112,8 @@ PictureReport drawPicture(const QuestExport& quest, const AtlasPicture& picture,
         return {{}, picture.file + ": " + request.error + '\n'};
     }
     const RenderChoices& choices = picture.choices;
-    const RenderOutcome outcome =
-        renderToFile(quest, *request.value, choices.format, choices.scale, choices.grid);
+    const RenderOutcome outcome = renderToFile(quest, *request.value, choices.format, choices.scale,
+                                               choices.grid, choices.background);
     switch (outcome.status) {
         case RenderStatus::Written:
             ++counts.written;

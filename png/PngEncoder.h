@@ -1,8 +1,8 @@
 #pragma once
 
-// Inside the PNG writer: what each platform's source file provides. The
-// common part (PngWriter.cpp) checks the calls' order and row lengths; an
-// encoder only turns rows into the file.
+// Inside the PNG writer: what the encoder's source file provides. The common
+// part (PngWriter.cpp) checks the calls' order and row lengths; the encoder
+// only turns rows into the file.
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,9 @@
 #pragma once
 
-// The PNG encoder: one header, a source file per platform chosen by CMake
-// (natively our own stream, its rows compressed in bands on every core; the
-// Windows Imaging Component in the Windows build). Rows are handed over one
-// at a time, top row first, so an image never has to exist as a whole in the
-// encoder's format.
+// The PNG encoder: our own stream, its rows compressed in bands on every core,
+// the same on every system, so that every build writes the same bytes. Rows
+// are handed over one at a time, top row first, so an image never has to
+// exist as a whole in the encoder's format.
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Renders the PNG tests' fixture quest with the native cartolux-cli and with
 # the Windows build's cartolux-cli.exe under Wine, and checks that every PNG
-# of the Windows build decodes to the same pixels as the native one (the two
-# encoders' bytes may differ), besides checking each against its bitmap.
+# of the Windows build holds the same bytes as the native one, besides
+# checking each against its bitmap.
 #   NATIVE=build/debug WINDOWS=build/windows tools/png-cross-check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -33,10 +33,12 @@ class AtlasCommandTest : public testing::Test {
         return runWith(arguments);
     }
 
-    // The bytes `render --format png` writes for these options.
+    // The bytes `render --format png --background transparent` writes for
+    // these options: the atlas's pictures leave undrawn cells transparent.
     std::vector<std::uint8_t> singlePng(std::vector<std::string> options) {
         const std::string path = pathOf("single.png");
-        std::vector<std::string> arguments{"render", questPath_, "--format", "png", "-o", path};
+        std::vector<std::string> arguments{"render", questPath_, "--format",     "png",
+                                           "-o",     path,       "--background", "transparent"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         const CliRun run = runWith(arguments);
         EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -100,14 +102,16 @@ TEST_F(AtlasCommandTest, FolderHoldsTheViewerTheLibraryWithItsLicenceAndTheDescr
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* file :
          {"index.html", "atlas.js", "atlas.css", "quest.js", "leaflet/leaflet.js",
-          "leaflet/leaflet.css", "leaflet/copyright", "leaflet/images/layers.png"}) {
+          "leaflet/leaflet.css", "leaflet/LICENSE", "leaflet/images/layers.png"}) {
         SCOPED_TRACE(file);
         EXPECT_GT(fs::file_size(fs::path(out) / file), 0u);
     }
     const std::string page = readText((fs::path(out) / "index.html").string());
     for (const char* script : {"leaflet/leaflet.js", "quest.js", "atlas.js"})
         EXPECT_NE(page.find(std::string("<script src=\"") + script + "\">"), std::string::npos);
-    EXPECT_NE(readText((fs::path(out) / "leaflet/copyright").string()).find("BSD-2-clause"),
+    // npm's copy and Debian's both carry the licence's text.
+    EXPECT_NE(readText((fs::path(out) / "leaflet/LICENSE").string())
+                  .find("Redistribution and use in source and binary forms"),
               std::string::npos);
     const std::string description = readText((fs::path(out) / "quest.js").string());
     EXPECT_EQ(description.find("// "), 0u);

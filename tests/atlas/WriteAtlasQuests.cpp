@@ -4,6 +4,8 @@
 //                  characters a file name cannot, or only spaces
 //   no-dmaps.qsu   two maps and no listed DMap
 //   empty.qsu      no map at all
+//   many-dmaps.qsu 140 DMaps with long names, 39 of them drawing nothing
+//   wide.qsu       one overworld row of 16 screens, the widest picture
 
 #include <cstdio>
 #include <string>
@@ -51,6 +53,29 @@ QuestBuilder noDMaps() {
     return quest;
 }
 
+QuestBuilder manyDMaps() {
+    QuestBuilder quest = withTiles(1);
+    plainScreens(quest, 0, {0, 1, 16, 17});
+    for (int d = 0; d < 140; ++d) {
+        const std::string name = "A long name for DMap number " + std::to_string(d) +
+                                 " of the many in this generated quest";
+        // Every eleventh from the start, and two after it: a dungeon whose
+        // window holds no screen, so it draws nothing.
+        if (d % 11 < 3 && d / 11 < 13)
+            quest.dmap(d).map(0).type(0).xOffset(8).name(name);
+        else
+            quest.dmap(d).map(0).type(1).name(name);
+    }
+    return quest;
+}
+
+QuestBuilder wide() {
+    QuestBuilder quest = withTiles(1);
+    plainScreens(quest, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    quest.dmap(0).map(0).type(1).name("Wide");
+    return quest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +86,8 @@ int main(int argc, char** argv) {
     const std::string folder = std::string(argv[1]) + "/";
     const bool written = oddNames().writeTo(folder + "odd-names.qsu") &&
                          noDMaps().writeTo(folder + "no-dmaps.qsu") &&
-                         QuestBuilder().writeTo(folder + "empty.qsu");
+                         QuestBuilder().writeTo(folder + "empty.qsu") &&
+                         manyDMaps().writeTo(folder + "many-dmaps.qsu") &&
+                         wide().writeTo(folder + "wide.qsu");
     return written ? 0 : 1;
 }

@@ -36,7 +36,8 @@ def make_quests(writer, demo_maker, folder):
     assert done.returncode == 0, done.stderr
     done = writer.run(writer.path(folder))
     assert done.returncode == 0, done.stderr
-    return {name: folder / (name + ".qsu") for name in ("demo", "odd-names", "no-dmaps", "empty")}
+    return {name: folder / (name + ".qsu") for name in ("demo", "odd-names", "no-dmaps", "empty",
+                                                  "many-dmaps", "wide")}
 
 
 def write_atlas(cli, quest, folder, *options):

@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
 """Opens atlases written by cartolux-cli from file:// in headless Chromium
-(Selenium and Debian's chromedriver) and uses the viewer as a person would:
-the first DMap's picture at its natural size, another DMap or map chosen,
-the grid turned on and off with the label of a known screen, a screen's
-details on hover, a fragment link that reopens its view, and every action by
-keyboard too; the browser's console must stay free of errors. Keeps a
-screenshot as an artefact (--screenshot)."""
+(Selenium and Debian's chromedriver) and uses the viewer as a person would, in
+one browser at 1280 x 800 and one in a phone's emulation (390 x 844, touch,
+twice the pixel density): the first DMap's picture at its natural size,
+another DMap or map chosen, the grid with its labels, a screen's details on
+hover and tap, fragment links, every action by keyboard, the view's place
+after each switch (scale 8 too), the whole map on the first press, the focus
+ring on every control, labels that never overlap nor hide under a control,
+the phone's layout and details sheet, the list's filter, the printed sheet,
+and axe-core (npm's copy) finding no violation in four states on each size.
+The browser's console must stay free of errors. Keeps a screenshot of each
+size as an artefact (--screenshot-dir)."""
 
 import argparse
+import base64
 import shutil
 import sys
 import tempfile
 import time
 from pathlib import Path
+from urllib.parse import unquote
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -23,78 +30,23 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 
 from atlas_support import Program, make_quests, write_atlas
 
-WINDOW = (1280, 800)
+DESKTOP = (1280, 800)
+PHONE = (390, 844)
+AXE = Path(__file__).resolve().parents[2] / "web" / "node_modules" / "axe-core" / "axe.min.js"
 
 
-def start_browser(chromedriver):
+def start_browser(chromedriver, profile, phone):
     options = webdriver.ChromeOptions()
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
-                     f"--window-size={WINDOW[0]},{WINDOW[1]}", "--force-device-scale-factor=1"):
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", f"--user-data-dir={profile}"):
         options.add_argument(argument)
+    if phone:
+        options.add_experimental_option("mobileEmulation", {"deviceMetrics": {
+            "width": PHONE[0], "height": PHONE[1], "pixelRatio": 2.0, "touch": True}})
+    else:
+        options.add_argument(f"--window-size={DESKTOP[0]},{DESKTOP[1]}")
+        options.add_argument("--force-device-scale-factor=1")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     return webdriver.Chrome(service=Service(chromedriver), options=options)
-
-
-class Viewer:
-    def __init__(self, driver, folder):
-        self.driver = driver
-        self.url = (folder / "index.html").resolve().as_uri()
-
-    def open(self, fragment=""):
-        # A blank page first, so that a fragment alone still loads the page anew.
-        self.driver.get("about:blank")
-        self.driver.get(self.url + fragment)
-        self.wait_for_picture()
-
-    def wait_for_picture(self):
-        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
-            "const i = document.querySelector('img.atlas-picture');"
-            "return !i || (i.complete && i.naturalWidth > 0);"))
-
-    def wait_for_zoom(self):
-        """Until a zoom's animation has ended."""
-        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
-            "return !document.querySelector('.leaflet-zoom-anim');"))
-
-    def picture(self):
-        """The shown picture: its file, natural and drawn size, and place."""
-        return self.driver.execute_script(
-            "const i = document.querySelector('img.atlas-picture');"
-            "if (!i) return null; const r = i.getBoundingClientRect();"
-            "return {src: decodeURIComponent(i.src), natural: [i.naturalWidth, i.naturalHeight],"
-            " drawn: [r.width, r.height], left: r.left, top: r.top};")
-
-    def labels(self):
-        return self.driver.execute_script(
-            "return [...document.querySelectorAll('.screen-label [data-screen]')]"
-            ".map(e => e.textContent);")
-
-    def window_marks(self):
-        return self.driver.execute_script("return document.querySelectorAll('.screen-window').length;")
-
-    def details(self):
-        return self.driver.find_element(By.ID, "details").text
-
-    def fragment(self):
-        return self.driver.execute_script("return location.hash;")
-
-    def choose(self, entry_id):
-        Select(self.driver.find_element(By.ID, "pictures")).select_by_value(entry_id)
-        self.wait_for_picture()
-
-    def hover_screen(self, description_picture, row, column):
-        """Moves the pointer over the middle of grid cell (row, column)."""
-        shown = self.picture()
-        scale = shown["drawn"][0] / description_picture["width"] * description_picture["scale"]
-        x = shown["left"] + ((column - description_picture["firstColumn"]) + 0.5) * 256 * scale
-        y = shown["top"] + ((row - description_picture["firstRow"]) + 0.5) * 176 * scale
-        body = self.driver.find_element(By.TAG_NAME, "body")
-        size = body.size
-        ActionChains(self.driver).move_to_element_with_offset(
-            body, int(x - size["width"] / 2), int(y - size["height"] / 2)).perform()
-
-    def console_errors(self):
-        return [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
 
 
 def expect(condition, message):
@@ -111,46 +63,237 @@ def wait_until(check, message, seconds=5):
     raise AssertionError(message)
 
 
+class Viewer:
+    def __init__(self, driver, folder):
+        self.driver = driver
+        self.url = (folder / "index.html").resolve().as_uri()
+
+    def open(self, fragment=""):
+        # A blank page first, so that a fragment alone still loads the page anew.
+        self.driver.get("about:blank")
+        self.driver.get(self.url + fragment)
+        self.wait_for_picture()
+
+    def js(self, script, *arguments):
+        return self.driver.execute_script(script, *arguments)
+
+    def wait_for_picture(self):
+        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
+            "const i = document.querySelector('img.atlas-picture');"
+            "return !i || (i.complete && i.naturalWidth > 0);"))
+
+    def wait_for_zoom(self):
+        """Until a zoom's animation has ended."""
+        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
+            "return !document.querySelector('.leaflet-zoom-anim');"))
+
+    def picture(self):
+        """The shown picture: its file, natural and drawn size, and place."""
+        return self.js(
+            "const i = document.querySelector('img.atlas-picture');"
+            "if (!i) return null; const r = i.getBoundingClientRect();"
+            "return {src: decodeURIComponent(i.src), natural: [i.naturalWidth, i.naturalHeight],"
+            " drawn: [r.width, r.height], left: r.left, top: r.top};")
+
+    def map_rect(self):
+        return self.js("const r = document.getElementById('map').getBoundingClientRect();"
+                       "return {left: r.left, top: r.top, width: r.width, height: r.height};")
+
+    def labels(self):
+        """The grid labels shown: their text and place."""
+        return self.js(
+            "return [...document.querySelectorAll('.screen-label')]"
+            ".filter(e => e.offsetParent && getComputedStyle(e).display !== 'none').map(e => {"
+            " const r = e.getBoundingClientRect();"
+            " return {text: e.textContent, left: r.left, top: r.top, right: r.right, bottom: r.bottom}; });")
+
+    def label_texts(self):
+        return [label["text"] for label in self.labels()]
+
+    def rects(self, selector):
+        return self.js(
+            "return [...document.querySelectorAll(arguments[0])].map(e => {"
+            " const r = e.getBoundingClientRect();"
+            " return {left: r.left, top: r.top, right: r.right, bottom: r.bottom}; });", selector)
+
+    def details(self):
+        return self.driver.find_element(By.ID, "details-body").text
+
+    def fragment(self):
+        return self.js("return location.hash;")
+
+    def choose(self, entry_id):
+        Select(self.driver.find_element(By.ID, "pictures")).select_by_value(entry_id)
+        self.wait_for_picture()
+
+    def point_of(self, description_picture, row, column):
+        """The window point at the middle of grid cell (row, column)."""
+        shown = self.picture()
+        scale = shown["drawn"][0] / description_picture["width"] * description_picture["scale"]
+        x = shown["left"] + ((column - description_picture["firstColumn"]) + 0.5) * 256 * scale
+        y = shown["top"] + ((row - description_picture["firstRow"]) + 0.5) * 176 * scale
+        return x, y
+
+    def hover_screen(self, description_picture, row, column):
+        x, y = self.point_of(description_picture, row, column)
+        body = self.driver.find_element(By.TAG_NAME, "body")
+        size = body.size
+        ActionChains(self.driver).move_to_element_with_offset(
+            body, int(x - size["width"] / 2), int(y - size["height"] / 2)).perform()
+
+    def tap(self, x, y):
+        """A finger's tap, as the touch screen sends it."""
+        point = [{"x": x, "y": y}]
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def key(self, *keys):
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def console_errors(self):
+        return [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+
+    def axe_violations(self):
+        if not self.js("return !!window.axe;"):
+            self.js(AXE.read_text(encoding="utf-8"))
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            # No preload: it would fetch the stylesheets, which a file:// page may not.
+            "axe.run(document, {resultTypes: ['violations'], preload: false})"
+            ".then(r => done(r.violations.map(v => v.id + ': ' + v.nodes.map(n => n.target).join(' '))))"
+            ".catch(e => done(['axe failed: ' + e]));")
+
+
+def check_axe(viewer, state):
+    violations = viewer.axe_violations()
+    expect(not violations, f"axe-core, {state}: {violations}")
+
+
+def expect_default_place(viewer, entry, what):
+    """Natural size, the picture's top-left corner in the map's, or the
+    picture centred where it is smaller than the map."""
+    shown, area = viewer.picture(), viewer.map_rect()
+    width, height = entry["picture"]["width"], entry["picture"]["height"]
+    expect(shown["src"].endswith(entry["picture"]["file"]), f"{what}: shows {shown['src']}")
+    left = area["left"] + max(0, (area["width"] - width) / 2)
+    top = area["top"] + max(0, (area["height"] - height) / 2)
+    expect(abs(shown["drawn"][0] - width) < 1, f"{what}: drawn {shown['drawn']}, not at 1:1")
+    expect(abs(shown["left"] - left) <= 1 and abs(shown["top"] - top) <= 1,
+           f"{what}: at {shown['left']}, {shown['top']} instead of {left}, {top}")
+
+
+def expect_whole(viewer, entry, what):
+    """The whole picture in the map, centred, as large as the zoom's steps allow."""
+    shown, area = viewer.picture(), viewer.map_rect()
+    width, height = shown["drawn"]
+    expect(width <= area["width"] + 1 and height <= area["height"] + 1,
+           f"{what}: {shown['drawn']} does not fit {area}")
+    expect(width >= area["width"] / 1.2 - 1 or height >= area["height"] / 1.2 - 1,
+           f"{what}: {shown['drawn']} is far smaller than {area}")
+    centre = (shown["left"] + width / 2, shown["top"] + height / 2)
+    expected = (area["left"] + area["width"] / 2, area["top"] + area["height"] / 2)
+    expect(abs(centre[0] - expected[0]) <= 1 and abs(centre[1] - expected[1]) <= 1,
+           f"{what}: centred at {centre}, not {expected}")
+
+
+def press_whole_map(viewer, phone):
+    if phone:
+        open_menu(viewer)
+    viewer.driver.find_element(By.ID, "fit").click()
+    if phone:
+        close_menu(viewer)
+
+
+def open_menu(viewer):
+    if not viewer.driver.find_element(By.ID, "fit").is_displayed():
+        viewer.driver.find_element(By.ID, "menu").click()
+    wait_until(lambda: viewer.driver.find_element(By.ID, "fit").is_displayed(), "the menu does not open")
+
+
+def close_menu(viewer):
+    if viewer.driver.find_element(By.ID, "fit").is_displayed():
+        viewer.driver.find_element(By.ID, "menu").click()
+
+
+def check_landing(atlases, viewer_of, phone):
+    """The view's place after each switch and on the first press of "Whole
+    map", Home and 1, for small-to-large switches and for scale 8."""
+    sequences = [
+        ("demo", ["dmap-02", "dmap-03", "dmap-02", "dmap-00", "dmap-02", "map-001", "map-003", "map-002"]),
+        ("odd-names-8", ["dmap-02", "dmap-00", "dmap-01", "map-001"]),
+        ("wide-8", ["dmap-00", "map-001"]),
+    ]
+    for name, ids in sequences:
+        description = atlases[name]
+        by_id = {e["id"]: e for e in description["dmaps"] + description["maps"]}
+        viewer = viewer_of(name)
+        viewer.open(f"#view={ids[0]}")
+        expect_default_place(viewer, by_id[ids[0]], f"{name}: opening {ids[0]}")
+        for before, after in zip(ids, ids[1:]):
+            viewer.choose(after)
+            expect_default_place(viewer, by_id[after], f"{name}: {before} to {after}")
+        for entry_id in ids[:2]:
+            viewer.choose(entry_id)
+            press_whole_map(viewer, phone)
+            expect_whole(viewer, by_id[entry_id], f"{name} {entry_id}: Whole map, first press")
+            viewer.choose(ids[-1])
+            viewer.choose(entry_id)
+            viewer.driver.find_element(By.ID, "map").send_keys(Keys.HOME)
+            expect_whole(viewer, by_id[entry_id], f"{name} {entry_id}: Home, first press")
+            viewer.driver.find_element(By.ID, "map").send_keys("1")
+            shown = viewer.picture()
+            expect(abs(shown["drawn"][0] - by_id[entry_id]["picture"]["width"]) < 1,
+                   f"{name} {entry_id}: 1 gives {shown['drawn']}")
+    # A link lands its picture pixel at the map's centre, at its zoom.
+    description = atlases["demo"]
+    viewer = viewer_of("demo")
+    viewer.open("#view=map-002&zoom=2&x=1500&y=300")
+    shown, area = viewer.picture(), viewer.map_rect()
+    expect(abs(shown["drawn"][0] - 2 * 2304) < 1, f"link: drawn {shown['drawn']}")
+    centre_x = (area["left"] + area["width"] / 2 - shown["left"]) / 2
+    centre_y = (area["top"] + area["height"] / 2 - shown["top"]) / 2
+    expect(abs(centre_x - 1500) <= 1 and abs(centre_y - 300) <= 1, f"link: centre at {centre_x}, {centre_y}")
+
+
 def check_demo(viewer, description):
     first, second = description["dmaps"][0], description["dmaps"][1]
     viewer.open()
-    shown = viewer.picture()
-    expect(shown["src"].endswith(first["picture"]["file"]), f"first picture: {shown['src']}")
-    natural = [first["picture"]["width"], first["picture"]["height"]]
-    expect(shown["natural"] == natural, f"natural size {shown['natural']}, expected {natural}")
-    expect([round(v) for v in shown["drawn"]] == natural, f"drawn at {shown['drawn']}, not 1:1")
-    smoothing = viewer.driver.execute_script(
-        "return getComputedStyle(document.querySelector('img.atlas-picture')).imageRendering;")
+    expect_default_place(viewer, first, "the first picture")
+    smoothing = viewer.js("return getComputedStyle(document.querySelector('img.atlas-picture')).imageRendering;")
     expect(smoothing == "pixelated", f"the picture is drawn with {smoothing}")
+    check_axe(viewer, "desktop, at the start")
 
     viewer.choose(second["id"])
     expect(viewer.picture()["src"].endswith(second["picture"]["file"]), "the DMap did not change")
     map_entry = description["maps"][1]
     viewer.choose(map_entry["id"])
-    expect(viewer.picture()["src"].endswith(map_entry["picture"]["file"]), "the map did not change")
     viewer.driver.find_element(By.ID, "grid").click()
-    wait_until(lambda: viewer.labels(), "no labels on a map's grid")
-    expect(viewer.window_marks() == 0, "a map has no DMap window to mark")
+    wait_until(lambda: viewer.label_texts(), "no labels on a map's grid")
+    expect(not viewer.rects(".screen-window"), "a map has no DMap window to mark")
     viewer.driver.find_element(By.ID, "grid").click()
 
     # The grid on and off, with the label of a known screen.
     viewer.choose(first["id"])
     grid = viewer.driver.find_element(By.ID, "grid")
-    expect(not grid.is_selected() and viewer.labels() == [], "the grid starts off")
+    expect(not grid.is_selected() and viewer.label_texts() == [], "the grid starts off")
     grid.click()
-    known = first["picture"]["screens"][-1]
-    wait_until(lambda: known["hex"] in viewer.labels(), f"no label {known['hex']} with the grid on")
-    expect(viewer.window_marks() == 1, "the DMap's window of screens is not marked")
+    known = first["picture"]["screens"][0]
+    wait_until(lambda: known["hex"] in viewer.label_texts(), f"no label {known['hex']} with the grid on")
     expect("grid=1" in viewer.fragment(), "the fragment does not hold the grid")
     grid.click()
-    wait_until(lambda: viewer.labels() == [], "labels stay with the grid off")
+    wait_until(lambda: viewer.label_texts() == [], "labels stay with the grid off")
 
-    # Hovering a screen (one in the window at natural size) shows its details.
+    # Hovering a screen outlines it and shows its details, unannounced.
     pointed = first["picture"]["screens"][1]
     viewer.hover_screen(first["picture"], pointed["row"], pointed["column"])
     wait_until(lambda: viewer.details().startswith("Screen " + pointed["hex"]),
                f"hover: details {viewer.details()!r}")
     expect(f"Map\n{pointed['map']}" in viewer.details(), viewer.details())
+    expect(len(viewer.rects(".screen-hover")) == 1, "the screen under the pointer is not outlined")
+    expect(viewer.js("return document.getElementById('status').textContent;") == "",
+           "a pointer's passing is announced")
+    expect(viewer.js("return document.querySelectorAll('[aria-live]').length;") == 1,
+           "more than the status is a live region")
 
     # A link to a screen of a DMap at 4 x reopens there.
     third = description["dmaps"][2]
@@ -161,8 +304,9 @@ def check_demo(viewer, description):
     expect(round(shown["drawn"][0]) == 4 * third["picture"]["width"], f"zoom: {shown['drawn']}")
     expect(viewer.driver.find_element(By.ID, "grid").is_selected(), "the link's grid is off")
     expect(viewer.details().startswith("Screen " + target["hex"]), viewer.details())
-    expect(target["hex"] in viewer.labels(), "the link's grid has no labels")
-    # ... and the view it records reopens the same picture, zoom and centre.
+    expect(viewer.js("return document.getElementById('status').textContent;").startswith(
+        "Screen " + target["hex"]), "choosing a screen is not announced")
+    check_axe(viewer, "desktop, a screen chosen at 4 x with the grid")
     recorded = viewer.fragment()
     before = viewer.picture()
     viewer.open(recorded)
@@ -171,31 +315,43 @@ def check_demo(viewer, description):
     expect(abs(after["left"] - before["left"]) < 2 and abs(after["top"] - before["top"]) < 2,
            "the recorded view did not reopen at the same place")
 
-    check_keyboard(viewer, description)
+    # A link to a screen the picture does not hold says so.
+    viewer.open(f"#view={third['id']}&screen=7F")
+    expect("Screen 7F is not on this picture" in viewer.details(), viewer.details())
 
-def save_screenshot(chromedriver, folder, description, path):
-    """The artefact: the first dungeon whole, with its grid and a screen's
-    details, in a browser of its own (one that showed the picture before may
-    keep parts of it unpainted in a screenshot)."""
-    dungeon = next(d for d in description["dmaps"] if d["kind"] == "Dungeon")
-    screen = dungeon["picture"]["screens"][len(dungeon["picture"]["screens"]) // 2]
-    driver = start_browser(chromedriver)
-    try:
-        viewer = Viewer(driver, folder)
-        viewer.open(f"#view={dungeon['id']}&grid=1&screen={screen['hex']}")
-        driver.find_element(By.ID, "map").send_keys(Keys.HOME)
-        viewer.wait_for_zoom()
-        expect(viewer.details().startswith("Screen " + screen["hex"]), viewer.details())
-        time.sleep(0.5)
-        driver.save_screenshot(str(path))
-        errors = viewer.console_errors()
-        expect(not errors, f"screenshot: console errors {errors}")
-    finally:
-        driver.quit()
+    check_details(viewer, description)
+    check_keyboard(viewer, description)
+    check_labels(viewer, description, DESKTOP)
+    check_window(viewer, description)
+    check_print(viewer, description)
+
+
+def check_details(viewer, description):
+    """Each door says whether it is drawn."""
+    for entry in description["dmaps"] + description["maps"]:
+        picture = entry["picture"]
+        doors = [s for s in (picture["screens"] if picture else []) if s["doors"]]
+        if not doors:
+            continue
+        screen = doors[0]
+        viewer.open(f"#view={entry['id']}&screen={screen['hex']}")
+        lines = viewer.js("return [...document.querySelectorAll('#details-body dd li')].map(l => l.textContent);")
+        word = "drawn" if picture["doorsDrawn"] else "not drawn"
+        expect(len(lines) == len(screen["doors"]) and all(line.endswith(", " + word) for line in lines),
+               f"{entry['id']} {screen['hex']}: doors {lines}")
+        return
+    raise AssertionError("the demo has no screen with doors")
+
+
+def focus_ring(viewer):
+    return viewer.js(
+        "const e = document.activeElement, s = getComputedStyle(e);"
+        "return {id: e.id || e.className || e.tagName, ring: s.outlineStyle !== 'none' &&"
+        " parseFloat(s.outlineWidth) >= 2 || s.boxShadow !== 'none'};")
 
 
 def check_keyboard(viewer, description):
-    """Every action without a mouse."""
+    """Every action without a mouse, and a focus ring on every control."""
     driver = viewer.driver
     first = description["dmaps"][0]
     viewer.open()
@@ -204,6 +360,17 @@ def check_keyboard(viewer, description):
     wait_until(lambda: driver.find_element(By.ID, "grid").is_selected(), "G does not turn the grid on")
     body.send_keys("g")
     wait_until(lambda: not driver.find_element(By.ID, "grid").is_selected(), "G does not turn it off")
+
+    # Tab through the page: each control shows its ring, the map and its zoom buttons too.
+    seen = {}
+    for _ in range(16):
+        viewer.key(Keys.TAB)
+        focused = focus_ring(viewer)
+        seen.setdefault(focused["id"], focused["ring"])
+    for control in ("pictures", "grid", "filter", "fit", "actual", "screen", "help-open", "map",
+                    "leaflet-control-zoom-in", "leaflet-control-zoom-out"):
+        expect(control in seen, f"Tab never reaches {control}: {list(seen)}")
+        expect(seen[control], f"{control} shows no focus ring")
 
     listing = driver.find_element(By.ID, "pictures")
     listing.send_keys(Keys.ARROW_DOWN)
@@ -219,25 +386,191 @@ def check_keyboard(viewer, description):
                f"typing a screen: {viewer.details()!r}")
     expect("screen=" + known["hex"] in viewer.fragment(), viewer.fragment())
 
+    # Arrows move the chosen screen; with none chosen they pan.
+    the_map = driver.find_element(By.ID, "map")
+    picture = description["dmaps"][1]["picture"]
+    right = "%02X" % (known["screen"] + 1) if known["column"] < picture["lastColumn"] else None
+    if right:
+        the_map.send_keys(Keys.ARROW_RIGHT)
+        wait_until(lambda: "screen=" + right in viewer.fragment(), f"arrow right: {viewer.fragment()}")
+        expect(viewer.details().startswith("Screen " + right), viewer.details())
+    the_map.send_keys(Keys.ESCAPE)
+    wait_until(lambda: "screen=" not in viewer.fragment(), "Esc does not let the screen go")
+    # "=" is the "+" key unshifted: the map library zooms three steps with Shift.
+    the_map.send_keys("=")
+    viewer.wait_for_zoom()
+    before = viewer.picture()
+    recorded = viewer.fragment()
+    the_map.send_keys(Keys.ARROW_RIGHT)
+    # The fragment changes once the pan has ended.
+    wait_until(lambda: viewer.fragment() != recorded, "an arrow does not pan")
+    expect(viewer.picture()["left"] < before["left"] - 10, "an arrow pans the wrong way")
+
     width = viewer.picture()["drawn"][0]
-    driver.find_element(By.ID, "map").send_keys("+")
+    the_map.send_keys("=")
     wait_until(lambda: viewer.picture()["drawn"][0] > 1.5 * width, "+ does not zoom in")
     viewer.wait_for_zoom()
-    driver.find_element(By.ID, "map").send_keys(Keys.HOME)
-    wait_until(lambda: viewer.picture()["drawn"][0] <= WINDOW[0], "Home does not show the whole map")
-    driver.find_element(By.ID, "map").send_keys("1")
+    the_map.send_keys(Keys.HOME)
+    wait_until(lambda: viewer.picture()["drawn"][0] <= DESKTOP[0], "Home does not show the whole map")
+    the_map.send_keys("1")
     wait_until(lambda: abs(viewer.picture()["drawn"][0] - viewer.picture()["natural"][0]) < 1,
                "1 does not give the natural size")
+
+    # ? gives the keys, Esc closes them.
+    the_map.send_keys("?")
+    wait_until(lambda: driver.find_element(By.ID, "help").is_displayed(), "? does not show the keys")
+    expect("Arrows" in driver.find_element(By.ID, "help").text, "the keys' help")
+    check_axe(viewer, "desktop, the keys' help open")
+    viewer.key(Keys.ESCAPE)
+    wait_until(lambda: not driver.find_element(By.ID, "help").is_displayed(), "Esc does not close the keys")
+
+
+def expect_labels_apart(viewer, what):
+    labels = viewer.labels()
+    expect(labels, f"{what}: no label shown")
+    controls = viewer.rects(".leaflet-control")
+    for i, a in enumerate(labels):
+        for b in labels[i + 1:] + controls:
+            expect(a["right"] <= b["left"] or b["right"] <= a["left"] or a["bottom"] <= b["top"]
+                   or b["bottom"] <= a["top"], f"{what}: label {a} overlaps {b}")
+    return labels
+
+
+def check_labels(viewer, description, window):
+    """Labels never overlap each other nor a control, at the whole map's zoom
+    and below it; at 8 x the screen at the centre keeps its number."""
+    overworld = next(d for d in description["dmaps"] if d["kind"] == "Overworld")
+    viewer.open(f"#view={overworld['id']}&grid=1")
+    viewer.driver.find_element(By.ID, "map").send_keys(Keys.HOME)
+    expect_labels_apart(viewer, "whole map")
+    viewer.driver.find_element(By.ID, "map").send_keys("-")
+    viewer.wait_for_zoom()
+    expect_labels_apart(viewer, "below the whole map")
+    # The top-left screen's label is clear of the zoom buttons at 1 : 1 too.
+    viewer.open(f"#view={overworld['id']}&grid=1")
+    expect("00" in [label["text"] for label in expect_labels_apart(viewer, "natural size")] or
+           overworld["picture"]["firstRow"] + overworld["picture"]["firstColumn"] > 0, "no label 00")
+    screen = overworld["picture"]["screens"][0]
+    viewer.open(f"#view={overworld['id']}&grid=1&zoom=8&screen={screen['hex']}")
+    labels = expect_labels_apart(viewer, "8 x")
+    expect(screen["hex"] in [label["text"] for label in labels], f"8 x: labels {labels}")
+
+
+def check_window(viewer, description):
+    """The DMap's window is outlined within the picture, in a colour of its own."""
+    dungeon = next(d for d in description["dmaps"] if d["kind"] == "Dungeon")
+    screen = dungeon["picture"]["screens"][0]
+    viewer.open(f"#view={dungeon['id']}&grid=1&screen={screen['hex']}")
+    viewer.driver.find_element(By.ID, "map").send_keys(Keys.HOME)
+    shown = viewer.picture()
+    outlines = viewer.rects(".screen-window")
+    expect(len(outlines) == 1, f"window outlines: {outlines}")
+    box = outlines[0]
+    expect(box["left"] >= shown["left"] - 0.5 and box["top"] >= shown["top"] - 0.5 and
+           box["right"] <= shown["left"] + shown["drawn"][0] + 0.5 and
+           box["bottom"] <= shown["top"] + shown["drawn"][1] + 0.5, f"window {box} outside {shown}")
+    colours = viewer.js("return ['.screen-window', '.screen-selected'].map("
+                        "s => document.querySelector(s).getAttribute('stroke'));")
+    expect(colours[0] != colours[1], f"the window and the chosen screen share {colours[0]}")
+
+
+def check_print(viewer, description):
+    """The printed page: the picture with grid and numbers, a title and a legend, no controls."""
+    dungeon = next(d for d in description["dmaps"] if d["kind"] == "Dungeon")
+    viewer.open(f"#view={dungeon['id']}")
+    driver = viewer.driver
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+    try:
+        shown = viewer.js(
+            "const shown = s => { const e = document.querySelector(s);"
+            " return !!e && getComputedStyle(e).display !== 'none' && e.getClientRects().length > 0; };"
+            "return {controls: ['#bar', '#pictures', '#fit', '.leaflet-control-zoom', '#map'].filter(shown),"
+            " sheet: shown('#sheet-picture'), title: document.getElementById('sheet-title').textContent,"
+            " legend: document.getElementById('sheet-legend').textContent,"
+            " image: document.querySelector('#sheet-picture image').getAttribute('href'),"
+            " labels: [...document.querySelectorAll('#sheet-picture text')].map(t => t.textContent)};")
+    finally:
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+    expect(shown["controls"] == [], f"printed controls: {shown['controls']}")
+    expect(shown["sheet"], "the printed page has no picture")
+    expect(dungeon["label"].split(" - ")[-1] in shown["title"] or dungeon["hex"] in shown["title"], shown["title"])
+    expect(unquote(shown["image"]) == dungeon["picture"]["file"], shown["image"])
+    expect(all(s["hex"] in shown["labels"] for s in dungeon["picture"]["screens"]), shown["labels"])
+    expect("grid" in shown["legend"], shown["legend"])
+    pdf = base64.b64decode(driver.execute_cdp_cmd("Page.printToPDF", {"landscape": True})["data"])
+    pages = pdf.count(b"/Type /Page") - pdf.count(b"/Type /Pages")
+    expect(pdf.startswith(b"%PDF") and pages == 1, f"the print is {pages} pages")
+
+
+def check_filter(viewer, description, phone):
+    """The filter hides what draws nothing and the count says what is listed."""
+    viewer.open()
+    total = len(description["dmaps"]) + len(description["maps"])
+    drawn = sum(1 for e in description["dmaps"] + description["maps"] if e["picture"])
+    count = lambda: viewer.driver.find_element(By.ID, "count").get_attribute("textContent")
+    options = lambda: viewer.js("return document.querySelectorAll('#pictures option').length;")
+    expect(count() == f"{total} listed" and options() == total, f"{count()}, {options()} options")
+    if phone:
+        open_menu(viewer)
+    viewer.driver.find_element(By.ID, "filter").click()
+    wait_until(lambda: count() == f"{drawn} of {total} listed", f"filtered: {count()}")
+    expect(options() == drawn, f"{options()} options, {drawn} drawn")
+    check_axe(viewer, ("phone" if phone else "desktop") + ", the list filtered")
+    if phone:
+        close_menu(viewer)
+
+
+def check_phone(viewer, description, many):
+    """The map takes the width, the header one row, nothing scrolls sideways
+    with the longest names; a tap opens the details' sheet, which closes."""
+    driver = viewer.driver
+    viewer.open()
+    check_axe(viewer, "phone, at the start")
+    area = viewer.map_rect()
+    expect(area["width"] == PHONE[0], f"the map is {area['width']} px wide")
+    header = viewer.rects("#bar")[0]
+    expect(header["bottom"] - header["top"] <= 48, f"the header is {header['bottom'] - header['top']} px high")
+    expect(not driver.find_element(By.ID, "details").is_displayed(), "the details take room before a tap")
+
+    first = description["dmaps"][0]
+    screen = first["picture"]["screens"][0]
+    viewer.tap(*viewer.point_of(first["picture"], screen["row"], screen["column"]))
+    wait_until(lambda: driver.find_element(By.ID, "details").is_displayed(), "a tap opens no details")
+    expect(viewer.details().startswith("Screen " + screen["hex"]), viewer.details())
+    sheet = viewer.rects("#details")[0]
+    expect(sheet["bottom"] <= PHONE[1] + 1 and sheet["left"] >= 0 and sheet["right"] <= PHONE[0], f"sheet {sheet}")
+    check_axe(viewer, "phone, the details' sheet open")
+    driver.find_element(By.ID, "details-close").click()
+    wait_until(lambda: not driver.find_element(By.ID, "details").is_displayed(), "the sheet does not close")
+
+    open_menu(viewer)
+    check_axe(viewer, "phone, the menu open")
+    driver.find_element(By.ID, "grid").click()
+    close_menu(viewer)
+    viewer.driver.find_element(By.ID, "map").send_keys(Keys.HOME)
+    expect_labels_apart(viewer, "phone, whole map")
+
+    # Two fingers apart zoom in.
+    before = viewer.picture()["drawn"][0]
+    driver.execute_cdp_cmd("Input.synthesizePinchGesture", {
+        "x": PHONE[0] / 2, "y": area["top"] + area["height"] / 2, "scaleFactor": 2.0,
+        "gestureSourceType": "touch"})
+    wait_until(lambda: viewer.picture()["drawn"][0] > 1.3 * before, "a pinch does not zoom")
+
+    many_viewer = Viewer(driver, many[0])
+    many_viewer.open()
+    width = many_viewer.js("return [document.documentElement.scrollWidth, screen.width,"
+                           " document.getElementById('pictures').getBoundingClientRect().right];")
+    expect(width[0] <= width[1] and width[2] <= width[1], f"sideways with long names: {width}")
+    check_filter(many_viewer, many[1], True)
 
 
 def check_odd_names(viewer, description):
     viewer.open()
-    options = viewer.driver.execute_script(
-        "return [...document.querySelectorAll('#pictures option')].map(o => o.textContent);")
+    options = viewer.js("return [...document.querySelectorAll('#pictures option')].map(o => o.textContent);")
     for dmap in description["dmaps"]:
         expect(any(dmap["name"].strip() in o for o in options), f"{dmap['name']!r} not in {options}")
-    expect(viewer.driver.execute_script("return document.querySelectorAll('img').length") == 1,
-           "a DMap name became markup")
+    expect(viewer.js("return document.querySelectorAll('img').length") == 1, "a DMap name became markup")
     for dmap in description["dmaps"]:
         viewer.choose(dmap["id"])
         shown = viewer.picture()
@@ -248,13 +581,51 @@ def check_odd_names(viewer, description):
 def check_no_dmaps(viewer, description):
     viewer.open()
     shown = viewer.picture()
-    expect(shown and shown["src"].endswith(description["maps"][0]["picture"]["file"]),
-           f"no DMaps: {shown}")
+    expect(shown and shown["src"].endswith(description["maps"][0]["picture"]["file"]), f"no DMaps: {shown}")
 
 
 def check_empty(viewer):
     viewer.open()
     expect(viewer.driver.find_element(By.ID, "empty").is_displayed(), "no message for no maps")
+
+
+def screenshot(viewer, description, path, phone):
+    """The artefact: the first dungeon whole, with its grid and a screen's details."""
+    dungeon = next(d for d in description["dmaps"] if d["kind"] == "Dungeon")
+    screen = dungeon["picture"]["screens"][len(dungeon["picture"]["screens"]) // 2]
+    viewer.open(f"#view={dungeon['id']}&grid=1&screen={screen['hex']}")
+    viewer.driver.find_element(By.ID, "map").send_keys(Keys.HOME)
+    viewer.wait_for_zoom()
+    if phone:
+        viewer.tap(*viewer.point_of(dungeon["picture"], screen["row"], screen["column"]))
+        wait_until(lambda: viewer.driver.find_element(By.ID, "details").is_displayed(), "no sheet")
+    expect(viewer.details().startswith("Screen " + screen["hex"]), viewer.details())
+    viewer.js("document.activeElement.blur();")
+    time.sleep(0.3)
+    viewer.driver.save_screenshot(str(path))
+
+
+def run_size(args, work, atlases, phone):
+    profile = Path(tempfile.mkdtemp(prefix="profile-", dir=work))
+    driver = start_browser(args.chromedriver, profile, phone)
+    try:
+        viewer_of = lambda name: Viewer(driver, work / name)
+        size = "phone" if phone else "desktop"
+        if phone:
+            check_phone(viewer_of("demo"), atlases["demo"], (work / "many-dmaps", atlases["many-dmaps"]))
+        else:
+            check_demo(viewer_of("demo"), atlases["demo"])
+            check_odd_names(viewer_of("odd-names"), atlases["odd-names"])
+            check_no_dmaps(viewer_of("no-dmaps"), atlases["no-dmaps"])
+            check_empty(viewer_of("empty"))
+            check_filter(viewer_of("many-dmaps"), atlases["many-dmaps"], False)
+        check_landing(atlases, viewer_of, phone)
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        expect(not errors, f"{size}: console errors {errors}")
+        screenshot(viewer_of("demo"), atlases["demo"], Path(args.screenshot_dir) / f"atlas-{size}.png", phone)
+        print(f"{size}: passed")
+    finally:
+        driver.quit()
 
 
 def main():
@@ -263,32 +634,29 @@ def main():
     parser.add_argument("--writer", required=True)
     parser.add_argument("--demo-maker", required=True)
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
-    parser.add_argument("--screenshot", required=True)
+    parser.add_argument("--screenshot-dir", required=True)
     parser.add_argument("--cli-emulator", default="")
+    parser.add_argument("--debian-leaflet", action="store_true",
+                        help="swap Debian's libjs-leaflet into every atlas: the page must work the same")
     args = parser.parse_args()
+    expect(AXE.is_file(), f"{AXE} is missing: run tools/setup-debian.sh")
+    Path(args.screenshot_dir).mkdir(parents=True, exist_ok=True)
     work = Path(tempfile.mkdtemp(prefix="atlas-browser-"))
-    driver = start_browser(args.chromedriver)
     try:
-        quests = make_quests(Program(args.writer), Program(args.demo_maker), work)
+        quests = make_quests(Program(args.writer), Program(args.demo_maker), work / "quests")
         cli = Program(args.cli)
-        checks = [
-            ("demo", check_demo),
-            ("odd-names", check_odd_names),
-            ("no-dmaps", check_no_dmaps),
-            ("empty", lambda v, d: check_empty(v)),
-        ]
-        for name, check in checks:
-            folder = work / name
-            description = write_atlas(cli, quests[name], folder)
-            viewer = Viewer(driver, folder)
-            check(viewer, description)
-            errors = viewer.console_errors()
-            expect(not errors, f"{name}: console errors {errors}")
-            print(f"{name}: passed")
-            if name == "demo":
-                save_screenshot(args.chromedriver, folder, description, Path(args.screenshot))
+        atlases = {name: write_atlas(cli, quests[name], work / name)
+                   for name in ("demo", "odd-names", "no-dmaps", "empty", "many-dmaps")}
+        atlases["odd-names-8"] = write_atlas(cli, quests["odd-names"], work / "odd-names-8", "--scale", "8")
+        atlases["wide-8"] = write_atlas(cli, quests["wide"], work / "wide-8", "--scale", "8")
+        if args.debian_leaflet:
+            debian = Path("/usr/share/javascript/leaflet")
+            for name in atlases:
+                shutil.copy(debian / "leaflet.min.js", work / name / "leaflet" / "leaflet.js")
+                shutil.copy(debian / "leaflet.css", work / name / "leaflet" / "leaflet.css")
+        run_size(args, work, atlases, phone=False)
+        run_size(args, work, atlases, phone=True)
     finally:
-        driver.quit()
         shutil.rmtree(work, ignore_errors=True)
     return 0
 

@@ -18,9 +18,9 @@ from PIL import Image
 
 from atlas_support import Program, make_quests, write_atlas
 
-# The atlas draws what render draws by default: all layers, the items, the
-# doors where the grid enables them.
-RENDER_DEFAULTS = []
+# The atlas draws what render draws by default (all layers, the items, the
+# doors where the grid enables them), with a transparent background.
+RENDER_DEFAULTS = ["--background", "transparent"]
 
 
 def grid_screens(cli, quest, *selection):
@@ -46,7 +46,7 @@ def check_chunks(path):
 
 def pixels(path):
     with Image.open(path) as image:
-        return image.size, image.convert("RGB").tobytes()
+        return image.size, image.convert("RGBA").tobytes()
 
 
 def check_picture(cli, quest, folder, entry, selection, scratch):

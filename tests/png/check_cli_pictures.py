@@ -4,7 +4,7 @@ writes with Pillow: its pixels must equal the bitmap's for the same request
 (8-bit: the same indices and palette; 16-bit: every component a 6-bit value
 times 4 whose top five bits are the bitmap's), at scales 1, 2 and 8, and for
 a batch over every DMap. With --compare-cli, a second program (the Windows
-build under Wine, say) must write PNGs that decode to the same pixels.
+build under Wine, say) must write the same PNG bytes.
 Everything is written into a folder of this run's own under --work, removed
 when all is right and kept for a look otherwise."""
 
@@ -102,13 +102,6 @@ def compare(png_path, bmp, scale):
     return None
 
 
-def decoded(path):
-    with Image.open(path) as image:
-        image.load()
-        palette = image.getpalette() if image.mode == "P" else None
-        return image.mode, image.size, palette, image.tobytes()
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
@@ -185,6 +178,7 @@ def main():
                 not render(cli, options + ["--background", "transparent"], clear_path):
             continue
         checked += 1
+        pngs.append((options + ["--background", "transparent"], 1, clear_path))
         bmp = Bmp(bmp_path)
         difference = compare(clear_path, bmp, 1)
         with Image.open(clear_path) as image:
@@ -220,13 +214,23 @@ def main():
 
     if args.compare_cli:
         other = Program(args.compare_cli, args.compare_emulator)
+        other_batch = work / "other-batch"
+        result = other.run("render", other.path(quest), "--all-dmaps", "--output-dir",
+                           other.path(other_batch), "--format", "png", "--layers", "1,2")
+        if result.returncode != 0:
+            problems.append(f"other --all-dmaps: exit {result.returncode} {result.stderr.strip()}")
+        for name in names:
+            checked += 1
+            if not (other_batch / name).is_file() or \
+                    (other_batch / name).read_bytes() != (batch / name).read_bytes():
+                problems.append(f"batch picture {name}: the two programs' PNGs differ")
         for options, scale, png_path in pngs:
             other_path = png_path.with_name("other-" + png_path.name)
             if render(other, options, other_path, scale):
                 checked += 1
-                if decoded(other_path) != decoded(png_path):
+                if other_path.read_bytes() != png_path.read_bytes():
                     problems.append(f"{' '.join(options)} at scale {scale}: the two programs' "
-                                    "PNGs decode to different pixels")
+                                    "PNGs differ")
 
     for problem in problems:
         print(problem)
