@@ -56,6 +56,14 @@ std::string joined(const fs::path& folder, const std::string& relative) {
     return (folder / fs::path(relative)).string();
 }
 
+// The same joined as text: a path made of narrow strings on Windows comes
+// back in another encoding, which would change a picture name's letters.
+std::string joinedText(const std::string& folder, const std::string& relative) {
+    if (folder.empty()) return relative;
+    const char last = folder.back();
+    return last == '/' || last == '\\' ? folder + relative : folder + "/" + relative;
+}
+
 // Writes `size` bytes to `path`, replacing what it held only once the new
 // bytes are complete: they go to a file beside it first, which then takes
 // its name, so a failure leaves the old file as it was. The error names the
@@ -141,7 +149,7 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderCh
         picture.allDMaps = picture.allMaps = false;
         picture.screens.reset();
         const std::string file = std::string(kPictureFolder) + "/" + name + ".png";
-        picture.output = joined(folder, nativeNameFromUtf8(file));
+        picture.output = joinedText(folder, nativeNameFromUtf8(file));
         pictures.push_back({isDMap, number, std::move(id), file, std::move(picture)});
     };
     for (const ListEntry& entry : dmapList(quest)) {
