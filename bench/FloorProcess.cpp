@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "mapping/FileMapping.h"
+#include "mapping/OutputFile.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -14,13 +14,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::uint64_t size = std::strtoull(argv[2], nullptr, 10);
-    cartolux::WritableMapping file;
-    if (file.create(argv[1]) != cartolux::WritableMapping::Failure::None ||
-        file.setSize(size) != cartolux::WritableMapping::Failure::None) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], file.error().text.c_str());
+    cartolux::OutputFile file;
+    cartolux::Outcome made = file.create(argv[1]);
+    if (made) {
+        const cartolux::Result<std::uint8_t*> mapped = file.map(size);
+        if (!mapped) made = mapped.failure();
+    }
+    if (!made) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], made.failure().text.c_str());
         return 1;
     }
     std::memset(file.data(), 0x7C, size);
-    file.close();
-    return 0;
+    return file.finish() ? 0 : 1;
 }

@@ -2,11 +2,16 @@
 // PNG (16-bit, so 8-bit RGB, and with one palette, so paletted) against the
 // same job as the in-place bitmap, the PNG stream alone on 1 and on 8
 // threads, and the whole demo quest in one batch (every DMap, then every map)
-// as PNGs and as bitmaps, on one thread and on one per core.
+// as PNGs and as bitmaps, on one thread and on one per core. Then, side by
+// side in one run, our PNGs against the PNG optimisers (optipng -o2 and
+// zopflipng, where they are installed) on the demo's batches and the largest
+// job, and the atlas of a quest of 140 DMaps, by default and --optimize.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -15,11 +20,10 @@
 
 #include "bench/BenchQuests.h"
 #include "cli/CliApp.h"
-#include "cli/PictureFile.h"
 #include "png/PngStream.h"
 #include "quest/QuestExport.h"
-#include "render/Generate.h"
 #include "render/ImageRender.h"
+#include "tests/support/PictureRuns.h"
 #include "tools/demo/DemoQuest.h"
 
 namespace cartolux::bench {
@@ -55,17 +59,16 @@ RenderRequest largestEightBitRequest(const std::string& outputPath) {
     return request;
 }
 
-void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int scale) {
+void largestJob(benchmark::State& state, bool eightBit, PictureForm format, int scale) {
     const QuestExport& quest = largestExport();
     if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
     const std::string output =
-        scratchPath(format == ImageFormat::Png ? "largest.png" : "largest.bmp");
+        scratchPath(format == PictureForm::Png ? "largest.png" : "largest.bmp");
     const RenderRequest request =
         eightBit ? largestEightBitRequest(output) : largestJobRequest(output);
     for (auto _ : state) {
-        const RenderOutcome outcome = renderToFile(quest, request, format, scale);
-        if (outcome.status != RenderStatus::Written)
-            return state.SkipWithError(outcome.error.text.c_str());
+        const Outcome outcome = renderToFile(quest, request, format, scale);
+        if (kindOf(outcome) != "Written") return state.SkipWithError(textOf(outcome).c_str());
     }
     std::error_code error;
     state.counters["file_bytes"] = static_cast<double>(fs::file_size(output, error));
@@ -76,8 +79,8 @@ void largestJob(benchmark::State& state, bool eightBit, ImageFormat format, int 
 void largestPngStream(benchmark::State& state, unsigned threads) {
     const QuestExport& quest = largestExport();
     MapImage image;
-    if (renderImage(quest, largestJobRequest(scratchPath("unused.png")), image).status !=
-        RenderStatus::Written)
+    if (kindOf(renderImage(quest, largestJobRequest(scratchPath("unused.png")), image)) !=
+        "Written")
         return state.SkipWithError("the largest job does not render");
     const PngImageHeader header{image.widthPx, image.heightPx, PngPixelFormat::Rgb8, {}, {}, {}};
     std::vector<std::uint8_t> rows(pngRowBytes(header) * image.heightPx);
@@ -124,6 +127,147 @@ void demoBatch(benchmark::State& state, const char* batch, const char* format, i
     state.counters["folder_bytes"] = static_cast<double>(bytes);
 }
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::uintmax_t folderBytes(const std::string& dir) {
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(dir, error))
+        if (entry.is_regular_file(error) && entry.path().extension() == ".png")
+            bytes += entry.file_size(error);
+    return bytes;
+}
+
+// Runs the command line; its seconds, or a negative number when it failed.
+double timedCli(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "cartolux-cli");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    std::ostringstream out, err;
+    const Clock::time_point start = Clock::now();
+    const int code = cli::runCli(static_cast<int>(argv.size()), argv.data(), out, err);
+    return code == 0 ? secondsSince(start) : -1.0;
+}
+
+struct Optimised {
+    std::uintmax_t bytes = 0;
+    double seconds = 0;
+    bool ran = false;
+};
+
+// The optimiser `command` (with IN and OUT in its place) on every PNG of
+// `dir`, one after the other as a person would run it; its files' bytes and
+// its time.
+Optimised optimiseEach(const std::string& dir, const std::string& command, const std::string& tag) {
+    Optimised result;
+    std::error_code error;
+    const std::string outDir = dir + "-" + tag;
+    fs::create_directories(outDir, error);
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+        if (entry.path().extension() != ".png") continue;
+        const std::string out = outDir + "/" + entry.path().filename().string();
+        std::string line = command;
+        line.replace(line.find("IN"), 2, "'" + entry.path().string() + "'");
+        line.replace(line.find("OUT"), 3, "'" + out + "'");
+        const Clock::time_point start = Clock::now();
+        if (std::system((line + " >/dev/null 2>&1").c_str()) != 0) return {};
+        result.seconds += secondsSince(start);
+        result.bytes += fs::file_size(out, error);
+    }
+    result.ran = true;
+    return result;
+}
+
+// One batch (or one picture) by default and --optimize, and the optimisers
+// on the default's files; the figures as ratios of ours to theirs.
+void againstOptimisers(benchmark::State& state, std::vector<std::string> arguments,
+                       const std::string& name) {
+    const std::string plain = scratchPath(name + "-default"), best = scratchPath(name + "-best");
+    Optimised optipng, zopflipng;
+    double plainSeconds = 0, bestSeconds = 0;
+    for (auto _ : state) {
+        std::vector<std::string> withDir = arguments;
+        withDir.insert(withDir.end(), {"--output-dir", plain});
+        plainSeconds = timedCli(withDir);
+        withDir.back() = best;
+        withDir.push_back("--optimize");
+        bestSeconds = timedCli(withDir);
+        if (plainSeconds < 0 || bestSeconds < 0) return state.SkipWithError("the batch failed");
+        optipng = optimiseEach(plain, "optipng -quiet -o2 -out OUT IN", "optipng");
+        zopflipng = optimiseEach(plain, "zopflipng -y IN OUT", "zopflipng");
+    }
+    state.counters["default_bytes"] = double(folderBytes(plain));
+    state.counters["optimize_bytes"] = double(folderBytes(best));
+    state.counters["default_s"] = plainSeconds;
+    state.counters["optimize_s"] = bestSeconds;
+    if (optipng.ran) {
+        state.counters["optipng_bytes"] = double(optipng.bytes);
+        state.counters["optipng_s"] = optipng.seconds;
+        state.counters["default_size_vs_optipng"] =
+            double(folderBytes(plain)) / double(optipng.bytes);
+        state.counters["default_time_vs_optipng"] = plainSeconds / optipng.seconds;
+    }
+    if (zopflipng.ran) {
+        state.counters["zopflipng_bytes"] = double(zopflipng.bytes);
+        state.counters["zopflipng_s"] = zopflipng.seconds;
+        state.counters["optimize_size_vs_zopflipng"] =
+            double(folderBytes(best)) / double(zopflipng.bytes);
+        state.counters["optimize_time_vs_zopflipng"] = bestSeconds / zopflipng.seconds;
+    }
+}
+
+std::vector<std::string> demoBatchArguments(const char* batch) {
+    return {"render",   demoQuestPath(), batch,     "--format", "png",
+            "--layers", "all",           "--items", "--doors"};
+}
+
+// The largest job alone, as a batch of one picture: --all-maps on an export
+// whose only map is the largest job's.
+std::vector<std::string> largestJobArguments() {
+    static std::string path;
+    if (path.empty()) {
+        path = scratchPath("largest-alone.qsu");
+        largestJobQuest(Overlays::Sparse).mapCount(1).writeTo(path);
+    }
+    return {"render", path, "--all-maps", "--format", "png", "--layers", "all", "--items"};
+}
+
+// The demo quest with 140 DMaps: its four, then copies of them in turn.
+const std::string& manyDMapsQuestPath() {
+    static std::string path;
+    if (path.empty()) {
+        path = scratchPath("dmaps-140.qsu");
+        builder::QuestBuilder quest = demo::makeDemoQuest();
+        const std::uint8_t maps[] = {0, 1, 2, 0}, types[] = {1, 0, 2, 1}, colours[] = {0, 1, 2, 3};
+        for (int number = 4; number < 140; ++number) {
+            const std::size_t like = static_cast<std::size_t>(number % 4);
+            quest.dmap(number)
+                .map(maps[like])
+                .level(static_cast<std::uint8_t>(like % 3))
+                .color(colours[like])
+                .type(types[like])
+                .name("Copy " + std::to_string(number));
+        }
+        quest.writeTo(path);
+    }
+    return path;
+}
+
+void manyDMapsAtlas(benchmark::State& state, bool optimize) {
+    const std::string dir = scratchPath(optimize ? "atlas-140-best" : "atlas-140");
+    std::vector<std::string> arguments = {"atlas", manyDMapsQuestPath(), "--output-dir", dir};
+    if (optimize) arguments.push_back("--optimize");
+    double seconds = 0;
+    for (auto _ : state)
+        if ((seconds = timedCli(arguments)) < 0) return state.SkipWithError("the atlas failed");
+    state.counters["png_bytes"] = double(folderBytes(dir));
+    state.counters["seconds"] = seconds;
+}
+
 constexpr int kRepetitions = 5;
 
 #define CARTOLUX_PICTURE_BENCH(name, ...)   \
@@ -133,11 +277,11 @@ constexpr int kRepetitions = 5;
         ->ReportAggregatesOnly(true)        \
         ->UseRealTime()
 
-CARTOLUX_PICTURE_BENCH(largestJob, false, ImageFormat::Bmp, 1)->Name("largest_job_16bit/bmp");
-CARTOLUX_PICTURE_BENCH(largestJob, false, ImageFormat::Png, 1)->Name("largest_job_16bit/png");
-CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Bmp, 1)->Name("largest_job_8bit/bmp");
-CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Png, 1)->Name("largest_job_8bit/png");
-CARTOLUX_PICTURE_BENCH(largestJob, true, ImageFormat::Png, 2)->Name("largest_job_8bit/png_scale_2");
+CARTOLUX_PICTURE_BENCH(largestJob, false, PictureForm::Bmp, 1)->Name("largest_job_16bit/bmp");
+CARTOLUX_PICTURE_BENCH(largestJob, false, PictureForm::Png, 1)->Name("largest_job_16bit/png");
+CARTOLUX_PICTURE_BENCH(largestJob, true, PictureForm::Bmp, 1)->Name("largest_job_8bit/bmp");
+CARTOLUX_PICTURE_BENCH(largestJob, true, PictureForm::Png, 1)->Name("largest_job_8bit/png");
+CARTOLUX_PICTURE_BENCH(largestJob, true, PictureForm::Png, 2)->Name("largest_job_8bit/png_scale_2");
 CARTOLUX_PICTURE_BENCH(largestPngStream, 1u)->Name("largest_job_16bit/png_stream_1_thread");
 CARTOLUX_PICTURE_BENCH(largestPngStream, 8u)->Name("largest_job_16bit/png_stream_8_threads");
 CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "png", 0)->Name("demo_all_dmaps/png");
@@ -148,6 +292,21 @@ CARTOLUX_PICTURE_BENCH(demoBatch, "--all-maps", "png", 0)->Name("demo_all_maps/p
 CARTOLUX_PICTURE_BENCH(demoBatch, "--all-maps", "png", 1)->Name("demo_all_maps/png/jobs:1");
 CARTOLUX_PICTURE_BENCH(demoBatch, "--all-maps", "bmp", 0)->Name("demo_all_maps/bmp");
 CARTOLUX_PICTURE_BENCH(demoBatch, "--all-maps", "bmp", 1)->Name("demo_all_maps/bmp/jobs:1");
+
+#define CARTOLUX_SIDE_BY_SIDE(name, ...)    \
+    BENCHMARK_CAPTURE(name, _, __VA_ARGS__) \
+        ->Unit(benchmark::kMillisecond)     \
+        ->Iterations(1)                     \
+        ->UseRealTime()
+
+CARTOLUX_SIDE_BY_SIDE(againstOptimisers, demoBatchArguments("--all-maps"), "side-maps")
+    ->Name("demo_all_maps/against_optimisers");
+CARTOLUX_SIDE_BY_SIDE(againstOptimisers, demoBatchArguments("--all-dmaps"), "side-dmaps")
+    ->Name("demo_all_dmaps/against_optimisers");
+CARTOLUX_SIDE_BY_SIDE(againstOptimisers, largestJobArguments(), "side-largest")
+    ->Name("largest_job_16bit/against_optimisers");
+CARTOLUX_SIDE_BY_SIDE(manyDMapsAtlas, false)->Name("atlas_140_dmaps/default");
+CARTOLUX_SIDE_BY_SIDE(manyDMapsAtlas, true)->Name("atlas_140_dmaps/optimize");
 
 }  // namespace
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "bench/BenchQuests.h"
-#include "mapping/FileMapping.h"
+#include "mapping/OutputFile.h"
 #include "quest/QuestExport.h"
-#include "render/Generate.h"
+#include "tests/support/PictureRuns.h"
 #include "tools/demo/DemoQuest.h"
 
 namespace cartolux::bench {
@@ -62,9 +62,8 @@ void largestJob(benchmark::State& state, Overlays overlays) {
     const RenderRequest request = largestJobRequest(output);
     if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
     for (auto _ : state) {
-        const RenderOutcome outcome = generate(quest, request);
-        if (outcome.status != RenderStatus::Written)
-            return state.SkipWithError(outcome.error.text.c_str());
+        const Outcome outcome = generate(quest, request);
+        if (kindOf(outcome) != "Written") return state.SkipWithError(textOf(outcome).c_str());
     }
     std::error_code error;
     if (fs::file_size(output, error) != kLargestFileSize)
@@ -76,13 +75,13 @@ void largestJob(benchmark::State& state, Overlays overlays) {
 void floorOfLargestJob(benchmark::State& state) {
     const std::string output = scratchPath("floor.bmp");
     for (auto _ : state) {
-        WritableMapping file;
-        if (file.create(output) != WritableMapping::Failure::None ||
-            file.setSize(kLargestFileSize) != WritableMapping::Failure::None)
-            return state.SkipWithError(file.error().text.c_str());
+        OutputFile file;
+        Outcome made = file.create(output);
+        if (made && !file.map(kLargestFileSize).ok()) made = Failure{};
+        if (!made) return state.SkipWithError(made.failure().text.c_str());
         std::memset(file.data(), 0x7C, kLargestFileSize);
         benchmark::ClobberMemory();
-        file.close();
+        if (!file.finish()) return state.SkipWithError("the file could not be finished");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargestFileSize));
 }

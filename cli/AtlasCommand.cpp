@@ -4,9 +4,7 @@
 #include "cli/AtlasCommand.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -38,6 +36,7 @@ RenderOptions renderOptionsOf(const AtlasOptions& options) {
     render.noItems = options.noItems;
     render.noDoors = options.noDoors;
     render.scale = options.scale;
+    render.optimize = options.optimize;
     render.format = "png";
     render.background = "transparent";
     render.allDMaps = true;
@@ -64,27 +63,18 @@ std::string joinedText(const std::string& folder, const std::string& relative) {
     return last == '/' || last == '\\' ? folder + relative : folder + "/" + relative;
 }
 
-// Writes `size` bytes to `path`, replacing what it held only once the new
-// bytes are complete: they go to a file beside it first, which then takes
-// its name, so a failure leaves the old file as it was. The error names the
-// file and the cause.
-std::string writeFile(const std::string& path, const void* bytes, std::size_t size) {
-    const std::string partial = path + ".partial";
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (!file) return partial + ": " + std::strerror(errno);
-    const bool written = std::fwrite(bytes, 1, size, file) == size;
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        const std::string cause = std::strerror(written ? errno : writeError);
-        std::remove(partial.c_str());
-        return path + ": " + cause;
-    }
-    std::error_code error;
-    fs::rename(partial, path, error);
-    if (!error) return {};
-    std::remove(partial.c_str());
-    return path + ": " + error.message();
+// Writes `size` bytes to `path` through the output routine: a new file of
+// its own beside it, never through a link, synced and moved over it, so a
+// failure leaves the old file as it was. The error names the file and the
+// cause.
+std::string writeFile(const std::string& path, const void* bytes, std::size_t size,
+                      const OutputContext& context) {
+    OutputFile file;
+    Outcome written = file.create(path, context);
+    if (written) written = file.write({static_cast<const std::uint8_t*>(bytes), size});
+    if (written) written = file.finish();
+    if (written) return {};
+    return path + ": " + written.failure().text;
 }
 
 std::string makeFolder(const fs::path& folder) {
@@ -96,14 +86,16 @@ std::string makeFolder(const fs::path& folder) {
 }
 
 // The viewer's files and the description.
-std::string writePage(const fs::path& folder, const std::string& description) {
+std::string writePage(const fs::path& folder, const std::string& description,
+                      const OutputContext& context) {
     for (const EmbeddedFile& file : atlasViewerFiles()) {
         const fs::path path = folder / fs::path(file.path);
         if (auto error = makeFolder(path.parent_path()); !error.empty()) return error;
-        if (auto error = writeFile(path.string(), file.bytes, file.size); !error.empty())
+        if (auto error = writeFile(path.string(), file.bytes, file.size, context); !error.empty())
             return error;
     }
-    return writeFile(joined(folder, kDescriptionFile), description.data(), description.size());
+    return writeFile(joined(folder, kDescriptionFile), description.data(), description.size(),
+                     context);
 }
 
 struct Counts {
@@ -113,27 +105,25 @@ struct Counts {
 };
 
 // One picture, on one of the batch's threads.
-PictureReport drawPicture(const QuestExport& quest, const AtlasPicture& picture, Counts& counts) {
+PictureReport drawPicture(const QuestExport& quest, const AtlasPicture& picture, Counts& counts,
+                          const OutputContext& context) {
     const Checked<RenderRequest> request = buildRenderRequest(quest, picture.choices);
     if (!request.value) {
         ++counts.failed;
         return {{}, picture.file + ": " + request.error + '\n'};
     }
-    const RenderChoices& choices = picture.choices;
-    const RenderOutcome outcome = renderToFile(quest, *request.value, choices.format, choices.scale,
-                                               choices.grid, choices.background);
-    switch (outcome.status) {
-        case RenderStatus::Written:
-            ++counts.written;
-            return {request.value->outputPath + " written\n", {}};
-        case RenderStatus::NothingToDo:
-            ++counts.nothingToDo;
-            return {picture.id + ": nothing to do\n", {}};
-        default:
-            ++counts.failed;
-            return {{},
-                    request.value->outputPath + ": General Error: " + outcome.error.text + '\n'};
+    const Outcome outcome =
+        writePicture(quest, describePicture(*request.value, picture.choices), context);
+    if (outcome) {
+        ++counts.written;
+        return {request.value->outputPath + " written\n", {}};
     }
+    if (outcome.failure().kind == FailureKind::NothingToDo) {
+        ++counts.nothingToDo;
+        return {picture.id + ": nothing to do\n", {}};
+    }
+    ++counts.failed;
+    return {{}, request.value->outputPath + ": General Error: " + outcome.failure().text + '\n'};
 }
 
 // The export's file name without its extension.
@@ -170,7 +160,8 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderCh
     return pictures;
 }
 
-int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err) {
+int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
+             const OutputContext& context) {
     const auto choices = readRenderOptions(renderOptionsOf(options));
     if (!choices.value) {
         err << messageStart("atlas") << choices.error << '\n';
@@ -184,7 +175,8 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err) 
         atlasPictures(quest, *choices.value, options.outputDir);
     std::string error = makeFolder(folder / kPictureFolder);
     if (error.empty())
-        error = writePage(folder, atlasDescription(quest, titleOf(options.questPath), pictures));
+        error = writePage(folder, atlasDescription(quest, titleOf(options.questPath), pictures),
+                          context);
     if (!error.empty()) {
         err << messageStart("atlas") << error << '\n';
         return kExitOutput;
@@ -196,7 +188,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err) 
             pictures.size(), choices.value->jobs,
             [&](std::size_t i) {
                 const PictureProgress shown(progress, pictures[i].id);
-                PictureReport report = drawPicture(quest, pictures[i], counts);
+                PictureReport report = drawPicture(quest, pictures[i], counts, context);
                 if (options.quiet) report.out.clear();
                 return report;
             },

@@ -25,6 +25,7 @@ struct AtlasOptions {
     bool noItems = false;
     bool noDoors = false;
     std::string scale = "1";
+    bool optimize = false;
     std::optional<std::string> jobs;
     bool quiet = false;  // nothing but errors
 };
@@ -50,6 +51,7 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderCh
 std::string atlasDescription(const QuestExport& quest, const std::string& title,
                              const std::vector<AtlasPicture>& pictures);
 
-int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err);
+int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
+             const OutputContext& context = {});
 
 }  // namespace cartolux::cli

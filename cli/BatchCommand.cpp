@@ -24,16 +24,19 @@ namespace cartolux::cli {
 
 namespace {
 
-// The format a path's extension names, in any case; none for another one.
-std::optional<ImageFormat> formatOfExtension(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".png") return ImageFormat::Png;
-    if (extension == ".bmp") return ImageFormat::Bmp;
-    return std::nullopt;
+// "bmp or png", ".bmp or .png", "--format bmp or --format png": the form
+// table's names, in its order.
+std::string formNames(const char* between, const char* before = "") {
+    std::string text;
+    for (const PictureFormEntry& entry : pictureForms()) {
+        if (!text.empty()) text += between;
+        text += std::string(before) + entry.name;
+    }
+    return text;
 }
 
-const char* formatName(ImageFormat format) { return format == ImageFormat::Png ? "png" : "bmp"; }
+std::string formExtensions() { return formNames(" or ", "."); }
+std::string formFlags() { return formNames(" or ", "--format "); }
 
 // Control characters and the characters Windows reserves: what some file
 // system refuses. Every other letter is kept.
@@ -63,27 +66,24 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 // batch's threads, so it touches nothing but its own request and output.
 // With --quiet it prints nothing but its failure.
 PictureReport renderPicture(const QuestExport& quest, const RenderRequest& request,
-                            const RenderChoices& choices, const std::string& name, Counts& counts) {
+                            const RenderChoices& choices, const std::string& name, Counts& counts,
+                            const OutputContext& context) {
     PictureReport report;
     if (const std::string warning = doorsWarning(quest, choices, request);
         !warning.empty() && !choices.quiet)
         report.err = messageStart("render") + name + ": " + warning + '\n';
-    const RenderOutcome outcome = renderToFile(quest, request, choices.format, choices.scale,
-                                               choices.grid, choices.background);
-    switch (outcome.status) {
-        case RenderStatus::Written:
-            ++counts.written;
-            if (!choices.quiet) report.out = request.outputPath + " written\n";
-            return report;
-        case RenderStatus::NothingToDo:
-            ++counts.nothingToDo;
-            if (!choices.quiet) report.out = name + ": nothing to do\n";
-            return report;
-        default:
-            ++counts.failed;
-            report.err += cannotWrite("render", request.outputPath, outcome.error) + '\n';
-            return report;
+    const Outcome outcome = writePicture(quest, describePicture(request, choices), context);
+    if (outcome) {
+        ++counts.written;
+        if (!choices.quiet) report.out = request.outputPath + " written\n";
+    } else if (outcome.failure().kind == FailureKind::NothingToDo) {
+        ++counts.nothingToDo;
+        if (!choices.quiet) report.out = name + ": nothing to do\n";
+    } else {
+        ++counts.failed;
+        report.err += cannotWrite("render", request.outputPath, outcome.failure()) + '\n';
     }
+    return report;
 }
 
 // A picture to make: its name and the choices that give its request.
@@ -94,7 +94,7 @@ struct Picture {
 
 std::vector<Picture> batchPictures(const QuestExport& quest, const RenderChoices& choices) {
     const std::string folder = choices.outputDir.value_or(".");
-    const char* extension = extensionOf(choices.format);
+    const char* extension = pictureFormEntry(choices.format).extension;
     std::vector<Picture> pictures;
     auto add = [&](std::string name, RenderChoices picture) {
         picture.screens.reset();
@@ -122,29 +122,26 @@ std::vector<Picture> batchPictures(const QuestExport& quest, const RenderChoices
 
 }  // namespace
 
-Checked<ImageFormat> readFormat(const std::optional<std::string>& format,
+Checked<PictureForm> readFormat(const std::optional<std::string>& format,
                                 const std::optional<std::string>& output) {
     const bool toStandardOutput = output && *output == kStandardOutputName;
-    const std::optional<ImageFormat> named =
-        output && !toStandardOutput ? formatOfExtension(*output) : std::nullopt;
+    const std::optional<PictureForm> named =
+        output && !toStandardOutput ? pictureFormOfPath(*output) : std::nullopt;
     if (format) {
-        std::optional<ImageFormat> given;
-        if (*format == "bmp") given = ImageFormat::Bmp;
-        if (*format == "png") given = ImageFormat::Png;
-        if (!given) return {std::nullopt, "--format '" + *format + "': give bmp or png"};
+        const std::optional<PictureForm> given = pictureFormNamed(*format);
+        if (!given) return {std::nullopt, "--format '" + *format + "': give " + formNames(" or ")};
         if (named && *named != *given)
             return {std::nullopt, "--format " + *format + " contradicts -o '" + *output +
-                                      "', a name for a " + formatName(*named) +
+                                      "', a name for a " + pictureFormEntry(*named).name +
                                       " file: give a name ending in ." + *format +
                                       " or leave --format out"};
         return {given, {}};
     }
     if (toStandardOutput || !output)
-        return {toStandardOutput ? ImageFormat::Png : ImageFormat::Bmp, {}};
+        return {toStandardOutput ? PictureForm::Png : PictureForm::Bmp, {}};
     if (!named)
-        return {std::nullopt, "-o '" + *output +
-                                  "': give a name ending in .bmp or .png, or say the format with "
-                                  "--format bmp or --format png"};
+        return {std::nullopt, "-o '" + *output + "': give a name ending in " + formExtensions() +
+                                  ", or say the format with " + formFlags()};
     return {named, {}};
 }
 
@@ -156,8 +153,6 @@ Checked<int> readScale(const std::string& text) {
                                   std::to_string(kMinScale) + " to " + std::to_string(kMaxScale)};
     return {static_cast<int>(*number), {}};
 }
-
-const char* extensionOf(ImageFormat format) { return format == ImageFormat::Png ? ".png" : ".bmp"; }
 
 std::string safeFileNamePart(std::string_view latin1) {
     std::string safe;
@@ -189,7 +184,7 @@ std::string mapPictureName(int map) {
 }
 
 int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, const OutputContext& context) {
     // Every DMap and map comes from the export's own lists, so a request that
     // cannot be built is wrong for all pictures alike (a palette that is not
     // listed): a usage error, reported once, before anything is written.
@@ -220,7 +215,8 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
             requests.size(), choices.jobs,
             [&](std::size_t i) {
                 const PictureProgress shown(progress, requests[i].first);
-                return renderPicture(quest, requests[i].second, choices, requests[i].first, counts);
+                return renderPicture(quest, requests[i].second, choices, requests[i].first, counts,
+                                     context);
             },
             out, err, &progress);
     }

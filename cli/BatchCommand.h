@@ -9,21 +9,19 @@
 #include <string_view>
 
 #include "cli/Commands.h"
-#include "cli/PictureFile.h"
 
 namespace cartolux::cli {
 
 // "-o -": the picture goes to standard output.
 inline constexpr const char* kStandardOutputName = "-";
 
-// --format as given, else the format of the output's extension (.bmp or
-// .png, in any case), else BMP for the default output and PNG for standard
+// --format as given, else the format of the output's extension (the form
+// table's, in any case), else BMP for the default output and PNG for standard
 // output. A --format that contradicts the extension, and an output with
 // another extension and no --format, are usage errors.
-Checked<ImageFormat> readFormat(const std::optional<std::string>& format,
+Checked<PictureForm> readFormat(const std::optional<std::string>& format,
                                 const std::optional<std::string>& output);
 Checked<int> readScale(const std::string& text);
-const char* extensionOf(ImageFormat format);  // ".bmp" or ".png"
 
 // A DMap's name, its bytes taken as Latin-1, as a part of a file name in
 // UTF-8: every letter kept, only control characters and the characters that
@@ -44,6 +42,6 @@ std::string mapPictureName(int map);
 // and kExitUsage, before writing anything, when the requests cannot be built
 // (a palette that is not listed).
 int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostream& out,
-             std::ostream& err);
+             std::ostream& err, const OutputContext& context = {});
 
 }  // namespace cartolux::cli

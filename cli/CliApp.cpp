@@ -5,15 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "CartoluxVersion.h"
 #include "cli/AtlasCommand.h"
 #include "cli/Commands.h"
+#include "cli/Completion.h"
 #include "cli/HelpFormatter.h"
 #include "cli/Suggestions.h"
 #include "mapping/OutputFile.h"
-
-#ifndef CARTOLUX_CLI_VERSION
-#define CARTOLUX_CLI_VERSION "unknown"
-#endif
 
 namespace cartolux::cli {
 
@@ -52,6 +50,12 @@ void addQuestPath(CLI::App& command, std::string& path) {
 }
 
 // The render and the atlas read --layers alike.
+void addOptimize(CLI::App& command, bool& optimize) {
+    command.add_flag("--optimize", optimize,
+                     "Make the PNG pictures as small as this program can, at several times the "
+                     "time (default: off)");
+}
+
 void addLayers(CLI::App& command, std::string& layers) {
     command
         .add_option("--layers", layers,
@@ -76,9 +80,10 @@ CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
 CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
     CLI::App* command = app.add_subcommand(
         "grid",
-        "Print the screen grid of a DMap or map, under the columns 0 to F and after each row's "
-        "first screen: '#' drawn by default, '-' can be drawn but is left out by default, '.' "
-        "not a screen of the picture; then whether the doors can be drawn");
+        "Print the screen grid of a DMap or map, the screens a picture can draw\n"
+        "The grid's screens stand under the columns 0 to F and after each row's first screen: "
+        "'#' drawn by default, '-' can be drawn but is left out by default, '.' not a screen of "
+        "the picture; then whether the doors can be drawn.");
     addQuestPath(*command, options.questPath);
     CLI::Option* dmap =
         addOptionalText(*command, "--dmap", options.dmap,
@@ -105,8 +110,9 @@ CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
 CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
     CLI::App* command = app.add_subcommand(
         "render",
-        "Draw the screens of a DMap or map into a picture (PNG or BMP), or one picture per DMap "
-        "or map");
+        "Draw the screens of a DMap or map as a picture, or one picture per DMap or map\n"
+        "A PNG or a BMP, of the screens the grid proposes unless --screens or --exclude say "
+        "otherwise.");
     addQuestPath(*command, options.questPath);
     addOptionalText(
         *command, "--dmap", options.dmap,
@@ -151,9 +157,10 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "PATH");
     addOptionalText(
         *command, "--format", options.format,
-        "bmp: an uncompressed bitmap; png: a PNG of exactly the same picture, far smaller; must "
-        "agree with the output's extension (default: the extension's format; bmp for the "
-        "default output of a single picture, png for -o - and for batches)",
+        "bmp: an uncompressed bitmap; png: a PNG of exactly the same picture in the fewest "
+        "colours it holds (a palette at 1, 2, 4 or 8 bits, 8-bit RGB beyond 256 colours), far "
+        "smaller; must agree with the output's extension (default: the extension's format; bmp "
+        "for the default output of a single picture, png for -o - and for batches)",
         "bmp|png");
     command
         ->add_option("--scale", options.scale,
@@ -176,6 +183,7 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
                     "transparent: PNG pictures with a transparent background around and between "
                     "the drawn screens; solid: the background colour (default: solid)",
                     "MODE");
+    addOptimize(*command, options.optimize);
     command->add_flag("-q,--quiet", options.quiet,
                       std::string(kQuietText) + " (default: a line per picture written)");
     addOptionalText(*command, "--jobs", options.jobs,
@@ -193,8 +201,9 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
 CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     CLI::App* command = app.add_subcommand(
         "atlas",
-        "Write a folder that shows every listed DMap and every map of the quest as one zoomable "
-        "page, with the screen grid and each screen's details; index.html opens from the disk");
+        "Write a zoomable page of every DMap and map of a quest, opened from the disk\n"
+        "The folder holds index.html with the pictures of every listed DMap and every map, the "
+        "screen grid and each screen's details.");
     addQuestPath(*command, options.questPath);
     command
         ->add_option("--output-dir", options.outputDir, "The folder to write, created when missing")
@@ -208,6 +217,7 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
         ->add_option("--scale", options.scale,
                      "Draw every pixel as an N x N block, 1 to 8, no smoothing (default: 1)")
         ->type_name("N");
+    addOptimize(*command, options.optimize);
     addOptionalText(*command, "--jobs", options.jobs,
                     "Draw the pictures on N threads at once (default: one per core)", "N");
     command->add_flag("-q,--quiet", options.quiet,
@@ -222,16 +232,22 @@ std::string failureMessage(const CLI::App* command, const CLI::Error& error) {
     return name + ": " + error.what() + "\nRun '" + name + " --help' for more information.\n";
 }
 
-int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                const OutputContext& context) {
     CLI::App app("Turns the maps of a quest export into pictures (PNG or BMP) and atlases.",
                  "cartolux-cli");
     // Set before the commands are added: each takes its parent's formatter.
     app.formatter(std::make_shared<HelpFormatter>(
         helpWidth(&out == &std::cout && standardOutputIsTerminal())));
     app.set_help_flag("-h,--help", "Print this help and exit");
-    app.set_version_flag("--version", std::string("cartolux-cli ") + CARTOLUX_CLI_VERSION,
+    app.set_version_flag("--version", std::string("cartolux-cli ") + CARTOLUX_VERSION_FULL,
                          "Print the version and exit");
     app.footer(kExitCodes);
+    // Hidden: the build writes the packages' completion scripts with it.
+    std::string completionShell;
+    app.add_option("--completion", completionShell, "Print the completion script of a shell")
+        ->check(CLI::IsMember({"bash", "zsh", "fish"}))
+        ->group("");
 
     InfoOptions info;
     GridOptions grid;
@@ -261,10 +277,14 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
         }
         return app.exit(error, out, err) == 0 ? kExitDone : kExitUsage;
     }
+    if (!completionShell.empty()) {
+        out << completionScript(app, completionShell);
+        return kExitDone;
+    }
     if (infoCommand->parsed()) return runInfo(info, out, err);
     if (gridCommand->parsed()) return runGrid(grid, out, err);
-    if (renderCommand->parsed()) return runRender(render, out, err);
-    if (atlasCommand->parsed()) return runAtlas(atlas, out, err);
+    if (renderCommand->parsed()) return runRender(render, out, err, context);
+    if (atlasCommand->parsed()) return runAtlas(atlas, out, err, context);
     err << "cartolux-cli: give a command: info, grid, render or atlas\nRun 'cartolux-cli --help' "
            "for more "
            "information.\n";
@@ -273,9 +293,10 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
 
 }  // namespace
 
-int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           const OutputContext& context) {
     try {
-        return parseAndRun(argc, argv, out, err);
+        return parseAndRun(argc, argv, out, err, context);
     } catch (const std::exception& exception) {
         err << "General Error: " << exception.what() << '\n';
     } catch (...) {

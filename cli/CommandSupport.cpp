@@ -66,6 +66,10 @@ std::string plainCause(const SystemError& error) {
     return text.empty() ? "an unknown failure" : text;
 }
 
+std::string cannotWrite(std::string_view command, const std::string& path, const Failure& failure) {
+    return cannotWrite(command, path, SystemError{failure.systemCode.value_or(0), failure.text});
+}
+
 std::string cannotWrite(std::string_view command, const std::string& path,
                         const SystemError& error) {
     return messageStart(command) + "cannot write " + path + ": " + plainCause(error);

@@ -31,6 +31,7 @@ std::string shownNumbers(const std::vector<int>& numbers);
 std::string plainCause(const SystemError& error);
 // "cartolux-cli render: cannot write PATH: CAUSE", the message of every
 // output failure.
+std::string cannotWrite(std::string_view command, const std::string& path, const Failure& failure);
 std::string cannotWrite(std::string_view command, const std::string& path,
                         const SystemError& error);
 

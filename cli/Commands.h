@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/PictureFile.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
+#include "render/PictureWriter.h"
 #include "render/RenderRequest.h"
 
 namespace cartolux::cli {
@@ -99,6 +99,7 @@ struct RenderOptions {
     std::optional<std::string> background;  // transparent (PNG) or solid
     bool quiet = false;                     // nothing but errors
     bool grid = false;
+    bool optimize = false;            // PNGs as small as this program makes them
     std::optional<std::string> jobs;  // threads of a batch; by default one per core
 };
 
@@ -120,7 +121,7 @@ struct RenderChoices {
     std::vector<int> exclude;                       // left out of the proposal
     std::vector<std::pair<int, int>> excludeItems;  // --exclude's items: first and last screen
     std::optional<std::string> output;
-    ImageFormat format = ImageFormat::Bmp;
+    PictureForm format = PictureForm::Bmp;
     int scale = 1;                              // every pixel drawn scale x scale
     bool allDMaps = false;                      // a picture per listed DMap
     bool allMaps = false;                       // a picture per map, in Map mode
@@ -130,6 +131,7 @@ struct RenderChoices {
     bool quiet = false;                         // nothing but errors
     bool grid = false;                          // the screen grid drawn on the pictures
     int jobs = 1;                               // the threads a batch draws its pictures on
+    bool optimize = false;                      // PNGs compressed with the most effort
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
@@ -141,6 +143,10 @@ Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const Render
 // entry is not a dungeon); empty when there is nothing to warn of.
 std::string doorsWarning(const QuestExport& quest, const RenderChoices& choices,
                          const RenderRequest& request);
-int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
+// The description of `request`'s picture as `choices` store it, at
+// request.outputPath.
+PictureDescription describePicture(const RenderRequest& request, const RenderChoices& choices);
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
+              const OutputContext& context = {});
 
 }  // namespace cartolux::cli

@@ -102,16 +102,19 @@ std::string HelpFormatter::options(const CLI::App& app) const {
     for (const CLI::Option* option :
          app.get_options([](const CLI::Option* o) { return o->get_positional(); }))
         out += entry(optionName(*option), option->get_description());
-    for (const CLI::Option* option :
-         app.get_options([](const CLI::Option* o) { return !o->get_positional(); }))
+    // Options without a group are hidden (the build's own).
+    for (const CLI::Option* option : app.get_options(
+             [](const CLI::Option* o) { return !o->get_positional() && !o->get_group().empty(); }))
         out += entry(optionName(*option), option->get_description());
     return out;
 }
 
 std::string HelpFormatter::commands(const CLI::App& app) const {
     std::string out = "Commands:\n";
-    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
-        out += entry(command->get_name(), command->get_description());
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        const std::string& description = command->get_description();
+        out += entry(command->get_name(), description.substr(0, description.find('\n')));
+    }
     return out;
 }
 
@@ -128,10 +131,15 @@ std::string HelpFormatter::examples(const CLI::App& app) const {
 std::string HelpFormatter::make_help(const CLI::App* app, std::string name,
                                      CLI::AppFormatMode) const {
     const bool top = app->get_parent() == nullptr;
-    std::string out =
-        wrapped("Usage: " + name + (top ? " COMMAND QUEST.qsu [OPTIONS]" : " QUEST.qsu [OPTIONS]"),
-                width_, 0, 4);
-    out += '\n' + wrapped(app->get_description(), width_, 0, 0);
+    // The summary first, as the manual pages take it.
+    const std::string& description = app->get_description();
+    const std::size_t detail = description.find('\n');
+    std::string out = wrapped(description.substr(0, detail), width_, 0, 0);
+    if (detail != std::string::npos)
+        out += '\n' + wrapped(std::string_view(description).substr(detail + 1), width_, 0, 0);
+    out += '\n' + wrapped("Usage: " + name +
+                              (top ? " COMMAND QUEST.qsu [OPTIONS]" : " QUEST.qsu [OPTIONS]"),
+                          width_, 0, 4);
     if (top) out += '\n' + commands(*app);
     out += '\n' + options(*app);
     out += '\n' + examples(*app);

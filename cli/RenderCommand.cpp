@@ -2,9 +2,7 @@
 // window's controls would hold it.
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <random>
 #include <system_error>
 
 #include "cli/BatchCommand.h"
@@ -130,16 +128,20 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     if (!format.value) return format.error;
     choices.format = *format.value;
     // A batch writes many pictures: PNG, a small part of the bitmaps' size.
-    if ((options.allDMaps || options.allMaps) && !options.format) choices.format = ImageFormat::Png;
+    if ((options.allDMaps || options.allMaps) && !options.format) choices.format = PictureForm::Png;
     choices.toStandardOutput = options.output && *options.output == kStandardOutputName;
     if (options.background && *options.background != "transparent" &&
         *options.background != "solid")
         return "--background '" + *options.background + "': give transparent or solid";
     if (options.background == "transparent") choices.background = Background::Transparent;
-    if (choices.background == Background::Transparent && choices.format != ImageFormat::Png)
+    if (choices.background == Background::Transparent &&
+        !pictureFormEntry(choices.format).canBeTransparent)
         return "--background transparent: only a PNG has a transparent background; give "
                "--format png or a name ending in .png";
     choices.quiet = options.quiet;
+    choices.optimize = options.optimize;
+    if (choices.optimize && choices.format != PictureForm::Png)
+        return "--optimize: only a PNG is compressed; give --format png or a name ending in .png";
     const auto scale = readScale(options.scale);
     if (!scale.value) return scale.error;
     choices.scale = *scale.value;
@@ -171,9 +173,9 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
 }
 
 // The default output name: the export's path with the format's extension.
-std::string defaultOutputPath(const QuestExport& quest, ImageFormat format) {
+std::string defaultOutputPath(const QuestExport& quest, PictureForm format) {
     std::string path = defaultOutputName(quest.path());
-    if (format == ImageFormat::Png && path.size() >= 4) path.replace(path.size() - 4, 4, ".png");
+    if (path.size() >= 4) path.replace(path.size() - 4, 4, pictureFormEntry(format).extension);
     return path;
 }
 
@@ -235,6 +237,19 @@ Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const Render
     return {std::move(request), {}};
 }
 
+PictureDescription describePicture(const RenderRequest& request, const RenderChoices& choices) {
+    PictureDescription picture;
+    picture.content = pictureContentOf(request);
+    picture.content.passes.grid = choices.grid;
+    picture.output.form = choices.format;
+    picture.output.scale = choices.scale;
+    picture.output.background = choices.background;
+    picture.output.optimize = choices.optimize;
+    picture.output.path = request.outputPath;
+    picture.output.toStandardOutput = choices.toStandardOutput;
+    return picture;
+}
+
 std::string doorsWarning(const QuestExport& quest, const RenderChoices& choices,
                          const RenderRequest& request) {
     if (choices.doors != true) return {};
@@ -251,43 +266,42 @@ std::string doorsWarning(const QuestExport& quest, const RenderChoices& choices,
 
 namespace {
 
-// -o -: the picture is made as a file in the temporary folder, then copied
-// to `out` and removed, so that the same writers make it.
-RenderOutcome renderToStream(const QuestExport& quest, RenderRequest request,
-                             const RenderChoices& choices, std::ostream& out) {
-    std::error_code noFolder;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(noFolder);
-    if (noFolder) return {RenderStatus::CreateFailed, {noFolder.value(), noFolder.message()}};
-    request.outputPath = (folder / ("cartolux-stdout-" + std::to_string(std::random_device()()) +
-                                    extensionOf(choices.format)))
-                             .string();
-    RenderOutcome outcome = renderToFile(quest, request, choices.format, choices.scale,
-                                         choices.grid, choices.background);
-    if (outcome.status != RenderStatus::Written) return outcome;
-    {
-        std::ifstream picture(request.outputPath, std::ios::binary);
-        out << picture.rdbuf();
-        out.flush();
-        if (!picture || !out) outcome = {RenderStatus::EncodeFailed, standardOutputError()};
+// Standard output as the tests' stream: every write checked, the faults
+// met as the process's standard output meets them.
+class StreamSink final : public ByteSink {
+  public:
+    StreamSink(std::ostream& out, const OutputFaults* faults) : out_(out), faults_(faults) {}
+    Outcome write(std::span<const std::uint8_t> bytes) override {
+        if (auto fault = faultAt(OutputStep::Write)) return *fault;
+        out_.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return checked();
     }
-    std::filesystem::remove(request.outputPath, noFolder);
-    return outcome;
-}
+    Outcome finish() override {
+        if (auto fault = faultAt(OutputStep::Flush)) return *fault;
+        out_.flush();
+        return checked();
+    }
 
-// A render that takes more than about a second shows its screens on a terminal.
-RenderOutcome renderWithProgress(const QuestExport& quest, const RenderRequest& request,
-                                 const RenderChoices& chosen, const std::string& shownPath,
-                                 std::ostream& out, std::ostream& err) {
-    Progress progress(err, "render", 0, chosen.quiet, std::chrono::seconds(1));
-    const PictureProgress shown(progress, shownPath);
-    return chosen.toStandardOutput ? renderToStream(quest, request, chosen, out)
-                                   : renderToFile(quest, request, chosen.format, chosen.scale,
-                                                  chosen.grid, chosen.background);
-}
+  private:
+    std::optional<Failure> faultAt(OutputStep step) const {
+        if (!faults_) return std::nullopt;
+        const std::optional<SystemError> error = faults_->faultAt(step, "-", {});
+        if (!error) return std::nullopt;
+        return outputFailure(FailureKind::WriteFailed, {}, *error);
+    }
+    Outcome checked() const {
+        if (out_) return {};
+        return Failure{FailureKind::WriteFailed, {}, std::nullopt, "the stream refused the bytes"};
+    }
+    std::ostream& out_;
+    const OutputFaults* faults_;
+};
 
 }  // namespace
 
-int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
+              const OutputContext& outputs) {
     const auto choices = readRenderOptions(options);
     if (!choices.value) {
         err << messageStart("render") << choices.error << '\n';
@@ -302,7 +316,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     QuestExport quest;
     if (!openQuest(quest, "render", options.questPath, err, options.quiet)) return kExitExport;
     if (choices.value->allDMaps || choices.value->allMaps)
-        return runBatch(quest, *choices.value, out, err);
+        return runBatch(quest, *choices.value, out, err, outputs);
     const auto request = buildRenderRequest(quest, *choices.value);
     if (!request.value) {
         err << messageStart("render") << request.error << '\n';
@@ -312,32 +326,44 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (const std::string warning = doorsWarning(quest, chosen, *request.value);
         !warning.empty() && !chosen.quiet)
         err << messageStart("render") << warning << '\n';
+    // -o -: the process's own standard output is written straight, anything
+    // else (the tests' stream) through the stream.
+    StreamSink stream(out, outputs.faults);
+    OutputContext context = outputs;
+    if (&out != &std::cout && !context.standardOutput) context.standardOutput = &stream;
+    if (chosen.toStandardOutput) out.flush();
     const std::string shownPath =
         chosen.toStandardOutput ? "standard output" : request.value->outputPath;
-    const RenderOutcome outcome =
-        renderWithProgress(quest, *request.value, chosen, shownPath, out, err);
-    switch (outcome.status) {
-        case RenderStatus::Written:
-            if (!chosen.quiet && !chosen.toStandardOutput)
-                out << shownPath << " successfully written.\n";
-            return kExitDone;
-        case RenderStatus::NothingToDo:
+    Outcome outcome;
+    {
+        // A render that takes more than about a second shows its screens on a terminal.
+        Progress progress(err, "render", 0, chosen.quiet, std::chrono::seconds(1));
+        const PictureProgress shown(progress, shownPath);
+        outcome = writePicture(quest, describePicture(*request.value, chosen), context);
+    }
+    if (outcome) {
+        if (!chosen.quiet && !chosen.toStandardOutput)
+            out << shownPath << " successfully written.\n";
+        return kExitDone;
+    }
+    const Failure& failure = outcome.failure();
+    switch (failure.kind) {
+        case FailureKind::NothingToDo:
             err << messageStart("render")
                 << "Nothing to do: " << nothingToDoReason(quest, *request.value, options.questPath)
                 << '\n';
             return kExitNothingToDo;
-        case RenderStatus::ExportChanged:
-            err << messageStart("render") << options.questPath << ": " << outcome.error.text
-                << '\n';
+        case FailureKind::ExportChanged:
+            err << messageStart("render") << options.questPath << ": " << failure.text << '\n';
             return kExitExport;
-        case RenderStatus::OutputChanged:
-            err << messageStart("render") << request.value->outputPath << ": " << outcome.error.text
+        case FailureKind::OutputChanged:
+            err << messageStart("render") << request.value->outputPath << ": " << failure.text
                 << '\n';
             return kExitOutput;
         default:
             break;
     }
-    err << cannotWrite("render", shownPath, outcome.error) << '\n';
+    err << cannotWrite("render", shownPath, failure) << '\n';
     return kExitOutput;
 }
 

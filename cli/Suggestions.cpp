@@ -86,22 +86,34 @@ std::optional<std::string> nearestName(std::string_view typed,
     return best;
 }
 
-const CLI::App* namedSubcommand(const CLI::App& app, int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i) {
+namespace {
+
+// The first argument that is neither an option of the program itself nor
+// the value of one: the command's name; argc when there is none.
+int commandIndex(const CLI::App& app, int argc, const char* const* argv) {
+    int i = 1;
+    for (; i < argc && isOptionLike(argv[i]); ++i) {
         const std::string_view argument = argv[i];
-        if (isOptionLike(argument)) continue;
-        for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
-            if (command->get_name() == argument) return command;
-        return nullptr;
+        const CLI::Option* option = optionNamed(app, argument.substr(0, argument.find('=')));
+        if (option && option->get_expected_min() > 0 && argument.find('=') == std::string::npos)
+            ++i;
     }
+    return i;
+}
+
+}  // namespace
+
+const CLI::App* namedSubcommand(const CLI::App& app, int argc, const char* const* argv) {
+    const int i = commandIndex(app, argc, argv);
+    if (i >= argc) return nullptr;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        if (command->get_name() == argv[i]) return command;
     return nullptr;
 }
 
 std::string unknownNameMessage(const CLI::App& app, int argc, const char* const* argv) {
-    int i = 1;
     // Options of the program itself (--help, --version) come before the command.
-    for (; i < argc && isOptionLike(argv[i]); ++i) {
-    }
+    int i = commandIndex(app, argc, argv);
     if (i >= argc) return {};
     const std::string_view name = argv[i];
     const CLI::App* command = namedSubcommand(app, argc, argv);

@@ -1,5 +1,5 @@
 // The PNG writer with pictures the fuzzer makes, in both colour forms and at
-// every scale, through `writePng`, the command line's own PNG file; each
+// every scale, through `writePng`, the PNG form's own writer; each
 // written file is decoded by stb_image and must show every pixel as the
 // picture holds it. Then the writer's calls out of order: a wrong row
 // length, too many or too few rows; each must fail and leave no file.
@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "cli/PictureFile.h"
 #include "fuzz/FuzzSupport.h"
 #include "png/PngWriter.h"
+#include "tests/support/PictureRuns.h"
 
 namespace {
 
@@ -85,14 +85,14 @@ void misuse(const MapImage& image, int kind, const std::string& path) {
     header.heightPx = image.heightPx;
     header.format = image.bitsPerPixel == 8 ? PngPixelFormat::Indexed8 : PngPixelFormat::Rgb8;
     PngWriter writer;
-    if (writer.create(path, header) != PngWriter::Failure::None) return;
+    if (!writer.create(path, header)) return;
     std::vector<std::uint8_t> row(pngRowBytes(header) + (kind == 1 ? 1 : 0));
-    PngWriter::Failure failure = PngWriter::Failure::None;
+    Outcome failure;
     const std::uint32_t rows = kind == 2 ? image.heightPx + 1 : image.heightPx - 1;
-    for (std::uint32_t y = 0; y < rows && failure == PngWriter::Failure::None; ++y)
-        failure = writer.writeRow(row);
-    if (failure == PngWriter::Failure::None) failure = writer.finish();
-    if (failure != PngWriter::Failure::Usage) finding("a misused PNG writer did not refuse");
+    for (std::uint32_t y = 0; y < rows && failure; ++y) failure = writer.writeRow(row);
+    if (failure) failure = writer.finish();
+    if (failure || failure.failure().kind != FailureKind::Usage)
+        finding("a misused PNG writer did not refuse");
     if (fuzzing::fileExists(path)) finding("a refused PNG was left behind");
 }
 
@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         misuse(image, misuseKind, path);
         return 0;
     }
-    const RenderOutcome outcome = writePng(image, scale, path);
-    if (outcome.status != RenderStatus::Written) finding("a valid picture was not written");
+    const Outcome outcome = writePng(image, scale, path);
+    if (kindOf(outcome) != "Written") finding("a valid picture was not written");
     checkWritten(image, scale, path);
     std::remove(path.c_str());
     return 0;

@@ -10,7 +10,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/QuestRecipe.h"
-#include "render/Generate.h"
+#include "tests/support/PictureRuns.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace cartolux;
@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RenderRequest request = fuzzing::openRecipe(data, size, opened);
     const std::string picture = fuzzing::scratchFolder() + "/in-place.bmp";
     request.outputPath = picture;
-    const RenderOutcome outcome = generate(opened, request);
-    if (outcome.status == RenderStatus::NothingToDo) {
+    const Outcome outcome = generate(opened, request);
+    if (kindOf(outcome) == "NothingToDo") {
         if (fuzzing::fileExists(picture)) fuzzing::finding("a run with nothing to do wrote a file");
         return 0;
     }
-    if (outcome.status != RenderStatus::Written) fuzzing::finding("a valid render failed");
+    if (kindOf(outcome) != "Written") fuzzing::finding("a valid render failed");
     if (!fuzzing::fileExists(picture)) fuzzing::finding("a written picture is not there");
     std::remove(picture.c_str());
     return 0;

@@ -9,8 +9,8 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/QuestRecipe.h"
-#include "render/Generate.h"
 #include "render/ImageRender.h"
+#include "tests/support/PictureRuns.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace cartolux;
@@ -20,20 +20,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string inPlace = fuzzing::scratchFolder() + "/in-place.bmp";
     const std::string inMemory = fuzzing::scratchFolder() + "/in-memory.bmp";
     request.outputPath = inPlace;
-    const RenderOutcome outcome = generate(opened, request);
+    const Outcome outcome = generate(opened, request);
     // The storage of the image and of the files read back is kept from run
     // to run: under the sanitizers, allocating it anew costs more than a render.
     static MapImage image;
-    const RenderOutcome rendered = renderImage(opened, request, image);
-    if (outcome.status == RenderStatus::NothingToDo) {
-        if (rendered.status != RenderStatus::NothingToDo)
+    const Outcome rendered = renderImage(opened, request, image);
+    if (kindOf(outcome) == "NothingToDo") {
+        if (kindOf(rendered) != "NothingToDo")
             finding("the in-memory render drew what the bitmap had nothing to do for");
         if (fuzzing::fileExists(inPlace)) finding("a run with nothing to do wrote a file");
         return 0;
     }
-    if (outcome.status != RenderStatus::Written || rendered.status != RenderStatus::Written)
+    if (kindOf(outcome) != "Written" || kindOf(rendered) != "Written")
         finding("a valid render failed");
-    if (writeBmp(image, 1, inMemory).status != RenderStatus::Written)
+    if (kindOf(writeBmp(image, 1, inMemory)) != "Written")
         finding("the in-memory picture was not written");
     static std::vector<std::uint8_t> inPlaceBytes, inMemoryBytes;
     if (!fuzzing::readFileInto(inPlace, inPlaceBytes) ||

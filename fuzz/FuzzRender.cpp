@@ -24,7 +24,7 @@
 
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "render/Generate.h"
+#include "tests/support/PictureRuns.h"
 
 namespace {
 
@@ -91,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!quest.openBytes(data + kSelectionBytes, size - kSelectionBytes, "fuzz.qsu").accepted())
         return 0;
     const RenderRequest request = requestFrom(data, quest);
-    const RenderOutcome outcome = generate(quest, request);
-    if (outcome.status == RenderStatus::Written) std::remove(request.outputPath.c_str());
+    const Outcome outcome = generate(quest, request);
+    if (kindOf(outcome) == "Written") std::remove(request.outputPath.c_str());
     // A run that writes nothing, or fails, must leave no file behind.
     else if (::access(request.outputPath.c_str(), F_OK) == 0)
         std::abort();

@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto factor = static_cast<std::uint32_t>(1 + ((form >> 1) & 7));
     const MapImage image = pictureOf(reader, (form & 1) != 0);
     const std::string path = fuzzing::scratchFolder() + "/picture.bmp";
-    const RenderOutcome outcome = writeBmp(image, static_cast<int>(factor), path);
-    if (outcome.status != RenderStatus::Written) finding("a valid picture was not written");
+    const Outcome outcome = writeBmp(image, static_cast<int>(factor), path);
+    if (kindOf(outcome) != "Written") finding("a valid picture was not written");
     const std::vector<std::uint8_t> file = fuzzing::readFileBytes(path);
     checkLayout(image, factor, file);
     checkPixels(image, factor, file);

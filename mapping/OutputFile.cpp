@@ -1,18 +1,19 @@
-// The platform-independent part of the output-file rule: the temporary file's
-// name, the clearing of the ones that killed runs left, and the test seam.
+// The platform-independent part of the output routine: the new file's name,
+// the sweep of the ones that killed runs left, the order of the steps and the
+// faults consulted at each.
 
 #include "mapping/OutputFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
-#include <optional>
 #include <random>
 #include <string_view>
 #include <system_error>
 
 #include "mapping/OutputFilePlatform.h"
+#include "mapping/ViewFaults.h"
 
 namespace cartolux {
 
@@ -20,7 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "." + the target's name + the mark: the start of every temporary file name
+// Sequential bytes are handed to the system in blocks of this size.
+constexpr std::size_t kWriteBlock = 1 << 20;
+
+// "." + the target's name + the mark: the start of every new file's name
 // for that target. The process id and a random part follow, so that two runs
 // never pick the same name.
 std::string temporaryPrefix(const fs::path& target) {
@@ -43,8 +47,8 @@ std::uint64_t randomPart() {
     return (std::uint64_t{device()} << 32 ^ device()) ^ (ticks * 0x9E3779B97F4A7C15ull);
 }
 
-// The process id in a temporary file name: the digits after the prefix, up
-// to the '-' before the random part. None when the name is not one of ours.
+// The process id in a new file's name: the digits after the prefix, up to
+// the '-' before the random part. None when the name is not one of ours.
 std::optional<std::uint64_t> ownerOf(std::string_view name, std::string_view prefix) {
     if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return {};
     name.remove_prefix(prefix.size());
@@ -58,8 +62,8 @@ std::optional<std::uint64_t> ownerOf(std::string_view name, std::string_view pre
     return id;
 }
 
-// Temporary files of runs whose process has ended are left-overs of a killed
-// run; a running process's file is its run in progress and is kept.
+// New files of runs whose process has ended are left-overs of a killed run;
+// a running process's file is its run in progress and is kept.
 void removeStaleTemporaries(const fs::path& target) {
     const std::string prefix = temporaryPrefix(target);
     std::error_code error;
@@ -74,84 +78,254 @@ void removeStaleTemporaries(const fs::path& target) {
     }
 }
 
-struct InjectedFault {
-    std::mutex lock;
-    std::optional<OutputStep> step;
-    SystemError error;
-};
-
-InjectedFault& injectedFault() {
-    static InjectedFault fault;
-    return fault;
-}
-
-}  // namespace
-
-SystemError outputChangedError() { return {0, "the output changed while it was written"}; }
-
-SystemError prepareOutput(const std::string& target, OutputTarget& output) {
-    output = {};
-    // No name, or a name that ends in a separator, names no file.
-    if (target.empty()) return output::noNameError();
-    const std::string resolved = output::resolvedTarget(target);
-    SystemError kind = output::checkTargetKind(resolved);
-    if (kind.code != 0) return kind;
-    const fs::path path(resolved);
-    if (!path.has_filename()) return output::folderError();
-    removeStaleTemporaries(path);
+std::string newFileName(const fs::path& target) {
     char unique[48];
     std::snprintf(unique, sizeof unique, "%llu-%016llx",
                   static_cast<unsigned long long>(output::currentProcessId()),
                   static_cast<unsigned long long>(randomPart()));
-    output.path = resolved;
-    output.temporaryPath = (path.parent_path() / (temporaryPrefix(path) + unique)).string();
-    return {};
+    return (target.parent_path() / (temporaryPrefix(target) + unique)).string();
+}
+
+// The system's text, and a word more when only the folder refused while the
+// file there could be written over in place (which is not done: a failed
+// run would lose it).
+SystemError explainCreateFailure(const std::string& target, SystemError error) {
+    if (output::isRefusal(error.code) && output::isWritableFile(target))
+        error.text += ": the folder takes no new file, though " + target +
+                      " itself could be written over; it is not, so that a failed run cannot "
+                      "lose it";
+    return error;
+}
+
+}  // namespace
+
+std::optional<SystemError> StepFault::faultAt(OutputStep step, const std::string& target,
+                                              const std::string&) const {
+    if (step != step_) return std::nullopt;
+    if (!fileName_.empty() && fs::path(target).filename().string() != fileName_)
+        return std::nullopt;
+    ++hits_;
+    return error_;
+}
+
+Failure outputFailure(FailureKind kind, const std::string& path, const SystemError& error) {
+    Failure failure{kind, path, std::nullopt, error.text};
+    if (error.code != 0) failure.systemCode = error.code;
+    return failure;
+}
+
+Failure outputChangedFailure(const std::string& path) {
+    return {FailureKind::OutputChanged, path, std::nullopt,
+            "the output changed while it was written"};
 }
 
 bool isStreamTarget(const std::string& target) {
     return !target.empty() && output::isStream(output::resolvedTarget(target));
 }
 
-SystemError explainCreateFailure(const OutputTarget& output, SystemError error) {
-    if (output::isRefusal(error.code) && output::isWritableFile(output.path))
-        error.text += ": the folder takes no new file, though " + output.path +
-                      " itself could be written over; it is not, so that a failed run cannot "
-                      "lose it";
-    return error;
+OutputFile::OutputFile() = default;
+OutputFile::~OutputFile() { discard(); }
+OutputFile::OutputFile(OutputFile&&) noexcept = default;
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        handles_ = std::move(other.handles_);
+        faults_ = other.faults_;
+        target_ = std::move(other.target_);
+        resolvedTarget_ = std::move(other.resolvedTarget_);
+        temporaryPath_ = std::move(other.temporaryPath_);
+        buffer_ = std::move(other.buffer_);
+        written_ = other.written_;
+        size_ = other.size_;
+        mapped_ = other.mapped_;
+    }
+    return *this;
 }
 
-SystemError replaceTarget(const OutputTarget& output) {
-    SystemError error;
-    if (!takeOutputFault(OutputStep::Replace, error))
-        error = output::moveOver(output.temporaryPath, output.path);
-    if (error.code != 0) removeTemporary(output);
-    return error;
+std::optional<SystemError> OutputFile::faultAt(OutputStep step) const {
+    if (!faults_) return std::nullopt;
+    return faults_->faultAt(step, target_, temporaryPath_);
 }
 
-void removeTemporary(const OutputTarget& output) {
-    if (!output.temporaryPath.empty()) output::removeFile(output.temporaryPath);
+Outcome OutputFile::fail(FailureKind kind, SystemError error) {
+    discard();
+    return outputFailure(kind, target_, error);
 }
 
-void injectOutputFault(OutputStep step, SystemError error) {
-    InjectedFault& fault = injectedFault();
-    const std::lock_guard<std::mutex> guard(fault.lock);
-    fault.step = step;
-    fault.error = std::move(error);
+Outcome OutputFile::create(const std::string& target, const OutputContext& context) {
+    discard();
+    faults_ = context.faults;
+    target_ = target;
+    written_ = size_ = 0;
+    mapped_ = false;
+    // No name, or a name that ends in a separator, names no file.
+    if (target.empty()) return fail(FailureKind::CreateFailed, output::noNameError());
+    resolvedTarget_ = output::resolvedTarget(target);
+    if (auto refused = output::checkTargetKind(resolvedTarget_))
+        return fail(FailureKind::CreateFailed, *refused);
+    const fs::path path(resolvedTarget_);
+    if (!path.has_filename()) return fail(FailureKind::CreateFailed, output::folderError());
+    removeStaleTemporaries(path);
+    temporaryPath_ = newFileName(path);
+    output::Refusal refused = faultAt(OutputStep::Create);
+    if (!refused) refused = output::createNewFile(temporaryPath_, handles_);
+    if (refused) {
+        handles_.reset();
+        output::removeFile(temporaryPath_);  // a fault after the system made it
+        temporaryPath_.clear();
+        return fail(FailureKind::CreateFailed, explainCreateFailure(resolvedTarget_, *refused));
+    }
+    return {};
 }
 
-void clearOutputFault() {
-    InjectedFault& fault = injectedFault();
-    const std::lock_guard<std::mutex> guard(fault.lock);
-    fault.step.reset();
+Outcome OutputFile::writeBuffer() {
+    if (buffer_.empty()) return {};
+    output::Refusal refused = output::writeBytes(*handles_, buffer_.data(), buffer_.size());
+    if (refused) return fail(FailureKind::WriteFailed, *refused);
+    written_ += buffer_.size();
+    buffer_.clear();
+    return {};
 }
 
-bool takeOutputFault(OutputStep step, SystemError& error) {
-    InjectedFault& fault = injectedFault();
-    const std::lock_guard<std::mutex> guard(fault.lock);
-    if (fault.step != step) return false;
-    fault.step.reset();
-    error = fault.error;
-    return true;
+Outcome OutputFile::write(std::span<const std::uint8_t> bytes) {
+    if (!handles_) return outputFailure(FailureKind::Usage, target_, {0, "no file is open"});
+    if (auto refused = faultAt(OutputStep::Write)) return fail(FailureKind::WriteFailed, *refused);
+    while (!bytes.empty()) {
+        if (buffer_.capacity() < kWriteBlock) buffer_.reserve(kWriteBlock);
+        const std::size_t taken = std::min(bytes.size(), kWriteBlock - buffer_.size());
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<long>(taken));
+        bytes = bytes.subspan(taken);
+        if (buffer_.size() == kWriteBlock)
+            if (Outcome out = writeBuffer(); !out) return out;
+    }
+    return {};
+}
+
+Result<std::uint8_t*> OutputFile::map(std::uint64_t size) {
+    if (!handles_ || mapped_ || written_ != 0 || !buffer_.empty())
+        return outputFailure(FailureKind::Usage, target_, {0, "the file is not new"});
+    FailureKind kind = FailureKind::CreateFailed;
+    if (auto refused = output::sizeAndMap(*handles_, size, kind)) {
+        const Outcome failed = fail(kind, *refused);
+        return failed.failure();
+    }
+    size_ = size;
+    mapped_ = true;
+    return output::viewOf(*handles_);
+}
+
+std::uint8_t* OutputFile::data() { return handles_ ? output::viewOf(*handles_) : nullptr; }
+
+// Flush, sync, close: the data and the file's length reach the disk before
+// the file takes the target's place, so that a crash cannot leave a hollow
+// file. Every handle is released whatever fails.
+Outcome OutputFile::release() {
+    Handles& handles = *handles_;
+    std::optional<Failure> failure;
+    auto note = [&](FailureKind kind, const output::Refusal& refused) {
+        if (refused && !failure) failure = outputFailure(kind, target_, *refused);
+    };
+    const bool mapped = output::viewOf(handles) != nullptr;
+    // A fault caught in the view: another program cut the file, and what was
+    // stored past that point is lost.
+    if (mapped && viewFaulted(output::viewOf(handles))) failure = outputChangedFailure(target_);
+    output::Refusal flushed = faultAt(OutputStep::Flush);
+    if (!flushed && mapped && !failure) flushed = output::flushView(handles);
+    if (!flushed && !mapped && !buffer_.empty()) {
+        flushed = output::writeBytes(handles, buffer_.data(), buffer_.size());
+        if (!flushed) written_ += buffer_.size();
+    }
+    buffer_.clear();
+    note(mapped ? FailureKind::FinishFailed : FailureKind::WriteFailed, flushed);
+    output::releaseView(handles);
+    // O_APPEND (or the sharing mode): a file another program cut or grew
+    // comes out another length than what was written.
+    if (!mapped && !failure && output::lengthOf(handles) != written_)
+        failure = outputChangedFailure(target_);
+    if (!failure) {
+        output::Refusal synced = faultAt(OutputStep::Sync);
+        if (!synced) synced = output::syncFile(handles);
+        note(FailureKind::FinishFailed, synced);
+    }
+    output::Refusal closed = faultAt(OutputStep::Close);
+    if (const output::Refusal really = output::closeFile(handles); really) closed = really;
+    note(FailureKind::FinishFailed, closed);
+    output::freeHandles(handles_);
+    if (failure) return *failure;
+    return {};
+}
+
+Outcome OutputFile::finish() {
+    if (!handles_) return outputFailure(FailureKind::Usage, target_, {0, "no file is open"});
+    Outcome released = release();
+    if (released) {
+        output::Refusal moved = faultAt(OutputStep::Replace);
+        if (!moved) moved = output::moveOver(temporaryPath_, resolvedTarget_);
+        if (moved) released = outputFailure(FailureKind::FinishFailed, target_, *moved);
+    }
+    if (!released) output::removeFile(temporaryPath_);
+    temporaryPath_.clear();
+    return released;
+}
+
+void OutputFile::discard() {
+    buffer_.clear();
+    if (!handles_) return;
+    output::freeHandles(handles_);  // unflushed: the file goes anyway
+    output::removeFile(temporaryPath_);
+    temporaryPath_.clear();
+}
+
+DeviceOutput::DeviceOutput() = default;
+DeviceOutput::~DeviceOutput() { output::freeHandles(handles_); }
+
+Outcome DeviceOutput::open(const std::string& target, const OutputContext& context) {
+    faults_ = context.faults;
+    target_ = target;
+    output::Refusal refused;
+    if (faults_) refused = faults_->faultAt(OutputStep::Create, target_, {});
+    if (!refused) refused = output::openDevice(target, handles_);
+    if (refused) {
+        output::freeHandles(handles_);
+        return outputFailure(FailureKind::CreateFailed, target_, *refused);
+    }
+    return {};
+}
+
+Outcome DeviceOutput::write(std::span<const std::uint8_t> bytes) {
+    if (!handles_) return outputFailure(FailureKind::Usage, target_, {0, "no device is open"});
+    output::Refusal refused;
+    if (faults_) refused = faults_->faultAt(OutputStep::Write, target_, {});
+    if (!refused) refused = output::writeBytes(*handles_, bytes.data(), bytes.size());
+    if (refused) return outputFailure(FailureKind::WriteFailed, target_, *refused);
+    return {};
+}
+
+Outcome DeviceOutput::finish() {
+    if (!handles_) return outputFailure(FailureKind::Usage, target_, {0, "no device is open"});
+    output::Refusal refused;
+    if (faults_) refused = faults_->faultAt(OutputStep::Close, target_, {});
+    if (const output::Refusal really = output::closeFile(*handles_); really) refused = really;
+    output::freeHandles(handles_);
+    if (refused) return outputFailure(FailureKind::WriteFailed, target_, *refused);
+    return {};
+}
+
+StandardOutput::StandardOutput(const OutputContext& context) : faults_(context.faults) {}
+
+Outcome StandardOutput::write(std::span<const std::uint8_t> bytes) {
+    output::Refusal refused;
+    if (faults_) refused = faults_->faultAt(OutputStep::Write, "-", {});
+    if (!refused) refused = output::writeStandardOutput(bytes.data(), bytes.size());
+    if (refused) return outputFailure(FailureKind::WriteFailed, {}, *refused);
+    return {};
+}
+
+Outcome StandardOutput::finish() {
+    output::Refusal refused;
+    if (faults_) refused = faults_->faultAt(OutputStep::Flush, "-", {});
+    if (refused) return outputFailure(FailureKind::WriteFailed, {}, *refused);
+    return {};
 }
 
 }  // namespace cartolux

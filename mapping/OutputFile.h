@@ -1,49 +1,181 @@
 #pragma once
 
-// How every picture reaches its file: it is written into a new file beside
-// the target, flushed and closed, and only then moved over the target in one
-// step. A failed, refused or interrupted run so leaves an existing picture as
-// it was; a killed run may leave its temporary file, which the next run to the
-// same target removes.
+// How every file the program writes reaches its place: it is written into a
+// new file of its own beside the target, created exclusively and never
+// through a link, flushed and synced, and only then moved over the target in
+// one step. A failed, refused or interrupted run so leaves an existing file
+// as it was; a killed run may leave its new file, which the next run to the
+// same target removes. Standard output takes the same bytes straight, with
+// every write checked.
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "platform/Result.h"
 #include "platform/SystemError.h"
 
 namespace cartolux {
 
-struct OutputTarget {
-    std::string path;           // where the picture ends up (a symbolic link followed)
-    std::string temporaryPath;  // the new file the run writes, in the same folder
+// The steps of an output at which the system can refuse.
+enum class OutputStep { Create, Write, Flush, Sync, Close, Replace };
+
+// Refusals to make, for tests: the output routine asks at each step whether
+// the system is to seem to refuse it. Production passes none.
+class OutputFaults {
+  public:
+    virtual ~OutputFaults() = default;
+    // The error `step` of the output for `target` meets; none: the step
+    // runs. `file` is the new file the step works on (empty for standard
+    // output and devices), about to be created at OutputStep::Create.
+    virtual std::optional<SystemError> faultAt(OutputStep step, const std::string& target,
+                                               const std::string& file) const = 0;
 };
 
-// Checks that `target` can take a picture (a folder, a device or a pipe
-// cannot), removes the temporary files that killed runs left for it, and names
-// a new temporary file. Creates nothing. Code 0 on success.
-SystemError prepareOutput(const std::string& target, OutputTarget& output);
+// One refusal: every arrival at `step`, for every target, or only for those
+// whose file name is `fileName`.
+class StepFault final : public OutputFaults {
+  public:
+    StepFault(OutputStep step, SystemError error, std::string fileName = {})
+        : step_(step), error_(std::move(error)), fileName_(std::move(fileName)) {}
+    std::optional<SystemError> faultAt(OutputStep step, const std::string& target,
+                                       const std::string& file) const override;
+    int hits() const { return hits_.load(); }
 
-// True when `target` is an existing device or pipe: something a picture can
-// be streamed into, as it is written, but neither mapped nor replaced whole.
+  private:
+    OutputStep step_;
+    SystemError error_;
+    std::string fileName_;
+    mutable std::atomic<int> hits_{0};
+};
+
+// Where bytes go, in order: a new file, or standard output.
+class ByteSink {
+  public:
+    virtual ~ByteSink() = default;
+    virtual Outcome write(std::span<const std::uint8_t> bytes) = 0;
+    // After the last bytes: a file is complete and in its target's place.
+    virtual Outcome finish() = 0;
+};
+
+// What a writer is given besides its picture: the faults to meet (none in
+// production) and the standard output (none: the process's own).
+struct OutputContext {
+    const OutputFaults* faults = nullptr;
+    ByteSink* standardOutput = nullptr;
+};
+
+// One new file for one target, written sequentially or through a writable
+// mapping, then put in the target's place by finish(). Shared for reading
+// only while it is written. Destroyed or discarded before finish, it is
+// removed and the target stays as it was.
+class OutputFile final : public ByteSink {
+  public:
+    OutputFile();
+    ~OutputFile() override;
+    OutputFile(OutputFile&&) noexcept;
+    OutputFile& operator=(OutputFile&&) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Refuses a folder, a device or a pipe as `target`, removes the new files
+    // dead runs left for it and creates this run's. Nothing at `target` is
+    // touched. CreateFailed with the system's error.
+    Outcome create(const std::string& target, const OutputContext& context = {});
+    // Appends bytes. WriteFailed with the system's error.
+    Outcome write(std::span<const std::uint8_t> bytes) override;
+    // Gives the file its final length, with its space reserved, and maps all
+    // of it writable: CreateFailed (sizing), MappingFailed or ViewFailed.
+    // Not with write().
+    Result<std::uint8_t*> map(std::uint64_t size);
+    // Flushes, syncs and closes the file and moves it over the target:
+    // OutputChanged when another program cut or grew it meanwhile (a fault
+    // in its view, or a length other than what was written), else
+    // FinishFailed or WriteFailed with the system's error. On failure the new
+    // file is removed and the target kept.
+    Outcome finish() override;
+    // Releases everything and removes the new file.
+    void discard();
+
+    bool isCreated() const { return handles_ != nullptr; }
+    std::uint8_t* data();
+    std::uint64_t size() const { return size_; }
+    const std::string& target() const { return target_; }
+    const std::string& temporaryPath() const { return temporaryPath_; }
+
+    struct Handles;
+    // Defined by each platform's source, where Handles is complete.
+    struct HandlesDeleter {
+        void operator()(Handles* handles) const;
+    };
+    using HandlesPtr = std::unique_ptr<Handles, HandlesDeleter>;
+
+  private:
+    std::optional<SystemError> faultAt(OutputStep step) const;
+    Outcome fail(FailureKind kind, SystemError error);
+    Outcome writeBuffer();
+    Outcome release();
+
+    HandlesPtr handles_;
+    const OutputFaults* faults_ = nullptr;
+    std::string target_;          // as given: the name in messages
+    std::string resolvedTarget_;  // a symbolic link followed: the file replaced
+    std::string temporaryPath_;
+    std::vector<std::uint8_t> buffer_;
+    std::uint64_t written_ = 0;  // bytes handed to the system by write()
+    std::uint64_t size_ = 0;     // of the mapping
+    bool mapped_ = false;
+};
+
+// An existing device or pipe named as the output: it takes the bytes as
+// they come, with nothing to replace. A named pipe nobody reads is refused
+// at once instead of holding the run up.
+class DeviceOutput final : public ByteSink {
+  public:
+    DeviceOutput();
+    ~DeviceOutput() override;
+    DeviceOutput(const DeviceOutput&) = delete;
+    DeviceOutput& operator=(const DeviceOutput&) = delete;
+
+    Outcome open(const std::string& target, const OutputContext& context = {});
+    Outcome write(std::span<const std::uint8_t> bytes) override;
+    Outcome finish() override;
+
+  private:
+    OutputFile::HandlesPtr handles_;
+    const OutputFaults* faults_ = nullptr;
+    std::string target_;
+};
+
+// The process's standard output as a sink: every write checked, a closed
+// pipe, a full disk or a device error a WriteFailed with the system's code
+// and text. Switched to binary where the system would change line ends.
+class StandardOutput final : public ByteSink {
+  public:
+    explicit StandardOutput(const OutputContext& context = {});
+    Outcome write(std::span<const std::uint8_t> bytes) override;
+    Outcome finish() override;
+
+  private:
+    const OutputFaults* faults_;
+};
+
+// A failure of `kind` for `path` with the system's code and text.
+Failure outputFailure(FailureKind kind, const std::string& path, const SystemError& error);
+
+// The program's own failure for an output that another program cut or grew
+// while it was written: "the output changed while it was written".
+Failure outputChangedFailure(const std::string& path);
+
+// True when `target` is an existing device or pipe.
 bool isStreamTarget(const std::string& target);
-
-// The error to report when creating output.temporaryPath failed with
-// `error`: the system's text, and a word more when only the folder refused
-// while the picture there could be written over in place (which is not done:
-// a failed run would lose it).
-SystemError explainCreateFailure(const OutputTarget& output, SystemError error);
-
-// Moves the complete temporary file over the target in one step. On failure
-// the temporary file is removed and the target left as it was.
-SystemError replaceTarget(const OutputTarget& output);
-
-// Removes the temporary file of a run that did not finish; nothing when there
-// is none.
-void removeTemporary(const OutputTarget& output);
-
-// Standard output as a picture's destination (-o -): whether it is a
-// terminal, which cannot take one; switching it to binary, where the system
-// would otherwise change line ends; and the error of a write to it that
-// failed (a pipe closed by its reader).
+// Whether standard output is a terminal, which cannot take a picture; and
+// switching it to binary, where the system would otherwise change line ends.
 bool standardOutputIsTerminal();
 // Standard error as the place of progress lines, and the width in columns of
 // the terminal that standard output (or error) shows, 0 when it is none.
@@ -54,24 +186,8 @@ bool standardErrorIsTerminal();
 std::string nativeNameFromUtf8(const std::string& utf8);
 int terminalColumns(bool ofStandardError);
 void setStandardOutputBinary();
-SystemError standardOutputError();
 
-// The program's own text for an output that another program cut or grew
-// while it was written: "the output changed while it was written".
-SystemError outputChangedError();
-
-// The steps of finishing an output at which a test can make the system fail.
-enum class OutputStep { Flush, Close, Replace };
-
-// For tests, the seam where the system's failures are injected: the next time
-// any output reaches `step`, the step fails with `error` as if the system had
-// refused it. One fault at a time; clearOutputFault() takes it back.
-void injectOutputFault(OutputStep step, SystemError error);
-void clearOutputFault();
-// True, once, with the injected error, when `step` is the injected step.
-bool takeOutputFault(OutputStep step, SystemError& error);
-
-// The mark in the name of every temporary output file: what it is and whose.
+// The mark in the name of every new output file: what it is and whose.
 inline constexpr const char* kTemporaryOutputMark = ".cartolux-partial-";
 
 }  // namespace cartolux

@@ -1,21 +1,28 @@
 #pragma once
 
-// Inside the output-file rule: what each platform's source file provides to
-// the common part (OutputFile.cpp).
+// Inside the output routine: what each platform's source file provides to
+// the common part (OutputFile.cpp). Each step gives none when the system did
+// it, else the system's error.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "mapping/OutputFile.h"
+#include "platform/Result.h"
 #include "platform/SystemError.h"
 
 namespace cartolux::output {
 
-// The path a picture for `target` ends up at: a symbolic link is followed, so
+using Refusal = std::optional<SystemError>;
+
+// The path a file for `target` ends up at: a symbolic link is followed, so
 // that the link stays and the file it names is replaced.
 std::string resolvedTarget(const std::string& target);
-// Code 0 when `target` is missing or a regular file; else why it cannot take
-// a picture (a folder, a device or a pipe).
-SystemError checkTargetKind(const std::string& target);
+// None when `target` is missing or a regular file; else why it cannot take
+// a file (a folder, a device or a pipe).
+Refusal checkTargetKind(const std::string& target);
 // True when `target` is an existing device or pipe.
 bool isStream(const std::string& target);
 // True when `path` is an existing file this process may open for writing.
@@ -26,12 +33,37 @@ bool isRefusal(int code);
 bool processIsRunning(std::uint64_t id);
 std::uint64_t currentProcessId();
 // Moves `from` over `to` in one step, replacing it.
-SystemError moveOver(const std::string& from, const std::string& to);
+Refusal moveOver(const std::string& from, const std::string& to);
 // The system's errors for an empty output name and for a folder named as the
 // output.
 SystemError noNameError();
 SystemError folderError();
 // Removes the regular file `path`, ignoring failure.
 void removeFile(const std::string& path);
+
+// Creates `path`, which must not exist, not even as a link, for reading and
+// writing, shared for reading only.
+Refusal createNewFile(const std::string& path, OutputFile::HandlesPtr& handles);
+// Opens the existing device or pipe `path` for writing, without waiting for
+// a reader.
+Refusal openDevice(const std::string& path, OutputFile::HandlesPtr& handles);
+Refusal writeBytes(OutputFile::Handles& handles, const std::uint8_t* bytes, std::size_t size);
+// Sizes the file, reserves its space and maps a writable view of all of it;
+// `kind` says which step refused.
+Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind& kind);
+std::uint8_t* viewOf(OutputFile::Handles& handles);
+// The file's length as the system holds it; none when it cannot tell.
+std::optional<std::uint64_t> lengthOf(OutputFile::Handles& handles);
+Refusal flushView(OutputFile::Handles& handles);
+// Releases the view, then the mapping.
+void releaseView(OutputFile::Handles& handles);
+// Puts the file's data and its length on the disk.
+Refusal syncFile(OutputFile::Handles& handles);
+Refusal closeFile(OutputFile::Handles& handles);
+// Frees the handles, releasing what they still hold without flushing it.
+void freeHandles(OutputFile::HandlesPtr& handles);
+
+// Writes all of `bytes` to standard output, switched to binary.
+Refusal writeStandardOutput(const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace cartolux::output

@@ -1,8 +1,11 @@
-// POSIX side of the output-file rule: lstat and realpath for links, stat for
-// the target's kind, rename for the one-step replacement.
+// POSIX side of the output routine: lstat and realpath for links, stat for
+// the target's kind; open with O_EXCL and O_NOFOLLOW, write, ftruncate,
+// posix_fallocate, mmap, msync, fsync; rename for the one-step replacement.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +14,42 @@
 #include <cstdlib>
 
 #include "mapping/OutputFilePlatform.h"
+#include "mapping/ViewFaults.h"
+#include "platform/PosixHandles.h"
+
+namespace cartolux {
+
+// POSIX has no separate mapping object: the mapping is the view. Declared
+// in the order they are made, so that the view is released first.
+struct OutputFile::Handles {
+    FileDescriptor fd;
+    MappedView view;
+};
+
+void OutputFile::HandlesDeleter::operator()(Handles* handles) const { delete handles; }
+
+}  // namespace cartolux
 
 namespace cartolux::output {
+
+namespace {
+
+SystemError errorOf(int code) { return {code, systemErrorText(code)}; }
+
+// Writes all of `bytes` to `fd`, again after an interruption.
+Refusal writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return lastSystemError();
+        if (n == 0) return errorOf(EIO);
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::string resolvedTarget(const std::string& target) {
     struct stat info {};
@@ -25,12 +62,12 @@ std::string resolvedTarget(const std::string& target) {
     return path;
 }
 
-SystemError checkTargetKind(const std::string& target) {
+Refusal checkTargetKind(const std::string& target) {
     struct stat info {};
-    if (::stat(target.c_str(), &info) != 0) return {};  // missing: creating it tells the rest
+    if (::stat(target.c_str(), &info) != 0) return std::nullopt;  // missing: creating it tells
     if (S_ISDIR(info.st_mode)) return folderError();
     if (!S_ISREG(info.st_mode)) return notAFileError();
-    return {};
+    return std::nullopt;
 }
 
 bool isStream(const std::string& target) {
@@ -54,17 +91,104 @@ bool processIsRunning(std::uint64_t id) {
 
 std::uint64_t currentProcessId() { return static_cast<std::uint64_t>(::getpid()); }
 
-SystemError moveOver(const std::string& from, const std::string& to) {
+Refusal moveOver(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return lastSystemError();
-    return {};
+    return std::nullopt;
 }
 
-SystemError noNameError() { return {ENOENT, systemErrorText(ENOENT)}; }
-SystemError folderError() { return {EISDIR, systemErrorText(EISDIR)}; }
+SystemError noNameError() { return errorOf(ENOENT); }
+SystemError folderError() { return errorOf(EISDIR); }
 
 void removeFile(const std::string& path) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+    if (!path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        ::unlink(path.c_str());
+}
+
+Refusal createNewFile(const std::string& path, OutputFile::HandlesPtr& handles) {
+    handles.reset(new OutputFile::Handles);
+    // O_EXCL with O_NOFOLLOW: the new file is this run's alone, never one
+    // that another run or another program made under the same name, nor
+    // one a link planted there names. O_APPEND changes nothing for a file
+    // written from start to end, but once another program cuts it, what
+    // follows lands at the new end and the file comes out shorter than what
+    // was written, which finishing sees.
+    handles->fd.reset(
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666));
+    if (!handles->fd.isValid()) return lastSystemError();
+    return std::nullopt;
+}
+
+Refusal openDevice(const std::string& path, OutputFile::HandlesPtr& handles) {
+    handles.reset(new OutputFile::Handles);
+    // Without waiting: a named pipe that nobody reads is refused (ENXIO);
+    // once open, writes wait as usual.
+    handles->fd.reset(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!handles->fd.isValid()) return lastSystemError();
+    const int flags = ::fcntl(handles->fd.get(), F_GETFL);
+    if (flags == -1 || ::fcntl(handles->fd.get(), F_SETFL, flags & ~O_NONBLOCK) == -1)
+        return lastSystemError();
+    return std::nullopt;
+}
+
+Refusal writeBytes(OutputFile::Handles& handles, const std::uint8_t* bytes, std::size_t size) {
+    return writeAll(handles.fd.get(), bytes, size);
+}
+
+Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind& kind) {
+    kind = FailureKind::CreateFailed;
+    const int fd = handles.fd.get();
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return lastSystemError();
+    // Reserve the blocks now: a full disk must fail here, not as a fault
+    // when a pixel is stored through the view.
+    const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) return errorOf(reserved);
+    if (size == 0) return std::nullopt;
+    kind = FailureKind::ViewFailed;
+    void* view =
+        ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) return lastSystemError();
+    handles.view = MappedView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
+#ifdef MADV_POPULATE_WRITE
+    // Every page is written: one call that faults them all in costs less than
+    // a fault per page. A kernel without it refuses, and the pages fault as usual.
+    ::madvise(view, static_cast<std::size_t>(size), MADV_POPULATE_WRITE);
+#endif
+    return std::nullopt;
+}
+
+std::uint8_t* viewOf(OutputFile::Handles& handles) {
+    return static_cast<std::uint8_t*>(handles.view.data());
+}
+
+std::optional<std::uint64_t> lengthOf(OutputFile::Handles& handles) {
+    struct stat status {};
+    if (::fstat(handles.fd.get(), &status) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+Refusal flushView(OutputFile::Handles& handles) {
+    if (::msync(handles.view.data(), handles.view.size(), MS_SYNC) != 0) return lastSystemError();
+    return std::nullopt;
+}
+
+void releaseView(OutputFile::Handles& handles) { handles.view.reset(); }
+
+Refusal syncFile(OutputFile::Handles& handles) {
+    if (::fsync(handles.fd.get()) != 0) return lastSystemError();
+    return std::nullopt;
+}
+
+Refusal closeFile(OutputFile::Handles& handles) {
+    if (!handles.fd.isValid()) return std::nullopt;
+    if (!handles.fd.close()) return lastSystemError();
+    return std::nullopt;
+}
+
+void freeHandles(OutputFile::HandlesPtr& handles) { handles.reset(); }
+
+Refusal writeStandardOutput(const std::uint8_t* bytes, std::size_t size) {
+    return writeAll(STDOUT_FILENO, bytes, size);
 }
 
 }  // namespace cartolux::output
@@ -80,6 +204,5 @@ int terminalColumns(bool ofStandardError) {
     return size.ws_col;
 }
 void setStandardOutputBinary() {}
-SystemError standardOutputError() { return {EPIPE, systemErrorText(EPIPE)}; }
 
 }  // namespace cartolux

@@ -1,16 +1,20 @@
-// Win32 side of the output-file rule: the full path name and the file type
-// for devices and pipes, MoveFileEx for the one-step replacement.
+// Win32 side of the output routine: the full path name and the file type
+// for devices and pipes; CreateFile with CREATE_NEW, WriteFile,
+// SetEndOfFile, CreateFileMapping, FlushViewOfFile, FlushFileBuffers;
+// MoveFileEx for the one-step replacement.
 
 #include "platform/WindowsHeaders.h"
 
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "mapping/LongPathWin32.h"
 #include "mapping/OutputFilePlatform.h"
+#include "mapping/ViewFaults.h"
 #include "platform/WindowsHandles.h"
 
 namespace cartolux {
@@ -29,6 +33,16 @@ std::wstring longPathOf(const std::string& path) {
     if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
 }
+
+// Declared in the order they are made, so that they are released view,
+// mapping, file.
+struct OutputFile::Handles {
+    FileHandle file;
+    MappingHandle mapping;
+    MappedView view;
+};
+
+void OutputFile::HandlesDeleter::operator()(Handles* handles) const { delete handles; }
 
 }  // namespace cartolux
 
@@ -67,18 +81,18 @@ bool isStream(const std::string& target) {
     return type != FILE_TYPE_DISK && type != FILE_TYPE_UNKNOWN;
 }
 
-SystemError checkTargetKind(const std::string& target) {
+Refusal checkTargetKind(const std::string& target) {
     if (namesADevice(target)) return notAFileError();
     const DWORD attributes = GetFileAttributesA(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return {};  // missing: creating it tells the rest
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;  // missing: creating tells
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return folderError();
     // Opened without access rights, only to ask for its type.
     const FileHandle file(CreateFileA(target.c_str(), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.isValid()) return {};
+    if (!file.isValid()) return std::nullopt;
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return notAFileError();
-    return {};
+    return std::nullopt;
 }
 
 bool isWritableFile(const std::string& path) {
@@ -100,17 +114,117 @@ bool processIsRunning(std::uint64_t id) {
 
 std::uint64_t currentProcessId() { return GetCurrentProcessId(); }
 
-SystemError moveOver(const std::string& from, const std::string& to) {
+Refusal moveOver(const std::string& from, const std::string& to) {
     if (!MoveFileExW(longPathOf(from).c_str(), longPathOf(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return lastSystemError();
-    return {};
+    return std::nullopt;
 }
 
 SystemError noNameError() { return errorOf(ERROR_PATH_NOT_FOUND); }
 SystemError folderError() { return errorOf(ERROR_DIRECTORY); }
 
-void removeFile(const std::string& path) { DeleteFileW(longPathOf(path).c_str()); }
+void removeFile(const std::string& path) {
+    if (!path.empty()) DeleteFileW(longPathOf(path).c_str());
+}
+
+Refusal createNewFile(const std::string& path, OutputFile::HandlesPtr& handles) {
+    handles.reset(new OutputFile::Handles);
+    // CREATE_NEW: the new file is this run's alone, and a link planted at its
+    // name makes it fail rather than be followed; shared for reading only,
+    // so that no other writer reaches it.
+    handles->file.reset(CreateFileW(longPathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+    if (!handles->file.isValid()) return lastSystemError();
+    return std::nullopt;
+}
+
+Refusal openDevice(const std::string& path, OutputFile::HandlesPtr& handles) {
+    handles.reset(new OutputFile::Handles);
+    handles->file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handles->file.isValid()) return lastSystemError();
+    return std::nullopt;
+}
+
+namespace {
+
+Refusal writeAll(HANDLE file, const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes, chunk, &written, nullptr)) return lastSystemError();
+        if (written == 0) return errorOf(ERROR_WRITE_FAULT);
+        bytes += written;
+        size -= written;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Refusal writeBytes(OutputFile::Handles& handles, const std::uint8_t* bytes, std::size_t size) {
+    return writeAll(handles.file.get(), bytes, size);
+}
+
+Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind& kind) {
+    kind = FailureKind::CreateFailed;
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(size);
+    const HANDLE file = handles.file.get();
+    if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN) || !SetEndOfFile(file))
+        return lastSystemError();
+    FlushFileBuffers(file);
+    if (size == 0) return std::nullopt;
+    kind = FailureKind::MappingFailed;
+    handles.mapping.reset(CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, 0, nullptr));
+    if (!handles.mapping.isValid()) return lastSystemError();
+    kind = FailureKind::ViewFailed;
+    void* view = MapViewOfFile(handles.mapping.get(), FILE_MAP_WRITE, 0, 0, 0);
+    if (!view) return lastSystemError();
+    handles.view = MappedView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
+    return std::nullopt;
+}
+
+std::uint8_t* viewOf(OutputFile::Handles& handles) {
+    return static_cast<std::uint8_t*>(handles.view.data());
+}
+
+std::optional<std::uint64_t> lengthOf(OutputFile::Handles& handles) {
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(handles.file.get(), &length)) return std::nullopt;
+    return static_cast<std::uint64_t>(length.QuadPart);
+}
+
+Refusal flushView(OutputFile::Handles& handles) {
+    if (!FlushViewOfFile(handles.view.data(), 0)) return lastSystemError();
+    return std::nullopt;
+}
+
+void releaseView(OutputFile::Handles& handles) {
+    handles.view.reset();
+    handles.mapping.reset();
+}
+
+Refusal syncFile(OutputFile::Handles& handles) {
+    if (!FlushFileBuffers(handles.file.get())) return lastSystemError();
+    return std::nullopt;
+}
+
+Refusal closeFile(OutputFile::Handles& handles) {
+    if (!handles.file.isValid()) return std::nullopt;
+    if (!handles.file.close()) return lastSystemError();
+    return std::nullopt;
+}
+
+void freeHandles(OutputFile::HandlesPtr& handles) { handles.reset(); }
+
+Refusal writeStandardOutput(const std::uint8_t* bytes, std::size_t size) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == INVALID_HANDLE_VALUE || out == nullptr) return errorOf(ERROR_INVALID_HANDLE);
+    return writeAll(out, bytes, size);
+}
 
 }  // namespace cartolux::output
 
@@ -140,8 +254,5 @@ int terminalColumns(bool ofStandardError) {
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 void setStandardOutputBinary() { _setmode(_fileno(stdout), _O_BINARY); }
-SystemError standardOutputError() {
-    return {ERROR_BROKEN_PIPE, systemErrorText(ERROR_BROKEN_PIPE)};
-}
 
 }  // namespace cartolux

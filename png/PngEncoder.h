@@ -1,12 +1,11 @@
 #pragma once
 
-// Inside the PNG writer: what the encoder's source file provides. The common
-// part (PngWriter.cpp) checks the calls' order and row lengths; the encoder
-// only turns rows into the file.
+// Inside the PNG writer: the encoder that turns rows into the bytes of a
+// sink. The common part (PngWriter.cpp) checks the calls' order and row
+// lengths.
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "png/PngWriter.h"
 
@@ -15,20 +14,15 @@ namespace cartolux {
 struct PngWriter::Encoder {
     virtual ~Encoder() = default;
     // `row` holds one row of the header's format, pngRowBytes long.
-    virtual bool writeRow(const std::uint8_t* row, SystemError& error) = 0;
-    // Ends the image and closes the file; false when anything of that failed.
-    virtual bool finish(SystemError& error) = 0;
+    virtual Outcome writeRow(const std::uint8_t* row) = 0;
+    // Ends the image; its last bytes are in the sink.
+    virtual Outcome finish() = 0;
 };
 
-// How the encoder opens `path`: a new file, created exclusively (it must not
-// exist); or a device or pipe that takes the bytes as they come.
-enum class PngTarget { NewFile, Stream };
-
-// Opens `path` and writes everything before the first row. On failure
-// returns Create or Encode with `error` set, and holds nothing; the caller
-// removes a new file.
-PngWriter::Failure openPngEncoder(const std::string& path, PngTarget target,
-                                  const PngImageHeader& header,
-                                  std::unique_ptr<PngWriter::Encoder>& encoder, SystemError& error);
+// Writes everything before the first row into `sink`. On failure holds
+// nothing.
+Result<std::unique_ptr<PngWriter::Encoder>> openPngEncoder(ByteSink& sink,
+                                                           const PngImageHeader& header,
+                                                           const std::string& path);
 
 }  // namespace cartolux

@@ -8,14 +8,18 @@
 #include <thread>
 
 #include "png/CompressionCores.h"
+#include "png/PngFilters.h"
 
 namespace cartolux {
 
 namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// Deflate with a 32 KiB window, at the default level (FLEVEL 2).
-constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
+// Deflate with a 32 KiB window, at the best level (FLEVEL 3).
+constexpr std::uint8_t kZlibHeader[2] = {0x78, 0xDA};
+// Map pictures are tiles repeated along the rows: the longest search for
+// matches pays, and costs little beside the rest of a run.
+constexpr int kLevel = 9;
 constexpr std::size_t kWindowBytes = 32 * 1024;
 
 void putBigEndian32(std::uint8_t* at, std::uint32_t value) {
@@ -87,18 +91,20 @@ bool PngStream::start() {
     std::uint8_t ihdr[13] = {};
     putBigEndian32(ihdr, header_.widthPx);
     putBigEndian32(ihdr + 4, header_.heightPx);
-    ihdr[8] = 8;                // bits per sample
-    ihdr[9] = indexed ? 3 : 2;  // colour type: palette or RGB
+    ihdr[8] = indexed ? header_.bitDepth : 8;  // bits per sample
+    ihdr[9] = indexed ? 3 : 2;                 // colour type: palette or RGB
     // Compression, filter method and interlace stay 0: deflate, adaptive, none.
     if (!writeChunk("IHDR", {ihdr})) return false;
     if (!indexed) return writeTransparency();
     std::uint8_t plte[256 * 3];
-    for (std::size_t i = 0; i < header_.palette.size(); ++i) {
+    const std::size_t entries = std::min<std::size_t>(header_.paletteSize, 256);
+    for (std::size_t i = 0; i < entries; ++i) {
         plte[3 * i] = header_.palette[i].red;
         plte[3 * i + 1] = header_.palette[i].green;
         plte[3 * i + 2] = header_.palette[i].blue;
     }
-    return writeChunk("PLTE", {plte}) && writeTransparency();
+    return writeChunk("PLTE", {std::span<const std::uint8_t>(plte, 3 * entries)}) &&
+           writeTransparency();
 }
 
 // tRNS, after PLTE: paletted, the alpha of the entries up to the transparent
@@ -124,10 +130,7 @@ bool PngStream::addRow(const std::uint8_t* row) {
     if (rowsLeft_ == 0) return fail("More rows than the PNG image has");
     try {
         if (band_.raw.empty()) band_.raw.reserve(bandRows_ * (rowBytes_ + 1));
-        // Filter type 0 on every row: map pictures are tiles repeated along
-        // each row, which the compressor finds whole in unfiltered rows.
-        band_.raw.push_back(0);
-        band_.raw.insert(band_.raw.end(), row, row + rowBytes_);
+        appendFiltered(row);
     } catch (const std::bad_alloc&) {
         return fail("Out of memory for the PNG image data");
     }
@@ -138,6 +141,24 @@ bool PngStream::addRow(const std::uint8_t* row) {
     }
     if (band_.raw.size() >= bandRows_ * (rowBytes_ + 1)) return submitBand();
     return true;
+}
+
+// Palette indexes go unfiltered: map pictures are tiles repeated along each
+// row, which the compressor finds whole in unfiltered rows, and differences
+// of indexes mean nothing. RGB rows take the filter whose output has the
+// smallest sum of magnitudes, the first of equals.
+void PngStream::appendFiltered(const std::uint8_t* row) {
+    const std::size_t at = band_.raw.size();
+    band_.raw.resize(at + 1 + rowBytes_);
+    std::uint8_t* out = band_.raw.data() + at;
+    if (header_.format == PngPixelFormat::Indexed8) {
+        out[0] = 0;
+        std::copy_n(row, rowBytes_, out + 1);
+    } else {
+        if (previous_.empty()) previous_.assign(rowBytes_, 0);
+        chooseFilter(row, previous_.data(), rowBytes_, 3, out);
+        std::copy_n(row, rowBytes_, previous_.begin());
+    }
 }
 
 bool PngStream::submitBand() {
@@ -165,10 +186,11 @@ bool PngStream::submitBand() {
         return true;
     }
     try {
-        inFlight_.push_back(std::async(std::launch::async, [b = std::move(band)] {
-            const CoreGivenBack core;
-            return compress(b);
-        }));
+        inFlight_.push_back(
+            std::async(std::launch::async, [b = std::move(band), effort = header_.effort] {
+                const CoreGivenBack core;
+                return compress(b, effort);
+            }));
     } catch (const std::system_error&) {
         // No thread to be had: this one compresses the band itself.
         CompressionCores::giveBack();
@@ -179,19 +201,33 @@ bool PngStream::submitBand() {
 
 void PngStream::compressHere(const Band& band) {
     std::promise<Compressed> done;
-    done.set_value(compress(band));
+    done.set_value(compress(band, header_.effort));
     inFlight_.push_back(done.get_future());
 }
 
-PngStream::Compressed PngStream::compress(const Band& band) {
+// The optimised stream tries each band with every strategy and both sizes of
+// the match tables and keeps the smallest; the band's data and its
+// dictionary stay the same, so the bands still join whatever each chose.
+PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort) {
+    if (effort == PngEffort::Default) return deflateBand(band, 9, Z_DEFAULT_STRATEGY);
+    Compressed best;
+    for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE})
+        for (const int memLevel : {8, 9}) {
+            Compressed tried = deflateBand(band, memLevel, strategy);
+            if (tried.ok && (!best.ok || tried.data.size() < best.data.size()))
+                best = std::move(tried);
+        }
+    return best;
+}
+
+PngStream::Compressed PngStream::deflateBand(const Band& band, int memLevel, int strategy) {
     Compressed out;
     out.rawSize = band.raw.size();
     out.last = band.last;
     out.adler = static_cast<std::uint32_t>(adler32_z(1, band.raw.data(), band.raw.size()));
     z_stream zs{};
     // Raw deflate: the zlib header and checksum belong to the whole stream.
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return out;
+    if (deflateInit2(&zs, kLevel, Z_DEFLATED, -15, memLevel, strategy) != Z_OK) return out;
     if (!band.dictionary.empty() &&
         deflateSetDictionary(&zs, band.dictionary.data(),
                              static_cast<uInt>(band.dictionary.size())) != Z_OK) {

@@ -65,7 +65,9 @@ class PngStream {
         bool ok = false;
     };
 
-    static Compressed compress(const Band& band);
+    static Compressed compress(const Band& band, PngEffort effort);
+    static Compressed deflateBand(const Band& band, int memLevel, int strategy);
+    void appendFiltered(const std::uint8_t* row);
     void compressHere(const Band& band);
     bool submitBand();
     bool writeOldest();
@@ -80,6 +82,7 @@ class PngStream {
     std::size_t bandRows_;
     std::uint32_t rowsLeft_;
     Band band_;
+    std::vector<std::uint8_t> previous_;  // the last row given, unfiltered
     std::deque<std::future<Compressed>> inFlight_;
     bool headerWritten_ = false;  // the zlib header, ahead of the first band
     std::uint32_t adler_ = 1;

@@ -1,7 +1,5 @@
 // The platform-independent part of the PNG writer: the order of the calls,
-// row lengths and row counts, and the output-file rule: the PNG is written
-// into a new file beside the target, which takes the target's place only once
-// it is complete.
+// row lengths and row counts, and the sink the bytes go to.
 
 #include "png/PngWriter.h"
 
@@ -11,10 +9,29 @@
 
 namespace cartolux {
 
-std::size_t pngRowBytes(const PngImageHeader& header) {
-    const std::size_t bytesPerPixel = header.format == PngPixelFormat::Rgb8 ? 3 : 1;
-    return std::size_t{header.widthPx} * bytesPerPixel;
+namespace {
+
+Failure usage(const std::string& path, std::string text) {
+    return {FailureKind::Usage, path, std::nullopt, std::move(text)};
 }
+
+}  // namespace
+
+std::size_t pngRowBytes(const PngImageHeader& header) {
+    if (header.format == PngPixelFormat::Rgb8) return std::size_t{header.widthPx} * 3;
+    return (std::size_t{header.widthPx} * header.bitDepth + 7) / 8;
+}
+
+namespace {
+
+bool validPalette(const PngImageHeader& header) {
+    const unsigned depth = header.bitDepth;
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return false;
+    if (header.paletteSize == 0 || header.paletteSize > (1u << depth)) return false;
+    return !header.transparentIndex || *header.transparentIndex < header.paletteSize;
+}
+
+}  // namespace
 
 PngWriter::PngWriter() = default;
 PngWriter::~PngWriter() { discard(); }
@@ -23,85 +40,93 @@ PngWriter::PngWriter(PngWriter&&) noexcept = default;
 PngWriter& PngWriter::operator=(PngWriter&& other) noexcept {
     if (this != &other) {
         discard();
+        ownSink_ = std::move(other.ownSink_);
+        sink_ = other.sink_;
         encoder_ = std::move(other.encoder_);
-        output_ = std::move(other.output_);
+        path_ = std::move(other.path_);
         rowBytes_ = other.rowBytes_;
         rowsLeft_ = other.rowsLeft_;
-        error_ = std::move(other.error_);
     }
     return *this;
 }
 
-PngWriter::Failure PngWriter::create(const std::string& path, const PngImageHeader& header) {
+Outcome PngWriter::create(const std::string& path, const PngImageHeader& header,
+                          const OutputContext& context) {
     discard();
-    error_ = {};
+    path_ = path;
     if (header.widthPx == 0 || header.heightPx == 0)
-        return fail(Failure::Usage, {0, "A PNG image needs a width and a height of at least 1"});
+        return usage(path, "A PNG image needs a width and a height of at least 1");
     // A device or a pipe takes the bytes as they are made; a file is made
     // beside its target and replaces it at finish.
-    OutputTarget output;
-    const bool stream = isStreamTarget(path);
-    if (stream) {
-        output.path = path;
+    Outcome opened;
+    if (isStreamTarget(path)) {
+        auto device = std::make_unique<DeviceOutput>();
+        opened = device->open(path, context);
+        ownSink_ = std::move(device);
     } else {
-        error_ = prepareOutput(path, output);
-        if (error_.code != 0) return Failure::Create;
+        auto file = std::make_unique<OutputFile>();
+        opened = file->create(path, context);
+        ownSink_ = std::move(file);
     }
-    const Failure failure =
-        openPngEncoder(stream ? path : output.temporaryPath,
-                       stream ? PngTarget::Stream : PngTarget::NewFile, header, encoder_, error_);
-    if (failure != Failure::None) {
-        encoder_.reset();
-        if (failure == Failure::Create) error_ = explainCreateFailure(output, error_);
-        // A file that was created but could not be started is not a picture.
-        removeTemporary(output);
-        return failure;
+    if (!opened) {
+        ownSink_.reset();
+        return opened;
     }
-    output_ = std::move(output);
+    Outcome started = start(*ownSink_, header);
+    if (!started) discard();
+    return started;
+}
+
+Outcome PngWriter::start(ByteSink& sink, const PngImageHeader& header) {
+    encoder_.reset();
+    if (header.widthPx == 0 || header.heightPx == 0)
+        return usage(path_, "A PNG image needs a width and a height of at least 1");
+    if (header.format == PngPixelFormat::Indexed8 && !validPalette(header))
+        return usage(path_,
+                     "A PNG palette needs 1 to 256 entries, as many as its bit depth of 1, 2, 4 "
+                     "or 8 can index");
+    sink_ = &sink;
+    auto encoder = openPngEncoder(sink, header, path_);
+    if (!encoder) return fail(encoder.failure());
+    encoder_ = std::move(*encoder);
     rowBytes_ = pngRowBytes(header);
     rowsLeft_ = header.heightPx;
-    return Failure::None;
+    return {};
 }
 
-PngWriter::Failure PngWriter::writeRow(std::span<const std::uint8_t> row) {
-    if (!encoder_) return fail(Failure::Usage, {0, "No PNG file is open for writing"});
+Outcome PngWriter::writeRow(std::span<const std::uint8_t> row) {
+    if (!encoder_) return usage(path_, "No PNG file is open for writing");
     if (row.size() != rowBytes_)
-        return fail(Failure::Usage,
-                    {0, "A PNG row of " + std::to_string(row.size()) + " bytes was given where " +
-                            std::to_string(rowBytes_) + " are needed"});
-    if (rowsLeft_ == 0) return fail(Failure::Usage, {0, "More rows than the PNG image has"});
-    SystemError error;
-    if (!encoder_->writeRow(row.data(), error)) return fail(Failure::Encode, std::move(error));
+        return fail(usage(path_, "A PNG row of " + std::to_string(row.size()) +
+                                     " bytes was given where " + std::to_string(rowBytes_) +
+                                     " are needed"));
+    if (rowsLeft_ == 0) return fail(usage(path_, "More rows than the PNG image has"));
+    if (Outcome written = encoder_->writeRow(row.data()); !written) return fail(written.failure());
     --rowsLeft_;
-    return Failure::None;
+    return {};
 }
 
-PngWriter::Failure PngWriter::finish() {
-    if (!encoder_) return fail(Failure::Usage, {0, "No PNG file is open for writing"});
+Outcome PngWriter::finish() {
+    if (!encoder_) return usage(path_, "No PNG file is open for writing");
     if (rowsLeft_ != 0)
-        return fail(Failure::Usage,
-                    {0, "The PNG image lacks " + std::to_string(rowsLeft_) + " of its rows"});
-    SystemError error;
-    if (!encoder_->finish(error)) return fail(Failure::Encode, std::move(error));
+        return fail(
+            usage(path_, "The PNG image lacks " + std::to_string(rowsLeft_) + " of its rows"));
+    if (Outcome ended = encoder_->finish(); !ended) return fail(ended.failure());
     encoder_.reset();
-    if (!output_.temporaryPath.empty()) error = replaceTarget(output_);
-    output_ = {};
-    if (error.code != 0) return fail(Failure::Encode, std::move(error));
-    return Failure::None;
+    Outcome finished = sink_->finish();
+    ownSink_.reset();
+    sink_ = nullptr;
+    return finished;
 }
 
 void PngWriter::discard() {
-    if (!encoder_) return;
     encoder_.reset();
-    removeTemporary(output_);
-    output_ = {};
+    ownSink_.reset();  // a new file not finished is removed
+    sink_ = nullptr;
 }
 
-const SystemError& PngWriter::error() const { return error_; }
-
-PngWriter::Failure PngWriter::fail(Failure failure, SystemError error) {
+Outcome PngWriter::fail(Failure failure) {
     discard();
-    error_ = std::move(error);
     return failure;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// The PNG encoder: our own stream, its rows compressed in bands on every core,
-// the same on every system, so that every build writes the same bytes. Rows
-// are handed over one at a time, top row first, so an image never has to
-// exist as a whole in the encoder's format.
+// The PNG encoder: our own stream, its rows compressed in bands on every
+// core, written through the output routine (a new file replacing its target,
+// a device or pipe, or standard output). Rows are handed over one at a time,
+// top row first, so an image never has to exist as a whole in the encoder's
+// format.
 
 #include <array>
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include <string>
 
 #include "mapping/OutputFile.h"
-#include "platform/SystemError.h"
+#include "platform/Result.h"
 
 namespace cartolux {
 
@@ -26,9 +27,13 @@ struct PngColour {
 using PngPalette = std::array<PngColour, 256>;
 
 enum class PngPixelFormat {
-    Indexed8,  // one byte per pixel, an index into the 256-entry palette
+    Indexed8,  // an index into the palette a pixel: bitDepth bits, 8 by default
     Rgb8,      // three bytes per pixel: red, green, blue
 };
+
+// How hard the compressor tries: the default, or the smallest file it can
+// make in reasonable time.
+enum class PngEffort { Default, Optimize };
 
 struct PngImageHeader {
     std::uint32_t widthPx = 0;
@@ -39,26 +44,25 @@ struct PngImageHeader {
     // (Rgb8) that is fully transparent; every other pixel is opaque.
     std::optional<std::uint8_t> transparentIndex;
     std::optional<PngColour> transparentColour;
+    // Indexed8 only: bits per index (1, 2, 4 or 8; the pixels of a row packed
+    // from the high bits down) and the palette entries written.
+    std::uint8_t bitDepth = 8;
+    std::uint16_t paletteSize = 256;
+    PngEffort effort = PngEffort::Default;
 };
 
 // Bytes in one row of `header`'s image.
 std::size_t pngRowBytes(const PngImageHeader& header);
 
-// Writes one PNG file. Use: create, then writeRow once per row from the top,
-// then finish. The picture is written into a new file beside the target and
-// takes the target's place at finish, once it is complete. A writer that
-// fails, or is destroyed or discarded before finish, removes its new file and
-// leaves the target as it was. A folder, a device or a pipe named as the
-// output is refused.
+// Writes one P// Writes one PNG. Use: create (a file) or start (a sink of the caller's),
+// then writeRow once per row from the top, then finish. A file is written
+// into a new file beside the target and takes the target's place at finish,
+// once it is complete; an existing device or pipe takes the bytes as they
+// come. A writer that fails, or is destroyed or discarded before finish,
+// removes its new file and leaves the target as it was. A folder named as
+// the output is refused.
 class PngWriter {
   public:
-    enum class Failure {
-        None,
-        Create,  // the file could not be created, or the target takes no picture
-        Encode,  // the encoder, the writing of the file or its replacing the target failed
-        Usage,   // wrong row length, too many or too few rows, or out of order
-    };
-
     PngWriter();
     ~PngWriter();
     PngWriter(PngWriter&&) noexcept;
@@ -66,31 +70,32 @@ class PngWriter {
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;
 
-    // Starts the file for `path` (replacing a file of that name at finish) for an image of
-    // `header`'s size and format. Width and height must be 1 or more.
-    Failure create(const std::string& path, const PngImageHeader& header);
-    // REQUIRES: row holds exactly pngRowBytes(header) bytes.
-    Failure writeRow(std::span<const std::uint8_t> row);
-    // Completes the file after the last row, closes it and puts it in the
-    // target's place.
-    Failure finish();
+    // Starts the file for `path` (replacing a file of that name at finish)
+    // for an image of `header`'s size and format. Width and height must be 1
+    // or more (Usage).
+    Outcome create(const std::string& path, const PngImageHeader& header,
+                   const OutputContext& context = {});
+    // The same into `sink`, which must outlive the writer.
+    Outcome start(ByteSink& sink, const PngImageHeader& header);
+    // Usage unless row holds exactly pngRowBytes(header) bytes and rows are
+    // left; WriteFailed when the encoder or the sink failed.
+    Outcome writeRow(std::span<const std::uint8_t> row);
+    // Completes the image after the last row and finishes its sink.
+    Outcome finish();
     // Releases everything and removes an unfinished file; the target stays.
     void discard();
-
-    // What went wrong, for the failures: the system's code and text, or code 0
-    // and the encoder's own text.
-    const SystemError& error() const;
 
     struct Encoder;
 
   private:
-    Failure fail(Failure failure, SystemError error);
+    Outcome fail(Failure failure);
 
+    std::unique_ptr<ByteSink> ownSink_;  // the file or device of create()
+    ByteSink* sink_ = nullptr;
     std::unique_ptr<Encoder> encoder_;
-    OutputTarget output_;
+    std::string path_;  // in failures
     std::size_t rowBytes_ = 0;
     std::uint32_t rowsLeft_ = 0;
-    SystemError error_;
 };
 
 }  // namespace cartolux

@@ -1,21 +1,23 @@
 #pragma once
 
 // A render run into memory: the same job set-up and screen composition as the
-// bitmap, stored in one in-memory image instead of the mapped file, and from
-// there written as an enlarged bitmap (or, by the command line, as a PNG).
+// bitmap, stored in one in-memory image instead of the mapped file, from
+// which the writers of render/PictureWriter.h store any form.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "quest/QuestExport.h"
 #include "render/CSetTable.h"
 #include "render/MapBitmap.h"
 #include "render/PictureDescription.h"
-#include "render/RenderOutcome.h"
 #include "render/RenderRequest.h"
 
 namespace cartolux {
+
+struct RenderJob;
 
 // The picture of one request as the bitmap would show it, rows stored
 // bottom-up as in the bitmap.
@@ -39,35 +41,24 @@ struct MapImage {
     }
 };
 
-// The stored forms of a row of the picture.
-enum class RowFormat {
-    Bitmap,  // colour-table indexes, or 5-5-5 words low byte first, as `plot` stores them
-    Png,     // colour-table indexes, or 8-bit red, green and blue (each 6-bit component times 4)
-};
-
-// Row `y` of `image` counted from the top, every pixel repeated `scale` times,
-// in `format`. REQUIRES: out holds widthPx x scale pixels of the format: one
-// byte each in an 8-bit image, two (Bitmap) or three (Png) in a 16-bit one.
-void enlargeRow(const MapImage& image, std::uint32_t y, RowFormat format, int scale,
-                std::uint8_t* out);
-
 // Renders `content` into `image`. NothingToDo by the same rule as the
-// bitmap; OutOfMemory when the picture cannot be held.
-RenderOutcome renderImage(const QuestExport& quest, const PictureContent& content, MapImage& image);
+// bitmap; OutOfMemory when the picture cannot be held; ExportChanged when
+// the export changed under its view.
+Outcome renderImage(const QuestExport& quest, const PictureContent& content, MapImage& image);
+// The same for a job already set up.
+Outcome renderImage(const QuestExport& quest, RenderJob& job, MapImage& image);
 // The same for the window's control values, with the screen grid when `grid`.
-inline RenderOutcome renderImage(const QuestExport& quest, const RenderRequest& request,
-                                 MapImage& image, bool grid = false) {
+inline Outcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image,
+                           bool grid = false) {
     PictureContent content = pictureContentOf(request);
     content.passes.grid = grid;
     return renderImage(quest, content, image);
 }
 
-// Writes `image` to `path` as a bitmap, every pixel enlarged to `scale` x
-// `scale` (kMinScale to kMaxScale) with no smoothing, stored exactly as `plot`
-// stores it. The picture replaces `path` only once it is complete; a failed
-// run leaves an existing file as it was.
-RenderOutcome writeBmp(const MapImage& image, int scale, const std::string& path);
-
-SystemError outOfMemoryError();
+// The program's own failures of a render: an export that changed under its
+// view ("the quest export changed while it was read"), and a picture too
+// large for memory ("Not enough memory for the picture").
+Failure exportChangedFailure();
+Failure outOfMemoryFailure();
 
 }  // namespace cartolux

@@ -13,10 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "mapping/FileMapping.h"
-#include "mapping/ViewFaults.h"
+#include "mapping/OutputFile.h"
+#include "platform/Result.h"
 #include "render/CSetTable.h"
-#include "render/RenderOutcome.h"
 
 namespace cartolux {
 
@@ -101,44 +100,41 @@ inline constexpr Rgb6 kBackground16Rgb6{62, 6, 56};
 
 class MapBitmap {
   public:
-    using Failure = WritableMapping::Failure;
-
     static constexpr std::uint8_t kBackground8 = 0xFC;   // cset 15, colour 12
     static constexpr std::uint8_t kBackground16 = 0x7C;  // every byte: the word 0x7C7C
 
     static std::uint32_t dataOffset(int bitsPerPixel) { return bitsPerPixel == 16 ? 58 : 1078; }
     static std::uint64_t fileSize(std::uint32_t widthPx, std::uint32_t heightPx, int bitsPerPixel);
+    // The bytes before the pixel data, for a bitmap written as a stream:
+    // `at` holds dataOffset(bitsPerPixel) bytes; the colour table in 8-bit
+    // output only.
+    static void storeHeaders(std::uint8_t* at, std::uint32_t widthPx, std::uint32_t heightPx,
+                             int bitsPerPixel);
+    static void storeColourTable(std::uint8_t* at, const CSetTable& csets);
 
-    // Creates the new file beside `path` for reading and writing, shared for
-    // reading only, gives it the length of a widthPx x heightPx picture of
-    // bitsPerPixel bits (8 or 16), maps all of it and writes the headers.
-    // `path` itself is replaced only at close(). On failure nothing is held,
-    // the new file is removed again, and the outcome names the step:
-    // CreateFailed (create or size, or a `path` that cannot take a picture),
-    // MappingFailed or ViewFailed, with the system's error.
-    RenderOutcome open(const std::string& path, std::uint32_t widthPx, std::uint32_t heightPx,
-                       int bitsPerPixel);
+    // Creates the new file beside `path` through the output routine, gives
+    // it the length of a widthPx x heightPx picture of bitsPerPixel bits (8
+    // or 16), maps all of it and writes the headers. `path` itself is
+    // replaced only at finish(). On failure nothing is held, the new file is
+    // removed again, and the failure names the step: CreateFailed (create or
+    // size, or a `path` that cannot take a picture), MappingFailed or
+    // ViewFailed, with the system's error.
+    Outcome open(const std::string& path, std::uint32_t widthPx, std::uint32_t heightPx,
+                 int bitsPerPixel, const OutputContext& context = {});
 
     // REQUIRES for the writers: a successful open.
     void writeColourTable(const CSetTable& csets);  // 8-bit output only
     PixelTarget pixelTarget(const CSetTable& csets);
 
-    // Flushes the view to the file, releases view, mapping, file, and puts
-    // the file in the target's place: Failure::Finish when any of it failed,
-    // the target then kept as it was.
-    Failure close();
+    // Ends a run whose pixels are all stored: flushes the view, releases
+    // view, mapping, file and puts the file in the target's place.
+    // OutputChanged when a fault was caught in the file's view, else
+    // FinishFailed with the system's error; the target then kept as it was.
+    Outcome finish() { return file_.finish(); }
     // Releases everything and removes the new file, for a run that did not
     // finish; the target stays as it was.
-    void discard();
-    // Ends a run whose pixels are all stored: OutputChanged (the file
-    // discarded) when a fault was caught in the file's view, else close():
-    // FinishFailed with the system's error, or Written.
-    RenderOutcome finish();
+    void discard() { file_.discard(); }
 
-    // True once a fault was caught in the file's view: another process
-    // truncated the file, and what was stored past that point is lost.
-    bool outputChanged() { return viewFaulted(file_.data()); }
-    const SystemError& error() const { return file_.error(); }
     std::uint32_t widthPx() const { return widthPx_; }
     std::uint32_t heightPx() const { return heightPx_; }
     int bitsPerPixel() const { return bitsPerPixel_; }
@@ -147,7 +143,7 @@ class MapBitmap {
     void writeHeaders();
     std::uint8_t* pixels() { return file_.data() + dataOffset(bitsPerPixel_); }
 
-    WritableMapping file_;
+    OutputFile file_;
     std::uint32_t widthPx_ = 0;
     std::uint32_t heightPx_ = 0;
     int bitsPerPixel_ = 8;

@@ -59,6 +59,7 @@ struct PictureOutput {
     PictureForm form = PictureForm::Bmp;
     int scale = 1;  // every pixel drawn scale x scale, kMinScale to kMaxScale
     Background background = Background::Solid;
+    bool optimize = false;          // a PNG compressed with the most effort
     std::string path;               // the file the picture replaces
     bool toStandardOutput = false;  // streamed to standard output instead of `path`
 };

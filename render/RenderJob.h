@@ -2,8 +2,8 @@
 
 // The state of one render run, set up from what the window's controls hold at
 // "generate!": the map, the colour depth and palette, the optional passes, the
-// selection rectangle and the image geometry. It owns the cset table and the
-// output bitmap and does not outlive the run.
+// selection rectangle and the image geometry. It owns the cset table and
+// does not outlive the run.
 
 #include <array>
 #include <cstddef>
@@ -50,7 +50,6 @@ struct RenderJob {
     std::uint32_t widthPx = 0, heightPx = 0;
     std::array<bool, kGridScreens> gridChecked{};
     CSetTable csets;
-    MapBitmap bitmap;
 
     // The job for `content`, or none when the run has nothing to do: no
     // screen selected, DMap mode without a DMap, or a map the export does

@@ -11,7 +11,9 @@ demo_packages=(cmake make g++ libcli11-dev zlib1g-dev libjs-leaflet)
 all_packages=("${demo_packages[@]}" googletest libbenchmark-dev libstb-dev clang-14
               libclang-rt-14-dev g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 xvfb xauth x11-apps
               imagemagick python3 python3-pil chromium chromium-driver python3-selenium
-              clang-format git)
+              clang-format git
+              # the packages and their checks
+              dpkg-dev file help2man lintian nsis man-db zsh fish)
 
 case "${1:-all}" in
   demo) wanted=("${demo_packages[@]}") ;;

@@ -64,4 +64,8 @@ NATIVE=build/debug WINDOWS=build/windows tools/png-cross-check.sh
 step "the Windows build writes the same atlas as the native build"
 NATIVE=build/debug WINDOWS=build/windows tools/atlas-cross-check.sh
 
+step "the packages: .deb, Windows .zip and installer, installed and run"
+tools/make-packages.sh
+on_display -s "-screen 0 1280x1024x24" tests/packaging/check-packages.sh
+
 step "all tests passed"

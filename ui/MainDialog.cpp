@@ -4,7 +4,7 @@
 
 #include <type_traits>
 
-#include "render/Generate.h"
+#include "render/PictureWriter.h"
 #include "resources/resource.h"
 #include "shell/AppModule.h"
 #include "ui/AboutDialog.h"
@@ -195,7 +195,10 @@ void MainDialog::generate() {
     if (!export_.isOpen()) return;
     const HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     const RenderRequest request = readRenderRequest();
-    const RenderOutcome outcome = cartolux::generate(export_, request);
+    PictureDescription picture;
+    picture.content = pictureContentOf(request);
+    picture.output.path = request.outputPath;
+    const Outcome outcome = writePicture(export_, picture, outputs_);
     SetCursor(previous);
     showReport(window_, renderReport(outcome, request.outputPath));
 }

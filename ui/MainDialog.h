@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 
+#include "mapping/OutputFile.h"
 #include "quest/QuestExport.h"
 #include "quest/QuestRecords.h"
 #include "render/RenderRequest.h"
@@ -43,6 +44,9 @@ class MainDialog final : public MessageFilter, public IdleHandler {
     // The controls' values at this moment, as the render run reads them.
     RenderRequest readRenderRequest() const;
 
+    // What the render run's output meets: for tests, the faults to inject.
+    void setOutputContext(const OutputContext& context) { outputs_ = context; }
+
     bool filterMessage(MSG& message) override;
     void onIdle() override {}
 
@@ -65,6 +69,7 @@ class MainDialog final : public MessageFilter, public IdleHandler {
     HWND paletteList_ = nullptr;
     std::array<HWND, kGridScreens> gridBoxes_{};
     bool initialised_ = false;
+    OutputContext outputs_;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
 };

@@ -22,23 +22,12 @@ std::vector<MessageSpec> openReports(const OpenResult& result) {
     return reports;
 }
 
-MessageSpec renderReport(const RenderOutcome& outcome, const std::string& outputPath) {
-    switch (outcome.status) {
-        case RenderStatus::Written:
-            return {outputPath + " successfully written.", "Output Complete", MessageIcon::None};
-        case RenderStatus::NothingToDo:
-            return {"Nothing to do", "Output Error", MessageIcon::None};
-        case RenderStatus::CreateFailed:
-        case RenderStatus::MappingFailed:
-        case RenderStatus::ViewFailed:
-        case RenderStatus::FinishFailed:
-        case RenderStatus::EncodeFailed:
-        case RenderStatus::OutOfMemory:
-        case RenderStatus::ExportChanged:
-        case RenderStatus::OutputChanged:
-            break;
-    }
-    return {outcome.error.text, kGeneralErrorTitle, MessageIcon::Warning};
+MessageSpec renderReport(const Outcome& outcome, const std::string& outputPath) {
+    if (outcome)
+        return {outputPath + " successfully written.", "Output Complete", MessageIcon::None};
+    if (outcome.failure().kind == FailureKind::NothingToDo)
+        return {"Nothing to do", "Output Error", MessageIcon::None};
+    return {outcome.failure().text, kGeneralErrorTitle, MessageIcon::Warning};
 }
 
 ModeControls modeControls(bool dmapChecked, bool mapChecked) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "render/RenderOutcome.h"
 
 namespace cartolux {
 
@@ -32,7 +32,7 @@ inline constexpr const char* kGeneralErrorTitle = "General Error";
 std::vector<MessageSpec> openReports(const OpenResult& result);
 
 // The box that ends a render run.
-MessageSpec renderReport(const RenderOutcome& outcome, const std::string& outputPath);
+MessageSpec renderReport(const Outcome& outcome, const std::string& outputPath);
 
 // What the mode radio buttons decide for the controls that follow them.
 struct ModeControls {

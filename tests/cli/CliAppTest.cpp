@@ -10,6 +10,7 @@
 #include <span>
 #include <sstream>
 
+#include "CartoluxVersion.h"
 #include "quest/QuestExport.h"
 #include "tests/cli/CliTestSupport.h"
 
@@ -26,7 +27,7 @@ using testing_support::writeFile;
 TEST(CliApp, VersionPrintsTheProjectVersion) {
     const auto run = runWith({"--version"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "cartolux-cli " CARTOLUX_TEST_VERSION "\n");
+    EXPECT_EQ(run.out, "cartolux-cli " CARTOLUX_VERSION_FULL "\n");
     EXPECT_EQ(run.err, "");
 }
 

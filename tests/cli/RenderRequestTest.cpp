@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "cli/Commands.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
@@ -374,3 +376,29 @@ TEST(RenderRequest, NoListedDMapLeavesTheListWithoutEntry) {
 
 }  // namespace
 }  // namespace cartolux::cli
+
+namespace cartolux {
+namespace {
+
+// The form table gives --format's names and the extensions, in any case,
+// and says which form can be transparent.
+TEST(PictureForms, NamesAndExtensionsComeFromTheTable) {
+    ASSERT_EQ(pictureForms().size(), 2u);
+    for (const PictureFormEntry& entry : pictureForms()) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(pictureFormNamed(entry.name), entry.form);
+        EXPECT_EQ(pictureFormOfPath(std::string("map") + entry.extension), entry.form);
+        std::string upper = std::string("MAP") + entry.extension;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(pictureFormOfPath(upper), entry.form);
+        EXPECT_EQ(&pictureFormEntry(entry.form), &entry);
+    }
+    EXPECT_FALSE(pictureFormEntry(PictureForm::Bmp).canBeTransparent);
+    EXPECT_TRUE(pictureFormEntry(PictureForm::Png).canBeTransparent);
+    EXPECT_EQ(pictureFormNamed("gif"), std::nullopt);
+    EXPECT_EQ(pictureFormOfPath("map.gif"), std::nullopt);
+    EXPECT_EQ(pictureFormOfPath("map"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace cartolux

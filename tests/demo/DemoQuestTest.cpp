@@ -6,8 +6,8 @@
 
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "render/Generate.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/PictureRuns.h"
 #include "tools/demo/DemoPalettes.h"
 #include "tools/demo/DemoQuest.h"
 
@@ -149,7 +149,7 @@ int countPixels(const Image& image, int fromX, int toX, int fromY, int toY, Rgb8
 // shows; the dungeon's rectangle has four empty corners, which show it only.
 TEST_F(DemoQuestTest, RendersItsOverworldWholeAndItsDungeonWithEmptyCorners) {
     const RenderRequest overworld = dmapRequest(demo::dmap::kOverworld, "overworld.bmp");
-    ASSERT_EQ(generate(quest_, overworld).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(generate(quest_, overworld)), "Written");
     const std::optional<Image> land = decodeBmp(overworld.outputPath);
     ASSERT_TRUE(land);
     ASSERT_EQ(land->width, 256 * demo::kOverworldColumns);
@@ -157,7 +157,7 @@ TEST_F(DemoQuestTest, RendersItsOverworldWholeAndItsDungeonWithEmptyCorners) {
     EXPECT_EQ(countPixels(*land, 0, land->width, 0, land->height, test::kBackground8), 0);
 
     const RenderRequest dungeon = dmapRequest(demo::dmap::kDungeon, "dungeon.bmp");
-    ASSERT_EQ(generate(quest_, dungeon).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(generate(quest_, dungeon)), "Written");
     const std::optional<Image> keep = decodeBmp(dungeon.outputPath);
     ASSERT_TRUE(keep);
     ASSERT_EQ(keep->width, 3 * 256);
@@ -186,7 +186,7 @@ TEST_F(DemoQuestTest, MapModeColoursTheEasternScreensWithTheAutumnPalette) {
     for (int s = 0; s < kGridScreens; ++s)
         request.gridChecked[static_cast<std::size_t>(s)] =
             grid.boxes[static_cast<std::size_t>(s)].checked;
-    ASSERT_EQ(generate(quest_, request).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(generate(quest_, request)), "Written");
     const std::optional<Image> image = decodeBmp(request.outputPath);
     ASSERT_TRUE(image);
     const int autumnFrom = 256 * (demo::kOverworldColumns - 1);

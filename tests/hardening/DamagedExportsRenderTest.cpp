@@ -8,11 +8,11 @@
 
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "render/Generate.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/OutputFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/GuardedRegion.h"
+#include "tests/support/PictureRuns.h"
 #include "tests/support/TestFolder.h"
 
 namespace cartolux::hardening {
@@ -39,12 +39,12 @@ RenderRequest windowAfterOpen(const QuestExport& quest, const std::string& outpu
 }
 
 void expectCleanRender(const QuestExport& quest, const RenderRequest& request) {
-    const RenderOutcome outcome = generate(quest, request);
-    if (outcome.status == RenderStatus::Written) {
+    const Outcome outcome = generate(quest, request);
+    if (kindOf(outcome) == "Written") {
         EXPECT_TRUE(std::filesystem::exists(request.outputPath));
         std::filesystem::remove(request.outputPath);
     } else {
-        EXPECT_EQ(outcome.status, RenderStatus::NothingToDo) << outcome.error.text;
+        EXPECT_EQ(kindOf(outcome), "NothingToDo") << textOf(outcome);
         EXPECT_FALSE(std::filesystem::exists(request.outputPath));
     }
 }

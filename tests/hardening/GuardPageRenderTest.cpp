@@ -10,11 +10,11 @@
 
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "render/Generate.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/OutputFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/GuardedRegion.h"
+#include "tests/support/PictureRuns.h"
 #include "tests/support/TestFolder.h"
 
 namespace cartolux::hardening {
@@ -98,12 +98,12 @@ TEST(GuardPage, FullRendersOfWildExportsCompleteWithoutAFault) {
             SCOPED_TRACE("maps " + std::to_string(shape.maps) + ", combos " +
                          std::to_string(shape.combos) + ", tiles " + std::to_string(shape.tiles) +
                          ": " + c.what);
-            const RenderOutcome outcome = generate(quest, c.request);
-            if (outcome.status == RenderStatus::NothingToDo) {
+            const Outcome outcome = generate(quest, c.request);
+            if (kindOf(outcome) == "NothingToDo") {
                 EXPECT_FALSE(std::filesystem::exists(output));
                 continue;
             }
-            ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+            ASSERT_EQ(kindOf(outcome), "Written") << textOf(outcome);
             // A whole bitmap: its header gives the file's size.
             std::string header(6, '\0');
             std::ifstream(output, std::ios::binary).read(header.data(), 6);

@@ -16,12 +16,13 @@ struct CliRun {
     std::string out, err;
 };
 
-inline CliRun runCommandLine(const std::vector<std::string>& arguments) {
+inline CliRun runCommandLine(const std::vector<std::string>& arguments,
+                             const OutputContext& context = {}) {
     std::vector<const char*> argv{"cartolux-cli"};
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     std::ostringstream out, err;
     CliRun run;
-    run.exitCode = cli::runCli(static_cast<int>(argv.size()), argv.data(), out, err);
+    run.exitCode = cli::runCli(static_cast<int>(argv.size()), argv.data(), out, err, context);
     run.out = out.str();
     run.err = err.str();
     return run;

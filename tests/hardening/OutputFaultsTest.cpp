@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -23,17 +24,25 @@
 #include "mapping/OutputFile.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
-#include "render/Generate.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/OutputFaults.h"
 #include "tests/hardening/TestMount.h"
 #include "tests/support/Files.h"
+#include "tests/support/PictureRuns.h"
 #include "tests/support/TestFolder.h"
 
 namespace cartolux::hardening {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The system's code for a device's input or output failing: not a refusal of
+// access, which earns a word more at creating.
+#ifdef _WIN32
+constexpr int kIoError = 1117;  // ERROR_IO_DEVICE
+#else
+constexpr int kIoError = EIO;
+#endif
 
 using test::contentsOf;
 using test::readText;
@@ -65,11 +74,11 @@ class OutputFaults : public ::testing::Test {
         const auto before = contentsOf(watched);
         QuestExport quest;
         ASSERT_TRUE(quest.open(questPath_).accepted());
-        const RenderOutcome outcome = generate(quest, mapRequest(output, {0, 17}));
-        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-        EXPECT_NE(outcome.error.code, 0);
-        EXPECT_EQ(outcome.error.text.rfind(systemErrorText(outcome.error.code), 0), 0u)
-            << outcome.error.text;
+        const Outcome outcome = generate(quest, mapRequest(output, {0, 17}));
+        EXPECT_EQ(kindOf(outcome), "CreateFailed");
+        EXPECT_NE(codeOf(outcome), 0);
+        EXPECT_EQ(textOf(outcome).rfind(systemErrorText(codeOf(outcome)), 0), 0u)
+            << textOf(outcome);
         EXPECT_EQ(contentsOf(watched), before);
         // The export is still mapped and whole.
         EXPECT_EQ(dmapList(quest).size(), 3u);
@@ -233,10 +242,10 @@ TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndKeepsTheOlderPict
 
         QuestExport quest;
         ASSERT_TRUE(quest.open(questPath_).accepted());
-        const RenderOutcome outcome = generate(quest, mapRequest(output, everyScreen()));
-        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-        EXPECT_EQ(outcome.error.code, ENOSPC);
-        EXPECT_EQ(outcome.error.text, systemErrorText(ENOSPC));
+        const Outcome outcome = generate(quest, mapRequest(output, everyScreen()));
+        EXPECT_EQ(kindOf(outcome), "CreateFailed");
+        EXPECT_EQ(codeOf(outcome), ENOSPC);
+        EXPECT_EQ(textOf(outcome), systemErrorText(ENOSPC));
         expectKept();
 
         const std::vector<std::vector<std::string>> forms = {
@@ -254,55 +263,10 @@ TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndKeepsTheOlderPict
     }
 }
 
-// The system refusing a step of finishing the file (injected at the mapping
-// layer's seam): each front end reports the failure, and the older picture
-// stays byte for byte with nothing beside it.
-TEST_F(OutputFaults, AFailedFlushCloseOrMoveFailsTheRunAndKeepsTheOlderPicture) {
-    const std::string output = folder_ / "map";
-    const std::string older = "an older picture, kept";
-    ASSERT_TRUE(writeFile(output, older));
-    const auto before = contentsOf(folder_.path());
-    const SystemError injected{EIO, "the injected fault"};
-    const struct {
-        const char* name;
-        OutputStep step;
-    } kSteps[] = {{"flush", OutputStep::Flush},
-                  {"close", OutputStep::Close},
-                  {"move over the target", OutputStep::Replace}};
-    const std::vector<std::vector<std::string>> forms = {
-        {"--format", "bmp"}, {"--format", "png"}, {"--format", "bmp", "--scale", "2"}};
-    for (const auto& [name, step] : kSteps) {
-        SCOPED_TRACE(name);
-        QuestExport quest;
-        ASSERT_TRUE(quest.open(questPath_).accepted());
-        injectOutputFault(step, injected);
-        const RenderOutcome outcome = generate(quest, mapRequest(output, {0, 17}));
-        EXPECT_EQ(outcome.status, RenderStatus::FinishFailed);
-        EXPECT_EQ(outcome.error.text, injected.text);
-        EXPECT_EQ(readText(output), older);
-        EXPECT_EQ(contentsOf(folder_.path()), before);
-        quest.close();
-
-        for (const auto& form : forms) {
-            SCOPED_TRACE(form[1] + (form.size() > 2 ? " scaled" : ""));
-            std::vector<std::string> arguments = {"render",    questPath_, "--map", "1",
-                                                  "--screens", "0,17",     "-o",    output};
-            arguments.insert(arguments.end(), form.begin(), form.end());
-            injectOutputFault(step, injected);
-            const CliRun run = runCommandLine(arguments);
-            clearOutputFault();
-            EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
-            EXPECT_NE(run.err.find(injected.text), std::string::npos) << run.err;
-            EXPECT_EQ(run.out, "");
-            EXPECT_EQ(readText(output), older);
-            EXPECT_EQ(contentsOf(folder_.path()), before);
-        }
-    }
-}
-
 #ifndef _WIN32
-// Starts the command line as a process of its own with `arguments`.
-pid_t startCommandLine(const std::vector<std::string>& arguments) {
+// Starts the command line as a process of its own with `arguments`, its
+// messages into `errPath` (none: dropped).
+pid_t startCommandLine(const std::vector<std::string>& arguments, const std::string& errPath = {}) {
     std::vector<char*> argv{const_cast<char*>(CARTOLUX_CLI_PROGRAM)};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -310,14 +274,209 @@ pid_t startCommandLine(const std::vector<std::string>& arguments) {
     const pid_t child = ::fork();
     if (child == 0) {
         const int devNull = ::open("/dev/null", O_WRONLY);
+        const int err =
+            errPath.empty() ? devNull : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
+        ::dup2(err, 2);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     return child;
 }
 
+#endif
+
+// Every file below `folder` with its bytes, by its path from there.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).generic_string();
+        files[name] = entry.is_regular_file() ? readText(entry.path().string()) : "(folder)";
+    }
+    return files;
+}
+
+const struct {
+    const char* name;
+    OutputStep step;
+} kSteps[] = {{"create", OutputStep::Create}, {"write", OutputStep::Write},
+              {"flush", OutputStep::Flush},   {"sync", OutputStep::Sync},
+              {"close", OutputStep::Close},   {"move over the target", OutputStep::Replace}};
+
+// The system refusing each step of an output, injected through the one
+// seam every writer goes through: the run fails with exit code 4 and a
+// message naming the file and the cause, the older picture stays byte for
+// byte and nothing is left beside it, in every form.
+TEST_F(OutputFaults, ARefusalAtAnyStepFailsTheRunAndKeepsTheOlderPicture) {
+    const std::string output = folder_ / "map";
+    const std::string older = "an older picture, kept";
+    ASSERT_TRUE(writeFile(output, older));
+    const auto before = contentsOf(folder_.path());
+    const SystemError injected{kIoError, "the injected fault"};
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        bool mapped;  // written through a mapping, with no write step
+    } kForms[] = {{"in-place bitmap", {"--format", "bmp"}, true},
+                  {"scaled bitmap", {"--format", "bmp", "--scale", "2"}, false},
+                  {"png", {"--format", "png"}, false},
+                  {"scaled png", {"--format", "png", "--scale", "3"}, false}};
+    for (const auto& [stepName, step] : kSteps) {
+        for (const auto& form : kForms) {
+            if (form.mapped && step == OutputStep::Write) continue;
+            SCOPED_TRACE(std::string(stepName) + ", " + form.name);
+            const StepFault fault(step, injected);
+            const CliRun run =
+                runCommandLine(renderArguments(output, form.options[1],
+                                               {form.options.begin() + 2, form.options.end()}),
+                               {&fault});
+            EXPECT_GE(fault.hits(), 1);
+            EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
+            EXPECT_EQ(run.err,
+                      "cartolux-cli render: cannot write " + output + ": the injected fault\n");
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(readText(output), older);
+            EXPECT_EQ(contentsOf(folder_.path()), before);
+        }
+    }
+    // The window's run meets the same seam.
+    for (const auto& [stepName, step] : kSteps) {
+        if (step == OutputStep::Write) continue;
+        SCOPED_TRACE(std::string("window, ") + stepName);
+        QuestExport quest;
+        ASSERT_TRUE(quest.open(questPath_).accepted());
+        const StepFault fault(step, injected);
+        const Outcome outcome = generate(quest, mapRequest(output, {0, 17}), {&fault});
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.failure().path, output);
+        EXPECT_EQ(outcome.failure().systemCode, kIoError);
+        EXPECT_EQ(outcome.failure().text, injected.text);
+        EXPECT_EQ(readText(output), older);
+        EXPECT_EQ(contentsOf(folder_.path()), before);
+    }
+}
+
+// -o -: a refused write or flush of standard output is exit code 4 with the
+// cause, in both forms, and no file is made anywhere.
+TEST_F(OutputFaults, ARefusedStandardOutputFailsTheRun) {
+    const auto before = contentsOf(folder_.path());
+    for (const OutputStep step : {OutputStep::Write, OutputStep::Flush}) {
+        for (const char* format : {"bmp", "png"}) {
+            SCOPED_TRACE(std::string(format) + (step == OutputStep::Write ? ", write" : ", flush"));
+            const StepFault fault(step, {EPIPE, systemErrorText(EPIPE)});
+            const CliRun run = runCommandLine(renderArguments("-", format), {&fault});
+            EXPECT_EQ(fault.hits(), 1);
+            EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
+            EXPECT_EQ(run.err.rfind("cartolux-cli render: cannot write standard output: ", 0), 0u)
+                << run.err;
+#ifndef _WIN32
+            EXPECT_EQ(run.err, "cartolux-cli render: cannot write standard output: broken pipe\n");
+#endif
+            EXPECT_EQ(contentsOf(folder_.path()), before);
+        }
+    }
+}
+
+// The atlas's page files and pictures go through the same seam: a refusal
+// at any step of one of them fails the run with its path and the cause, and
+// an earlier atlas in the folder stays file for file, byte for byte.
+TEST_F(OutputFaults, ARefusedAtlasFileKeepsTheEarlierAtlas) {
+    const std::string atlas = folder_ / "atlas";
+    const CliRun first = runCommandLine({"atlas", questPath_, "--output-dir", atlas});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const auto before = snapshot(atlas);
+    ASSERT_TRUE(before.count("index.html") && before.count("quest.js")) << before.size();
+    std::string picture;
+    for (const auto& [name, bytes] : before)
+        if (name.rfind("pictures/", 0) == 0 && name.size() > 9) picture = name;
+    ASSERT_FALSE(picture.empty());
+    const SystemError injected{kIoError, "the injected fault"};
+    for (const std::string& file :
+         {std::string("index.html"), std::string("atlas.js"), std::string("quest.js"), picture}) {
+        for (const auto& [stepName, step] : kSteps) {
+            SCOPED_TRACE(file + ", " + stepName);
+            const StepFault fault(step, injected, fs::path(file).filename().string());
+            const CliRun run =
+                runCommandLine({"atlas", questPath_, "--output-dir", atlas}, {&fault});
+            EXPECT_GE(fault.hits(), 1);
+            EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
+            const std::string path = (fs::path(atlas) / fs::path(file)).string();
+            EXPECT_NE(run.err.find(path + ": "), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("the injected fault"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find(kTemporaryOutputMark), std::string::npos) << run.err;
+            EXPECT_EQ(snapshot(atlas), before);
+        }
+    }
+}
+
+#ifndef _WIN32
+// Plants a symbolic link to `victim` at every new file's name the moment
+// before it is created, as another program racing the run could.
+class PlantedLinks final : public cartolux::OutputFaults {
+  public:
+    explicit PlantedLinks(std::string victim) : victim_(std::move(victim)) {}
+    std::optional<SystemError> faultAt(OutputStep step, const std::string&,
+                                       const std::string& file) const override {
+        if (step == OutputStep::Create && !file.empty()) fs::create_symlink(victim_, file);
+        return std::nullopt;
+    }
+
+  private:
+    std::string victim_;
+};
+
+// A link planted at a new file's name is never written through: the file it
+// names stays as it was, in every form and for the atlas's files.
+TEST_F(OutputFaults, ALinkPlantedAtANewFilesNameIsNotFollowed) {
+    const std::string victim = folder_ / "victim";
+    const std::string kept = "a file outside, kept";
+    ASSERT_TRUE(writeFile(victim, kept));
+    const PlantedLinks planted(victim);
+    const std::vector<std::vector<std::string>> runs = {
+        renderArguments(folder_ / "map.bmp", "bmp"),
+        renderArguments(folder_ / "map.bmp", "bmp", {"--scale", "2"}),
+        renderArguments(folder_ / "map.png", "png"),
+        {"atlas", questPath_, "--output-dir", folder_ / "atlas"}};
+    for (const auto& arguments : runs) {
+        SCOPED_TRACE(arguments.back());
+        const CliRun run = runCommandLine(arguments, {&planted});
+        EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
+        EXPECT_NE(run.err.find("ile exists"), std::string::npos) << run.err;  // either case
+        EXPECT_EQ(readText(victim), kept);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(victim)));
+    }
+}
+
+// Two atlas runs into one folder at once, some rounds: both finish, every
+// file whole (as one run alone writes it), and no message names a file of
+// the runs' own.
+TEST_F(OutputFaults, TwoAtlasRunsIntoOneFolderBothLeaveEveryFileWhole) {
+    const std::string alone = folder_ / "alone";
+    ASSERT_EQ(runCommandLine({"atlas", questPath_, "--output-dir", alone}).exitCode, 0);
+    const auto expected = snapshot(alone);
+    const std::string shared = folder_ / "shared";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int round = 0; round < 6 && std::chrono::steady_clock::now() < deadline; ++round) {
+        SCOPED_TRACE(round);
+        const std::string errA = folder_ / "err-a", errB = folder_ / "err-b";
+        const std::vector<std::string> arguments = {"atlas", questPath_, "--output-dir", shared};
+        const pid_t a = startCommandLine(arguments, errA);
+        const pid_t b = startCommandLine(arguments, errB);
+        ASSERT_GT(a, 0);
+        ASSERT_GT(b, 0);
+        int statusA = 0, statusB = 0;
+        ::waitpid(a, &statusA, 0);
+        ::waitpid(b, &statusB, 0);
+        for (const auto& [status, err] : {std::pair{statusA, errA}, std::pair{statusB, errB}}) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(err);
+            EXPECT_EQ(readText(err).find(kTemporaryOutputMark), std::string::npos) << readText(err);
+        }
+        EXPECT_EQ(snapshot(shared), expected);
+    }
+}
+#endif
+
+#ifndef _WIN32
 std::optional<fs::path> temporaryFileIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().filename().string().find(kTemporaryOutputMark) != std::string::npos)
@@ -454,7 +613,7 @@ TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
     ASSERT_TRUE(quest.open(questPath_).accepted());
     for (const auto& [what, output] : kCases) {
         SCOPED_TRACE(what);
-        EXPECT_EQ(generate(quest, mapRequest(output, {})).status, RenderStatus::NothingToDo);
+        EXPECT_EQ(kindOf(generate(quest, mapRequest(output, {}))), "NothingToDo");
         for (const char* format : {"bmp", "png"}) {
             const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "--exclude",
                                                "0-7F", "-o", output, "--format", format});

@@ -192,7 +192,7 @@ TEST_F(ProgramRuns, AFileSizeLimitIsAnOutputErrorAndKeepsTheOldPicture) {
         const std::string old(1000, 'o');  // far below the limit
         ASSERT_TRUE(writeFile(output, old));
         ChildSetUp setUp;
-        setUp.fileSizeLimit = 64 * 1024;
+        setUp.fileSizeLimit = 16 * 1024;  // below even the PNG, at its smallest
         const ProgramRun run = runProgram(render(output, c.extra), errPath_, setUp);
         EXPECT_TRUE(exitedWith(run, kExitOutput));
         EXPECT_NE(run.err.find(": " + causeOf(EFBIG)), std::string::npos) << run.err;
@@ -211,7 +211,9 @@ TEST_F(ProgramRuns, APipeClosedEarlyIsAnOutputError) {
     // Close-on-exec: the program must not hold a reader of its own.
     const int reader = ::open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    const pid_t child = startProgram(render(pipePath, {"--format", "png"}), errPath_, {});
+    // Enlarged: a picture far beyond what the pipe holds.
+    const pid_t child =
+        startProgram(render(pipePath, {"--format", "png", "--scale", "8"}), errPath_, {});
     ::fcntl(reader, F_SETFL, 0);
     // Until the program opens its end a read finds no writer and gives 0.
     char start[8] = {};
@@ -228,6 +230,36 @@ TEST_F(ProgramRuns, APipeClosedEarlyIsAnOutputError) {
     const ProgramRun run = waitFor(child, errPath_);
     EXPECT_TRUE(exitedWith(run, kExitOutput));
     EXPECT_NE(run.err.find(": " + causeOf(EPIPE)), std::string::npos) << run.err;
+}
+
+// -o -: standard output that takes nothing (a full device) or whose reader
+// has gone is exit code 4 with the system's cause, in both forms; no file
+// is made in the temporary folder or anywhere else.
+TEST_F(ProgramRuns, AStandardOutputThatTakesNothingIsAnOutputError) {
+    for (const char* format : {"png", "bmp"}) {
+        SCOPED_TRACE(format);
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(full, 0);
+        ChildSetUp toFull;
+        toFull.standardOutput = full;
+        const ProgramRun filled = runProgram(render("-", {"--format", format}), errPath_, toFull);
+        ::close(full);
+        EXPECT_TRUE(exitedWith(filled, kExitOutput));
+        EXPECT_EQ(filled.err,
+                  "cartolux-cli render: cannot write standard output: " + causeOf(ENOSPC) + "\n");
+
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);  // nobody reads
+        ChildSetUp toClosed;
+        toClosed.standardOutput = ends[1];
+        const ProgramRun closed = runProgram(render("-", {"--format", format}), errPath_, toClosed);
+        ::close(ends[1]);
+        EXPECT_TRUE(exitedWith(closed, kExitOutput));
+        EXPECT_EQ(closed.err,
+                  "cartolux-cli render: cannot write standard output: " + causeOf(EPIPE) + "\n");
+    }
+    EXPECT_EQ(contentsOf(outFolder_), std::set<std::string>{});
 }
 
 TEST_F(ProgramRuns, TwoRunsToOneOutputLeaveOneWholePicture) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "mapping/FileMapping.h"
+#include "mapping/OutputFile.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
@@ -106,15 +107,15 @@ TEST(SharingMode, ASecondProcessCannotWriteOrCutTheOpenExport) {
 TEST(SharingMode, ASecondProcessCannotWriteOrCutAMappedOutput) {
     test::TestFolder folder;
     const std::string path = folder / "picture.bmp";
-    WritableMapping mapping;
-    ASSERT_EQ(mapping.create(path), WritableMapping::Failure::None);
-    ASSERT_EQ(mapping.setSize(65536), WritableMapping::Failure::None);
+    OutputFile mapping;
+    ASSERT_TRUE(mapping.create(path));
+    ASSERT_TRUE(mapping.map(65536).ok());
     mapping.data()[65535] = 7;
     // Until it is closed the mapping writes a new file beside its target.
     const auto names = test::contentsOf(folder.path());
     ASSERT_EQ(names.size(), 1u);
     expectSecondProcessRefused(folder / *names.begin());
-    mapping.close();
+    ASSERT_TRUE(mapping.finish());
     const std::string written = readText(path);
     ASSERT_EQ(written.size(), 65536u);
     EXPECT_EQ(written[65535], 7);

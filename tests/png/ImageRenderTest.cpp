@@ -9,10 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/PictureFile.h"
-#include "render/Generate.h"
 #include "render/ImageRender.h"
 #include "tests/png/PngTestSupport.h"
+#include "tests/support/PictureRuns.h"
 
 namespace cartolux {
 namespace {
@@ -37,7 +36,7 @@ class ImageRenderTest : public testing::Test {
     // The reference: the in-place bitmap of `request`.
     RawBmp referenceBmp(RenderRequest request) {
         request.outputPath = pathOf("reference.bmp");
-        EXPECT_EQ(generate(quest_, request).status, RenderStatus::Written);
+        EXPECT_EQ(kindOf(generate(quest_, request)), "Written");
         return test::readBmp(request.outputPath).value_or(RawBmp{});
     }
 
@@ -83,18 +82,23 @@ TEST_F(ImageRenderTest, PngShowsTheBitmapsPictureAtEveryScale) {
             const RawBmp bmp = referenceBmp(request);
             ASSERT_EQ(bmp.bitsPerPixel, c.sixteen ? 16 : 8);
             request.outputPath = pathOf("map.png");
-            ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Png, scale).status,
-                      RenderStatus::Written);
+            ASSERT_EQ(kindOf(renderToFile(quest_, request, PictureForm::Png, scale)), "Written");
             EXPECT_TRUE(pngShowsBmp(request.outputPath, bmp, scale));
 
+            // Map pictures hold far fewer than 256 colours: a palette of
+            // just those, each a colour of the bitmap (8-bit: of its table).
             const test::PngChunks chunks = test::readPngChunks(request.outputPath);
-            EXPECT_EQ(chunks.colourType, c.sixteen ? 2 : 3);
+            EXPECT_EQ(chunks.colourType, 3);
+            ASSERT_EQ(chunks.palette.size() % 3, 0u);
+            EXPECT_LT(chunks.palette.size(), 768u);
             if (!c.sixteen) {
-                ASSERT_EQ(chunks.palette.size(), 768u);
-                for (unsigned i = 0; i < 256; ++i) {
-                    const std::array<std::uint8_t, 3> colour = bmp.tableColour(i);
-                    ASSERT_TRUE(std::equal(colour.begin(), colour.end(), &chunks.palette[3 * i]))
-                        << "palette entry " << i;
+                for (std::size_t at = 0; at < chunks.palette.size(); at += 3) {
+                    bool inTable = false;
+                    for (unsigned i = 0; i < 256 && !inTable; ++i) {
+                        const std::array<std::uint8_t, 3> colour = bmp.tableColour(i);
+                        inTable = std::equal(colour.begin(), colour.end(), &chunks.palette[at]);
+                    }
+                    EXPECT_TRUE(inTable) << "palette entry " << at / 3;
                 }
             }
         }
@@ -107,7 +111,7 @@ TEST_F(ImageRenderTest, SixteenBitPngKeepsTheBitTheBitmapDrops) {
     RenderRequest request = test::mapRequest(quest_, 1, true, pathOf("map.png"));
     request.gridChecked.fill(true);
     request.gridChecked[0] = false;
-    ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Png, 1).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(renderToFile(quest_, request, PictureForm::Png, 1)), "Written");
     const std::optional<test::DecodedPng> png = test::decodePng(request.outputPath);
     ASSERT_TRUE(png);
     // Cell 0 of screen 0 of map 0 shows solid tile 0 in cset 0: main cset 0,
@@ -126,7 +130,7 @@ TEST_F(ImageRenderTest, SixteenBitBackgroundIsTheBitmapsBackground) {
     request.gridChecked[4] = request.gridChecked[6] = false;
     const RawBmp bmp = referenceBmp(request);
     ASSERT_EQ(bmp.pixel(256 + 10, 10), 0x7C7Cu);
-    ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Png, 1).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(renderToFile(quest_, request, PictureForm::Png, 1)), "Written");
     EXPECT_TRUE(pngShowsBmp(request.outputPath, bmp, 1));
     const std::optional<test::DecodedPng> png = test::decodePng(request.outputPath);
     ASSERT_TRUE(png);
@@ -143,8 +147,7 @@ TEST_F(ImageRenderTest, EnlargedBitmapRepeatsEveryPixel) {
             RenderRequest request = caseRequest(quest_, c, scale);
             const RawBmp bmp = referenceBmp(request);
             request.outputPath = pathOf("map.bmp");
-            ASSERT_EQ(renderToFile(quest_, request, ImageFormat::Bmp, scale).status,
-                      RenderStatus::Written);
+            ASSERT_EQ(kindOf(renderToFile(quest_, request, PictureForm::Bmp, scale)), "Written");
             const std::optional<RawBmp> scaled = test::readBmp(request.outputPath);
             ASSERT_TRUE(scaled);
             EXPECT_TRUE(bmpEnlarges(*scaled, bmp, scale));
@@ -157,20 +160,19 @@ TEST_F(ImageRenderTest, BitmapAtScaleOneIsTheInPlaceRun) {
     const RawBmp bmp = referenceBmp(request);
     RenderRequest again = request;
     again.outputPath = pathOf("again.bmp");
-    ASSERT_EQ(renderToFile(quest_, again, ImageFormat::Bmp, 1).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(renderToFile(quest_, again, PictureForm::Bmp, 1)), "Written");
     EXPECT_EQ(test::readFile(again.outputPath), bmp.bytes);
 }
 
 TEST_F(ImageRenderTest, NoSelectedScreenHasNothingToDoAndTouchesNoFile) {
-    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
+    for (PictureForm format : {PictureForm::Png, PictureForm::Bmp}) {
         for (int scale : {1, 2}) {
             SCOPED_TRACE(std::to_string(scale));
             const std::string path = pathOf("untouched");
             ASSERT_TRUE(test::writeFile(path, "kept"));
             RenderRequest request = test::mapRequest(quest_, 1, false, path);
             request.gridChecked.fill(true);
-            EXPECT_EQ(renderToFile(quest_, request, format, scale).status,
-                      RenderStatus::NothingToDo);
+            EXPECT_EQ(kindOf(renderToFile(quest_, request, format, scale)), "NothingToDo");
             EXPECT_EQ(test::readFile(path).size(), 4u);
         }
     }
@@ -178,22 +180,22 @@ TEST_F(ImageRenderTest, NoSelectedScreenHasNothingToDoAndTouchesNoFile) {
 
 TEST_F(ImageRenderTest, OutputOverTheOpenExportIsRefused) {
     const std::vector<std::uint8_t> before = test::readFile(questPath_);
-    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
+    for (PictureForm format : {PictureForm::Png, PictureForm::Bmp}) {
         const RenderRequest request = test::dmapRequest(quest_, 10, questPath_);
-        const RenderOutcome outcome = renderToFile(quest_, request, format, 2);
-        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-        EXPECT_FALSE(outcome.error.text.empty());
+        const Outcome outcome = renderToFile(quest_, request, format, 2);
+        EXPECT_EQ(kindOf(outcome), "CreateFailed");
+        EXPECT_FALSE(textOf(outcome).empty());
     }
     EXPECT_EQ(test::readFile(questPath_), before);
 }
 
 TEST_F(ImageRenderTest, FolderThatDoesNotExistFailsWithTheSystemsText) {
-    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp}) {
+    for (PictureForm format : {PictureForm::Png, PictureForm::Bmp}) {
         const RenderRequest request = test::dmapRequest(quest_, 10, pathOf("missing/map.out"));
-        const RenderOutcome outcome = renderToFile(quest_, request, format, 2);
-        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-        EXPECT_NE(outcome.error.code, 0);
-        EXPECT_FALSE(outcome.error.text.empty());
+        const Outcome outcome = renderToFile(quest_, request, format, 2);
+        EXPECT_EQ(kindOf(outcome), "CreateFailed");
+        EXPECT_NE(codeOf(outcome), 0);
+        EXPECT_FALSE(textOf(outcome).empty());
     }
 }
 
@@ -201,7 +203,7 @@ TEST_F(ImageRenderTest, ImageHoldsTheBitmapsPixelsBottomUp) {
     const RenderRequest request = test::dmapRequest(quest_, 10, "");
     const RawBmp bmp = referenceBmp(request);
     MapImage image;
-    ASSERT_EQ(renderImage(quest_, request, image).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(renderImage(quest_, request, image)), "Written");
     ASSERT_EQ(image.bitsPerPixel, 8);
     ASSERT_EQ(image.pixels.size(), bmp.bytes.size() - 1078);
     EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), bmp.bytes.begin() + 1078));

@@ -47,7 +47,7 @@ TEST_F(PngWriterTest, IndexedImageDecodesToItsPaletteColours) {
         if (sample.header.format != PngPixelFormat::Indexed8) continue;
         SCOPED_TRACE(sample.name);
         const std::string path = pathOf(sample.name);
-        ASSERT_EQ(writeSample(sample, path), PngWriter::Failure::None);
+        ASSERT_TRUE(writeSample(sample, path));
 
         const test::PngChunks chunks = readPngChunks(path);
         EXPECT_EQ(chunks.colourType, 3);  // palette
@@ -77,7 +77,7 @@ TEST_F(PngWriterTest, RgbImageDecodesToTheSameComponents) {
         if (sample.header.format != PngPixelFormat::Rgb8) continue;
         SCOPED_TRACE(sample.name);
         const std::string path = pathOf(sample.name);
-        ASSERT_EQ(writeSample(sample, path), PngWriter::Failure::None);
+        ASSERT_TRUE(writeSample(sample, path));
 
         EXPECT_EQ(readPngChunks(path).colourType, 2);  // truecolour
         const test::DecodedPng decoded = decode(path);
@@ -97,24 +97,27 @@ TEST_F(PngWriterTest, RgbImageDecodesToTheSameComponents) {
 TEST_F(PngWriterTest, ReplacesAFileOfTheSameName) {
     const std::string path = pathOf("old.png");
     ASSERT_TRUE(test::writeFile(path, std::string(100000, 'x')));
-    ASSERT_EQ(writeSample(sampleImages().front(), path), PngWriter::Failure::None);
+    ASSERT_TRUE(writeSample(sampleImages().front(), path));
     EXPECT_EQ(decode(path).width, int(sampleImages().front().header.widthPx));
 }
 
 TEST_F(PngWriterTest, FolderThatDoesNotExistFailsToCreateWithTheSystemsText) {
     const std::string path = pathOf("missing/map.png");
     PngWriter writer;
-    ASSERT_EQ(writer.create(path, sampleImages().front().header), PngWriter::Failure::Create);
-    EXPECT_NE(writer.error().code, 0);
-    EXPECT_FALSE(writer.error().text.empty());
+    const Outcome created = writer.create(path, sampleImages().front().header);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.failure().kind, FailureKind::CreateFailed);
+    EXPECT_TRUE(created.failure().systemCode.has_value());
+    EXPECT_FALSE(created.failure().text.empty());
     EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(PngWriterTest, PathNamingAFolderFailsToCreate) {
     PngWriter writer;
-    ASSERT_EQ(writer.create(folder_.string(), sampleImages().front().header),
-              PngWriter::Failure::Create);
-    EXPECT_FALSE(writer.error().text.empty());
+    const Outcome created = writer.create(folder_.string(), sampleImages().front().header);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.failure().kind, FailureKind::CreateFailed);
+    EXPECT_FALSE(created.failure().text.empty());
     EXPECT_TRUE(fs::is_directory(folder_.path()));
 }
 
@@ -123,7 +126,9 @@ TEST_F(PngWriterTest, EmptyImageIsRefused) {
     header.widthPx = 0;
     header.heightPx = 4;
     PngWriter writer;
-    EXPECT_EQ(writer.create(pathOf("empty.png"), header), PngWriter::Failure::Usage);
+    const Outcome created = writer.create(pathOf("empty.png"), header);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.failure().kind, FailureKind::Usage);
     EXPECT_FALSE(fs::exists(pathOf("empty.png")));
 }
 
@@ -145,15 +150,15 @@ TEST_F(PngWriterTest, WrongRowsFailAndRemoveTheFile) {
         SCOPED_TRACE(c.name);
         const std::string path = pathOf("wrong.png");
         PngWriter writer;
-        ASSERT_EQ(writer.create(path, header), PngWriter::Failure::None);
-        PngWriter::Failure failure = PngWriter::Failure::None;
-        for (int i = 0; i < c.goodRows && failure == PngWriter::Failure::None; ++i)
-            failure = writer.writeRow(row);
-        if (failure == PngWriter::Failure::None && c.shortRowAfter)
-            failure = writer.writeRow(shortRow);
-        if (failure == PngWriter::Failure::None) failure = writer.finish();
-        EXPECT_EQ(failure, PngWriter::Failure::Usage);
-        EXPECT_FALSE(writer.error().text.empty());
+        ASSERT_TRUE(writer.create(path, header));
+        Outcome failure;
+        for (int i = 0; i < c.goodRows && failure; ++i) failure = writer.writeRow(row);
+        if (failure && c.shortRowAfter) failure = writer.writeRow(shortRow);
+        if (failure) failure = writer.finish();
+        ASSERT_FALSE(failure);
+        EXPECT_EQ(failure.failure().kind, FailureKind::Usage);
+        EXPECT_FALSE(failure.failure().systemCode.has_value());
+        EXPECT_FALSE(failure.failure().text.empty());
         EXPECT_FALSE(fs::exists(path));
     }
 }
@@ -167,7 +172,7 @@ TEST_F(PngWriterTest, DevicesTakeThePictureAndAPipeWithoutReaderIsRefused) {
     fs::create_symlink("/dev/null", link);
     for (const std::string& path : {std::string("/dev/null"), link}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(writeSample(sampleImages().front(), path), PngWriter::Failure::None);
+        EXPECT_TRUE(writeSample(sampleImages().front(), path));
     }
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
@@ -175,8 +180,10 @@ TEST_F(PngWriterTest, DevicesTakeThePictureAndAPipeWithoutReaderIsRefused) {
     const std::string pipe = pathOf("pipe.png");
     if (::mkfifo(pipe.c_str(), 0600) != 0) GTEST_SKIP() << "no named pipes here";
     PngWriter writer;
-    EXPECT_EQ(writer.create(pipe, sampleImages().front().header), PngWriter::Failure::Create);
-    EXPECT_EQ(writer.error().code, ENXIO);
+    const Outcome created = writer.create(pipe, sampleImages().front().header);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.failure().kind, FailureKind::CreateFailed);
+    EXPECT_EQ(created.failure().systemCode, ENXIO);
     EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 #endif
@@ -188,7 +195,7 @@ TEST_F(PngWriterTest, WriterGivenUpBeforeFinishRemovesItsFileAndKeepsTheTarget) 
     ASSERT_TRUE(test::writeFile(path, "an older picture"));
     {
         PngWriter writer;
-        ASSERT_EQ(writer.create(path, sampleImages().front().header), PngWriter::Failure::None);
+        ASSERT_TRUE(writer.create(path, sampleImages().front().header));
         EXPECT_EQ(test::contentsOf(folder_.path()).size(), 2u);
     }
     EXPECT_EQ(test::contentsOf(folder_.path()), std::set<std::string>{"unfinished.png"});

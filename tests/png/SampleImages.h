@@ -53,13 +53,12 @@ inline std::vector<SampleImage> sampleImages() {
 }
 
 // Writes `sample` to `path` row by row.
-inline PngWriter::Failure writeSample(const SampleImage& sample, const std::string& path) {
+inline Outcome writeSample(const SampleImage& sample, const std::string& path) {
     PngWriter writer;
-    PngWriter::Failure failure = writer.create(path, sample.header);
+    Outcome failure = writer.create(path, sample.header);
     const bool rgb = sample.header.format == PngPixelFormat::Rgb8;
     std::vector<std::uint8_t> row(pngRowBytes(sample.header));
-    for (std::uint32_t y = 0; y < sample.header.heightPx && failure == PngWriter::Failure::None;
-         ++y) {
+    for (std::uint32_t y = 0; y < sample.header.heightPx && failure; ++y) {
         for (std::uint32_t x = 0; x < sample.header.widthPx; ++x) {
             const std::array<std::uint8_t, 3> pixel = sample.pixel(x, y);
             if (rgb)
@@ -69,7 +68,7 @@ inline PngWriter::Failure writeSample(const SampleImage& sample, const std::stri
         }
         failure = writer.writeRow(row);
     }
-    if (failure == PngWriter::Failure::None) failure = writer.finish();
+    if (failure) failure = writer.finish();
     return failure;
 }
 

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const cartolux::SampleImage& sample : cartolux::sampleImages()) {
         const std::string path = std::string(argv[1]) + "/" + sample.name;
-        if (writeSample(sample, path) != cartolux::PngWriter::Failure::None) {
+        if (!writeSample(sample, path)) {
             std::fprintf(stderr, "%s: not written\n", path.c_str());
             ++failures;
         }

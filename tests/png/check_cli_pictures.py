@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Runs cartolux-cli on the PNG tests' fixture quest and reads every PNG it
 writes with Pillow: its pixels must equal the bitmap's for the same request
-(8-bit: the same indices and palette; 16-bit: every component a 6-bit value
-times 4 whose top five bits are the bitmap's), at scales 1, 2 and 8, and for
+(8-bit: the colour-table colour of each index; 16-bit: every component a
+6-bit value times 4 whose top five bits are the bitmap's), whatever the
+PNG's form (a palette of the colours used, at the fewest bits, or RGB), at
+scales 1 to 8, and for
 a batch over every DMap. With --compare-cli, a second program (the Windows
 build under Wine, say) must write the same PNG bytes.
 Everything is written into a folder of this run's own under --work, removed
@@ -24,9 +26,9 @@ from PIL import Image
 # (options, scales); scale 8 only on one screen, to keep the pictures small.
 REQUESTS = [
     (["--dmap", "0A", "--layers", "all"], [1, 2]),
-    (["--dmap", "0", "--screens", "1"], [8]),
+    (["--dmap", "0", "--screens", "1"], [3, 8]),
     (["--map", "1", "--screens", "0-4,6,10-14,16"], [1, 2]),
-    (["--map", "1", "--screens", "1"], [8]),
+    (["--map", "1", "--screens", "1"], [4, 5, 6, 7, 8]),
     (["--map", "2", "--palette", "main"], [1]),
     (["--map", "1", "--palette", "2", "--screens", "0-3"], [1]),
 ]
@@ -72,29 +74,43 @@ class Bmp:
         return table
 
 
+def fewest_colours(data, image):
+    """Why the PNG is not in the fewest colours' form, or None: a palette of
+    the colours shown (transparency told apart) at 1, 2, 4 or 8 bits, RGB
+    only beyond 256 colours."""
+    depth, colour_type = data[24], data[25]
+    colours = len(image.convert("RGBA").getcolors(1 << 24) or [])
+    if colours > 256:
+        return None if colour_type == 2 else f"{colours} colours in colour type {colour_type}"
+    wanted = next(bits for bits in (1, 2, 4, 8) if colours <= 1 << bits)
+    if colour_type != 3 or depth != wanted:
+        return f"{colours} colours as colour type {colour_type} at {depth} bits"
+    return None
+
+
 def compare(png_path, bmp, scale):
     """The first difference between the PNG and the bitmap, or None."""
-    with Image.open(io.BytesIO(Path(png_path).read_bytes())) as image:
+    data = Path(png_path).read_bytes()
+    with Image.open(io.BytesIO(data)) as image:
         image.load()
         if image.format != "PNG":
             return "not a PNG"
         if image.size != (bmp.width * scale, bmp.height * scale):
             return f"size {image.size}"
-        pixels = image.load()
-        if bmp.bits == 8:
-            if image.mode != "P":
-                return f"mode {image.mode}, expected P"
-            if image.getpalette()[:768] != bmp.palette():
-                return "the palette differs from the colour table"
-        elif image.mode not in ("RGB", "RGBA"):  # RGBA: a transparent background
-            return f"mode {image.mode}, expected RGB"
+        if image.mode not in ("P", "RGB", "RGBA"):  # RGBA: a transparent background
+            return f"mode {image.mode}, expected P or RGB"
+        form = fewest_colours(data, image)
+        if form:
+            return form
+        pixels = image.convert("RGB").load()
+        table = bmp.palette() if bmp.bits == 8 else None
         for y in range(image.size[1]):
             for x in range(image.size[0]):
                 stored = bmp.pixel(x // scale, y // scale)
                 value = pixels[x, y]
                 if bmp.bits == 8:
-                    if value != stored:
-                        return f"pixel {x},{y} has index {value}, the bitmap {stored}"
+                    if list(value) != table[3 * stored:3 * stored + 3]:
+                        return f"pixel {x},{y} is {value}, the bitmap's index {stored}"
                     continue
                 fields = (stored >> 10 & 31, stored >> 5 & 31, stored & 31)
                 if any(c % 4 or c >> 3 != f for c, f in zip(value, fields)):

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mapping/FileMapping.h"
+#include "mapping/OutputFile.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
 
@@ -161,86 +162,38 @@ TEST(SystemErrorText, IsTheSystemsTextWithoutALineBreak) {
     EXPECT_NE(systemErrorText(2), systemErrorText(5));
 }
 
-TEST(WritableMapping, WritesInPlaceAndFlushesOnClose) {
-    TempFile file("out.bin");
-    WritableMapping output;
-    ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
-    EXPECT_TRUE(output.isCreated());
-    ASSERT_EQ(output.setSize(100000), WritableMapping::Failure::None);
-    EXPECT_EQ(output.size(), 100000u);
-    ASSERT_NE(output.data(), nullptr);
-    for (std::size_t i = 0; i < 100000; ++i) output.data()[i] = static_cast<std::uint8_t>(i % 251);
-    output.close();
-    EXPECT_FALSE(output.isCreated());
-
-    ReadOnlyMapping check;
-    ASSERT_EQ(check.open(file.path()), ReadOnlyMapping::Failure::None);
-    ASSERT_EQ(check.size(), 100000u);
-    for (std::size_t i = 0; i < 100000; i += 997) ASSERT_EQ(check.data()[i], i % 251) << i;
-    EXPECT_EQ(check.data()[99999], 99999 % 251);
-}
-
-TEST(WritableMapping, ReplacesAnExistingFile) {
-    TempFile file("replaced.bin");
-    const std::vector<std::uint8_t> old(5000, 0xEE);
-    ASSERT_TRUE(writeFile(file.path(), old));
-    WritableMapping output;
-    ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
-    ASSERT_EQ(output.setSize(10), WritableMapping::Failure::None);
-    for (std::uint8_t i = 0; i < 10; ++i) output.data()[i] = i;
-    output.close();
-    EXPECT_EQ(readFile(file.path()), (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-}
-
-TEST(WritableMapping, DiscardRemovesTheFile) {
-    TempFile file("discarded.bin");
-    WritableMapping output;
-    ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
-    ASSERT_EQ(output.setSize(4096), WritableMapping::Failure::None);
-    output.data()[0] = 1;
-    output.discard();
-    EXPECT_FALSE(output.isCreated());
-    EXPECT_FALSE(std::filesystem::exists(file.path()));
-    output.discard();  // nothing left to release
-}
-
-TEST(WritableMapping, SizeZeroGivesAnEmptyFileWithoutAView) {
-    TempFile file("zero.bin");
-    WritableMapping output;
-    ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
-    EXPECT_EQ(output.setSize(0), WritableMapping::Failure::None);
-    EXPECT_EQ(output.data(), nullptr);
-    output.close();
-    EXPECT_EQ(std::filesystem::file_size(file.path()), 0u);
-}
-
-TEST(WritableMapping, IsSizedOnlyOnce) {
+TEST(OutputFileMapping, IsSizedOnlyOnce) {
     TempFile file("once.bin");
-    WritableMapping output;
-    EXPECT_EQ(output.setSize(10), WritableMapping::Failure::Size);  // nothing created yet
-    EXPECT_NE(output.error().code, 0);
-    ASSERT_EQ(output.create(file.path()), WritableMapping::Failure::None);
-    ASSERT_EQ(output.setSize(10), WritableMapping::Failure::None);
-    EXPECT_EQ(output.setSize(20), WritableMapping::Failure::Size);
+    OutputFile output;
+    const Result<std::uint8_t*> early = output.map(10);  // nothing created yet
+    ASSERT_FALSE(early.ok());
+    EXPECT_EQ(early.failure().kind, FailureKind::Usage);
+    EXPECT_FALSE(early.failure().systemCode.has_value());
+    ASSERT_TRUE(output.create(file.path()));
+    ASSERT_TRUE(output.map(10).ok());
+    const Result<std::uint8_t*> again = output.map(20);
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.failure().kind, FailureKind::Usage);
     EXPECT_EQ(output.size(), 10u);
-    output.close();
+    EXPECT_TRUE(output.finish());
     EXPECT_EQ(std::filesystem::file_size(file.path()), 10u);
 }
 
-TEST(WritableMapping, CreateInAMissingFolderFails) {
+TEST(OutputFileMapping, CreateInAMissingFolderFails) {
     const TestFolder folder;
-    WritableMapping output;
+    OutputFile output;
     const std::string path = folder / "no-such-folder/out.bin";
-    EXPECT_EQ(output.create(path), WritableMapping::Failure::Create);
+    const Outcome created = output.create(path);
+    ASSERT_FALSE(created);
     EXPECT_FALSE(output.isCreated());
-    EXPECT_NE(output.error().code, 0);
-    EXPECT_EQ(output.error().text, systemErrorText(output.error().code));
+    ASSERT_TRUE(created.failure().systemCode.has_value());
+    EXPECT_EQ(created.failure().text, systemErrorText(*created.failure().systemCode));
 }
 
-TEST(WritableMapping, CreateOverAFolderFails) {
+TEST(OutputFileMapping, CreateOverAFolderFails) {
     const TestFolder folder;
-    WritableMapping output;
-    EXPECT_EQ(output.create(folder.string()), WritableMapping::Failure::Create);
+    OutputFile output;
+    EXPECT_FALSE(output.create(folder.string()));
     EXPECT_FALSE(output.isCreated());
     EXPECT_TRUE(std::filesystem::is_directory(folder.path()));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mapping/FileMapping.h"
+#include "mapping/OutputFile.h"
 #include "mapping/ViewFaults.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
@@ -76,9 +77,9 @@ TEST(ViewFaults, ReadPastATruncationGivesZerosAndMarksTheView) {
 
 TEST(ViewFaults, WritePastATruncationIsLostAndMarksTheView) {
     TempFile file("view-faults-write.bin");
-    WritableMapping mapping;
-    ASSERT_EQ(mapping.create(file.path()), WritableMapping::Failure::None);
-    ASSERT_EQ(mapping.setSize(kFileSize), WritableMapping::Failure::None);
+    OutputFile mapping;
+    ASSERT_TRUE(mapping.create(file.path()));
+    ASSERT_TRUE(mapping.map(kFileSize).ok());
     mapping.data()[0] = 7;
     // The mapping writes a new file beside its target until it is closed.
     const auto written = test::contentsOf(file.folder().path());

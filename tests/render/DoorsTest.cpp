@@ -25,8 +25,8 @@ class DoorsTest : public RenderTest {
         request.currentDMap = 7;  // DMap 7 is left blank: type 0, a dungeon
         request.doorsChecked = doors;
         selectOnly(request, {0});
-        const RenderOutcome outcome = render(request);
-        EXPECT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+        const Outcome outcome = render(request);
+        EXPECT_EQ(kindOf(outcome), "Written") << textOf(outcome);
         return decoded();
     }
 };

@@ -26,9 +26,9 @@ TEST_F(GenerateTest, OneScreenIsWrittenAndDecodes) {
     fillMap(0, 5, 3);
     RenderRequest request = mapRequest();
     selectOnly(request, {0});
-    const RenderOutcome outcome = render(request);
-    ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
-    EXPECT_EQ(outcome.error.code, 0);
+    const Outcome outcome = render(request);
+    ASSERT_EQ(kindOf(outcome), "Written") << textOf(outcome);
+    EXPECT_EQ(codeOf(outcome), 0);
     EXPECT_EQ(outputBytes().size(), 46134u);
     EXPECT_TRUE(sameImage(decoded(), Image(256, 176, decoded8(tableColour(3, 5, -1)))));
 }
@@ -83,7 +83,7 @@ TEST_F(GenerateTest, SelectionRectanglesAndVisitingOrder) {
         }
         request.gridChecked.fill(true);
         for (int s : c.selected) request.gridChecked[static_cast<std::size_t>(s)] = false;
-        ASSERT_EQ(render(request).status, RenderStatus::Written);
+        ASSERT_EQ(kindOf(render(request)), "Written");
         const int palette = c.mapMode ? -1 : 2;
         Image expected(256 * c.width, 176 * c.height, kBackground8);
         for (const auto& s : c.screens)
@@ -122,7 +122,7 @@ TEST_F(GenerateTest, SixteenBitRunsColourEveryScreenWithItsOwnPalette) {
     request.itemsChecked = true;
     request.layerChecked[0] = true;
     selectOnly(request, {0, 1, 2});
-    ASSERT_EQ(render(request).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(request)), "Written");
     Image expected(768, 176, {});
     for (int s = 0; s < 3; ++s) {
         const int p = palettes[s];
@@ -141,7 +141,7 @@ TEST_F(GenerateTest, EightBitRunsUseOnePaletteForTheWholeImage) {
     RenderRequest request;
     request.currentDMap = 3;
     selectOnly(request, {0, 1});
-    ASSERT_EQ(render(request).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(request)), "Written");
     const std::vector<std::uint8_t> bytes = outputBytes();
     EXPECT_EQ(bytes[1078], 149);  // cset 9, colour 5
     EXPECT_TRUE(sameImage(decoded(), Image(512, 176, decoded8(tableColour(9, 5, 4)))));
@@ -151,10 +151,10 @@ TEST_F(GenerateTest, SecretCombosHaveNoEffect) {
     fillMap(0, kPatternTile, 4);
     RenderRequest request = mapRequest();
     selectAll(request);
-    ASSERT_EQ(render(request).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(request)), "Written");
     const std::vector<std::uint8_t> without = outputBytes();
     request.secretCombosChecked = true;
-    ASSERT_EQ(render(request).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(request)), "Written");
     EXPECT_EQ(outputBytes(), without);
     expectDecodesAsItsBytes();
 }
@@ -167,7 +167,7 @@ TEST_F(GenerateTest, ALongPathIsWrittenAsTyped) {
     RenderRequest request = mapRequest();
     request.outputPath = path;
     selectOnly(request, {0});
-    ASSERT_EQ(render(request).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(request)), "Written");
     EXPECT_EQ(readFile(path).size(), 46134u);
     EXPECT_TRUE(sameImage(decodeBmp(path).value_or(Image{}),
                           Image(256, 176, decoded8(tableColour(3, 5, -1)))));
@@ -206,11 +206,11 @@ TEST_F(GenerateTest, NothingToDoTouchesNoFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writeFile(outputPath, "keep me"));
-        const RenderOutcome outcome = render(c.request);
-        EXPECT_EQ(outcome.status, RenderStatus::NothingToDo);
+        const Outcome outcome = render(c.request);
+        EXPECT_EQ(kindOf(outcome), "NothingToDo");
         EXPECT_EQ(readText(outputPath), "keep me");
         std::filesystem::remove(outputPath);
-        EXPECT_EQ(render(c.request).status, RenderStatus::NothingToDo);
+        EXPECT_EQ(kindOf(render(c.request)), "NothingToDo");
         EXPECT_FALSE(fileExists(outputPath));
     }
 }
@@ -244,10 +244,10 @@ TEST_F(GenerateTest, TheOpenExportIsNeverAnOutput) {
         RenderRequest request = mapRequest();
         request.outputPath = path;
         selectAll(request);
-        const RenderOutcome outcome = render(request);
-        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-        EXPECT_EQ(outcome.error.code, expectedInUseError().code);
-        EXPECT_EQ(outcome.error.text, expectedInUseError().text);
+        const Outcome outcome = render(request);
+        EXPECT_EQ(kindOf(outcome), "CreateFailed");
+        EXPECT_EQ(codeOf(outcome), expectedInUseError().code);
+        EXPECT_EQ(textOf(outcome), expectedInUseError().text);
         EXPECT_EQ(readFile(questPath), questBytes);
         EXPECT_EQ(exported.screen(0, 0)->cset(0), 3);
     }
@@ -261,10 +261,10 @@ TEST_F(GenerateTest, CreateFailuresGiveTheSystemsError) {
         selectAll(request);
         request.outputPath = path;
         openQuest();
-        const RenderOutcome outcome = generate(exported, request);
-        EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-        EXPECT_NE(outcome.error.code, 0);
-        EXPECT_FALSE(outcome.error.text.empty());
+        const Outcome outcome = generate(exported, request);
+        EXPECT_EQ(kindOf(outcome), "CreateFailed");
+        EXPECT_NE(codeOf(outcome), 0);
+        EXPECT_FALSE(textOf(outcome).empty());
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
@@ -284,12 +284,12 @@ TEST_F(GenerateTest, AFailureAfterCreatingTheFileKeepsTheOlderPictureAndLeavesNo
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     RenderRequest request = mapRequest();
     selectAll(request);
-    const RenderOutcome outcome = render(request);
+    const Outcome outcome = render(request);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, savedHandler);
-    EXPECT_EQ(outcome.status, RenderStatus::CreateFailed);
-    EXPECT_EQ(outcome.error.code, EFBIG);
-    EXPECT_EQ(outcome.error.text, systemErrorText(EFBIG));
+    EXPECT_EQ(kindOf(outcome), "CreateFailed");
+    EXPECT_EQ(codeOf(outcome), EFBIG);
+    EXPECT_EQ(textOf(outcome), systemErrorText(EFBIG));
     EXPECT_EQ(readText(outputPath), "an older picture");
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find(kTemporaryOutputMark), std::string::npos)
@@ -351,7 +351,7 @@ TEST_F(GenerateTest, FixedRendersGiveTheSameBytesEverywhere) {
     request.layerChecked.fill(true);
     request.gridChecked.fill(false);
     for (int s = 0; s < 128; s += 5) request.gridChecked[static_cast<std::size_t>(s)] = true;
-    ASSERT_EQ(render(request).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(request)), "Written");
     const std::uint64_t eightBit = fnv1a(outputBytes());
     EXPECT_EQ(decoded().width, 8 * 256);
     expectDecodesAsItsBytes();
@@ -359,7 +359,7 @@ TEST_F(GenerateTest, FixedRendersGiveTheSameBytesEverywhere) {
     request.dmapChecked = false;
     request.mapChecked = true;
     request.mapPosition = 2;
-    ASSERT_EQ(render(request).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(request)), "Written");
     const std::uint64_t sixteenBit = fnv1a(outputBytes());
     EXPECT_EQ(decoded().width, 16 * 256);
     expectDecodesAsItsBytes();

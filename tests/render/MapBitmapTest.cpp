@@ -33,7 +33,7 @@ TEST_F(MapBitmapTest, HeadersAndFileSizes) {
             selectAll(request);
         else
             selectOnly(request, {0});
-        ASSERT_EQ(render(request).status, RenderStatus::Written);
+        ASSERT_EQ(kindOf(render(request)), "Written");
         const std::vector<std::uint8_t> bytes = outputBytes();
         ASSERT_EQ(bytes.size(), c.fileSize);
         EXPECT_EQ(bytes[0], 'B');
@@ -72,7 +72,7 @@ TEST_F(MapBitmapTest, ColourTableWithMainAndWithALevelPalette) {
         RenderRequest request = mapRequest();
         request.currentPalette = palette;
         selectOnly(request, {0});
-        ASSERT_EQ(render(request).status, RenderStatus::Written);
+        ASSERT_EQ(kindOf(render(request)), "Written");
         const std::vector<std::uint8_t> bytes = outputBytes();
         for (int i = 0; i < 256; ++i) {
             SCOPED_TRACE(i);
@@ -94,7 +94,7 @@ TEST_F(MapBitmapTest, ComponentsKeepTheirLowSixBits) {
         request.firstPaletteChecked = sixteenBit;
         request.arbitraryPaletteChecked = !sixteenBit;
         selectOnly(request, {0});
-        ASSERT_EQ(render(request).status, RenderStatus::Written);
+        ASSERT_EQ(kindOf(render(request)), "Written");
         const std::vector<std::uint8_t> bytes = outputBytes();
         if (sixteenBit) {
             EXPECT_EQ(u16At(bytes, 58), 31u << 10 | 0u << 5 | 31u);
@@ -113,7 +113,7 @@ TEST_F(MapBitmapTest, SixteenBitWords) {
     request.firstPaletteChecked = true;
     request.arbitraryPaletteChecked = false;
     selectOnly(request, {0});
-    ASSERT_EQ(render(request).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(render(request)), "Written");
     const std::vector<std::uint8_t> bytes = outputBytes();
     // Screen pixel (0, 0) is the first pixel of the last stored row.
     const std::size_t topLeft = 58 + 2 * static_cast<std::size_t>(175 * 256);
@@ -134,7 +134,7 @@ TEST_F(MapBitmapTest, BackgroundFillsWhatNoScreenCovers) {
         request.firstPaletteChecked = sixteenBit;
         request.arbitraryPaletteChecked = !sixteenBit;
         selectOnly(request, {0, 17});  // 2 x 2 screens, two of them holes
-        ASSERT_EQ(render(request).status, RenderStatus::Written);
+        ASSERT_EQ(kindOf(render(request)), "Written");
         const std::vector<std::uint8_t> bytes = outputBytes();
         const std::uint8_t fill = sixteenBit ? 0x7C : 0xFC;
         const std::size_t offset = sixteenBit ? 58 : 1078;

@@ -143,11 +143,11 @@ class ReferenceRenderTest : public RenderTest, public testing::WithParamInterfac
     // The picture of `request` drawn in memory, stored as a bitmap at scale 1.
     std::vector<std::uint8_t> imagePathBytes(const RenderRequest& request) {
         MapImage image;
-        const RenderOutcome drawn = renderImage(exported, request, image);
-        EXPECT_EQ(drawn.status, RenderStatus::Written) << drawn.error.text;
+        const Outcome drawn = renderImage(exported, request, image);
+        EXPECT_EQ(kindOf(drawn), "Written") << textOf(drawn);
         const std::string path = folder + "/image.bmp";
-        const RenderOutcome written = writeBmp(image, 1, path);
-        EXPECT_EQ(written.status, RenderStatus::Written) << written.error.text;
+        const Outcome written = writeBmp(image, 1, path);
+        EXPECT_EQ(kindOf(written), "Written") << textOf(written);
         return readFile(path);
     }
 
@@ -184,13 +184,13 @@ TEST_P(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
                 randomRequest(random, static_cast<int>(exported.mapCount()));
             const std::optional<std::vector<std::uint8_t>> expected =
                 referenceRender(file, request);
-            const RenderOutcome outcome = render(request);
+            const Outcome outcome = render(request);
             if (!expected) {
-                EXPECT_EQ(outcome.status, RenderStatus::NothingToDo);
+                EXPECT_EQ(kindOf(outcome), "NothingToDo");
                 ++nothing;
                 continue;
             }
-            ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+            ASSERT_EQ(kindOf(outcome), "Written") << textOf(outcome);
             const std::vector<std::uint8_t> actual = outputBytes();
             ASSERT_TRUE(sameBytes(actual, *expected));
             if (actual.size() < 2'000'000) {
@@ -254,8 +254,8 @@ TEST_P(ReferenceRenderTest, ItemsReachingIntoScreensWithEmptyCellsAgreeByteForBy
             const std::optional<std::vector<std::uint8_t>> expected =
                 referenceRender(file, request);
             ASSERT_TRUE(expected);
-            const RenderOutcome outcome = render(request);
-            ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+            const Outcome outcome = render(request);
+            ASSERT_EQ(kindOf(outcome), "Written") << textOf(outcome);
             EXPECT_TRUE(sameBytes(outputBytes(), *expected));
             EXPECT_TRUE(sameBytes(imagePathBytes(request), *expected)) << "drawn in memory";
             expectDecodesAsItsBytes();

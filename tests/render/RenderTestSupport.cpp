@@ -201,7 +201,7 @@ void RenderTest::openQuest() {
     EXPECT_TRUE(opened.accepted()) << openFailureText(opened);
 }
 
-RenderOutcome RenderTest::render(RenderRequest request) {
+Outcome RenderTest::render(RenderRequest request) {
     openQuest();
     if (request.outputPath.empty()) request.outputPath = outputPath;
     return generate(exported, request);

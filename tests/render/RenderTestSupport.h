@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "quest/QuestExport.h"
-#include "render/Generate.h"
 #include "render/RenderRequest.h"
 #include "tests/support/Files.h"
+#include "tests/support/PictureRuns.h"
 #include "tests/support/TestFolder.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
@@ -91,7 +91,7 @@ class RenderTest : public testing::Test {
     // Writes the quest and opens it, once per test.
     void openQuest();
     // Opens the quest if needed and renders; an empty output path gives outputPath.
-    RenderOutcome render(RenderRequest request);
+    Outcome render(RenderRequest request);
     // Decodes the output; fails the test when the decoder refuses it.
     Image decoded();
     std::vector<std::uint8_t> outputBytes() { return readFile(outputPath); }

@@ -13,8 +13,8 @@ class ScreenComposerTest : public RenderTest {
     // Renders screen 0 of map 1 alone, 8-bit with "Main".
     Image renderScreen0(RenderRequest request = mapRequest()) {
         selectOnly(request, {0});
-        const RenderOutcome outcome = render(request);
-        EXPECT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+        const Outcome outcome = render(request);
+        EXPECT_EQ(kindOf(outcome), "Written") << textOf(outcome);
         return decoded();
     }
     static Rgb8 colour(int e, int c) { return decoded8(tableColour(e, c, -1)); }
@@ -328,9 +328,9 @@ TEST_F(ScreenComposerTest, OpaqueUpperCellsHideTheLayersBeneath) {
                 const PixelPath previous = pixelPath();
                 usePixelPath(path);
                 exported.close();
-                const RenderOutcome outcome = render(request);
+                const Outcome outcome = render(request);
                 usePixelPath(previous);
-                ASSERT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+                ASSERT_EQ(kindOf(outcome), "Written") << textOf(outcome);
                 EXPECT_TRUE(sameImage(decoded(), expected));
             }
         }
@@ -367,7 +367,7 @@ TEST_F(ScreenComposerTest, InMemoryTargetsMatchTheBitmap) {
         request.currentDMap = 0;
         request.doorsChecked = request.itemsChecked = request.layerChecked[0] = true;
         selectOnly(request, {0});
-        ASSERT_EQ(render(request).status, RenderStatus::Written);
+        ASSERT_EQ(kindOf(render(request)), "Written");
         expectDecodesAsItsBytes();
         const std::vector<std::uint8_t> file = outputBytes();
         const std::size_t offset = bits == 16 ? 58 : 1078;

@@ -16,8 +16,8 @@ class ScreenItemTest : public RenderTest {
         RenderRequest request = mapRequest();
         request.itemsChecked = items;
         selectOnly(request, screens);
-        const RenderOutcome outcome = render(request);
-        EXPECT_EQ(outcome.status, RenderStatus::Written) << outcome.error.text;
+        const Outcome outcome = render(request);
+        EXPECT_EQ(kindOf(outcome), "Written") << textOf(outcome);
         return decoded();
     }
     // Paints the item's expected pixels at image position (x0, y0), clipped

@@ -12,7 +12,7 @@
 
 #ifndef CARTOLUX_CLI_PATH
 #include "quest/QuestExport.h"
-#include "render/Generate.h"
+#include "tests/support/PictureRuns.h"
 #endif
 
 namespace cartolux {
@@ -44,7 +44,7 @@ void renderReference(const std::string& questPath, const std::string& output) {
     request.itemsChecked = true;
     request.layerChecked = {false, true, false, false, true, false};
     for (int s = 0; s < 128; ++s) request.gridChecked[s] = s % 16 < 12 || s == 29;
-    ASSERT_EQ(generate(quest, request).status, RenderStatus::Written);
+    ASSERT_EQ(kindOf(generate(quest, request)), "Written");
 #endif
 }
 

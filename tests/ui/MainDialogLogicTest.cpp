@@ -37,9 +37,9 @@ TEST(MainDialogLogicTest, OpenReportsNameTheirBoxes) {
 
 TEST(MainDialogLogicTest, RenderReportHoldsTheWholePath) {
     const std::string longPath = "c:\\" + std::string(250, 'a') + ".bmp";
-    EXPECT_EQ(renderReport({RenderStatus::Written, {}}, longPath).text,
-              longPath + " successfully written.");
-    EXPECT_EQ(renderReport({RenderStatus::MappingFailed, {8, "Not enough memory."}}, longPath),
+    EXPECT_EQ(renderReport(Outcome{}, longPath).text, longPath + " successfully written.");
+    EXPECT_EQ(renderReport(Failure{FailureKind::MappingFailed, longPath, 8, "Not enough memory."},
+                           longPath),
               (MessageSpec{"Not enough memory.", "General Error", MessageIcon::Warning}));
 }
 

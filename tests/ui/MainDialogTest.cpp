@@ -582,16 +582,18 @@ TEST_F(MainDialogTest, GenerateOntoTheOpenExportReportsTheSharingViolation) {
 }
 
 // The window writes through the same replace-whole rule: a run that fails
-// to finish (the flush refused, injected at the mapping layer) shows the
+// to finish (the flush refused, injected through its output context) shows the
 // system's text and leaves the older bitmap as it was, with nothing beside it.
 TEST_F(MainDialogTest, AGenerateThatFailsToFinishKeepsTheOlderBitmap) {
     TempFile output("ui-kept.bmp");
     ASSERT_TRUE(test::writeFile(output.path(), "an older bitmap"));
     openSample();
     SetDlgItemTextA(window, IDC_OUTPUT_PATH, output.path().c_str());
-    injectOutputFault(OutputStep::Flush, {ERROR_WRITE_FAULT, systemErrorText(ERROR_WRITE_FAULT)});
+    const StepFault fault(OutputStep::Flush,
+                          {ERROR_WRITE_FAULT, systemErrorText(ERROR_WRITE_FAULT)});
+    dialog.setOutputContext({&fault});
     click(IDC_GENERATE);
-    clearOutputFault();
+    dialog.setOutputContext({});
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, systemErrorText(ERROR_WRITE_FAULT));
     EXPECT_EQ(dialogs.messages[0].title, "General Error");

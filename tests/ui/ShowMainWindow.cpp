@@ -4,6 +4,8 @@
 //
 //   cartolux-ui-driver write-sample QUEST
 //   cartolux-ui-driver show EXE QUEST STOPFILE
+//   cartolux-ui-driver start-and-close EXE   (the packages' check: the window
+//                                            shows, and Escape ends it with 2)
 
 #include "platform/WindowsHeaders.h"
 
@@ -49,6 +51,24 @@ int show(const std::string& exe, const std::string& quest, const std::string& st
     return code == 2 ? 0 : 5;
 }
 
+int startAndClose(const std::string& exe) {
+    PROCESS_INFORMATION program{};
+    if (!driver::startProcess(driver::windowsPath(exe), "", program)) return 3;
+    const HWND main =
+        driver::waitForWindow(program.dwProcessId, "#32770", "Cartolux v1.92b183", nullptr, 90000);
+    if (!main) {
+        std::fprintf(stderr, "the main window did not appear\n");
+        TerminateProcess(program.hProcess, 1);
+        driver::closeProcess(program);
+        return 4;
+    }
+    PostMessageA(GetDlgItem(main, IDC_OPEN), WM_KEYDOWN, VK_ESCAPE, 0);
+    const int code = driver::waitForExit(program);
+    driver::closeProcess(program);
+    if (code != 2) std::fprintf(stderr, "the program ended with %d, not 2\n", code);
+    return code == 2 ? 0 : 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +76,9 @@ int main(int argc, char** argv) {
     if (command == "write-sample" && argc == 3)
         return test::sampleQuest().writeTo(driver::windowsPath(argv[2])) ? 0 : 1;
     if (command == "show" && argc == 5) return show(argv[2], argv[3], argv[4]);
+    if (command == "start-and-close" && argc == 3) return startAndClose(argv[2]);
     std::fprintf(stderr,
-                 "usage: cartolux-ui-driver write-sample QUEST | show EXE QUEST STOPFILE\n");
+                 "usage: cartolux-ui-driver write-sample QUEST | show EXE QUEST STOPFILE | "
+                 "start-and-close EXE\n");
     return 2;
 }

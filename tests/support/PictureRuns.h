@@ -1,0 +1,77 @@
+#pragma once
+
+// Picture runs as the tests ask for them: a request of control values
+// written as the window writes it, or in a form and scale as the command
+// line does, and an outcome told by its kind's name.
+
+#include <string>
+
+#include "mapping/OutputFile.h"
+#include "platform/Result.h"
+#include "quest/QuestExport.h"
+#include "render/PictureWriter.h"
+#include "render/RenderRequest.h"
+
+namespace cartolux {
+
+// "Written" for success, else the failure's kind: "CreateFailed", ...
+inline std::string kindOf(const Outcome& outcome) {
+    if (outcome) return "Written";
+    switch (outcome.failure().kind) {
+        case FailureKind::NothingToDo:
+            return "NothingToDo";
+        case FailureKind::Usage:
+            return "Usage";
+        case FailureKind::OpenFailed:
+            return "OpenFailed";
+        case FailureKind::CreateFailed:
+            return "CreateFailed";
+        case FailureKind::MappingFailed:
+            return "MappingFailed";
+        case FailureKind::ViewFailed:
+            return "ViewFailed";
+        case FailureKind::WriteFailed:
+            return "WriteFailed";
+        case FailureKind::FinishFailed:
+            return "FinishFailed";
+        case FailureKind::OutOfMemory:
+            return "OutOfMemory";
+        case FailureKind::ExportChanged:
+            return "ExportChanged";
+        case FailureKind::OutputChanged:
+            return "OutputChanged";
+        case FailureKind::Interrupted:
+            return "Interrupted";
+    }
+    return "?";
+}
+
+// The system's code of a failure, 0 for none (success, or the program's own).
+inline int codeOf(const Outcome& outcome) {
+    return outcome ? 0 : outcome.failure().systemCode.value_or(0);
+}
+inline std::string textOf(const Outcome& outcome) {
+    return outcome ? std::string() : outcome.failure().text;
+}
+
+// The window's run: the request's picture as a bitmap at its output path.
+inline Outcome generate(const QuestExport& quest, const RenderRequest& request,
+                        const OutputContext& context = {}) {
+    PictureDescription picture;
+    picture.content = pictureContentOf(request);
+    picture.output.path = request.outputPath;
+    return writePicture(quest, picture, context);
+}
+
+// The command line's run of a request in `form` at `scale`.
+inline Outcome renderToFile(const QuestExport& quest, const RenderRequest& request,
+                            PictureForm form, int scale, bool grid = false,
+                            Background background = Background::Solid) {
+    PictureDescription picture;
+    picture.content = pictureContentOf(request);
+    picture.content.passes.grid = grid;
+    picture.output = {form, scale, background, false, request.outputPath, false};
+    return writePicture(quest, picture);
+}
+
+}  // namespace cartolux
