@@ -60,7 +60,8 @@ std::string joined(const fs::path& folder, const std::string& relative) {
 std::string joinedText(const std::string& folder, const std::string& relative) {
     if (folder.empty()) return relative;
     const char last = folder.back();
-    return last == '/' || last == '\\' ? folder + relative : folder + "/" + relative;
+    if (last == '/' || last == '\\') return folder + relative;
+    return folder + static_cast<char>(fs::path::preferred_separator) + relative;
 }
 
 // Writes `size` bytes to `path` through the output routine: a new file of
