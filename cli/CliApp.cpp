@@ -9,8 +9,10 @@
 #include "cli/AtlasCommand.h"
 #include "cli/Commands.h"
 #include "cli/Completion.h"
+#include "cli/DiffCommand.h"
 #include "cli/HelpFormatter.h"
 #include "cli/Suggestions.h"
+#include "cli/WatchLoop.h"
 #include "mapping/OutputFile.h"
 
 namespace cartolux::cli {
@@ -194,6 +196,9 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "--grid", options.grid,
         "Draw the screen grid on the pictures: a thin line along each screen's top and left "
         "edge and its number in hex in its top-left corner (default: off)");
+    command->add_flag("--watch", options.watch,
+                      "After the first run, render again each time the export is saved, until "
+                      "Ctrl-C (default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kExitCodes);
     return command;
 }
@@ -222,6 +227,9 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
                     "Draw the pictures on N threads at once (default: one per core)", "N");
     command->add_flag("-q,--quiet", options.quiet,
                       std::string(kQuietText) + " (default: a line per picture written)");
+    command->add_flag("--watch", options.watch,
+                      "After the first run, write the folder again each time the export is "
+                      "saved, until Ctrl-C (default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kAtlasExitCodes);
     return command;
 }
@@ -253,10 +261,12 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     GridOptions grid;
     RenderOptions render;
     AtlasOptions atlas;
+    DiffOptions diff;
     const CLI::App* infoCommand = addInfoCommand(app, info);
     const CLI::App* gridCommand = addGridCommand(app, grid);
     const CLI::App* renderCommand = addRenderCommand(app, render);
     const CLI::App* atlasCommand = addAtlasCommand(app, atlas);
+    const CLI::App* diffCommand = addDiffCommand(app, diff);
 
     for (CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
         command->set_help_flag("-h,--help", "Print this help and exit");
@@ -283,8 +293,13 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     }
     if (infoCommand->parsed()) return runInfo(info, out, err);
     if (gridCommand->parsed()) return runGrid(grid, out, err);
-    if (renderCommand->parsed()) return runRender(render, out, err, context);
-    if (atlasCommand->parsed()) return runAtlas(atlas, out, err, context);
+    if (renderCommand->parsed())
+        return render.watch ? runRenderWatching(render, out, err, context)
+                            : runRender(render, out, err, context);
+    if (atlasCommand->parsed())
+        return atlas.watch ? runAtlasWatching(atlas, out, err, context)
+                           : runAtlas(atlas, out, err, context);
+    if (diffCommand->parsed()) return runDiff(diff, out, err, context);
     err << "cartolux-cli: give a command: info, grid, render or atlas\nRun 'cartolux-cli --help' "
            "for more "
            "information.\n";

@@ -82,6 +82,10 @@ std::vector<HelpExample> helpExamples(std::string_view command) {
         return {{"atlas demo.qsu --output-dir atlas", "then open atlas/index.html"},
                 {"atlas demo.qsu --output-dir atlas --scale 2 --no-items",
                  "pictures twice the size, without the items"}};
+    if (command == "diff")
+        return {{"diff old.qsu new.qsu", "the screens of the first DMap that changed"},
+                {"diff old.qsu new.qsu --all-dmaps --output-dir changes",
+                 "every DMap, each changed picture marked in the folder changes"}};
     return {{"info demo.qsu", "what a quest export holds"},
             {"render demo.qsu --dmap 01 -o keep.png", "a picture of DMap 01"},
             {"atlas demo.qsu --output-dir atlas", "every DMap and map as one page"}};

@@ -201,8 +201,9 @@ std::size_t longestLine(const std::string& text) {
     return longest;
 }
 
-const std::vector<std::vector<std::string>> kHelps = {
-    {"--help"}, {"info", "--help"}, {"grid", "--help"}, {"render", "--help"}, {"atlas", "--help"}};
+const std::vector<std::vector<std::string>> kHelps = {{"--help"},          {"info", "--help"},
+                                                      {"grid", "--help"},  {"render", "--help"},
+                                                      {"atlas", "--help"}, {"diff", "--help"}};
 
 // Not a terminal: 80 columns, every command with its examples.
 TEST(CliHelp, FitsEightyColumnsWithExamples) {
