@@ -12,6 +12,7 @@
 #include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/EmbeddedFile.h"
+#include "cli/Progress.h"
 #include "mapping/OutputFile.h"
 #include "quest/SelectionModel.h"
 
@@ -52,6 +53,15 @@ std::string dmapId(int number) {
 
 std::string joined(const fs::path& folder, const std::string& relative) {
     return (folder / fs::path(relative)).string();
+}
+
+// The same joined as text: a path made of narrow strings on Windows comes
+// back in another encoding, which would change a picture name's letters.
+std::string joinedText(const std::string& folder, const std::string& relative) {
+    if (folder.empty()) return relative;
+    const char last = folder.back();
+    if (last == '/' || last == '\\') return folder + relative;
+    return folder + static_cast<char>(fs::path::preferred_separator) + relative;
 }
 
 // Writes `size` bytes to `path` through the output routine: a new file of
@@ -130,7 +140,7 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderCh
         picture.allDMaps = picture.allMaps = false;
         picture.screens.reset();
         const std::string file = std::string(kPictureFolder) + "/" + name + ".png";
-        picture.output = joined(folder, file);
+        picture.output = joinedText(folder, nativeNameFromUtf8(file));
         pictures.push_back({isDMap, number, std::move(id), file, std::move(picture)});
     };
     for (const ListEntry& entry : dmapList(quest)) {
@@ -159,7 +169,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         return kExitUsage;
     }
     QuestExport quest;
-    if (!openQuest(quest, "atlas", options.questPath, err)) return kExitExport;
+    if (!openQuest(quest, "atlas", options.questPath, err, options.quiet)) return kExitExport;
 
     const fs::path folder(options.outputDir);
     const std::vector<AtlasPicture> pictures =
@@ -173,12 +183,22 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         return kExitOutput;
     }
     Counts counts;
-    runPictures(
-        pictures.size(), choices.value->jobs,
-        [&](std::size_t i) { return drawPicture(quest, pictures[i], counts, context); }, out, err);
-    out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
-        << counts.failed << " failed\n"
-        << joined(folder, "index.html") << " written\n";
+    {
+        Progress progress(err, "atlas", pictures.size(), options.quiet);
+        runPictures(
+            pictures.size(), choices.value->jobs,
+            [&](std::size_t i) {
+                const PictureProgress shown(progress, pictures[i].id);
+                PictureReport report = drawPicture(quest, pictures[i], counts, context);
+                if (options.quiet) report.out.clear();
+                return report;
+            },
+            out, err, &progress);
+    }
+    if (!options.quiet)
+        out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
+            << counts.failed << " failed\n"
+            << joined(folder, "index.html") << " written\n";
     return counts.failed == 0 ? kExitDone : kExitOutput;
 }
 

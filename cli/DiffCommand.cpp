@@ -385,7 +385,10 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
     };
     text("--dmap", picture.dmap,
          "Compare this DMap's pictures (default: the new version's first listed DMap)", "N");
-    text("--map", picture.map, "Compare the pictures of this map in Map mode, 1 to mapCount", "N");
+    text("--map", picture.map,
+         "Compare the pictures of this map, every screen of it: 1 to the number of maps, in "
+         "decimal",
+         "N");
     command->add_option("--palette", picture.palette, "own, main or P, as render (default: own)")
         ->type_name("own|main|P");
     command
@@ -393,7 +396,8 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
                      "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none "
                      "(default: all)")
         ->type_name("LIST");
-    command->add_flag("--doors", picture.doors, "Tick \"Dungeon Doors\", as render");
+    command->add_flag("--doors", picture.doors,
+                      "Ask for the doors also where the DMap is no dungeon, as render");
     command->add_flag("--no-doors", picture.noDoors, "Draw no doors");
     command->add_flag("--items", picture.items, "Draw each screen's item (default: on)");
     command->add_flag("--no-items", picture.noItems, "Draw no items");
@@ -418,8 +422,12 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
                       "Print one JSON object: the pictures that differ, each with its screens");
     command->add_flag("--exit-code", options.exitCode,
                       "Exit with 1 when something differs (default: 0 either way)");
+    command->add_flag("-q,--quiet", picture.quiet,
+                      "Print nothing but errors and the comparison: no warnings (default: off)");
     command->footer(
-        "Numbers are decimal or 0x-prefixed hexadecimal.\nExit codes: 0 done (with --exit-code: "
+        "Screen, DMap and palette numbers are hexadecimal, as the grid, the atlas and info show "
+        "them (17, 3A, 0x3A); give decimal with 0n (0n58). Map numbers are decimal.\nExit codes: 0 "
+        "done (with --exit-code: "
         "no difference), 1 with --exit-code: something differs, 2 usage error, 3 an export "
         "cannot be opened, 4 an output cannot be written.");
     return command;
@@ -433,8 +441,9 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
         return kExitUsage;
     }
     QuestExport oldQuest, newQuest;
-    if (!openQuest(oldQuest, kCommand, options.oldPath, err)) return kExitExport;
-    if (!openQuest(newQuest, kCommand, options.picture.questPath, err)) return kExitExport;
+    const bool quiet = options.picture.quiet;
+    if (!openQuest(oldQuest, kCommand, options.oldPath, err, quiet)) return kExitExport;
+    if (!openQuest(newQuest, kCommand, options.picture.questPath, err, quiet)) return kExitExport;
     auto pictures = picturesOf(oldQuest, newQuest, *choices.value);
     if (!pictures.value) {
         err << messageStart(kCommand) << pictures.error << '\n';

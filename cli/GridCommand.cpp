@@ -25,12 +25,12 @@ struct GridNumbers {
 GridNumbers readGridNumbers(const GridOptions& options) {
     GridNumbers numbers;
     if (options.dmap) {
-        auto dmap = readNumberOption("--dmap", *options.dmap);
+        auto dmap = readNumberOption("--dmap", *options.dmap, NumberForm::Shown);
         if (!dmap.value) return {{}, {}, dmap.error};
         numbers.dmap = dmap.value;
     }
     if (options.map) {
-        auto map = readNumberOption("--map", *options.map);
+        auto map = readNumberOption("--map", *options.map, NumberForm::Decimal);
         if (!map.value) return {{}, {}, map.error};
         numbers.map = map.value;
     }
@@ -81,7 +81,10 @@ std::string gridJson(const GridState& grid) {
     Json proposal = Json::array();
     for (std::size_t s = 0; s < grid.boxes.size(); ++s) {
         const GridBox& box = grid.boxes[s];
-        boxes.push_back({{"screen", s}, {"enabled", box.enabled}, {"checked", box.checked}});
+        boxes.push_back({{"screen", s},
+                         {"enabled", box.enabled},
+                         {"checked", box.checked},
+                         {"leftOut", box.checked}});
         if (box.enabled && !box.checked) proposal.push_back(s);
     }
     const Json state = {
@@ -96,7 +99,7 @@ int runGrid(const GridOptions& options, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
     QuestExport quest;
-    if (!openQuest(quest, "grid", options.questPath, err)) return kExitExport;
+    if (!openQuest(quest, "grid", options.questPath, err, options.quiet)) return kExitExport;
     const auto choice = gridChoice(quest, numbers);
     if (!choice.value) {
         err << messageStart("grid") << choice.error << '\n';

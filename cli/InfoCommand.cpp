@@ -29,12 +29,13 @@ std::string textOf(std::string_view latin1) {
     return text;
 }
 
-// A DMap as the text lists it: the window's label with its numbers shown in
-// both forms, so that a number can be copied into --dmap or --palette.
+// A DMap as the text lists it, in the options' words: its number, type and
+// name as the window lists them, then its level, its palette (for
+// --palette) and its map, 1-based (for --map).
 std::string dmapLine(int number, const DMapRecord& dmap) {
     return shownNumber(static_cast<std::uint64_t>(number)) + " - " + dmapTypeLabel(dmap.type()) +
-           " - " + textOf(dmap.name()) + " - Level " + shownNumber(dmap.level()) + " - Color " +
-           shownNumber(dmap.color());
+           " - " + textOf(dmap.name()) + " - level " + shownNumber(dmap.level()) + ", palette " +
+           shownNumber(dmap.color()) + ", map " + std::to_string(dmap.map() + 1);
 }
 
 std::string paletteLine(const QuestExport& quest, const ListEntry& entry) {
@@ -108,7 +109,7 @@ std::string infoJson(const QuestExport& quest) {
 
 int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
     QuestExport quest;
-    if (!openQuest(quest, "info", options.questPath, err)) return kExitExport;
+    if (!openQuest(quest, "info", options.questPath, err, options.quiet)) return kExitExport;
     out << (options.json ? infoJson(quest) : infoText(quest));
     return kExitDone;
 }

@@ -40,15 +40,17 @@ install_npm_packages() {
   node -e 'const p = require("./package-lock.json").packages;
     for (const k in p) if (k && require("./" + k + "/package.json").version !== p[k].version)
       process.exit(1);' 2>/dev/null && return 0
+  echo "setup-debian: installing the atlas's pinned npm packages into web/"
   npm ci --offline --no-audit --no-fund >/dev/null 2>&1 || npm ci --no-audit --no-fund
 }
 
 if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup-debian: the ${#wanted[@]} packages for '${1:-all}' are installed"
   install_npm_packages
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
+echo "setup-debian: installing ${#missing[@]} of the ${#wanted[@]} packages for '${1:-all}' (a few minutes on a fresh machine): ${missing[*]}"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 # Another installer at work (an unattended upgrade, a second run of this

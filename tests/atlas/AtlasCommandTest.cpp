@@ -71,7 +71,7 @@ struct PictureCase {
 // and 0B (which proposes no screen); it has two maps.
 const std::vector<PictureCase> kPictures = {
     {"00-Overworld.png", {"--dmap", "0"}},  {"03-Cave_1_ _big_ __.png", {"--dmap", "3"}},
-    {"07-Second map.png", {"--dmap", "7"}}, {"0A-Grotto.png", {"--dmap", "10"}},
+    {"07-Second map.png", {"--dmap", "7"}}, {"0A-Grotto.png", {"--dmap", "0A"}},
     {"map-001.png", {"--map", "1"}},        {"map-002.png", {"--map", "2"}},
 };
 

@@ -85,7 +85,7 @@ def check_quest(cli, quest, work):
         [(d["number"], d["label"]) for d in info["dmaps"]], "the DMaps differ from info --json"
     assert [m["number"] for m in description["maps"]] == list(range(1, info["mapCount"] + 1))
     for dmap in description["dmaps"]:
-        selection = ["--dmap", str(dmap["number"])]
+        selection = ["--dmap", f"{dmap['number']:02X}"]
         assert dmap["proposed"] == grid_screens(cli, quest, *selection), dmap["id"]
         check_picture(cli, quest, folder, dmap, selection, work)
     for entry in description["maps"]:

@@ -105,7 +105,8 @@ TEST(GridCommand, JsonGivesEveryBoxTheProposalAndTheDoorsRule) {
     // lies outside the window.
     const Json boxes = {{0, true, false}, {4, true, true}, {17, false, true}, {127, false, true}};
     for (const Json& box : boxes) {
-        const Json expected = {{"screen", box[0]}, {"enabled", box[1]}, {"checked", box[2]}};
+        const Json expected = {
+            {"screen", box[0]}, {"enabled", box[1]}, {"checked", box[2]}, {"leftOut", box[2]}};
         EXPECT_EQ(grid["boxes"][box[0].get<std::size_t>()], expected) << box;
     }
     EXPECT_EQ(grid["proposal"], Json({0, 1, 2, 3, 16, 23}));
@@ -120,14 +121,12 @@ TEST(GridCommand, RefusesWhatTheExportDoesNotOfferNamingIt) {
     };
     const Case cases[] = {
         {{"--dmap", "8"},
-         "cartolux-cli grid: --dmap: DMap 0x08 (8) is not listed; the listed DMaps are "
-         "0x00-0x07 (0-7)\n"},
+         "cartolux-cli grid: --dmap: DMap 08 is not listed; the listed DMaps are 00-07\n"},
         {{"--dmap", "0x100"},
-         "cartolux-cli grid: --dmap: DMap 0x100 (256) is not listed; the listed DMaps are "
-         "0x00-0x07 (0-7)\n"},
+         "cartolux-cli grid: --dmap: DMap 100 is not listed; the listed DMaps are 00-07\n"},
         {{"--dmap", "two"},
-         "cartolux-cli grid: --dmap 'two': not a number (give decimal digits or 0x and "
-         "hexadecimal digits)\n"},
+         "cartolux-cli grid: --dmap 'two': not a number (give hexadecimal digits as the "
+         "program shows them, with or without 0x, or 0n and decimal digits)\n"},
         {{"--map", "0"}, "cartolux-cli grid: --map: map 0 is outside 1 to 2\n"},
         {{"--map", "3"}, "cartolux-cli grid: --map: map 3 is outside 1 to 2\n"},
     };

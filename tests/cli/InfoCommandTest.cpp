@@ -34,9 +34,10 @@ class InfoTest : public ::testing::Test {
     QuestExport quest_;
 };
 
-// Numbers in both forms, so that either can be typed; names in UTF-8 with
-// the control bytes shown.
-TEST_F(InfoTest, TextGivesCountsNumbersInBothFormsAndNamesInUtf8) {
+// Numbers in hexadecimal as the window lists them, so that they can be typed
+// as shown; each DMap's palette and map; names in UTF-8 with the control
+// bytes shown.
+TEST_F(InfoTest, TextGivesCountsNumbersAsShownAndNamesInUtf8) {
     EXPECT_EQ(infoText(quest_),
               "version: 0x0192\n"
               "build: 183\n"
@@ -45,11 +46,11 @@ TEST_F(InfoTest, TextGivesCountsNumbersInBothFormsAndNamesInUtf8) {
               "tileCount: 4\n"
               "doorComboSetCount: 1\n"
               "dmaps: 2\n"
-              "  0x00 (0) - Dungeon - Caf\xC3\xA9 \"Q\" \\\\x09 - Level 0x01 (1) - Color 0x05 (5)\n"
-              "  0x0A (10) - Cave - Grotto\\x7F\\x85 - Level 0x03 (3) - Color 0x0C (12)\n"
+              "  00 - Dungeon - Caf\xC3\xA9 \"Q\" \\\\x09 - level 01, palette 05, map 1\n"
+              "  0A - Cave - Grotto\\x7F\\x85 - level 03, palette 0C, map 2\n"
               "palettes: 2\n"
               "  Main\n"
-              "  0x05 (5) - Sea\xC3\xA9\n");
+              "  05 - Sea\xC3\xA9\n");
 }
 
 // Read back by the JSON library: the same keys in the same order, names and

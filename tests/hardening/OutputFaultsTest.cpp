@@ -625,7 +625,7 @@ TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
         EXPECT_EQ(kindOf(generate(quest, mapRequest(output, {}))), "NothingToDo");
         for (const char* format : {"bmp", "png"}) {
             const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "--exclude",
-                                               "0-127", "-o", output, "--format", format});
+                                               "0-7F", "-o", output, "--format", format});
             EXPECT_EQ(run.exitCode, kExitNothingToDo) << run.err;
             EXPECT_NE(run.err.find("Nothing to do"), std::string::npos) << run.err;
         }
