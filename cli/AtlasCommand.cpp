@@ -12,6 +12,7 @@
 #include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/EmbeddedFile.h"
+#include "cli/Progress.h"
 #include "mapping/OutputFile.h"
 #include "quest/SelectionModel.h"
 
@@ -48,6 +49,15 @@ std::string dmapId(int number) { return "dmap-" + hexByte(static_cast<unsigned>(
 
 std::string joined(const fs::path& folder, const std::string& relative) {
     return (folder / fs::path(relative)).string();
+}
+
+// The same joined as text: a path made of narrow strings on Windows comes
+// back in another encoding, which would change a picture name's letters.
+std::string joinedText(const std::string& folder, const std::string& relative) {
+    if (folder.empty()) return relative;
+    const char last = folder.back();
+    if (last == '/' || last == '\\') return folder + relative;
+    return folder + static_cast<char>(fs::path::preferred_separator) + relative;
 }
 
 // Writes `size` bytes to `path` through the output routine: a new file of
@@ -131,7 +141,7 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderCh
         picture.number = number;
         picture.id = std::move(id);
         picture.file = std::string(kPictureFolder) + "/" + name + ".png";
-        choice.output = joined(folder, picture.file);
+        choice.output = joinedText(folder, nativeNameFromUtf8(picture.file));
         Checked<PictureDescription> described = buildPicture(quest, choice);
         picture.picture = std::move(described.value);
         picture.error = std::move(described.error);
@@ -164,7 +174,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         return kExitUsage;
     }
     QuestExport quest;
-    if (!openQuest(quest, "atlas", options.questPath, err)) return kExitExport;
+    if (!openQuest(quest, "atlas", options.questPath, err, options.quiet)) return kExitExport;
 
     const fs::path folder(options.outputDir);
     std::vector<AtlasPicture> pictures = atlasPictures(quest, *choices.value, options.outputDir);
@@ -177,12 +187,22 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         return kExitOutput;
     }
     Counts counts;
-    runPictures(
-        pictures.size(), choices.value->jobs,
-        [&](std::size_t i) { return drawPicture(quest, pictures[i], counts, context); }, out, err);
-    out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
-        << counts.failed << " failed\n"
-        << joined(folder, "index.html") << " written\n";
+    {
+        Progress progress(err, "atlas", pictures.size(), options.quiet);
+        runPictures(
+            pictures.size(), choices.value->jobs,
+            [&](std::size_t i) {
+                const PictureProgress shown(progress, pictures[i].id);
+                PictureReport report = drawPicture(quest, pictures[i], counts, context);
+                if (options.quiet) report.out.clear();
+                return report;
+            },
+            out, err, &progress);
+    }
+    if (!options.quiet)
+        out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
+            << counts.failed << " failed\n"
+            << joined(folder, "index.html") << " written\n";
     return counts.failed == 0 ? kExitDone : kExitOutput;
 }
 

@@ -27,6 +27,8 @@ struct AtlasOptions {
     std::string scale = "1";
     bool optimize = false;
     std::optional<std::string> jobs;
+    bool quiet = false;  // nothing but errors
+    bool watch = false;  // write the folder again after each save of the export
 };
 
 // One picture of the atlas: a DMap's in DMap mode or a map's in Map mode.

@@ -3,6 +3,8 @@
 #include <memory>
 #include <new>
 
+#include "render/DrawProgress.h"
+
 namespace cartolux {
 
 namespace {
@@ -149,6 +151,21 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Pictur
     return job;
 }
 
+namespace {
+
+// The screens a run draws, for the progress of a long one.
+int selectedScreenCount(const QuestExport& quest, const RenderJob& job) {
+    int count = 0;
+    for (int row = job.firstRow; row <= job.lastRow; ++row)
+        for (int column = job.firstColumn; column <= job.lastColumn; ++column)
+            if (job.isSelected(row, column) &&
+                quest.screen(job.mapIndex, static_cast<std::uint32_t>(kGridColumns * row + column)))
+                ++count;
+    return count;
+}
+
+}  // namespace
+
 bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
     // Without memory for the screen buffer every pass draws straight into the
     // target, to the same bytes, only slower.
@@ -160,6 +177,8 @@ bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTa
     // into the target paint over the background, so there it goes everywhere.
     ScreenAreas unwritten = buffer ? drawnAreas(quest, job) : ScreenAreas{};
     fillBackgroundOutside(job, target, unwritten);
+    int screensDone = 0;
+    const int screenCount = selectedScreenCount(quest, job);
     for (int row = job.firstRow; row <= job.lastRow; ++row) {
         for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
             if (!job.isSelected(row, column)) continue;
@@ -177,6 +196,7 @@ bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTa
                        areaUnwritten ? Beneath::Background : Beneath::TargetPixels);
             areaUnwritten = false;
             if (quest.changedWhileOpen()) return false;
+            noteScreenDrawn(++screensDone, screenCount);
         }
     }
     return true;
