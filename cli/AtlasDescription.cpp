@@ -214,7 +214,8 @@ Json geometry() {
     return {{"screenWidth", kScreenWidthPx},
             {"screenHeight", kScreenHeightPx},
             {"gridRows", kGridRows},
-            {"gridColumns", kGridColumns}};
+            {"gridColumns", kGridColumns},
+            {"cellSize", kCellPx}};
 }
 
 // The combos of each cell of `screen` on layer 0, then on each overlay layer

@@ -152,7 +152,8 @@ TEST_F(AtlasCommandTest, DescriptionCarriesItsVersionAndTheProgramsGeometry) {
     EXPECT_EQ(description["geometry"], Json({{"screenWidth", kScreenWidthPx},
                                              {"screenHeight", kScreenHeightPx},
                                              {"gridRows", kGridRows},
-                                             {"gridColumns", kGridColumns}}));
+                                             {"gridColumns", kGridColumns},
+                                             {"cellSize", kCellPx}}));
 }
 
 TEST_F(AtlasCommandTest, ExportWithoutListedDMapsGivesTheMapsAlone) {

@@ -336,7 +336,7 @@ def check_details(viewer, description):
             continue
         screen = doors[0]
         viewer.open(f"#view={entry['id']}&screen={screen['hex']}")
-        lines = viewer.js("return [...document.querySelectorAll('#details-body dd li')].map(l => l.textContent);")
+        lines = viewer.js("return [...document.querySelectorAll('#details-body dd[data-row=doors] li')].map(l => l.textContent);")
         word = "drawn" if picture["doorsDrawn"] else "not drawn"
         expect(len(lines) == len(screen["doors"]) and all(line.endswith(", " + word) for line in lines),
                f"{entry['id']} {screen['hex']}: doors {lines}")

@@ -103,7 +103,8 @@ def sample(root):
             "window": {"firstColumn": 0, "columns": 8}, "proposed": [3], "picture": picture}
     return {"schemaVersion": root["properties"]["schemaVersion"]["const"], "title": "a",
             "version": 402, "build": 183, "mapCount": 1,
-            "geometry": {"screenWidth": 256, "screenHeight": 176, "gridRows": 8, "gridColumns": 16},
+            "geometry": {"screenWidth": 256, "screenHeight": 176, "gridRows": 8, "gridColumns": 16,
+                         "cellSize": 16},
             "dmaps": [dmap], "maps": [{"id": "map-001", "number": 1, "dmaps": [0], "cells": "pictures/cells-001.js",
                       "proposed": [], "picture": None}]}
 
