@@ -457,6 +457,7 @@
     map.options.minZoom = Math.min(0, fitZoom(picture) - 1);
     zoom = Math.max(map.options.minZoom, Math.min(MAX_ZOOM, zoom));
     map.setView(centre, zoom, { animate: false });
+    state.placed = true;
     map.panInsideBounds(limits, { animate: false });
     map.setMaxBounds(limits);
     map.fire('zoomlevelschange');
@@ -523,6 +524,8 @@
     else centre = defaultCentre(picture);
     placeView(centre, zoom);
     placeWindow();
+    showReadout();
+    placeMinimap();
     setGrid(view.grid !== undefined ? view.grid === '1' : gridBox.checked);
     if (found) select(found, { announce: true });
     else if (view.screen) notOnPicture(view.screen);
@@ -678,11 +681,19 @@
           ': to ' + to;
         var marker = L.marker(toLatLng(x, y), { icon: markerIcon('door-marker' + (door.drawn ? '' : ' not-drawn'),
           door.kind.charAt(0), 18), title: text, alt: text });
-        marker.on('click', function () { goToDoor(picture, door); });
+        marker.on('click', function (event) {
+          if (!event.originalEvent || event.originalEvent.type !== 'keypress') goToDoor(picture, door);
+        });
         marker.on('add', function () {
           var icon = marker.getElement();
           icon.setAttribute('aria-label', text);
           icon.setAttribute('data-door', s.hex + '-' + door.side);
+          icon.addEventListener('keydown', function (event) {
+            if (event.key !== 'Enter' && event.key !== ' ') return;
+            event.preventDefault();
+            event.stopPropagation();
+            goToDoor(picture, door);
+          });
         });
         marker.addTo(doorLayer);
       });
@@ -906,7 +917,7 @@
   }
 
   function showReadout() {
-    readout.hidden = !readoutBox.checked || !state.entry || !state.entry.picture;
+    readout.hidden = !readoutBox.checked || !state.entry || !state.entry.picture || !state.placed;
     if (readout.hidden) return;
     readout.textContent = readoutAt(pointer || map.getCenter()) || 'outside the picture';
   }
@@ -917,7 +928,7 @@
   var minimapFrame = element('minimap-box');
   function placeMinimap() {
     var picture = state.entry && state.entry.picture;
-    minimap.hidden = !minimapBox.checked || !picture;
+    minimap.hidden = !minimapBox.checked || !picture || !state.placed;
     if (minimap.hidden) return;
     var shownFile = fileUrl(picture.file);
     if (minimapPicture.getAttribute('src') !== shownFile) minimapPicture.setAttribute('src', shownFile);
