@@ -82,9 +82,16 @@ std::string makeFolder(const fs::path& folder) {
     return {};
 }
 
-// The viewer's files and the description.
+// The viewer's files, the description and each map's cells.
 std::string writePage(const fs::path& folder, const std::string& description,
-                      const OutputContext& context) {
+                      const QuestExport& quest, const OutputContext& context) {
+    for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map) {
+        const std::string cells = atlasCells(quest, map);
+        if (auto error = writeFile(joined(folder, atlasCellFileName(map)), cells.data(),
+                                   cells.size(), context);
+            !error.empty())
+            return error;
+    }
     for (const EmbeddedFile& file : atlasViewerFiles()) {
         const fs::path path = folder / fs::path(file.path);
         if (auto error = makeFolder(path.parent_path()); !error.empty()) return error;
@@ -181,7 +188,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     std::string error = makeFolder(folder / kPictureFolder);
     if (error.empty())
         error = writePage(folder, atlasDescription(quest, titleOf(options.questPath), pictures),
-                          context);
+                          quest, context);
     if (!error.empty()) {
         err << messageStart("atlas") << error << '\n';
         return kExitOutput;

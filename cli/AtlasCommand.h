@@ -6,7 +6,8 @@
 //   index.html, atlas.js, atlas.css   the viewer
 //   leaflet/                          the map library it uses, with its licence
 //   quest.js                          the description of the quest and its pictures
-//   pictures/                         one PNG per listed DMap and per map
+//   pictures/                         one PNG per listed DMap and per map,
+//                                     and each map's cells (cells-001.js)
 
 #include <optional>
 #include <ostream>
@@ -57,6 +58,12 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderCh
 // for each picture its file, size and every screen drawn on it.
 std::string atlasDescription(const QuestExport& quest, const std::string& title,
                              const std::vector<AtlasPicture>& pictures);
+
+// The page's name of the file of map `map`'s cells ("pictures/cells-001.js")
+// and its script: for each valid grid screen of the map, the combo of each
+// cell on layer 0 and on each overlay layer that resolves.
+std::string atlasCellFileName(int map);
+std::string atlasCells(const QuestExport& quest, int map);
 
 int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
              const OutputContext& context = {});

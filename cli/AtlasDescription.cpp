@@ -46,14 +46,41 @@ std::vector<int> resolvingLayers(const QuestExport& quest, const MapScreen& scre
     return layers;
 }
 
-Json doorsOf(const MapScreen& screen) {
+// Where each overlay layer that resolves comes from: its 1-based map and
+// its screen there.
+Json sourcesOf(const QuestExport& quest, const MapScreen& screen) {
+    Json sources = Json::array();
+    for (int k = 1; k <= 6; ++k)
+        if (resolveOverlay(quest, screen, k))
+            sources.push_back({{"layer", k},
+                               {"map", screen.layerMap(k - 1)},
+                               {"screen", screen.layerScreen(k - 1)}});
+    return sources;
+}
+
+// The grid screen a door on `side` of screen `number` opens onto, or null
+// at the grid's edge.
+Json doorTarget(int number, int side) {
+    const int row = number / kGridColumns;
+    const int column = number % kGridColumns;
+    constexpr int kRowStep[4] = {-1, 1, 0, 0};
+    constexpr int kColumnStep[4] = {0, 0, -1, 1};
+    const int toRow = row + kRowStep[side];
+    const int toColumn = column + kColumnStep[side];
+    if (toRow < 0 || toRow >= kGridRows || toColumn < 0 || toColumn >= kGridColumns) return nullptr;
+    return kGridColumns * toRow + toColumn;
+}
+
+Json doorsOf(const MapScreen& screen, int number, bool drawn) {
     Json doors = Json::array();
     for (int side = 0; side < 4; ++side) {
         const std::optional<DoorStyle> style = doorStyle(screen.door(side));
         if (!style) continue;
         doors.push_back({{"side", kSideNames[side]},
                          {"value", screen.door(side)},
-                         {"kind", doorKindName(style->kind)}});
+                         {"kind", doorKindName(style->kind)},
+                         {"drawn", drawn},
+                         {"target", doorTarget(number, side)}});
     }
     return doors;
 }
@@ -82,7 +109,8 @@ Json screensOf(const QuestExport& quest, const RenderJob& job) {
                                {"map", job.mapIndex + 1},
                                {"palette", palette},
                                {"layers", resolvingLayers(quest, *screen)},
-                               {"doors", doorsOf(*screen)},
+                               {"sources", sourcesOf(quest, *screen)},
+                               {"doors", doorsOf(*screen, number, job.switches.drawDoors)},
                                {"item", itemOf(*screen)}});
         }
     }
@@ -137,12 +165,23 @@ void addDMapFields(Json& entry, const QuestExport& quest, int number) {
                        {"columns", overworld ? kGridColumns : kWindowColumns}};
 }
 
+// Map fields: the listed DMaps that show it and the file of its cells.
+void addMapFields(Json& entry, const QuestExport& quest, int number) {
+    entry["number"] = number;
+    Json dmaps = Json::array();
+    for (const ListEntry& listed : dmapList(quest))
+        if (quest.dmap(static_cast<std::uint8_t>(listed.data)).map() + 1 == number)
+            dmaps.push_back(listed.data);
+    entry["dmaps"] = std::move(dmaps);
+    entry["cells"] = atlasCellFileName(number);
+}
+
 Json entryOf(const QuestExport& quest, const AtlasPicture& picture) {
     Json entry = {{"id", picture.id}};
     if (picture.isDMap)
         addDMapFields(entry, quest, picture.number);
     else
-        entry["number"] = picture.number;
+        addMapFields(entry, quest, picture.number);
     if (!picture.picture) {
         entry["proposed"] = Json::array();
         entry["picture"] = nullptr;
@@ -165,10 +204,48 @@ Json geometry() {
     return {{"screenWidth", kScreenWidthPx},
             {"screenHeight", kScreenHeightPx},
             {"gridRows", kGridRows},
-            {"gridColumns", kGridColumns}};
+            {"gridColumns", kGridColumns},
+            {"cellSize", kCellPx}};
+}
+
+// The combos of each cell of `screen` on layer 0, then on each overlay layer
+// 1 to 6 (null where the layer does not resolve).
+Json screenCells(const QuestExport& quest, const MapScreen& screen) {
+    auto combos = [](const MapScreen& cells) {
+        Json row = Json::array();
+        for (int cell = 0; cell < kScreenCells; ++cell) row.push_back(cells.combo(cell));
+        return row;
+    };
+    Json layers = Json::array({combos(screen)});
+    for (int k = 1; k <= 6; ++k) {
+        const std::optional<MapScreen> overlay = resolveOverlay(quest, screen, k);
+        layers.push_back(overlay ? combos(*overlay) : Json(nullptr));
+    }
+    return layers;
 }
 
 }  // namespace
+
+std::string atlasCellFileName(int map) {
+    char name[40];
+    std::snprintf(name, sizeof name, "pictures/cells-%03d.js", map);
+    return name;
+}
+
+std::string atlasCells(const QuestExport& quest, int map) {
+    Json screens = Json::object();
+    for (int number = 0; number < kGridScreens; ++number) {
+        const std::optional<MapScreen> screen =
+            quest.screen(static_cast<std::uint32_t>(map - 1), static_cast<std::uint32_t>(number));
+        if (screen && screen->isValid())
+            screens[std::to_string(number)] = screenCells(quest, *screen);
+    }
+    const Json cells = {{"map", map}, {"screens", screens}};
+    return "// The combos of map " + std::to_string(map) +
+           "'s cells, layer by layer, written by cartolux-cli atlas.\n"
+           "(window.cartoluxCells = window.cartoluxCells || {})[" +
+           std::to_string(map) + "] = " + jsonText(cells, -1) + ";\n";
+}
 
 std::string atlasDescription(const QuestExport& quest, const std::string& title,
                              const std::vector<AtlasPicture>& pictures) {

@@ -8,7 +8,7 @@
   'use strict';
 
   // The shape of quest.js this page reads (cli/atlas/quest-schema.json).
-  var SCHEMA_VERSION = 1;
+  var SCHEMA_VERSION = 2;
   var MAX_ZOOM = 3; // 8 x
   var ZOOM_SNAP = 0.25;
   var NARROW = '(max-width: 700px)';
@@ -295,14 +295,41 @@
     var picture = state.entry.picture;
     var s = found.screen;
     if (!s) return [['Drawn', 'no: not a valid screen, or not chosen']];
-    return [
-      ['Map', String(s.map)],
+    var rows = [
+      ['Map', link(String(s.map), 'map-' + pad3(s.map), s.screen)],
       ['Screen', s.hex + ' (' + s.screen + ')'],
       ['Palette', paletteText(s.palette)],
       ['Layers', layersText(picture, s.layers)],
+      ['Sources', s.sources.length ? s.sources.map(function (source) {
+        return link('Layer ' + source.layer + ': map ' + source.map + ', screen ' + hex2(source.screen),
+          'map-' + pad3(source.map), source.screen);
+      }) : 'none'],
       ['Doors', doorsText(picture, s.doors)],
       ['Item', itemText(picture, s.item)]
     ];
+    var m = state.entry.dmap ? null : mapEntry(s.map);
+    if (m) rows.push(['Shown by', m.dmaps.length ? m.dmaps.map(function (n) {
+      return link('DMap ' + hex2(n), 'dmap-' + hex2(n), s.screen);
+    }) : 'no DMap']);
+    return rows;
+  }
+
+  function pad3(n) { return ('00' + n).slice(-3); }
+
+  // A link to `id`'s picture, at `screen` when that is a grid screen on it.
+  function link(text, id, screen) {
+    var target = entryById(id);
+    var onIt = target && target.picture && screen !== null && drawnScreen(target.picture, screen);
+    return { text: text, href: target ? '#view=' + id + (onIt ? '&screen=' + hex2(screen) : '') : null };
+  }
+
+  function lineOf(value) {
+    if (typeof value === 'string') return document.createTextNode(value);
+    if (!value.href) return document.createTextNode(value.text);
+    var a = document.createElement('a');
+    a.href = value.href;
+    a.textContent = value.text;
+    return a;
   }
 
   function showDetails(found) {
@@ -315,11 +342,14 @@
       var dt = document.createElement('dt');
       var dd = document.createElement('dd');
       dt.textContent = pair[0];
-      if (Array.isArray(pair[1])) {
+      dd.setAttribute('data-row', pair[0].toLowerCase());
+      if (pair[1] && pair[1].text !== undefined) {
+        dd.appendChild(lineOf(pair[1]));
+      } else if (Array.isArray(pair[1])) {
         var lines = document.createElement('ul');
-        pair[1].forEach(function (text) {
+        pair[1].forEach(function (value) {
           var line = document.createElement('li');
-          line.textContent = text;
+          line.appendChild(lineOf(value));
           lines.appendChild(line);
         });
         dd.appendChild(lines);
@@ -378,7 +408,7 @@
     var parts = ['view=' + state.entry.id, 'zoom=' + zoomNumber(map.getZoom()),
       'x=' + Math.round(centre.x), 'y=' + Math.round(centre.y), 'grid=' + (gridBox.checked ? 1 : 0)];
     if (state.selected) parts.push('screen=' + hex2(state.selected.number));
-    return '#' + parts.join('&');
+    return '#' + parts.concat(whatWhereFragment()).join('&');
   }
 
   var writtenHash = null;
@@ -427,6 +457,7 @@
     map.options.minZoom = Math.min(0, fitZoom(picture) - 1);
     zoom = Math.max(map.options.minZoom, Math.min(MAX_ZOOM, zoom));
     map.setView(centre, zoom, { animate: false });
+    state.placed = true;
     map.panInsideBounds(limits, { animate: false });
     map.setMaxBounds(limits);
     map.fire('zoomlevelschange');
@@ -467,6 +498,7 @@
     var picture = entry.picture;
     updateSheet(entry);
     if (!picture) {
+      showWhatWhere(null, view);
       showNote(entry.label + ': no screen is drawn, so there is no picture.');
       recordView();
       return;
@@ -482,6 +514,7 @@
 
     var zoom = parseFloat(view.zoom);
     zoom = zoom > 0 ? Math.log2(zoom) : 0;
+    showWhatWhere(picture, view);
     var found = screenCell(picture, view.screen);
     var x = parseFloat(view.x);
     var y = parseFloat(view.y);
@@ -491,6 +524,8 @@
     else centre = defaultCentre(picture);
     placeView(centre, zoom);
     placeWindow();
+    showReadout();
+    placeMinimap();
     setGrid(view.grid !== undefined ? view.grid === '1' : gridBox.checked);
     if (found) select(found, { announce: true });
     else if (view.screen) notOnPicture(view.screen);
@@ -576,6 +611,405 @@
         'vector-effect': 'non-scaling-stroke', 'class': 'sheet-window' }, drawing);
     }
   }
+
+  // --- what is where: items, doors, sources, search, readout, minimap -------
+
+  var itemsBox = element('items');
+  var doorsBox = element('doors');
+  var readoutBox = element('readout-on');
+  var minimapBox = element('minimap-on');
+  var legend = element('legend');
+  var readout = element('readout');
+  var minimap = element('minimap');
+  var searchField = element('search');
+  var results = element('search-results');
+  var hiddenItems = {};
+  var found = { number: null, hits: [], at: -1 };
+  var pointer = null;
+
+  var itemLayer = L.layerGroup();
+  var doorLayer = L.layerGroup();
+  var findLayer = L.layerGroup().addTo(map);
+
+  // Every screen, on every picture, that holds item `number`.
+  function itemHits(number) {
+    var hits = [];
+    entries.forEach(function (entry) {
+      if (!entry.picture) return;
+      entry.picture.screens.forEach(function (s) {
+        if (s.item && s.item.number === number) hits.push({ entry: entry, screen: s });
+      });
+    });
+    return hits;
+  }
+
+  function markerIcon(className, text, size) {
+    return L.divIcon({ className: className, html: text, iconSize: [size, size], iconAnchor: [0, 0] });
+  }
+
+  function pictureScale(picture) { return picture.scale; }
+
+  function makeItemMarkers(picture) {
+    itemLayer.clearLayers();
+    var scale = pictureScale(picture);
+    var size = screenSize(picture);
+    picture.screens.forEach(function (s) {
+      var item = s.item;
+      if (!item || hiddenItems[item.number]) return;
+      var x = (s.column - picture.firstColumn) * size.width + item.x * scale;
+      var y = (s.row - picture.firstRow) * size.height + item.y * scale;
+      var text = 'Item ' + hex2(item.number) + ' on screen ' + s.hex + (picture.itemsDrawn ? '' : ' (not drawn)');
+      var marker = L.marker(toLatLng(x, y), { icon: markerIcon('item-marker', hex2(item.number), 18),
+        title: text, alt: text, keyboard: false });
+      marker.on('click', function () { select(cell(picture, s.row, s.column), { announce: true, open: true }); recordView(); });
+      marker.addTo(itemLayer);
+    });
+  }
+
+  // A door's marker sits at the middle of its edge, inside the screen.
+  var DOOR_PLACES = { top: [0.5, 0.08], bottom: [0.5, 0.92], left: [0.06, 0.5], right: [0.94, 0.5] };
+  function makeDoorMarkers(picture) {
+    doorLayer.clearLayers();
+    var size = screenSize(picture);
+    picture.screens.forEach(function (s) {
+      s.doors.forEach(function (door) {
+        var place = DOOR_PLACES[door.side];
+        var x = (s.column - picture.firstColumn + place[0]) * size.width - 9;
+        var y = (s.row - picture.firstRow + place[1]) * size.height - 9;
+        var to = door.target === null ? 'the grid\u2019s edge' : 'screen ' + hex2(door.target);
+        var text = 'Screen ' + s.hex + ', ' + door.side + ' door, ' + door.kind + (door.drawn ? '' : ' (not drawn)') +
+          ': to ' + to;
+        var marker = L.marker(toLatLng(x, y), { icon: markerIcon('door-marker' + (door.drawn ? '' : ' not-drawn'),
+          door.kind.charAt(0), 18), title: text, alt: text });
+        marker.on('click', function (event) {
+          if (!event.originalEvent || event.originalEvent.type !== 'keypress') goToDoor(picture, door);
+        });
+        marker.on('add', function () {
+          var icon = marker.getElement();
+          icon.setAttribute('aria-label', text);
+          icon.setAttribute('data-door', s.hex + '-' + door.side);
+          icon.addEventListener('keydown', function (event) {
+            if (event.key !== 'Enter' && event.key !== ' ') return;
+            event.preventDefault();
+            event.stopPropagation();
+            goToDoor(picture, door);
+          });
+        });
+        marker.addTo(doorLayer);
+      });
+    });
+  }
+
+  function goToDoor(picture, door) {
+    if (door.target === null) return;
+    var row = Math.floor(door.target / geometry.gridColumns);
+    var column = door.target % geometry.gridColumns;
+    if (!onPicture(picture, row, column)) { notOnPicture(hex2(door.target)); return; }
+    var bounds = cellBounds(picture, row, column);
+    map.panTo(bounds.getCenter(), { animate: false });
+    select(cell(picture, row, column), { announce: true, open: true });
+    recordView();
+  }
+
+  function setLayer(layer, box, on) {
+    box.checked = on;
+    if (on) layer.addTo(map); else layer.remove();
+  }
+
+  function fillLegend(picture) {
+    legend.textContent = '';
+    var counts = {};
+    entries.forEach(function (entry) {
+      if (entry.picture) entry.picture.screens.forEach(function (s) {
+        if (s.item) counts[s.item.number] = (counts[s.item.number] || 0) + 1;
+      });
+    });
+    var here = {};
+    if (picture) picture.screens.forEach(function (s) { if (s.item) here[s.item.number] = (here[s.item.number] || 0) + 1; });
+    var numbers = Object.keys(counts).map(Number).sort(function (a, b) { return a - b; });
+    legend.hidden = numbers.length === 0;
+    if (legend.hidden) return;
+    var heading = document.createElement('h2');
+    heading.textContent = 'Items';
+    legend.appendChild(heading);
+    var lines = document.createElement('ul');
+    numbers.forEach(function (number) {
+      var line = document.createElement('li');
+      var label = document.createElement('label');
+      var box = document.createElement('input');
+      box.type = 'checkbox';
+      box.checked = !hiddenItems[number];
+      box.setAttribute('data-item', hex2(number));
+      box.addEventListener('change', function () {
+        if (box.checked) delete hiddenItems[number]; else hiddenItems[number] = true;
+        if (state.entry.picture) makeItemMarkers(state.entry.picture);
+        recordView();
+      });
+      label.appendChild(box);
+      label.appendChild(document.createTextNode(' ' + hex2(number) + ': ' + (here[number] || 0) + ' here, ' +
+        counts[number] + ' in all'));
+      var button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = found.number === number ? 'Next' : 'Find';
+      button.setAttribute('aria-label', 'Find item ' + hex2(number) + ', next screen');
+      button.setAttribute('data-find', hex2(number));
+      button.addEventListener('click', function () { findItem(number); });
+      line.appendChild(label);
+      line.appendChild(button);
+      lines.appendChild(line);
+    });
+    legend.appendChild(lines);
+  }
+
+  function markHits() {
+    findLayer.clearLayers();
+    var picture = state.entry && state.entry.picture;
+    if (!picture || found.number === null) return;
+    found.hits.forEach(function (hit) {
+      if (hit.entry !== state.entry) return;
+      L.rectangle(cellBounds(picture, hit.screen.row, hit.screen.column), { color: '#f24b9a', weight: 3,
+        dashArray: '6 3', fill: true, fillOpacity: 0.15, interactive: false, className: 'find-hit' }).addTo(findLayer);
+    });
+  }
+
+  // Each press goes to the next screen that holds the item, on whatever picture.
+  function findItem(number) {
+    if (found.number !== number) found = { number: number, hits: itemHits(number), at: -1 };
+    if (found.hits.length === 0) return;
+    found.at = (found.at + 1) % found.hits.length;
+    var hit = found.hits[found.at];
+    if (hit.entry !== state.entry) showEntry(hit.entry, { zoom: String(zoomNumber(map.getZoom())), screen: hit.screen.hex });
+    else {
+      var picture = hit.entry.picture;
+      map.panTo(cellBounds(picture, hit.screen.row, hit.screen.column).getCenter(), { animate: false });
+      select(cell(picture, hit.screen.row, hit.screen.column), { open: true });
+    }
+    markHits();
+    fillLegend(state.entry.picture);
+    announce('Item ' + hex2(number) + ': ' + (found.at + 1) + ' of ' + found.hits.length + ', ' + state.entry.label +
+      ', screen ' + hit.screen.hex);
+    recordView();
+  }
+
+  // --- search ---------------------------------------------------------------
+
+  // The screen numbers a text may mean: hex as shown (3A, 0x3A), and, for
+  // digits alone, the decimal number too (58).
+  function screenReadings(text) {
+    var numbers = [];
+    var hex = /^(?:0x)?([0-9a-f]{1,2})$/i.exec(text);
+    if (hex) numbers.push(parseInt(hex[1], 0x10));
+    if (/^\d{1,3}$/.test(text) && numbers.indexOf(parseInt(text, 10)) < 0) numbers.push(parseInt(text, 10));
+    return numbers.filter(function (n) { return n < geometry.gridRows * geometry.gridColumns; });
+  }
+
+  function searchResults(query) {
+    var text = query.trim();
+    var lower = text.toLowerCase();
+    var out = [];
+    if (!text) return out;
+    var itemQuery = /^item\s+(?:0x)?([0-9a-f]+)$/i.exec(text);
+    var plain = itemQuery ? itemQuery[1] : text;
+    entries.forEach(function (entry) {
+      var d = entry.dmap;
+      var words = entry.label.toLowerCase();
+      var bare = plain.replace(/^(?:dmap|map)\s*/i, '');
+      var numberHit = d ? screenReadings(bare).indexOf(d.number) >= 0
+        : /^\d+$/.test(bare) && parseInt(bare, 10) === Number(entry.id.slice(4)) ||
+          words === lower;
+      if (d && d.kind.toLowerCase() === lower) numberHit = true;
+      if (!itemQuery && (words.indexOf(lower) >= 0 || numberHit))
+        out.push({ text: entry.label, open: function () { showEntry(entry, { grid: gridBox.checked ? '1' : '0' }); } });
+    });
+    var picture = state.entry && state.entry.picture;
+    if (picture && !itemQuery) {
+      screenReadings(text).forEach(function (number) {
+        var row = Math.floor(number / geometry.gridColumns);
+        var column = number % geometry.gridColumns;
+        if (!onPicture(picture, row, column)) return;
+        out.push({ text: 'Screen ' + hex2(number) + ' (' + number + ') here', open: function () {
+          map.setView(cellBounds(picture, row, column).getCenter(), map.getZoom(), { animate: false });
+          select(cell(picture, row, column), { announce: true, open: true });
+          recordView();
+        } });
+      });
+    }
+    var itemNumbers = itemQuery ? [parseInt(itemQuery[1], /^0x/i.test(text.split(/\s+/)[1]) ? 0x10 : 10)]
+      : screenReadings(text);
+    itemNumbers.forEach(function (number) {
+      var hits = itemHits(number);
+      if (hits.length) out.push({ text: 'Item ' + hex2(number) + ' (' + number + '): ' + hits.length + ' screens',
+        open: function () { findItem(number); } });
+    });
+    return out;
+  }
+
+  function showResults() {
+    results.textContent = '';
+    var found = searchResults(searchField.value);
+    results.hidden = searchField.value.trim() === '';
+    if (results.hidden) return;
+    if (found.length === 0) {
+      var none = document.createElement('li');
+      none.textContent = 'Nothing found';
+      results.appendChild(none);
+    }
+    found.forEach(function (result) {
+      var line = document.createElement('li');
+      var button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = result.text;
+      button.addEventListener('click', function () { results.hidden = true; result.open(); });
+      line.appendChild(button);
+      results.appendChild(line);
+    });
+    announce(found.length + ' found');
+  }
+
+  // --- the cell under the pointer -------------------------------------------
+
+  var cellFiles = {};
+  window.cartoluxCells = window.cartoluxCells || {};
+  function mapEntry(number) {
+    for (var i = 0; i < atlas.maps.length; ++i) if (atlas.maps[i].number === number) return atlas.maps[i];
+    return null;
+  }
+
+  // A map's cells, loaded the first time they are needed.
+  function loadCells(number) {
+    if (window.cartoluxCells[number] || cellFiles[number]) return;
+    var m = mapEntry(number);
+    if (!m) return;
+    var script = document.createElement('script');
+    script.src = fileUrl(m.cells);
+    script.onload = function () { showReadout(); };
+    cellFiles[number] = script;
+    document.head.appendChild(script);
+  }
+
+  function readoutAt(latLng) {
+    var picture = state.entry && state.entry.picture;
+    var at = latLng && cellAt(latLng);
+    if (!at) return null;
+    var point = toPicture(latLng);
+    var size = screenSize(picture);
+    var x = Math.floor((point.x - (at.column - picture.firstColumn) * size.width) / picture.scale);
+    var y = Math.floor((point.y - (at.row - picture.firstRow) * size.height) / picture.scale);
+    var cellColumn = Math.floor(x / geometry.cellSize);
+    var cellRow = Math.floor(y / geometry.cellSize);
+    var parts = ['Screen ' + hex2(at.number), 'cell ' + cellColumn + ', ' + cellRow, 'pixel ' + x + ', ' + y];
+    if (at.screen) {
+      var cells = window.cartoluxCells[at.screen.map];
+      if (!cells) {
+        loadCells(at.screen.map);
+        parts.push('combos \u2026');
+      } else {
+        var layers = cells.screens[String(at.screen.screen)] || [];
+        var index = cellRow * (geometry.screenWidth / geometry.cellSize) + cellColumn;
+        var combos = [];
+        [0].concat(picture.layersDrawn).forEach(function (k) {
+          if (layers[k]) combos.push('L' + k + ' ' + layers[k][index]);
+        });
+        parts.push('combo ' + combos.join(', '));
+      }
+    }
+    return parts.join(' \u00b7 ');
+  }
+
+  function showReadout() {
+    readout.hidden = !readoutBox.checked || !state.entry || !state.entry.picture || !state.placed;
+    if (readout.hidden) return;
+    readout.textContent = readoutAt(pointer || map.getCenter()) || 'outside the picture';
+  }
+
+  // --- the minimap ----------------------------------------------------------
+
+  var minimapPicture = element('minimap-picture');
+  var minimapFrame = element('minimap-box');
+  function placeMinimap() {
+    var picture = state.entry && state.entry.picture;
+    minimap.hidden = !minimapBox.checked || !picture || !state.placed;
+    if (minimap.hidden) return;
+    var shownFile = fileUrl(picture.file);
+    if (minimapPicture.getAttribute('src') !== shownFile) minimapPicture.setAttribute('src', shownFile);
+    var width = minimapPicture.clientWidth || 1;
+    var ratio = width / picture.width;
+    var view = map.getBounds();
+    var topLeft = toPicture(view.getNorthWest());
+    var bottomRight = toPicture(view.getSouthEast());
+    var left = Math.max(0, topLeft.x) * ratio;
+    var top = Math.max(0, topLeft.y) * ratio;
+    minimapFrame.style.left = left + 'px';
+    minimapFrame.style.top = top + 'px';
+    minimapFrame.style.width = Math.max(4, Math.min(picture.width, bottomRight.x) * ratio - left) + 'px';
+    minimapFrame.style.height = Math.max(4, Math.min(picture.height, bottomRight.y) * ratio - top) + 'px';
+  }
+
+  var dragging = false;
+  function minimapMove(event) {
+    var picture = state.entry && state.entry.picture;
+    if (!picture) return;
+    var box = minimapPicture.getBoundingClientRect();
+    var ratio = picture.width / box.width;
+    map.panTo(toLatLng((event.clientX - box.left) * ratio, (event.clientY - box.top) * ratio), { animate: false });
+  }
+  minimap.addEventListener('pointerdown', function (event) {
+    dragging = true;
+    minimap.setPointerCapture(event.pointerId);
+    minimapMove(event);
+  });
+  minimap.addEventListener('pointermove', function (event) { if (dragging) minimapMove(event); });
+  minimap.addEventListener('pointerup', function () { dragging = false; });
+  minimapPicture.addEventListener('load', placeMinimap);
+
+  // Called by showEntry once a picture is shown.
+  function showWhatWhere(picture, view) {
+    if (view.items !== undefined) itemsBox.checked = view.items === '1';
+    if (view.doors !== undefined) doorsBox.checked = view.doors === '1';
+    if (view.readout !== undefined) readoutBox.checked = view.readout === '1';
+    if (view.minimap !== undefined) minimapBox.checked = view.minimap === '1';
+    if (view.hide !== undefined) {
+      hiddenItems = {};
+      view.hide.split(',').forEach(function (h) { if (/^[0-9A-F]{2}$/i.test(h)) hiddenItems[parseInt(h, 0x10)] = true; });
+    }
+    itemLayer.clearLayers();
+    doorLayer.clearLayers();
+    if (picture) {
+      makeItemMarkers(picture);
+      makeDoorMarkers(picture);
+    }
+    setLayer(itemLayer, itemsBox, itemsBox.checked);
+    setLayer(doorLayer, doorsBox, doorsBox.checked);
+    fillLegend(picture);
+    markHits();
+    showReadout();
+    placeMinimap();
+  }
+
+  function whatWhereFragment() {
+    var parts = [];
+    if (itemsBox.checked) parts.push('items=1');
+    if (doorsBox.checked) parts.push('doors=1');
+    if (readoutBox.checked) parts.push('readout=1');
+    if (minimapBox.checked) parts.push('minimap=1');
+    var hidden = Object.keys(hiddenItems).map(function (n) { return hex2(Number(n)); });
+    if (hidden.length) parts.push('hide=' + hidden.join(','));
+    return parts;
+  }
+
+  itemsBox.addEventListener('change', function () { setLayer(itemLayer, itemsBox, itemsBox.checked); recordView(); });
+  doorsBox.addEventListener('change', function () { setLayer(doorLayer, doorsBox, doorsBox.checked); recordView(); });
+  readoutBox.addEventListener('change', function () { showReadout(); recordView(); });
+  minimapBox.addEventListener('change', function () { placeMinimap(); recordView(); });
+  searchField.addEventListener('input', showResults);
+  element('search-form').addEventListener('submit', function (event) {
+    event.preventDefault();
+    var first = results.querySelector('button');
+    if (first) first.click();
+  });
+  map.on('mousemove', function (event) { pointer = event.latlng; showReadout(); });
+  map.on('mouseout', function () { pointer = null; showReadout(); });
+  map.on('moveend zoomend resize', function () { showReadout(); placeMinimap(); });
 
   // --- controls -------------------------------------------------------------
 
@@ -664,10 +1098,12 @@
     if (tag === 'INPUT' && event.target.type !== 'checkbox' || tag === 'SELECT' || event.ctrlKey || event.altKey ||
         event.metaKey || help.open)
       return;
-    if (event.key === 'g' || event.key === 'G') { setGrid(!gridBox.checked); recordView(); }
+    if (event.key === 'Escape' && !results.hidden) { results.hidden = true; }
+    else if (event.key === 'g' || event.key === 'G') { setGrid(!gridBox.checked); recordView(); }
     else if (event.key === 'Home') fitPicture();
     else if (event.key === '1') naturalSize();
     else if (event.key === '?') help.showModal();
+    else if (event.key === '/') { searchField.focus(); searchField.select(); }
     else if (event.key === 'Escape' && bar.classList.contains('menu-open')) openMenu(false);
     else return;
     event.preventDefault();

@@ -103,9 +103,11 @@ TEST_F(AtlasCommandTest, EveryPictureIsTheSingleRenderOfTheSameRequest) {
             EXPECT_TRUE(singlePng(options) == test::readFile(path));
             EXPECT_TRUE(test::decodePng(path).has_value());
         }
-        EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(out) / "pictures"),
-                                fs::directory_iterator()),
-                  static_cast<long>(kPictures.size()));
+        // Beside the pictures, each map's cells.
+        const long pictures = std::count_if(
+            fs::directory_iterator(fs::path(out) / "pictures"), fs::directory_iterator(),
+            [](const fs::directory_entry& file) { return file.path().extension() == ".png"; });
+        EXPECT_EQ(pictures, static_cast<long>(kPictures.size()));
     }
 }
 
@@ -150,7 +152,8 @@ TEST_F(AtlasCommandTest, DescriptionCarriesItsVersionAndTheProgramsGeometry) {
     EXPECT_EQ(description["geometry"], Json({{"screenWidth", kScreenWidthPx},
                                              {"screenHeight", kScreenHeightPx},
                                              {"gridRows", kGridRows},
-                                             {"gridColumns", kGridColumns}}));
+                                             {"gridColumns", kGridColumns},
+                                             {"cellSize", kCellPx}}));
 }
 
 TEST_F(AtlasCommandTest, ExportWithoutListedDMapsGivesTheMapsAlone) {

@@ -6,10 +6,14 @@
 //   empty.qsu      no map at all
 //   many-dmaps.qsu 140 DMaps with long names, 39 of them drawing nothing
 //   wide.qsu       one overworld row of 16 screens, the widest picture
+//   what-where.qsu a dungeon with every door value the renderer draws and one
+//                  it does not, an item on most screens, overlay layers from
+//                  its own and another map; an overworld DMap of the same map
 
 #include <cstdio>
 #include <string>
 
+#include "tests/atlas/WhatWhereQuest.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace {
@@ -88,6 +92,7 @@ int main(int argc, char** argv) {
                          noDMaps().writeTo(folder + "no-dmaps.qsu") &&
                          QuestBuilder().writeTo(folder + "empty.qsu") &&
                          manyDMaps().writeTo(folder + "many-dmaps.qsu") &&
-                         wide().writeTo(folder + "wide.qsu");
+                         wide().writeTo(folder + "wide.qsu") &&
+                         cartolux::test::whatWhereQuest().writeTo(folder + "what-where.qsu");
     return written ? 0 : 1;
 }

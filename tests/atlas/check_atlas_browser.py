@@ -336,7 +336,7 @@ def check_details(viewer, description):
             continue
         screen = doors[0]
         viewer.open(f"#view={entry['id']}&screen={screen['hex']}")
-        lines = viewer.js("return [...document.querySelectorAll('#details-body dd li')].map(l => l.textContent);")
+        lines = viewer.js("return [...document.querySelectorAll('#details-body dd[data-row=doors] li')].map(l => l.textContent);")
         word = "drawn" if picture["doorsDrawn"] else "not drawn"
         expect(len(lines) == len(screen["doors"]) and all(line.endswith(", " + word) for line in lines),
                f"{entry['id']} {screen['hex']}: doors {lines}")
@@ -571,7 +571,7 @@ def check_odd_names(viewer, description):
     options = viewer.js("return [...document.querySelectorAll('#pictures option')].map(o => o.textContent);")
     for dmap in description["dmaps"]:
         expect(any(dmap["name"].strip() in o for o in options), f"{dmap['name']!r} not in {options}")
-    expect(viewer.js("return document.querySelectorAll('img').length") == 1, "a DMap name became markup")
+    expect(viewer.js("return document.querySelectorAll('img:not(#minimap-picture)').length") == 1, "a DMap name became markup")
     for dmap in description["dmaps"]:
         viewer.choose(dmap["id"])
         shown = viewer.picture()
@@ -617,6 +617,121 @@ def check_refusals(viewer, folder, description):
         script.write_text(written, encoding="utf-8")
 
 
+def move_to(viewer, x, y):
+    body = viewer.driver.find_element(By.TAG_NAME, "body")
+    size = body.size
+    ActionChains(viewer.driver).move_to_element_with_offset(
+        body, int(x - size["width"] / 2), int(y - size["height"] / 2)).perform()
+
+
+def count(viewer, selector):
+    return viewer.js("return document.querySelectorAll(arguments[0]).length;", selector)
+
+
+def check_what_where(viewer, description, phone):
+    """The item and door layers on and off, find item across pictures, a door
+    to its neighbour, a layer source's link, search, the readout, the minimap."""
+    driver = viewer.driver
+    dungeon = description["dmaps"][0]
+    screens = dungeon["picture"]["screens"]
+    viewer.open("#view=dmap-00&items=1&doors=1")
+    expect(count(viewer, ".item-marker") == sum(1 for s in screens if s["item"]), "item markers")
+    expect(count(viewer, ".door-marker") == sum(len(s["doors"]) for s in screens), "door markers")
+    check_axe(viewer, ("phone" if phone else "desktop") + ", items and doors on")
+    if phone:
+        open_menu(viewer)
+    driver.find_element(By.ID, "items").click()
+    driver.find_element(By.ID, "doors").click()
+    expect(count(viewer, ".item-marker") == 0 and count(viewer, ".door-marker") == 0, "layers stay on")
+    expect("items=1" not in viewer.fragment() and "doors=1" not in viewer.fragment(), viewer.fragment())
+    driver.find_element(By.ID, "items").click()
+    expect("items=1" in viewer.fragment(), viewer.fragment())
+    if phone:
+        close_menu(viewer)
+        return
+
+    # Item 07's toggle hides its markers; find steps through every screen holding it.
+    sevens = sum(1 for s in screens if s["item"] and s["item"]["number"] == 7)
+    driver.find_element(By.CSS_SELECTOR, "#legend input[data-item='07']").click()
+    expect(count(viewer, ".item-marker") == sum(1 for s in screens if s["item"]) - sevens, "item toggle")
+    expect("hide=07" in viewer.fragment(), viewer.fragment())
+    driver.find_element(By.CSS_SELECTOR, "#legend input[data-item='07']").click()
+    hits = [(e["id"], s["hex"]) for e in description["dmaps"] + description["maps"] if e["picture"]
+            for s in e["picture"]["screens"] if s["item"] and s["item"]["number"] == 7]
+    expect(len({h[0] for h in hits}) >= 3, f"item 07 on too few pictures: {hits}")
+    for entry_id, screen in hits + hits[:1]:
+        driver.find_element(By.CSS_SELECTOR, "#legend button[data-find='07']").click()
+        viewer.wait_for_picture()
+        expect(f"view={entry_id}&" in viewer.fragment() and f"screen={screen}" in viewer.fragment(),
+               f"find 07: {viewer.fragment()}, expected {entry_id} {screen}")
+        on_picture = sum(1 for h in hits if h[0] == entry_id)
+        expect(count(viewer, ".find-hit") == on_picture, f"find 07 on {entry_id}: {count(viewer, '.find-hit')}")
+
+    # A door moves to its neighbour, by click and by Enter.
+    viewer.open("#view=dmap-00&doors=1")
+    door = next(d for d in screens[0]["doors"] if d["target"] is not None)
+    driver.find_element(By.CSS_SELECTOR, f"[data-door='{screens[0]['hex']}-{door['side']}']").click()
+    target = "%02X" % door["target"]
+    wait_until(lambda: viewer.details().startswith("Screen " + target), f"door click: {viewer.details()!r}")
+    back = next(s for s in screens if s["screen"] == door["target"])
+    other = next(d for d in back["doors"] if d["target"] is not None)
+    marker = driver.find_element(By.CSS_SELECTOR, f"[data-door='{back['hex']}-{other['side']}']")
+    driver.execute_script("arguments[0].focus();", marker)
+    viewer.key(Keys.ENTER)
+    wait_until(lambda: viewer.details().startswith("Screen %02X" % other["target"]),
+               f"door Enter: {viewer.details()!r}")
+
+    # A layer source's link opens its screen on its map's picture.
+    sourced = next(s for s in screens if any(src["map"] == 2 for src in s["sources"]))
+    viewer.open(f"#view=dmap-00&screen={sourced['hex']}")
+    source = next(src for src in sourced["sources"] if src["map"] == 2)
+    driver.find_element(By.CSS_SELECTOR, "#details-body dd[data-row=sources] a[href*='map-002']").click()
+    wait_until(lambda: "view=map-002" in viewer.fragment() and "screen=%02X" % source["screen"] in viewer.fragment(),
+               f"source link: {viewer.fragment()}")
+    viewer.wait_for_picture()
+    viewer.open("#view=map-001&screen=00")
+    links = viewer.js("return [...document.querySelectorAll('#details-body dd[data-row=\"shown by\"] a')]"
+                      ".map(a => a.getAttribute('href'));")
+    expect(links == ["#view=dmap-00&screen=00", "#view=dmap-01&screen=00"], f"shown by: {links}")
+
+    # Search: by name, each spelling of a screen number, an item; / focuses the box.
+    viewer.open("#view=dmap-01")
+    driver.find_element(By.ID, "map").send_keys("/")
+    field = driver.find_element(By.ID, "search")
+    expect(driver.switch_to.active_element == field, "/ does not focus the search")
+    results = lambda: viewer.js("return [...document.querySelectorAll('#search-results button')].map(b => b.textContent);")
+    for query, expected in (("doors", "DMap 00"), ("11", "Screen 11 (17)"), ("0x11", "Screen 11 (17)"),
+                            ("17", "Screen 11 (17)"), ("item 200", "Item C8 (200)"), ("overworld", "DMap 01")):
+        field.clear()
+        field.send_keys(query)
+        expect(any(r.startswith(expected) for r in results()), f"search {query!r}: {results()}")
+    field.send_keys(Keys.ENTER)
+    wait_until(lambda: "view=dmap-01" in viewer.fragment(), f"search Enter: {viewer.fragment()}")
+
+    # The readout at a known pixel of screen 01: layer 0, 1 (from 1:82) and 3 (from 2:05).
+    viewer.open("#view=dmap-00&readout=1")
+    shown = viewer.picture()
+    move_to(viewer, shown["left"] + 256 + 20.5, shown["top"] + 40.5)
+    wait_until(lambda: "combo L" in driver.find_element(By.ID, "readout").text,
+               f"readout: {driver.find_element(By.ID, 'readout').text!r}")
+    text = driver.find_element(By.ID, "readout").text
+    # The pointer lands on a whole window pixel: the picture's x may be off by its half.
+    expect(text in ["Screen 01 \u00b7 cell 1, 2 \u00b7 pixel %d, 40 \u00b7 combo L0 1, L1 1, L3 0" % x
+                    for x in (20, 21)], text)
+
+    # The minimap: a click at its right end moves the view right.
+    viewer.open("#view=dmap-01&minimap=1&zoom=2")
+    before = viewer.picture()["left"]
+    wait_until(lambda: viewer.js("return document.getElementById('minimap-picture').clientWidth > 0;"),
+               "the minimap shows no picture")
+    box = viewer.rects("#minimap img")[0]
+    ActionChains(driver).move_to_element_with_offset(
+        driver.find_element(By.ID, "minimap-picture"), int((box["right"] - box["left"]) / 2 - 2), 0).click().perform()
+    wait_until(lambda: viewer.picture()["left"] < before - 50, "the minimap does not move the view")
+    expect(len(viewer.rects("#minimap-box")) == 1, "no view box on the minimap")
+    check_axe(viewer, "desktop, readout and minimap on")
+
+
 def screenshot(viewer, description, path, phone):
     """The artefact: the first dungeon whole, with its grid and a screen's details."""
     dungeon = next(d for d in description["dmaps"] if d["kind"] == "Dungeon")
@@ -647,6 +762,7 @@ def run_size(args, work, atlases, phone):
             check_no_dmaps(viewer_of("no-dmaps"), atlases["no-dmaps"])
             check_empty(viewer_of("empty"))
             check_filter(viewer_of("many-dmaps"), atlases["many-dmaps"], False)
+        check_what_where(viewer_of("what-where"), atlases["what-where"], phone)
         check_landing(atlases, viewer_of, phone)
         errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
         expect(not errors, f"{size}: console errors {errors}")
@@ -676,7 +792,7 @@ def main():
         quests = make_quests(Program(args.writer), Program(args.demo_maker), work / "quests")
         cli = Program(args.cli)
         atlases = {name: write_atlas(cli, quests[name], work / name)
-                   for name in ("demo", "odd-names", "no-dmaps", "empty", "many-dmaps")}
+                   for name in ("demo", "odd-names", "no-dmaps", "empty", "many-dmaps", "what-where")}
         atlases["odd-names-8"] = write_atlas(cli, quests["odd-names"], work / "odd-names-8", "--scale", "8")
         atlases["wide-8"] = write_atlas(cli, quests["wide"], work / "wide-8", "--scale", "8")
         if args.debian_leaflet:

@@ -92,7 +92,9 @@ def check_quest(cli, quest, work):
         selection = ["--map", str(entry["number"])]
         assert entry["proposed"] == grid_screens(cli, quest, *selection), entry["id"]
         check_picture(cli, quest, folder, entry, selection, work)
-    pictures = sorted(p.name for p in (folder / "pictures").iterdir())
+    pictures = sorted(p.name for p in (folder / "pictures").iterdir() if p.suffix == ".png")
+    cells = sorted(p.name for p in (folder / "pictures").iterdir() if p.suffix != ".png")
+    assert cells == sorted(Path(m["cells"]).name for m in description["maps"]), f"{folder}: {cells}"
     expected = sorted(Path(e["picture"]["file"]).name
                       for e in description["dmaps"] + description["maps"] if e["picture"])
     assert pictures == expected, f"{folder}: {pictures}, expected {expected}"
@@ -106,7 +108,7 @@ def main():
     parser.add_argument("--writer", required=True)
     parser.add_argument("--demo-maker", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--quests", nargs="*", default=["demo", "odd-names", "no-dmaps", "empty"],
+    parser.add_argument("--quests", nargs="*", default=["demo", "odd-names", "no-dmaps", "empty", "what-where"],
                         help="the test quests to check (each run of a program under Wine is slow)")
     args = parser.parse_args()
     cli = Program(args.cli, args.cli_emulator)

@@ -91,7 +91,8 @@ def check_page(root):
 def sample(root):
     """A small description of the schema's shape: one DMap with a picture."""
     screen = {"screen": 3, "hex": "03", "row": 0, "column": 3, "map": 1, "palette": -1,
-              "layers": [1], "doors": [{"side": "top", "value": 1, "kind": "Plain"}],
+              "layers": [1], "sources": [{"layer": 1, "map": 1, "screen": 130}],
+              "doors": [{"side": "top", "value": 1, "kind": "Plain", "drawn": True, "target": None}],
               "item": {"number": 1, "x": 8, "y": 8}}
     picture = {"file": "pictures/00-A.png", "width": 256, "height": 176, "scale": 1, "depth": 8,
                "firstRow": 0, "lastRow": 0, "firstColumn": 3, "lastColumn": 3,
@@ -102,8 +103,10 @@ def sample(root):
             "window": {"firstColumn": 0, "columns": 8}, "proposed": [3], "picture": picture}
     return {"schemaVersion": root["properties"]["schemaVersion"]["const"], "title": "a",
             "version": 402, "build": 183, "mapCount": 1,
-            "geometry": {"screenWidth": 256, "screenHeight": 176, "gridRows": 8, "gridColumns": 16},
-            "dmaps": [dmap], "maps": [{"id": "map-001", "number": 1, "proposed": [], "picture": None}]}
+            "geometry": {"screenWidth": 256, "screenHeight": 176, "gridRows": 8, "gridColumns": 16,
+                         "cellSize": 16},
+            "dmaps": [dmap], "maps": [{"id": "map-001", "number": 1, "dmaps": [0], "cells": "pictures/cells-001.js",
+                      "proposed": [], "picture": None}]}
 
 
 def check_validator(root):
