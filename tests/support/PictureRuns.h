@@ -70,7 +70,7 @@ inline Outcome renderToFile(const QuestExport& quest, const RenderRequest& reque
     PictureDescription picture;
     picture.content = pictureContentOf(request);
     picture.content.passes.grid = grid;
-    picture.output = {form, scale, background, request.outputPath, false};
+    picture.output = {form, scale, background, false, request.outputPath, false};
     return writePicture(quest, picture);
 }
 
