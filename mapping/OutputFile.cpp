@@ -134,6 +134,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         target_ = std::move(other.target_);
         resolvedTarget_ = std::move(other.resolvedTarget_);
         temporaryPath_ = std::move(other.temporaryPath_);
+        temporary_ = std::move(other.temporary_);
         buffer_ = std::move(other.buffer_);
         written_ = other.written_;
         size_ = other.size_;
@@ -168,10 +169,15 @@ Outcome OutputFile::create(const std::string& target, const OutputContext& conte
     removeStaleTemporaries(path);
     temporaryPath_ = newFileName(path);
     output::Refusal refused = faultAt(OutputStep::Create);
-    if (!refused) refused = output::createNewFile(temporaryPath_, handles_);
+    if (!refused) {
+        const auto hold = holdTemporaries();
+        temporary_ = listTemporary(temporaryPath_, TemporaryKind::File);
+        refused = output::createNewFile(temporaryPath_, handles_);
+    }
     if (refused) {
         handles_.reset();
         output::removeFile(temporaryPath_);  // a fault after the system made it
+        temporary_.forget();
         temporaryPath_.clear();
         return fail(FailureKind::CreateFailed, explainCreateFailure(resolvedTarget_, *refused));
     }
@@ -260,10 +266,15 @@ Outcome OutputFile::finish() {
     Outcome released = release();
     if (released) {
         output::Refusal moved = faultAt(OutputStep::Replace);
-        if (!moved) moved = output::moveOver(temporaryPath_, resolvedTarget_);
+        if (!moved) {
+            const auto hold = holdTemporaries();
+            moved = output::moveOver(temporaryPath_, resolvedTarget_);
+            if (!moved) temporary_.forget();
+        }
         if (moved) released = outputFailure(FailureKind::FinishFailed, target_, *moved);
     }
     if (!released) output::removeFile(temporaryPath_);
+    temporary_.forget();
     temporaryPath_.clear();
     return released;
 }
@@ -273,6 +284,7 @@ void OutputFile::discard() {
     if (!handles_) return;
     output::freeHandles(handles_);  // unflushed: the file goes anyway
     output::removeFile(temporaryPath_);
+    temporary_.forget();
     temporaryPath_.clear();
 }
 
