@@ -27,6 +27,7 @@ struct AtlasOptions {
     std::string scale = "1";
     bool optimize = false;
     std::optional<std::string> jobs;
+    bool force = false;  // replace a folder that holds files the atlas did not write
 };
 
 // One picture of the atlas: a DMap's in DMap mode or a map's in Map mode.
