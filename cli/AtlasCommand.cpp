@@ -78,6 +78,9 @@ std::string writeFile(const AtlasPlace& place, const std::string& relative, cons
 }
 
 std::string makeFolder(const fs::path& folder) {
+    // Under the hold: an interrupt removes the new atlas folder whole, never
+    // while a folder is being made in it.
+    const auto hold = holdTemporaries();
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return folder.string() + ": " + error.message();

@@ -73,8 +73,12 @@ void removeTemporariesAndExit(int status, const char* line) {
             if (entry.kind == TemporaryKind::File) {
                 output::removeFile(entry.path);
             } else {
-                std::error_code ignored;
-                std::filesystem::remove_all(utf8Path(entry.path), ignored);
+                // Again when a file the run was removing itself went
+                // under its feet.
+                const std::filesystem::path path = utf8Path(entry.path);
+                std::error_code error;
+                for (int pass = 0; pass < 5 && std::filesystem::exists(path, error); ++pass)
+                    std::filesystem::remove_all(path, error);
             }
         }
     }

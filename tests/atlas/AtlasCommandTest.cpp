@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "mapping/OutputFile.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/png/PngTestSupport.h"
 
@@ -168,17 +170,23 @@ TEST_F(AtlasCommandTest, OutputFolderThatIsAFileIsReportedByItsPath) {
     EXPECT_EQ(readText(out), "the user's file");
 }
 
-// A file of the page that cannot be replaced: the run says which, and the
-// file it would have replaced and the folder keep what they held.
+// A folder of the user's at a page file's name: the run names what it
+// found that the atlas did not write, and the folder keeps what it held.
 TEST_F(AtlasCommandTest, PageFileThatCannotBeReplacedIsReportedAndKept) {
     const std::string out = pathOf("atlas");
     const std::string blocked = (fs::path(out) / "quest.js").string();
     fs::create_directories(fs::path(blocked) / "the user's notes");
     const CliRun run = atlas(out);
     EXPECT_EQ(run.exitCode, 4);
-    EXPECT_EQ(run.err.find("cartolux-cli atlas: " + blocked + ": "), 0u) << run.err;
+    EXPECT_EQ(run.err.find("cartolux-cli atlas: " + out +
+                           " holds files the atlas did not write, "
+                           "such as " +
+                           blocked),
+              0u)
+        << run.err;
     EXPECT_TRUE(fs::is_directory(fs::path(blocked) / "the user's notes"));
-    EXPECT_FALSE(fs::exists(blocked + ".partial"));
+    for (const std::string& name : test::contentsOf(fs::path(out).parent_path()))
+        EXPECT_EQ(name.find(kTemporaryOutputMark), std::string::npos) << name;
 }
 
 }  // namespace
