@@ -28,6 +28,7 @@ struct AtlasOptions {
     bool optimize = false;
     std::optional<std::string> jobs;
     bool force = false;  // replace a folder that holds files the atlas did not write
+    bool watch = false;  // write the folder again after each save of the export
 };
 
 // One picture of the atlas: a DMap's in DMap mode or a map's in Map mode.

@@ -9,6 +9,8 @@
 #include "cli/AtlasCommand.h"
 #include "cli/Commands.h"
 #include "cli/Completion.h"
+#include "cli/DiffCommand.h"
+#include "cli/WatchLoop.h"
 
 namespace cartolux::cli {
 
@@ -171,6 +173,9 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "--grid", options.grid,
         "Draw the screen grid on the pictures: a thin line along each screen's top and left "
         "edge and its number in hex in its top-left corner (default: off)");
+    command->add_flag("--watch", options.watch,
+                      "After the first run, render again each time the export is saved, until "
+                      "Ctrl-C (default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kExitCodes);
     return command;
 }
@@ -199,6 +204,9 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     command->add_flag("--force", options.force,
                       "Replace the folder even when it holds files the atlas did not write; "
                       "they are removed with it (default: such a folder is refused)");
+    command->add_flag("--watch", options.watch,
+                      "After the first run, write the folder again each time the export is "
+                      "saved, until Ctrl-C (default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kAtlasExitCodes);
     return command;
 }
@@ -225,10 +233,12 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     GridOptions grid;
     RenderOptions render;
     AtlasOptions atlas;
+    DiffOptions diff;
     const CLI::App* infoCommand = addInfoCommand(app, info);
     const CLI::App* gridCommand = addGridCommand(app, grid);
     const CLI::App* renderCommand = addRenderCommand(app, render);
     const CLI::App* atlasCommand = addAtlasCommand(app, atlas);
+    const CLI::App* diffCommand = addDiffCommand(app, diff);
 
     try {
         app.parse(argc, argv);
@@ -242,8 +252,13 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     }
     if (infoCommand->parsed()) return runInfo(info, out, err);
     if (gridCommand->parsed()) return runGrid(grid, out, err);
-    if (renderCommand->parsed()) return runRender(render, out, err, context);
-    if (atlasCommand->parsed()) return runAtlas(atlas, out, err, context);
+    if (renderCommand->parsed())
+        return render.watch ? runRenderWatching(render, out, err, context)
+                            : runRender(render, out, err, context);
+    if (atlasCommand->parsed())
+        return atlas.watch ? runAtlasWatching(atlas, out, err, context)
+                           : runAtlas(atlas, out, err, context);
+    if (diffCommand->parsed()) return runDiff(diff, out, err, context);
     err << "cartolux-cli: give a command: info, grid, render or atlas\nRun 'cartolux-cli --help' "
            "for more "
            "information.\n";

@@ -98,6 +98,7 @@ struct RenderOptions {
     bool grid = false;
     bool optimize = false;            // PNGs as small as this program makes them
     std::optional<std::string> jobs;  // threads of a batch; by default one per core
+    bool watch = false;               // render again after each save of the export
 };
 
 enum class PaletteOption { Own, Main, Level };

@@ -70,7 +70,10 @@ inline Outcome renderToFile(const QuestExport& quest, const RenderRequest& reque
     PictureDescription picture;
     picture.content = pictureContentOf(request);
     picture.content.passes.grid = grid;
-    picture.output = {form, scale, background, false, request.outputPath, false};
+    picture.output.form = form;
+    picture.output.scale = scale;
+    picture.output.background = background;
+    picture.output.path = request.outputPath;
     return writePicture(quest, picture);
 }
 

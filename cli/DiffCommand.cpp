@@ -1,0 +1,473 @@
+// cartolux-cli diff: each picture rendered from both exports into memory,
+// the two compared screen by screen, the differences listed and the new
+// picture written with them marked.
+
+#include "cli/DiffCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "cli/BatchCommand.h"
+#include "cli/CommandSupport.h"
+#include "render/PictureWriter.h"
+#include "render/ScreenDiff.h"
+
+namespace cartolux::cli {
+
+namespace {
+
+constexpr const char* kCommand = "diff";
+// --exit-code: something differs, as a comparison of files says it.
+constexpr int kExitDiffers = 1;
+
+// Which version holds a DMap, a map or a screen.
+enum class Holders { Both, OldOnly, NewOnly };
+
+const char* presenceWord(Holders holders) {
+    switch (holders) {
+        case Holders::OldOnly:
+            return "old";
+        case Holders::NewOnly:
+            return "new";
+        case Holders::Both:
+            break;
+    }
+    return "both";
+}
+
+Holders holdersOf(ScreenPresence presence) {
+    switch (presence) {
+        case ScreenPresence::OnlyOld:
+            return Holders::OldOnly;
+        case ScreenPresence::OnlyNew:
+            return Holders::NewOnly;
+        case ScreenPresence::Both:
+            break;
+    }
+    return Holders::Both;
+}
+
+const char* causeKindName(CauseKind kind) {
+    switch (kind) {
+        case CauseKind::LayerCell:
+            return "layer-cell";
+        case CauseKind::LayerSource:
+            return "layer-source";
+        case CauseKind::Palette:
+            return "palette";
+        case CauseKind::Item:
+            return "item";
+        case CauseKind::Doors:
+            return "doors";
+        case CauseKind::Combo:
+            return "combo";
+        case CauseKind::Tile:
+            break;
+    }
+    return "tile";
+}
+
+// One picture of the run: a DMap, or a map in Map mode.
+struct DiffPicture {
+    std::optional<int> dmap;  // DMap mode on this DMap
+    std::optional<int> map;   // Map mode on this 1-based map
+    std::string fileName;     // the batch's name for it, without extension
+    Holders holders = Holders::Both;
+    PictureComparison comparison;
+    std::string written;  // the marked picture's path, once written
+
+    bool differs() const { return holders != Holders::Both || comparison.differs(); }
+};
+
+bool dmapListed(const QuestExport& quest, int number) {
+    return listedDMap(quest, static_cast<std::uint64_t>(number)).value.has_value();
+}
+
+bool mapHeld(const QuestExport& quest, int map) {
+    return map >= 1 && static_cast<std::uint32_t>(map) <= quest.mapCount();
+}
+
+Holders holdersFrom(bool inOld, bool inNew) {
+    if (inOld && inNew) return Holders::Both;
+    return inOld ? Holders::OldOnly : Holders::NewOnly;
+}
+
+const QuestExport& holderOf(const QuestExport& oldQuest, const QuestExport& newQuest,
+                            Holders holders) {
+    return holders == Holders::OldOnly ? oldQuest : newQuest;
+}
+
+DiffPicture dmapPicture(const QuestExport& oldQuest, const QuestExport& newQuest, int number) {
+    DiffPicture picture;
+    picture.dmap = number;
+    picture.holders = holdersFrom(dmapListed(oldQuest, number), dmapListed(newQuest, number));
+    const QuestExport& holder = holderOf(oldQuest, newQuest, picture.holders);
+    picture.fileName =
+        dmapPictureName(number, holder.dmap(static_cast<std::uint8_t>(number)).name());
+    return picture;
+}
+
+DiffPicture mapPicture(const QuestExport& oldQuest, const QuestExport& newQuest, int map) {
+    DiffPicture picture;
+    picture.map = map;
+    picture.holders = holdersFrom(mapHeld(oldQuest, map), mapHeld(newQuest, map));
+    picture.fileName = mapPictureName(map);
+    return picture;
+}
+
+// The pictures compared: each DMap listed by either version, each map either
+// holds, or the one picture the options name. A DMap or map that neither
+// version offers is a usage error.
+Checked<std::vector<DiffPicture>> picturesOf(const QuestExport& oldQuest,
+                                             const QuestExport& newQuest,
+                                             const RenderChoices& choices) {
+    std::vector<DiffPicture> pictures;
+    if (choices.allMaps) {
+        const auto maps = std::max(oldQuest.mapCount(), newQuest.mapCount());
+        for (std::uint32_t map = 1; map <= maps; ++map)
+            pictures.push_back(mapPicture(oldQuest, newQuest, static_cast<int>(map)));
+        return {std::move(pictures), {}};
+    }
+    if (choices.allDMaps) {
+        std::set<int> numbers;
+        for (const QuestExport* quest : {&oldQuest, &newQuest})
+            for (const ListEntry& entry : dmapList(*quest)) numbers.insert(entry.data);
+        for (const int number : numbers)
+            pictures.push_back(dmapPicture(oldQuest, newQuest, number));
+        return {std::move(pictures), {}};
+    }
+    if (choices.map) {
+        const auto map = static_cast<int>(std::min<std::uint64_t>(*choices.map, 256));
+        if (!mapHeld(oldQuest, map) && !mapHeld(newQuest, map))
+            return {std::nullopt, mapInRange(newQuest, *choices.map).error};
+        pictures.push_back(mapPicture(oldQuest, newQuest, map));
+        return {std::move(pictures), {}};
+    }
+    std::optional<int> dmap = firstListedDMap(newQuest);
+    if (!dmap) dmap = firstListedDMap(oldQuest);
+    if (choices.dmap) {
+        const auto number = static_cast<int>(std::min<std::uint64_t>(*choices.dmap, 256));
+        if (!dmapListed(oldQuest, number) && !dmapListed(newQuest, number))
+            return {std::nullopt, listedDMap(newQuest, *choices.dmap).error};
+        dmap = number;
+    }
+    if (!dmap) return {std::nullopt, "no DMap is listed in either version: give --map N"};
+    pictures.push_back(dmapPicture(oldQuest, newQuest, *dmap));
+    return {std::move(pictures), {}};
+}
+
+// The choices of one picture: its DMap or map set as a single render's.
+RenderChoices choicesFor(const RenderChoices& choices, const DiffPicture& picture) {
+    RenderChoices single = choices;
+    single.allDMaps = single.allMaps = false;
+    if (picture.dmap) {
+        single.dmap = static_cast<std::uint64_t>(*picture.dmap);
+        single.map.reset();
+    }
+    if (picture.map) single.map = static_cast<std::uint64_t>(*picture.map);
+    single.output = "-";  // never written: the marked picture has its own path
+    return single;
+}
+
+Checked<PictureContent> contentFor(const QuestExport& quest, const RenderChoices& choices) {
+    // With --map and no --dmap, the DMap list's entry is each version's own first.
+    auto request = buildRenderRequest(quest, choices);
+    if (!request.value) return {std::nullopt, request.error};
+    return {describePicture(*request.value, choices).content, {}};
+}
+
+// Both versions drawn at once, each on its own thread. A version with
+// nothing to draw leaves its image empty.
+Outcome renderBoth(PictureVersion& oldVersion, PictureVersion& newVersion) {
+    Outcome oldOutcome;
+    std::thread oldThread(
+        [&] { oldOutcome = renderImage(*oldVersion.quest, oldVersion.content, oldVersion.image); });
+    const Outcome newOutcome = renderImage(*newVersion.quest, newVersion.content, newVersion.image);
+    oldThread.join();
+    for (const Outcome& outcome : {oldOutcome, newOutcome})
+        if (!outcome && outcome.failure().kind != FailureKind::NothingToDo) return outcome;
+    return {};
+}
+
+struct Output {
+    std::optional<std::string> path;  // -o: the one picture
+    std::optional<std::string> folder;
+    PictureForm form = PictureForm::Png;
+};
+
+std::string outputPathOf(const Output& output, const DiffPicture& picture) {
+    if (output.path) return *output.path;
+    return (std::filesystem::path(*output.folder) /
+            (picture.fileName + pictureFormEntry(output.form).extension))
+        .string();
+}
+
+Outcome writeMarked(const QuestExport& oldQuest, const QuestExport& newQuest,
+                    const MapImage& marked, const std::string& path, PictureForm form,
+                    const OutputContext& context) {
+    if (oldQuest.mapping().isSameFile(path) || newQuest.mapping().isSameFile(path)) {
+        const SystemError inUse = fileInUseError();
+        return Failure{FailureKind::CreateFailed, path, inUse.code, inUse.text};
+    }
+    PictureOutput output;
+    output.form = form;
+    output.path = path;
+    return pictureFormEntry(form).writer.writeImage(marked, output, context);
+}
+
+// Why a picture could not be compared, with its exit code; empty: compared.
+struct Trouble {
+    int exitCode = kExitDone;
+    std::string message;
+};
+
+Trouble renderTrouble(const Failure& failure, const DiffOptions& options) {
+    if (failure.kind == FailureKind::ExportChanged)
+        return {kExitExport,
+                options.oldPath + " or " + options.picture.questPath + ": " + failure.text};
+    return {kExitOutput, "cannot draw the pictures: " + failure.text};
+}
+
+Trouble comparePicture(const QuestExport& oldQuest, const QuestExport& newQuest,
+                       const RenderChoices& choices, const Output& output,
+                       const DiffOptions& options, const OutputContext& context,
+                       DiffPicture& picture) {
+    if (picture.holders != Holders::Both) return {};
+    const RenderChoices single = choicesFor(choices, picture);
+    PictureVersion oldVersion{&oldQuest, {}, {}};
+    PictureVersion newVersion{&newQuest, {}, {}};
+    for (PictureVersion* version : {&oldVersion, &newVersion}) {
+        auto content = contentFor(*version->quest, single);
+        if (!content.value) return {kExitUsage, content.error};
+        version->content = *content.value;
+    }
+    if (const Outcome drawn = renderBoth(oldVersion, newVersion); !drawn)
+        return renderTrouble(drawn.failure(), options);
+    picture.comparison = compareVersions(oldVersion, newVersion);
+    if ((!output.path && !output.folder) || !picture.comparison.differs() ||
+        newVersion.image.pixels.empty())
+        return {};
+    const std::string path = outputPathOf(output, picture);
+    const Outcome written =
+        writeMarked(oldQuest, newQuest, markedPicture(oldVersion, newVersion, picture.comparison),
+                    path, output.form, context);
+    if (!written)
+        return {
+            kExitOutput,
+            cannotWrite(kCommand, path, written.failure()).substr(messageStart(kCommand).size())};
+    picture.written = path;
+    return {};
+}
+
+std::string pictureTitle(const QuestExport& oldQuest, const QuestExport& newQuest,
+                         const DiffPicture& picture) {
+    if (picture.map) return "map " + std::to_string(*picture.map);
+    const QuestExport& holder = holderOf(oldQuest, newQuest, picture.holders);
+    const int map = holder.dmap(static_cast<std::uint8_t>(*picture.dmap)).map() + 1;
+    return "DMap " + shownNumber(static_cast<std::uint64_t>(*picture.dmap)) + ", map " +
+           std::to_string(map);
+}
+
+std::string screenText(const ScreenDifference& screen) {
+    std::string text = "  screen " + shownNumber(static_cast<std::uint64_t>(screen.screen)) + ": ";
+    switch (screen.presence) {
+        case ScreenPresence::OnlyOld:
+            return text + "only in the old version\n";
+        case ScreenPresence::OnlyNew:
+            return text + "only in the new version\n";
+        case ScreenPresence::Both:
+            break;
+    }
+    text += std::to_string(screen.pixels) + " pixels differ\n";
+    for (const RecordCause& cause : screen.causes) text += "    " + cause.text + '\n';
+    return text;
+}
+
+void writeText(const QuestExport& oldQuest, const QuestExport& newQuest,
+               const std::vector<DiffPicture>& pictures, std::ostream& out) {
+    std::size_t differing = 0;
+    for (const DiffPicture& picture : pictures) {
+        if (!picture.differs()) continue;
+        ++differing;
+        out << pictureTitle(oldQuest, newQuest, picture) << ": ";
+        if (picture.holders != Holders::Both) {
+            out << "only in the " << presenceWord(picture.holders) << " version\n";
+            continue;
+        }
+        const std::size_t count = picture.comparison.screens.size();
+        out << count << (count == 1 ? " screen differs" : " screens differ");
+        if (!picture.written.empty()) out << ", marked in " << picture.written;
+        out << '\n';
+        for (const ScreenDifference& screen : picture.comparison.screens) out << screenText(screen);
+    }
+    if (differing == 0) out << "no differences\n";
+}
+
+// A string of the program's own ASCII text as JSON.
+std::string jsonText(const std::string& text) { return jsonString(text); }
+
+std::string screenJson(const ScreenDifference& screen) {
+    std::ostringstream json;
+    json << "{\"screen\":" << screen.screen << ",\"presence\":\""
+         << presenceWord(holdersOf(screen.presence)) << "\",\"pixels\":" << screen.pixels
+         << ",\"causes\":[";
+    for (std::size_t i = 0; i < screen.causes.size(); ++i)
+        json << (i ? "," : "") << "{\"kind\":\"" << causeKindName(screen.causes[i].kind)
+             << "\",\"text\":" << jsonText(screen.causes[i].text) << '}';
+    json << "]}";
+    return json.str();
+}
+
+std::string pictureJson(const QuestExport& oldQuest, const QuestExport& newQuest,
+                        const DiffPicture& picture) {
+    std::ostringstream json;
+    json << '{';
+    if (picture.dmap) {
+        const QuestExport& holder = holderOf(oldQuest, newQuest, picture.holders);
+        json << "\"dmap\":" << *picture.dmap
+             << ",\"map\":" << holder.dmap(static_cast<std::uint8_t>(*picture.dmap)).map() + 1;
+    } else {
+        json << "\"map\":" << *picture.map;
+    }
+    json << ",\"presence\":\"" << presenceWord(picture.holders) << "\",\"screens\":[";
+    for (std::size_t i = 0; i < picture.comparison.screens.size(); ++i)
+        json << (i ? "," : "") << screenJson(picture.comparison.screens[i]);
+    json << ']';
+    if (!picture.written.empty()) json << ",\"picture\":" << jsonText(picture.written);
+    json << '}';
+    return json.str();
+}
+
+void writeJson(const QuestExport& oldQuest, const QuestExport& newQuest,
+               const std::vector<DiffPicture>& pictures, std::ostream& out) {
+    bool differs = false;
+    std::string list;
+    for (const DiffPicture& picture : pictures) {
+        if (!picture.differs()) continue;
+        list += (differs ? "," : "") + pictureJson(oldQuest, newQuest, picture);
+        differs = true;
+    }
+    out << "{\"differs\":" << (differs ? "true" : "false") << ",\"pictures\":[" << list << "]}\n";
+}
+
+Checked<Output> readOutput(const RenderOptions& options, const RenderChoices& choices) {
+    Output output;
+    output.path = options.output;
+    output.folder = options.outputDir;
+    if (output.path && *output.path == kStandardOutputName)
+        return {std::nullopt, "-o -: the differences go to standard output; give -o PATH"};
+    output.form = options.output || options.format ? choices.format : PictureForm::Png;
+    if (output.folder) {
+        std::error_code made;
+        std::filesystem::create_directories(*output.folder, made);
+        if (made)
+            return {std::nullopt, "cannot make the folder " + *output.folder + ": " +
+                                      plainCause({made.value(), made.message()})};
+    }
+    return {output, {}};
+}
+
+}  // namespace
+
+CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
+    RenderOptions& picture = options.picture;
+    CLI::App* command = app.add_subcommand(
+        "diff",
+        "Compare the pictures of two versions of a quest export screen by screen: the screens "
+        "that differ, how many pixels, and what in the records differs");
+    command->add_option("old", options.oldPath, "The older quest export (.qsu)")
+        ->type_name("OLD.qsu")
+        ->required();
+    command->add_option("new", picture.questPath, "The newer quest export (.qsu)")
+        ->type_name("NEW.qsu")
+        ->required();
+    const auto text = [&](const std::string& name, std::optional<std::string>& target,
+                          const std::string& description, const std::string& typeName) {
+        command
+            ->add_option_function<std::string>(
+                name, [&target](const std::string& value) { target = value; }, description)
+            ->type_name(typeName);
+    };
+    text("--dmap", picture.dmap,
+         "Compare this DMap's pictures (default: the new version's first listed DMap)", "N");
+    text("--map", picture.map, "Compare the pictures of this map in Map mode, 1 to mapCount", "N");
+    command->add_option("--palette", picture.palette, "own, main or P, as render (default: own)")
+        ->type_name("own|main|P");
+    command
+        ->add_option("--layers", picture.layers,
+                     "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none "
+                     "(default: all)")
+        ->type_name("LIST");
+    command->add_flag("--doors", picture.doors, "Tick \"Dungeon Doors\", as render");
+    command->add_flag("--no-doors", picture.noDoors, "Draw no doors");
+    command->add_flag("--items", picture.items, "Draw each screen's item (default: on)");
+    command->add_flag("--no-items", picture.noItems, "Draw no items");
+    text("--screens", picture.screens, "Compare these screens, as render", "LIST");
+    text("--exclude", picture.exclude, "Leave these screens out, as render", "LIST");
+    command->add_flag("--all-dmaps", picture.allDMaps,
+                      "Compare every DMap that either version lists");
+    command->add_flag("--all-maps", picture.allMaps,
+                      "Compare every map that either version holds, in Map mode");
+    text("-o,--output", picture.output,
+         "Write the new picture with the differences marked (.png or .bmp): unchanged screens "
+         "dimmed, changed screens outlined (red; green: added; blue: removed), changed pixels "
+         "magenta",
+         "PATH");
+    text("--format", picture.format, "bmp or png for the marked pictures (default: png)",
+         "bmp|png");
+    text("--output-dir", picture.outputDir,
+         "With --all-dmaps or --all-maps: write a marked picture for each picture that differs "
+         "into this folder, named as render's batch names them",
+         "DIR");
+    command->add_flag("--json", options.json,
+                      "Print one JSON object: the pictures that differ, each with its screens");
+    command->add_flag("--exit-code", options.exitCode,
+                      "Exit with 1 when something differs (default: 0 either way)");
+    command->footer(
+        "Numbers are decimal or 0x-prefixed hexadecimal.\nExit codes: 0 done (with --exit-code: "
+        "no difference), 1 with --exit-code: something differs, 2 usage error, 3 an export "
+        "cannot be opened, 4 an output cannot be written.");
+    return command;
+}
+
+int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
+            const OutputContext& context) {
+    const auto choices = readRenderOptions(options.picture);
+    if (!choices.value) {
+        err << messageStart(kCommand) << choices.error << '\n';
+        return kExitUsage;
+    }
+    QuestExport oldQuest, newQuest;
+    if (!openQuest(oldQuest, kCommand, options.oldPath, err)) return kExitExport;
+    if (!openQuest(newQuest, kCommand, options.picture.questPath, err)) return kExitExport;
+    auto pictures = picturesOf(oldQuest, newQuest, *choices.value);
+    if (!pictures.value) {
+        err << messageStart(kCommand) << pictures.error << '\n';
+        return kExitUsage;
+    }
+    const auto output = readOutput(options.picture, *choices.value);
+    if (!output.value) {
+        err << messageStart(kCommand) << output.error << '\n';
+        return output.error.rfind("-o -", 0) == 0 ? kExitUsage : kExitOutput;
+    }
+    for (DiffPicture& picture : *pictures.value) {
+        const Trouble trouble = comparePicture(oldQuest, newQuest, *choices.value, *output.value,
+                                               options, context, picture);
+        if (trouble.exitCode != kExitDone) {
+            err << messageStart(kCommand) << trouble.message << '\n';
+            return trouble.exitCode;
+        }
+    }
+    if (options.json)
+        writeJson(oldQuest, newQuest, *pictures.value, out);
+    else
+        writeText(oldQuest, newQuest, *pictures.value, out);
+    bool differs = false;
+    for (const DiffPicture& picture : *pictures.value) differs = differs || picture.differs();
+    return options.exitCode && differs ? kExitDiffers : kExitDone;
+}
+
+}  // namespace cartolux::cli

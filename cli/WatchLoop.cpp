@@ -1,0 +1,128 @@
+#include "cli/WatchLoop.h"
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+
+#include "cli/BatchCommand.h"
+#include "cli/CommandSupport.h"
+#include "platform/FileWatch.h"
+
+namespace cartolux::cli {
+
+namespace {
+
+constexpr int kPollMs = 50;
+
+// What a save changes in the file: whether it is there, its size and time.
+struct FileState {
+    bool exists = false;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time{};
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const std::string& path) {
+    std::error_code error;
+    FileState state;
+    state.size = std::filesystem::file_size(path, error);
+    if (error) return {};
+    state.time = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    state.exists = true;
+    return state;
+}
+
+enum class Settled { Complete, Stopped, Failed };
+
+// Waits until the file has stayed the same for kSettleMs with no change
+// seen on it.
+Settled waitUntilSettled(FileWatch& watch, const std::string& path) {
+    using Clock = std::chrono::steady_clock;
+    FileState last = stateOf(path);
+    Clock::time_point stableSince = Clock::now();
+    for (;;) {
+        const Result<WatchEvent> event = watch.wait(kPollMs);
+        if (!event) return Settled::Failed;
+        if (*event == WatchEvent::Stopped) return Settled::Stopped;
+        const FileState now = stateOf(path);
+        if (*event == WatchEvent::Touched || !(now == last)) {
+            last = now;
+            stableSince = Clock::now();
+        } else if (now.exists &&
+                   Clock::now() - stableSince >= std::chrono::milliseconds(kSettleMs)) {
+            return Settled::Complete;
+        }
+    }
+}
+
+// The note for an export that does not open after a save; empty when it opens.
+std::string openNote(const std::string& command, const std::string& path) {
+    QuestExport quest;
+    const OpenResult result = quest.open(path);
+    if (result.accepted()) return {};
+    return messageStart(command) + path + " does not open (" + openFailureText(result) +
+           "); waiting for the next save";
+}
+
+}  // namespace
+
+int runWatching(const std::string& command, const std::string& questPath,
+                const std::function<int()>& run, std::ostream& out, std::ostream& err) {
+    // The watch is in place before the first run, so a save during it is seen.
+    Result<FileWatch> watch = FileWatch::open(questPath);
+    if (!watch) {
+        err << messageStart(command) << "--watch: cannot watch " << watch.failure().path << ": "
+            << watch.failure().text << '\n';
+        return kExitExport;
+    }
+    const int first = run();
+    if (first == kExitUsage) return first;
+    out.flush();
+    for (;;) {
+        const Result<WatchEvent> event = watch->wait(-1);
+        if (!event) {
+            err << messageStart(command) << "--watch: " << event.failure().text << '\n';
+            return kExitExport;
+        }
+        if (*event == WatchEvent::Stopped) return kExitDone;
+        if (*event != WatchEvent::Touched) continue;
+        const Settled settled = waitUntilSettled(*watch, questPath);
+        if (settled == Settled::Stopped) return kExitDone;
+        if (settled == Settled::Failed) return kExitExport;
+        if (const std::string note = openNote(command, questPath); !note.empty()) {
+            err << note << '\n';
+            continue;
+        }
+        run();
+        out.flush();
+        if (watch->stopRequested()) return kExitDone;
+    }
+}
+
+int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostream& err,
+                      const OutputContext& context) {
+    if (options.output && *options.output == kStandardOutputName) {
+        err << messageStart("render") << "--watch: give -o PATH, not standard output\n";
+        return kExitUsage;
+    }
+    return runWatching(
+        "render", options.questPath, [&] { return runRender(options, out, err, context); }, out,
+        err);
+}
+
+int runAtlasWatching(const AtlasOptions& options, std::ostream& out, std::ostream& err,
+                     const OutputContext& context) {
+    const auto run = [&] {
+        std::ostringstream lines;
+        const int code = runAtlas(options, lines, err, context);
+        std::string text = lines.str();
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        out << text.substr(text.find_last_of('\n') + 1) << '\n';
+        return code;
+    };
+    return runWatching("atlas", options.questPath, run, out, err);
+}
+
+}  // namespace cartolux::cli
