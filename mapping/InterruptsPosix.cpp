@@ -29,10 +29,19 @@ void removeTemporariesOnInterrupt(const char* line) {
     // Threads started later inherit the mask; only the waiting thread takes them.
     if (::pthread_sigmask(SIG_BLOCK, &taken, nullptr) != 0) return;
     std::thread([taken, line] {
-        int signal = 0;
-        while (::sigwait(&taken, &signal) != 0) {
+        for (;;) {
+            int signal = 0;
+            if (::sigwait(&taken, &signal) != 0) continue;
+            // A part of the program that takes the signal itself (the watch,
+            // for which Ctrl-C means stop) gets it instead.
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_DFL &&
+                current.sa_handler != SIG_IGN && !(current.sa_flags & SA_SIGINFO)) {
+                current.sa_handler(signal);
+                continue;
+            }
+            removeTemporariesAndExit(128 + signal, line);
         }
-        removeTemporariesAndExit(128 + signal, line);
     }).detach();
 }
 
