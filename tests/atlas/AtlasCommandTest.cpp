@@ -161,6 +161,12 @@ TEST_F(AtlasCommandTest, OptionsThatCannotBeReadAreUsageErrorsBeforeAnythingIsWr
     EXPECT_NE(missing.err.find("--output-dir is required"), std::string::npos) << missing.err;
 }
 
+TEST_F(AtlasCommandTest, AnEmptyFolderNameIsAUsageError) {
+    const CliRun run = atlas("");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "cartolux-cli atlas: --output-dir '': give the name of a folder\n");
+}
+
 TEST_F(AtlasCommandTest, OutputFolderThatIsAFileIsReportedByItsPath) {
     const std::string out = pathOf("taken");
     ASSERT_TRUE(test::writeFile(out, "the user's file"));
