@@ -383,5 +383,18 @@ TEST_F(AtlasFolder, AFolderOfTheUsersIsRefusedUnlessForced) {
     EXPECT_EQ(temporaryIn(folder_.path()), "");
 }
 
+// A batch under a low open-file limit, at the default number of jobs:
+// every picture written.
+TEST_F(Interrupts, ABatchUnderALowOpenFileLimitWritesEveryPicture) {
+    const std::string command = std::string("ulimit -n 16; exec '") + CARTOLUX_CLI_PATH +
+                                "' render '" + questPath_ + "' --all-maps --scale 2 --format png " +
+                                "--output-dir '" + out_ + "' > '" + (folder_ / "out.txt") +
+                                "' 2> '" + errPath_ + "'";
+    const ChildRun limited{std::system(("bash -c \"" + command + "\"").c_str()),
+                           readText(errPath_)};
+    EXPECT_TRUE(limited.exited(0)) << limited.err;
+    EXPECT_EQ(namesIn(out_), (std::set<std::string>{"map-001.png", "map-002.png"}));
+}
+
 }  // namespace
 }  // namespace cartolux::hardening
