@@ -153,7 +153,7 @@ void largestJobProcess(benchmark::State& state, Overlays overlays) {
                                               "--doors",
                                               "--items",
                                               "--screens",
-                                              "0-127",
+                                              "0-7F",
                                               "-o",
                                               output};
     for (auto _ : state)

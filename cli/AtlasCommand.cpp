@@ -14,6 +14,7 @@
 #include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/EmbeddedFile.h"
+#include "cli/Progress.h"
 #include "mapping/OutputFile.h"
 #include "mapping/OutputFolder.h"
 #include "quest/SelectionModel.h"
@@ -55,6 +56,15 @@ std::string dmapId(int number) {
 
 std::string joined(const fs::path& folder, const std::string& relative) {
     return (folder / fs::path(relative)).string();
+}
+
+// The same joined as text: a path made of narrow strings on Windows comes
+// back in another encoding, which would change a picture name's letters.
+std::string joinedText(const std::string& folder, const std::string& relative) {
+    if (folder.empty()) return relative;
+    const char last = folder.back();
+    if (last == '/' || last == '\\') return folder + relative;
+    return folder + static_cast<char>(fs::path::preferred_separator) + relative;
 }
 
 // Where the atlas is built, and the folder its messages name.
@@ -152,7 +162,7 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderCh
         picture.allDMaps = picture.allMaps = false;
         picture.screens.reset();
         const std::string file = std::string(kPictureFolder) + "/" + name + ".png";
-        picture.output = joined(folder, file);
+        picture.output = joinedText(folder, nativeNameFromUtf8(file));
         pictures.push_back({isDMap, number, std::move(id), file, std::move(picture)});
     };
     for (const ListEntry& entry : dmapList(quest)) {
@@ -181,7 +191,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         return kExitUsage;
     }
     QuestExport quest;
-    if (!openQuest(quest, "atlas", options.questPath, err)) return kExitExport;
+    if (!openQuest(quest, "atlas", options.questPath, err, options.quiet)) return kExitExport;
 
     const std::string& named = options.outputDir;
     if (const std::string foreign = foreignEntryIn(named); !foreign.empty() && !options.force) {
@@ -211,13 +221,19 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     // What was written is told once the atlas is in its place.
     Counts counts;
     std::ostringstream written;
-    runPictures(
-        pictures.size(), choices.value->jobs,
-        [&](std::size_t i) {
-            return drawPicture(quest, pictures[i], counts, joined(place.shown, pictures[i].file),
-                               context);
-        },
-        written, err);
+    {
+        Progress progress(err, "atlas", pictures.size(), options.quiet);
+        runPictures(
+            pictures.size(), choices.value->jobs,
+            [&](std::size_t i) {
+                const PictureProgress shown(progress, pictures[i].id);
+                PictureReport report = drawPicture(quest, pictures[i], counts,
+                                                   joined(place.shown, pictures[i].file), context);
+                if (options.quiet) report.out.clear();
+                return report;
+            },
+            written, err, &progress);
+    }
     if (counts.failed != 0) {
         err << messageStart("atlas") << counts.failed << " of " << pictures.size()
             << " pictures failed; " << named << " is left as it was\n";
@@ -227,9 +243,10 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         err << cannotWrite("atlas", named, swapped.failure()) << '\n';
         return kExitOutput;
     }
-    out << written.str() << counts.written << " written, " << counts.nothingToDo
-        << " nothing to do, " << counts.failed << " failed\n"
-        << joined(place.shown, "index.html") << " written\n";
+    if (!options.quiet)
+        out << written.str() << counts.written << " written, " << counts.nothingToDo
+            << " nothing to do, " << counts.failed << " failed\n"
+            << joined(place.shown, "index.html") << " written\n";
     return kExitDone;
 }
 

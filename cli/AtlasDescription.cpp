@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <optional>
-#include <sstream>
 
 #include "cli/AtlasCommand.h"
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
+#include "cli/JsonOutput.h"
 #include "quest/SelectionModel.h"
 #include "render/Doors.h"
 #include "render/RenderJob.h"
@@ -17,6 +17,12 @@
 namespace cartolux::cli {
 
 namespace {
+
+#ifndef CARTOLUX_ATLAS_SCHEMA_VERSION
+#error "CARTOLUX_ATLAS_SCHEMA_VERSION: the version of cli/atlas/quest-schema.json, given by CMake"
+#endif
+// The shape of quest.js that this program writes and the page checks for.
+constexpr int kAtlasSchemaVersion = CARTOLUX_ATLAS_SCHEMA_VERSION;
 
 constexpr int kOverworld = 1;
 constexpr int kWindowColumns = 8;
@@ -34,40 +40,9 @@ const char* doorKindName(DoorKind kind) {
     return "Plain";
 }
 
-// A file name's text, which the system gives as UTF-8 already, as a JSON string.
-std::string jsonUtf8String(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + '"';
-}
-
 std::string hex2(int number) {
     char text[8];
     std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(number & 0xFF));
-    return text;
-}
-
-// A list of numbers as a JSON array.
-template <typename Numbers>
-std::string numberArray(const Numbers& numbers) {
-    std::string text = "[";
-    for (const int n : numbers) {
-        if (text.size() > 1) text += ',';
-        text += std::to_string(n);
-    }
-    text += ']';
     return text;
 }
 
@@ -79,31 +54,27 @@ std::vector<int> resolvingLayers(const QuestExport& quest, const MapScreen& scre
     return layers;
 }
 
-std::string doorsOf(const MapScreen& screen) {
-    std::string text = "[";
+Json doorsOf(const MapScreen& screen) {
+    Json doors = Json::array();
     for (int side = 0; side < 4; ++side) {
         const std::optional<DoorStyle> style = doorStyle(screen.door(side));
         if (!style) continue;
-        text += (text.size() > 1 ? "," : "");
-        text += std::string("{\"side\":\"") + kSideNames[side] +
-                "\",\"value\":" + std::to_string(screen.door(side)) + ",\"kind\":\"" +
-                doorKindName(style->kind) + "\"}";
+        doors.push_back({{"side", kSideNames[side]},
+                         {"value", screen.door(side)},
+                         {"kind", doorKindName(style->kind)}});
     }
-    return text + "]";
+    return doors;
 }
 
-std::string itemOf(const MapScreen& screen) {
-    if (screen.item() == 0) return "null";
-    return "{\"number\":" + std::to_string(screen.item()) +
-           ",\"x\":" + std::to_string(screen.itemX()) + ",\"y\":" + std::to_string(screen.itemY()) +
-           "}";
+Json itemOf(const MapScreen& screen) {
+    if (screen.item() == 0) return nullptr;
+    return {{"number", screen.item()}, {"x", screen.itemX()}, {"y", screen.itemY()}};
 }
 
 // Every screen the picture draws: the selected cells of its rectangle that
 // hold a valid screen, as drawSelectedScreens finds them.
-void writeScreens(std::ostream& out, const QuestExport& quest, const RenderJob& job) {
-    out << "\"screens\":[";
-    bool first = true;
+Json screensOf(const QuestExport& quest, const RenderJob& job) {
+    Json screens = Json::array();
     for (int row = job.firstRow; row <= job.lastRow; ++row) {
         for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
             if (!job.isSelected(row, column)) continue;
@@ -112,15 +83,18 @@ void writeScreens(std::ostream& out, const QuestExport& quest, const RenderJob& 
                 quest.screen(job.mapIndex, static_cast<std::uint32_t>(number));
             if (!screen) continue;
             const int palette = job.bitsPerPixel == 16 ? screen->color() : job.paletteChoice;
-            out << (first ? "\n" : ",\n") << "    {\"screen\":" << number << ",\"hex\":\""
-                << hex2(number) << "\",\"row\":" << row << ",\"column\":" << column
-                << ",\"map\":" << job.mapIndex + 1 << ",\"palette\":" << palette
-                << ",\"layers\":" << numberArray(resolvingLayers(quest, *screen))
-                << ",\"doors\":" << doorsOf(*screen) << ",\"item\":" << itemOf(*screen) << "}";
-            first = false;
+            screens.push_back({{"screen", number},
+                               {"hex", hex2(number)},
+                               {"row", row},
+                               {"column", column},
+                               {"map", job.mapIndex + 1},
+                               {"palette", palette},
+                               {"layers", resolvingLayers(quest, *screen)},
+                               {"doors", doorsOf(*screen)},
+                               {"item", itemOf(*screen)}});
         }
     }
-    out << "]";
+    return screens;
 }
 
 std::vector<int> drawnLayers(const DrawSwitches& switches) {
@@ -130,19 +104,21 @@ std::vector<int> drawnLayers(const DrawSwitches& switches) {
     return layers;
 }
 
-void writePicture(std::ostream& out, const QuestExport& quest, const AtlasPicture& picture,
-                  const RenderJob& job) {
+Json pictureOf(const QuestExport& quest, const AtlasPicture& picture, const RenderJob& job) {
     const int scale = picture.choices.scale;
-    out << "{\"file\":" << jsonString(picture.file) << ",\"width\":" << job.widthPx * scale
-        << ",\"height\":" << job.heightPx * scale << ",\"scale\":" << scale
-        << ",\"depth\":" << job.bitsPerPixel << ",\"firstRow\":" << job.firstRow
-        << ",\"lastRow\":" << job.lastRow << ",\"firstColumn\":" << job.firstColumn
-        << ",\"lastColumn\":" << job.lastColumn
-        << ",\"layersDrawn\":" << numberArray(drawnLayers(job.switches))
-        << ",\"doorsDrawn\":" << (job.switches.drawDoors ? "true" : "false")
-        << ",\"itemsDrawn\":" << (job.switches.drawItems ? "true" : "false") << ",\n   ";
-    writeScreens(out, quest, job);
-    out << "}";
+    return {{"file", picture.file},
+            {"width", job.widthPx * scale},
+            {"height", job.heightPx * scale},
+            {"scale", scale},
+            {"depth", job.bitsPerPixel},
+            {"firstRow", job.firstRow},
+            {"lastRow", job.lastRow},
+            {"firstColumn", job.firstColumn},
+            {"lastColumn", job.lastColumn},
+            {"layersDrawn", drawnLayers(job.switches)},
+            {"doorsDrawn", job.switches.drawDoors},
+            {"itemsDrawn", job.switches.drawItems},
+            {"screens", screensOf(quest, job)}};
 }
 
 // The screens the grid proposes for the request: the boxes left unchecked.
@@ -154,65 +130,69 @@ std::vector<int> proposedScreens(const RenderRequest& request) {
 }
 
 // DMap fields: as listed, with the window of grid columns it shows.
-void writeDMapFields(std::ostream& out, const QuestExport& quest, int number) {
+void addDMapFields(Json& entry, const QuestExport& quest, int number) {
     const DMapRecord dmap = quest.dmap(static_cast<std::uint8_t>(number));
     const bool overworld = (dmap.type() & 3) == kOverworld;
-    out << "\"number\":" << number << ",\"hex\":\"" << hex2(number)
-        << "\",\"name\":" << jsonString(dmap.name())
-        << ",\"label\":" << jsonString(dmapLabel(static_cast<std::uint8_t>(number), dmap))
-        << ",\"kind\":\"" << dmapTypeLabel(dmap.type()) << "\",\"map\":" << dmap.map() + 1
-        << ",\"level\":" << static_cast<int>(dmap.level())
-        << ",\"palette\":" << static_cast<int>(dmap.color())
-        << ",\"window\":{\"firstColumn\":" << (overworld ? 0 : static_cast<int>(dmap.xOffset()))
-        << ",\"columns\":" << (overworld ? kGridColumns : kWindowColumns) << "},";
+    entry["number"] = number;
+    entry["hex"] = hex2(number);
+    entry["name"] = latin1ToUtf8(dmap.name());
+    entry["label"] = latin1ToUtf8(dmapLabel(static_cast<std::uint8_t>(number), dmap));
+    entry["kind"] = dmapTypeLabel(dmap.type());
+    entry["map"] = dmap.map() + 1;
+    entry["level"] = dmap.level();
+    entry["palette"] = dmap.color();
+    entry["window"] = {{"firstColumn", overworld ? 0 : static_cast<int>(dmap.xOffset())},
+                       {"columns", overworld ? kGridColumns : kWindowColumns}};
 }
 
-void writeEntry(std::ostream& out, const QuestExport& quest, const AtlasPicture& picture) {
-    out << "  {\"id\":\"" << picture.id << "\",";
+Json entryOf(const QuestExport& quest, const AtlasPicture& picture) {
+    Json entry = {{"id", picture.id}};
     if (picture.isDMap)
-        writeDMapFields(out, quest, picture.number);
+        addDMapFields(entry, quest, picture.number);
     else
-        out << "\"number\":" << picture.number << ",";
+        entry["number"] = picture.number;
     const Checked<RenderRequest> request = buildRenderRequest(quest, picture.choices);
     if (!request.value) {
-        out << "\"proposed\":[],\"picture\":null}";
-        return;
+        entry["proposed"] = Json::array();
+        entry["picture"] = nullptr;
+        return entry;
     }
-    out << "\"proposed\":" << numberArray(proposedScreens(*request.value)) << ",\n   \"picture\":";
+    entry["proposed"] = proposedScreens(*request.value);
     const std::optional<RenderJob> job = RenderJob::setUp(quest, *request.value);
-    if (job)
-        writePicture(out, quest, picture, *job);
-    else
-        out << "null";
-    out << "}";
+    entry["picture"] = job ? pictureOf(quest, picture, *job) : Json(nullptr);
+    return entry;
 }
 
-void writeEntries(std::ostream& out, const QuestExport& quest,
-                  const std::vector<AtlasPicture>& pictures, bool dmaps) {
-    bool first = true;
-    for (const AtlasPicture& picture : pictures) {
-        if (picture.isDMap != dmaps) continue;
-        out << (first ? "\n" : ",\n");
-        writeEntry(out, quest, picture);
-        first = false;
-    }
+Json entriesOf(const QuestExport& quest, const std::vector<AtlasPicture>& pictures, bool dmaps) {
+    Json entries = Json::array();
+    for (const AtlasPicture& picture : pictures)
+        if (picture.isDMap == dmaps) entries.push_back(entryOf(quest, picture));
+    return entries;
+}
+
+// The sizes the page lays its grid out by, so that it repeats none of them.
+Json geometry() {
+    return {{"screenWidth", kScreenWidthPx},
+            {"screenHeight", kScreenHeightPx},
+            {"gridRows", kGridRows},
+            {"gridColumns", kGridColumns}};
 }
 
 }  // namespace
 
 std::string atlasDescription(const QuestExport& quest, const std::string& title,
                              const std::vector<AtlasPicture>& pictures) {
-    std::ostringstream out;
-    out << "// The quest atlas's description, written by cartolux-cli atlas.\n"
-        << "window.cartoluxAtlas = {\n"
-        << "\"title\":" << jsonUtf8String(title) << ",\"version\":" << quest.version()
-        << ",\"build\":" << static_cast<unsigned>(quest.build())
-        << ",\"mapCount\":" << quest.mapCount() << ",\n\"dmaps\":[";
-    writeEntries(out, quest, pictures, true);
-    out << "],\n\"maps\":[";
-    writeEntries(out, quest, pictures, false);
-    out << "]\n};\n";
-    return out.str();
+    const Json description = {{"schemaVersion", kAtlasSchemaVersion},
+                              {"title", title},
+                              {"version", quest.version()},
+                              {"build", static_cast<unsigned>(quest.build())},
+                              {"mapCount", quest.mapCount()},
+                              {"geometry", geometry()},
+                              {"dmaps", entriesOf(quest, pictures, true)},
+                              {"maps", entriesOf(quest, pictures, false)}};
+    return "// The quest atlas's description, written by cartolux-cli atlas.\n"
+           "window.cartoluxAtlas = " +
+           jsonText(description, -1) + ";\n";
 }
 
 }  // namespace cartolux::cli

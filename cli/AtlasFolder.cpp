@@ -5,7 +5,7 @@
 #include <set>
 #include <system_error>
 
-#include "mapping/Utf8Path.h"
+#include "mapping/NativePath.h"
 
 namespace cartolux::cli {
 
@@ -34,7 +34,7 @@ bool holdsListed(const std::set<std::string>& listed, const std::string& relativ
 }  // namespace
 
 std::string foreignEntryIn(const std::string& folder) {
-    const fs::path root = utf8Path(folder);
+    const fs::path root = nativePath(folder);
     std::error_code error;
     const fs::file_status status = fs::symlink_status(root, error);
     if (!fs::exists(status)) return {};
@@ -42,13 +42,12 @@ std::string foreignEntryIn(const std::string& folder) {
     const std::set<std::string> listed = listedFiles(root);
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
          it.increment(error)) {
-        const std::u8string generic = it->path().lexically_relative(root).generic_u8string();
-        const std::string relative(generic.begin(), generic.end());
+        const std::string relative = it->path().lexically_relative(root).generic_string();
         const fs::file_status entry = it->symlink_status(error);
         const bool ours = fs::is_directory(entry)
                               ? listed.count(relative + "/") != 0 || holdsListed(listed, relative)
                               : fs::is_regular_file(entry) && listed.count(relative) != 0;
-        if (!ours) return utf8Text(root / utf8Path(relative));
+        if (!ours) return nativeText(root / nativePath(relative));
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/NumberList.h"
+#include "cli/Progress.h"
+#include "mapping/OutputFile.h"
 #include "quest/SelectionModel.h"
 
 namespace cartolux::cli {
@@ -35,9 +38,13 @@ std::string formNames(const char* between, const char* before = "") {
 std::string formExtensions() { return formNames(" or ", "."); }
 std::string formFlags() { return formNames(" or ", "--format "); }
 
-bool isSafe(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-           c == '-' || c == '_';
+// Control characters and the characters Windows reserves: what some file
+// system refuses. Every other letter is kept.
+bool isRefusedByAFileSystem(unsigned char byte) {
+    if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) return true;
+    for (const char reserved : std::string_view("/\\:*?\"<>|"))
+        if (byte == static_cast<unsigned char>(reserved)) return true;
+    return false;
 }
 
 // Counted by the batch's threads at once.
@@ -93,7 +100,7 @@ std::vector<Picture> batchPictures(const QuestExport& quest, const RenderChoices
     std::vector<Picture> pictures;
     auto add = [&](std::string name, RenderChoices picture) {
         picture.screens.reset();
-        picture.output = joinPath(folder, name + extension);
+        picture.output = joinPath(folder, nativeNameFromUtf8(name + extension));
         pictures.push_back({std::move(name), std::move(picture)});
     };
     if (choices.allMaps) {
@@ -149,10 +156,15 @@ Checked<int> readScale(const std::string& text) {
     return {static_cast<int>(*number), {}};
 }
 
-std::string safeFileNamePart(std::string_view text) {
-    std::string safe(text);
-    for (char& c : safe)
-        if (!isSafe(c)) c = '_';
+std::string safeFileNamePart(std::string_view latin1) {
+    std::string safe;
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isRefusedByAFileSystem(byte))
+            safe += '_';
+        else
+            appendLatin1AsUtf8(safe, byte);
+    }
     return safe;
 }
 
@@ -199,13 +211,17 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
     }
 
     Counts counts;
-    runPictures(
-        requests.size(), choices.jobs,
-        [&](std::size_t i) {
-            return renderPicture(quest, requests[i].second, choices, requests[i].first, counts,
-                                 context);
-        },
-        out, err);
+    {
+        Progress progress(err, "render", requests.size(), choices.quiet);
+        runPictures(
+            requests.size(), choices.jobs,
+            [&](std::size_t i) {
+                const PictureProgress shown(progress, requests[i].first);
+                return renderPicture(quest, requests[i].second, choices, requests[i].first, counts,
+                                     context);
+            },
+            out, err, &progress);
+    }
     if (!choices.quiet)
         out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
             << counts.failed << " failed\n";

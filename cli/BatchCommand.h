@@ -23,12 +23,14 @@ Checked<PictureForm> readFormat(const std::optional<std::string>& format,
                                 const std::optional<std::string>& output);
 Checked<int> readScale(const std::string& text);
 
-// `text` with every character other than a letter, a digit, a space, '-' or
-// '_' replaced by '_'.
-std::string safeFileNamePart(std::string_view text);
+// A DMap's name, its bytes taken as Latin-1, as a part of a file name in
+// UTF-8: every letter kept, only control characters and the characters that
+// Windows reserves (/ \ : * ? " < > |) replaced by '_'.
+std::string safeFileNamePart(std::string_view latin1);
 // "0A-Grotto": the DMap number in two hex digits, '-', its name made safe
 // and stripped of spaces at either end; the number alone when that leaves
-// nothing.
+// nothing. In UTF-8; nativeNameFromUtf8 gives it as the system's file calls
+// take it.
 std::string dmapPictureName(int number, std::string_view name);
 // "map-007" for 1-based map 7.
 std::string mapPictureName(int map);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/Progress.h"
 #include "platform/ResourceLimits.h"
 #include "png/CompressionCores.h"
 
@@ -19,16 +20,22 @@ namespace {
 // The reports of finished pictures, written out in order as the gaps close.
 class OrderedReports {
   public:
-    OrderedReports(std::size_t count, std::ostream& out, std::ostream& err)
-        : reports_(count), out_(out), err_(err) {}
+    OrderedReports(std::size_t count, std::ostream& out, std::ostream& err, Progress* progress)
+        : reports_(count), out_(out), err_(err), progress_(progress) {}
 
     void add(std::size_t index, PictureReport report) {
         const std::lock_guard lock(mutex_);
         reports_[index] = std::move(report);
         for (; next_ < reports_.size() && reports_[next_]; ++next_) {
-            out_ << reports_[next_]->out;
-            err_ << reports_[next_]->err;
-            out_.flush();
+            const auto write = [&] {
+                out_ << reports_[next_]->out;
+                err_ << reports_[next_]->err;
+                out_.flush();
+            };
+            if (progress_)
+                progress_->around(write, true);
+            else
+                write();
             reports_[next_].reset();
         }
     }
@@ -39,6 +46,7 @@ class OrderedReports {
     std::size_t next_ = 0;
     std::ostream& out_;
     std::ostream& err_;
+    Progress* progress_;
 };
 
 }  // namespace
@@ -64,8 +72,8 @@ int defaultJobCount() {
 
 void runPictures(std::size_t count, int jobs,
                  const std::function<PictureReport(std::size_t)>& drawPicture, std::ostream& out,
-                 std::ostream& err) {
-    OrderedReports reports(count, out, err);
+                 std::ostream& err, Progress* progress) {
+    OrderedReports reports(count, out, err, progress);
     std::atomic<std::size_t> nextPicture{0};
     std::atomic<bool> stopped{false};
     std::exception_ptr failure;

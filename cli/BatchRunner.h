@@ -11,6 +11,8 @@
 
 namespace cartolux::cli {
 
+class Progress;
+
 // What one picture prints: its text for the standard output and for the
 // error stream, whole lines each.
 struct PictureReport {
@@ -31,8 +33,10 @@ int defaultJobCount();
 // CompressionCores while it runs. An exception thrown by drawPicture stops the
 // pictures not yet started and is thrown again here, after every thread has
 // ended and the reports of the pictures before it are written.
+// With `progress`, its line is moved out of the way of each report and
+// counts the pictures reported.
 void runPictures(std::size_t count, int jobs,
                  const std::function<PictureReport(std::size_t)>& drawPicture, std::ostream& out,
-                 std::ostream& err);
+                 std::ostream& err, Progress* progress = nullptr);
 
 }  // namespace cartolux::cli

@@ -10,7 +10,10 @@
 #include "cli/Commands.h"
 #include "cli/Completion.h"
 #include "cli/DiffCommand.h"
+#include "cli/HelpFormatter.h"
+#include "cli/Suggestions.h"
 #include "cli/WatchLoop.h"
+#include "mapping/OutputFile.h"
 
 namespace cartolux::cli {
 
@@ -26,7 +29,11 @@ constexpr const char* kReadingExitCodes =
 constexpr const char* kAtlasExitCodes =
     "Exit codes: 0 done (a DMap or map with no screen to draw is listed without a picture), "
     "2 usage error, 3 the export cannot be opened, 4 a file of the folder cannot be written.";
-constexpr const char* kNumberForms = "Numbers are decimal or 0x-prefixed hexadecimal.";
+constexpr const char* kNumberForms =
+    "Screen, DMap and palette numbers are hexadecimal, as the grid, the atlas and info show "
+    "them (17, 3A, 0x3A); give decimal with 0n (0n58). Map numbers, scales and counts are "
+    "decimal.";
+constexpr const char* kQuietText = "Print nothing but errors: no warnings, no progress";
 
 // An option whose absence matters: the text is kept only when it is given.
 CLI::Option* addOptionalText(CLI::App& command, const std::string& name,
@@ -67,6 +74,7 @@ CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
         "--json", options.json,
         "Print one JSON object: version and build as integers (402 for version 0x0192), "
         "labels decoded as Latin-1 into UTF-8 (default: off, plain text)");
+    command->add_flag("-q,--quiet", options.quiet, std::string(kQuietText) + " (default: off)");
     command->footer(kReadingExitCodes);
     return command;
 }
@@ -74,20 +82,29 @@ CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
 CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
     CLI::App* command = app.add_subcommand(
         "grid",
-        "Print the screen grid as the window proposes it, under the columns 0 to F and after each "
-        "row's first screen: '#' proposed, '-' enabled and left out, '.' disabled; then whether "
-        "\"Dungeon Doors\" is enabled");
+        "Print the screen grid of a DMap or map, the screens a picture can draw\n"
+        "The grid's screens stand under the columns 0 to F and after each row's first screen: "
+        "'#' drawn by default, '-' can be drawn but is left out by default, '.' not a screen of "
+        "the picture; then whether the doors can be drawn.");
     addQuestPath(*command, options.questPath);
     CLI::Option* dmap =
         addOptionalText(*command, "--dmap", options.dmap,
-                        "DMap mode on this listed DMap (default: the first listed DMap)", "N");
+                        "The grid of this DMap, a number that info lists (default: the first "
+                        "listed DMap)",
+                        "N");
     CLI::Option* map =
         addOptionalText(*command, "--map", options.map,
-                        "Map mode on this map, 1 to mapCount (default: none, DMap mode)", "N");
+                        "The grid of this map, every screen of it: 1 to the number of maps, in "
+                        "decimal (default: none, the grid of a DMap)",
+                        "N");
     map->excludes(dmap);
-    command->add_flag("--json", options.json,
-                      "Print one JSON object: each box with its screen, enabled and checked, the "
-                      "proposed screens and doorsEnabled (default: off, plain text)");
+    command->add_flag(
+        "--json", options.json,
+        "Print one JSON object: each screen with \"enabled\" (a screen of the picture) and "
+        "\"checked\" and its synonym \"leftOut\" (left out by default; the window's pushed-in "
+        "box), the screens drawn by default as \"proposal\", and \"doorsEnabled\" (default: off, "
+        "plain text)");
+    command->add_flag("-q,--quiet", options.quiet, std::string(kQuietText) + " (default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kReadingExitCodes);
     return command;
 }
@@ -95,51 +112,57 @@ CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
 CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
     CLI::App* command = app.add_subcommand(
         "render",
-        "Write the bitmap (or PNG) of the chosen screens, as \"generate!\" does, or one picture "
-        "per DMap or map");
+        "Draw the screens of a DMap or map as a picture, or one picture per DMap or map\n"
+        "A PNG or a BMP, of the screens the grid proposes unless --screens or --exclude say "
+        "otherwise.");
     addQuestPath(*command, options.questPath);
     addOptionalText(
         *command, "--dmap", options.dmap,
-        "DMap mode on this listed DMap; with --map, the DMap list's entry that the door rule reads "
-        "(default: the first listed DMap)",
+        "Draw this DMap, a number that info lists; with --map, the DMap whose type decides "
+        "whether doors are drawn (default: the first listed DMap)",
         "N");
     addOptionalText(*command, "--map", options.map,
-                    "Map mode on this map, 1 to mapCount (default: none, DMap mode)", "N");
+                    "Draw this map, every column of it: 1 to the number of maps, in decimal "
+                    "(default: none, a DMap is drawn)",
+                    "N");
     command
         ->add_option("--palette", options.palette,
-                     "own: the DMap's palette, in Map mode each screen's own (16-bit output); "
-                     "main: the main "
-                     "palette alone; P: listed level palette P for the whole image (default: own)")
+                     "own: the DMap's palette, with --map each screen's own (a 16-bit picture); "
+                     "main: the main palette alone; P: level palette P, a number that info "
+                     "lists, for the whole picture (default: own)")
         ->type_name("own|main|P");
     addLayers(*command, options.layers);
     command->add_flag(
         "--doors", options.doors,
-        "Tick \"Dungeon Doors\" even where the DMap is no dungeon; a warning says when they are "
-        "not drawn (default: the doors are drawn where the grid enables them)");
+        "Ask for the doors also where the DMap is no dungeon; a warning says when they are not "
+        "drawn (default: the doors are drawn where the DMap allows them)");
     command->add_flag("--no-doors", options.noDoors,
-                      "Draw no doors (default: off, the doors drawn where the grid enables them)");
+                      "Draw no doors (default: off, the doors drawn where the DMap allows them)");
     command->add_flag("--items", options.items, "Draw each screen's item (default: on)");
     command->add_flag("--no-items", options.noItems,
                       "Draw no items (default: off, the items drawn)");
     addOptionalText(
         *command, "--screens", options.screens,
-        "Draw these screens (0 to 127, ranges a-b), or all: every enabled box of the grid, instead "
-        "of the proposed ones; each must be an enabled box (default: the proposed screens)",
+        "Draw these screens (0 to 7F, ranges such as 10-1F), or all: every screen the grid can "
+        "draw ('#' or '-'), in place of the ones drawn by default; each must be one the grid can "
+        "draw (default: the '#' screens of the grid)",
         "LIST");
     addOptionalText(*command, "--exclude", options.exclude,
-                    "Leave these screens (0 to 127, ranges a-b) out (default: none)", "LIST");
+                    "Leave these screens out (0 to 7F, ranges such as 10-1F); each number or "
+                    "range must reach a screen the grid can draw (default: none)",
+                    "LIST");
     addOptionalText(
         *command, "-o,--output", options.output,
         "The picture to write, its name ending in .bmp or .png (or any name with --format); - "
         "writes it to standard output, a PNG unless --format bmp (default: the export's path "
-        "with the extension of the format, .bmp or .png)",
+        "with the extension of the format)",
         "PATH");
     addOptionalText(
         *command, "--format", options.format,
-        "bmp: the bitmap; png: a PNG of exactly the same picture in the fewest colours it "
-        "holds (a palette at 1, 2, 4 or 8 bits, 8-bit RGB beyond 256 colours); must agree with the "
-        "output's extension (default: the "
-        "extension's format, bmp for the default output, png for -o -)",
+        "bmp: an uncompressed bitmap; png: a PNG of exactly the same picture in the fewest "
+        "colours it holds (a palette at 1, 2, 4 or 8 bits, 8-bit RGB beyond 256 colours), far "
+        "smaller; must agree with the output's extension (default: the extension's format; bmp "
+        "for the default output of a single picture, png for -o - and for batches)",
         "bmp|png");
     command
         ->add_option("--scale", options.scale,
@@ -148,11 +171,11 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
     command->add_flag(
         "--all-dmaps", options.allDMaps,
         "Write one picture per listed DMap into --output-dir, named like 0A-Grotto.png, each "
-        "with its proposed screens and, with --palette own, its own palette (default: off)");
+        "with its default screens and, with --palette own, its own palette (default: off)");
     command->add_flag(
         "--all-maps", options.allMaps,
-        "Write one picture per map in Map mode into --output-dir, named like map-001.png "
-        "(default: off)");
+        "Write one picture per map, every screen of it, into --output-dir, named like "
+        "map-001.png (default: off)");
     addOptionalText(
         *command, "--output-dir", options.outputDir,
         "The folder for --all-dmaps or --all-maps, created when missing (default: the current "
@@ -164,7 +187,7 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
                     "MODE");
     addOptimize(*command, options.optimize);
     command->add_flag("-q,--quiet", options.quiet,
-                      "Print nothing but errors (default: a line per picture written)");
+                      std::string(kQuietText) + " (default: a line per picture written)");
     addOptionalText(*command, "--jobs", options.jobs,
                     "Draw the pictures of --all-dmaps or --all-maps on N threads at once, each "
                     "picture on one, printed in the pictures' order (default: one per core)",
@@ -180,11 +203,20 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
     return command;
 }
 
+#if CARTOLUX_ATLAS
+constexpr const char* kAtlasInBuild = "";
+#else
+constexpr const char* kAtlasInBuild = " (not in this build: it was built without the atlas)";
+#endif
+
 CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     CLI::App* command = app.add_subcommand(
         "atlas",
-        "Write a folder that shows every listed DMap and every map of the quest as one zoomable "
-        "page, with the screen grid and each screen's details; index.html opens from the disk");
+        std::string(
+            "Write a zoomable page of every DMap and map of a quest, opened from the disk") +
+            kAtlasInBuild +
+            "\nThe folder holds index.html with the pictures of every listed DMap and every map, "
+            "the screen grid and each screen's details.");
     addQuestPath(*command, options.questPath);
     command
         ->add_option("--output-dir", options.outputDir, "The folder to write, created when missing")
@@ -204,6 +236,8 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     command->add_flag("--force", options.force,
                       "Replace the folder even when it holds files the atlas did not write; "
                       "they are removed with it (default: such a folder is refused)");
+    command->add_flag("-q,--quiet", options.quiet,
+                      std::string(kQuietText) + " (default: a line per picture written)");
     command->add_flag("--watch", options.watch,
                       "After the first run, write the folder again each time the export is "
                       "saved, until Ctrl-C (default: off)");
@@ -211,17 +245,22 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     return command;
 }
 
-std::string failureMessage(const CLI::App*, const CLI::Error& error) {
-    return std::string("cartolux-cli: ") + error.what() +
-           "\nRun 'cartolux-cli --help' for more information.\n";
+// A parse error after the command it was typed for, with that command's help.
+std::string failureMessage(const CLI::App* command, const CLI::Error& error) {
+    const std::string name = command ? "cartolux-cli " + command->get_name() : "cartolux-cli";
+    return name + ": " + error.what() + "\nRun '" + name + " --help' for more information.\n";
 }
 
 int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                 const OutputContext& context) {
-    CLI::App app("Turns the maps of a quest export into bitmaps.", "cartolux-cli");
+    CLI::App app("Turns the maps of a quest export into pictures (PNG or BMP) and atlases.",
+                 "cartolux-cli");
+    // Set before the commands are added: each takes its parent's formatter.
+    app.formatter(std::make_shared<HelpFormatter>(
+        helpWidth(&out == &std::cout && standardOutputIsTerminal())));
+    app.set_help_flag("-h,--help", "Print this help and exit");
     app.set_version_flag("--version", std::string("cartolux-cli ") + CARTOLUX_VERSION_FULL,
                          "Print the version and exit");
-    app.failure_message(failureMessage);
     app.footer(kExitCodes);
     // Hidden: the build writes the packages' completion scripts with it.
     std::string completionShell;
@@ -240,10 +279,23 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     const CLI::App* atlasCommand = addAtlasCommand(app, atlas);
     const CLI::App* diffCommand = addDiffCommand(app, diff);
 
+    for (CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        command->set_help_flag("-h,--help", "Print this help and exit");
+    if (const std::string typo = unknownNameMessage(app, argc, argv); !typo.empty()) {
+        err << typo;
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // Help and version are successes; every other parse error is a usage error.
+        const bool asked = dynamic_cast<const CLI::CallForHelp*>(&error) ||
+                           dynamic_cast<const CLI::CallForAllHelp*>(&error) ||
+                           dynamic_cast<const CLI::CallForVersion*>(&error);
+        if (!asked) {
+            err << failureMessage(namedSubcommand(app, argc, argv), error);
+            return kExitUsage;
+        }
         return app.exit(error, out, err) == 0 ? kExitDone : kExitUsage;
     }
     if (!completionShell.empty()) {

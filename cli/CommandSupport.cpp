@@ -15,7 +15,7 @@ namespace {
 
 std::string hexForm(std::uint64_t number) {
     char hex[24];
-    std::snprintf(hex, sizeof hex, "0x%02llX", static_cast<unsigned long long>(number));
+    std::snprintf(hex, sizeof hex, "%02llX", static_cast<unsigned long long>(number));
     return hex;
 }
 
@@ -27,9 +27,7 @@ std::vector<int> listedData(const std::vector<ListEntry>& list) {
 
 }  // namespace
 
-std::string shownNumber(std::uint64_t number) {
-    return hexForm(number) + " (" + std::to_string(number) + ")";
-}
+std::string shownNumber(std::uint64_t number) { return hexForm(number); }
 
 std::string shownNumbers(const std::vector<int>& numbers) {
     std::string text;
@@ -39,9 +37,7 @@ std::string shownNumbers(const std::vector<int>& numbers) {
         const auto first = static_cast<std::uint64_t>(numbers[i]);
         const auto end = static_cast<std::uint64_t>(numbers[last]);
         if (!text.empty()) text += ", ";
-        text += last == i ? shownNumber(first)
-                          : hexForm(first) + "-" + hexForm(end) + " (" + std::to_string(first) +
-                                "-" + std::to_string(end) + ")";
+        text += last == i ? shownNumber(first) : hexForm(first) + "-" + hexForm(end);
         i = last + 1;
     }
     return text.empty() ? "none" : text;
@@ -79,21 +75,11 @@ std::string cannotWrite(std::string_view command, const std::string& path,
     return messageStart(command) + "cannot write " + path + ": " + plainCause(error);
 }
 
-bool openQuest(QuestExport& quest, std::string_view command, const std::string& path,
-               std::ostream& err) {
-    const OpenResult result = quest.open(path);
-    if (result.newerVersion)
-        err << messageStart(command) << "warning: " << path << ": " << kNewerText << '\n';
-    if (result.accepted()) return true;
-    err << messageStart(command) << "cannot open " << path << ": " << openFailureText(result)
-        << '\n';
-    return false;
-}
-
-Checked<std::uint64_t> readNumberOption(std::string_view option, const std::string& text) {
-    if (const auto number = parseNumber(text)) return {*number, {}};
-    return {std::nullopt, std::string(option) + " '" + text +
-                              "': not a number (give decimal digits or 0x and hexadecimal digits)"};
+Checked<std::uint64_t> readNumberOption(std::string_view option, const std::string& text,
+                                        NumberForm form) {
+    if (const auto number = parseNumber(text, form)) return {*number, {}};
+    return {std::nullopt,
+            std::string(option) + " '" + text + "': not a number (" + numberFormHint(form) + ")"};
 }
 
 std::optional<int> firstListedDMap(const QuestExport& quest) {
@@ -131,24 +117,6 @@ void appendLatin1AsUtf8(std::string& text, unsigned char byte) {
     }
     text += static_cast<char>(0xC0 | (byte >> 6));
     text += static_cast<char>(0x80 | (byte & 0x3F));
-}
-
-std::string jsonString(std::string_view latin1) {
-    std::string text = "\"";
-    for (const char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            text += '\\';
-            text += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-            text += escaped;
-        } else {
-            appendLatin1AsUtf8(text, byte);
-        }
-    }
-    return text + '"';
 }
 
 }  // namespace cartolux::cli

@@ -11,17 +11,18 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/NumberList.h"
 
 namespace cartolux::cli {
 
 // "cartolux-cli grid: ", the start of every message of a command.
 std::string messageStart(std::string_view command);
 
-// "0x0A (10)": a DMap, palette or screen number as info lists it, in the
-// hex of the window's lists and in decimal, so that either can be typed.
+// "0A": a DMap, palette or screen number as the window's lists, the grid,
+// the atlas and info show it, in hexadecimal; typed so it selects the same.
 std::string shownNumber(std::uint64_t number);
-// The numbers of a list for a "not listed" error: "0x00 (0), 0x02-0x05 (2-5)",
-// runs of consecutive numbers joined; "none" for an empty list.
+// The numbers of a list for a "not listed" error: "00, 02-05", runs of
+// consecutive numbers joined; "none" for an empty list.
 std::string shownNumbers(const std::vector<int>& numbers);
 
 // The cause in a system error as words that follow "cannot write PATH: ":
@@ -34,13 +35,18 @@ std::string cannotWrite(std::string_view command, const std::string& path, const
 std::string cannotWrite(std::string_view command, const std::string& path,
                         const SystemError& error);
 
-// Opens the export at `path`. The newer-version warning goes to `err` and the
-// open goes on; a refused or failed open is reported on `err` and gives false.
+// Opens the export at `path` (cli/QuestOpening.cpp). The newer-version
+// warning goes to `err`, every line of it after the program's name, unless
+// `quiet`, and the open goes on; a refused or failed open is reported on
+// `err` and gives false. A pipe or device is refused before it is opened, and
+// a file that plainly is not an export (a picture, an archive, text, a
+// header no export has) is named as such in place of the version texts.
 bool openQuest(QuestExport& quest, std::string_view command, const std::string& path,
-               std::ostream& err);
+               std::ostream& err, bool quiet = false);
 
-// A number option (--dmap, --map, ...) read from its text, or the error.
-Checked<std::uint64_t> readNumberOption(std::string_view option, const std::string& text);
+// A number option (--dmap, --map, ...) read from its text in `form`, or the error.
+Checked<std::uint64_t> readNumberOption(std::string_view option, const std::string& text,
+                                        NumberForm form);
 
 // The DMap list's first entry, as the window selects it after an open; none
 // when no DMap is listed.
@@ -56,8 +62,5 @@ Checked<int> mapInRange(const QuestExport& quest, std::uint64_t number);
 
 // Appends the Latin-1 character `byte` to `text` in UTF-8.
 void appendLatin1AsUtf8(std::string& text, unsigned char byte);
-// A label's bytes, taken as Latin-1, as a quoted JSON string in UTF-8 (and so
-// also a JavaScript string literal).
-std::string jsonString(std::string_view latin1);
 
 }  // namespace cartolux::cli

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quest/QuestExport.h"
@@ -39,6 +40,7 @@ struct Checked {
 struct InfoOptions {
     std::string questPath;
     bool json = false;
+    bool quiet = false;  // no warnings
 };
 
 // version (the header's signed 16-bit field, 0x0192 shown as such), build,
@@ -59,6 +61,7 @@ struct GridOptions {
     std::optional<std::string> dmap;  // a listed DMap number
     std::optional<std::string> map;   // a 1-based map number
     bool json = false;
+    bool quiet = false;  // no warnings
 };
 
 // A header of the column numbers 0 to F, then eight lines of sixteen
@@ -114,9 +117,10 @@ struct RenderChoices {
     std::array<bool, 6> layers{};
     std::optional<bool> doors;  // none: where the grid enables them, as the map is played
     bool items = true;
-    std::optional<std::vector<int>> screens;  // drawn instead of the proposal
-    bool everyEnabledScreen = false;          // --screens all
-    std::vector<int> exclude;                 // left out of the proposal
+    std::optional<std::vector<int>> screens;        // drawn instead of the proposal
+    bool everyEnabledScreen = false;                // --screens all
+    std::vector<int> exclude;                       // left out of the proposal
+    std::vector<std::pair<int, int>> excludeItems;  // --exclude's items: first and last screen
     std::optional<std::string> output;
     PictureForm format = PictureForm::Bmp;
     int scale = 1;                              // every pixel drawn scale x scale

@@ -12,6 +12,7 @@
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
+#include "cli/JsonOutput.h"
 #include "render/PictureWriter.h"
 #include "render/ScreenDiff.h"
 
@@ -306,51 +307,42 @@ void writeText(const QuestExport& oldQuest, const QuestExport& newQuest,
     if (differing == 0) out << "no differences\n";
 }
 
-// A string of the program's own ASCII text as JSON.
-std::string jsonText(const std::string& text) { return jsonString(text); }
-
-std::string screenJson(const ScreenDifference& screen) {
-    std::ostringstream json;
-    json << "{\"screen\":" << screen.screen << ",\"presence\":\""
-         << presenceWord(holdersOf(screen.presence)) << "\",\"pixels\":" << screen.pixels
-         << ",\"causes\":[";
-    for (std::size_t i = 0; i < screen.causes.size(); ++i)
-        json << (i ? "," : "") << "{\"kind\":\"" << causeKindName(screen.causes[i].kind)
-             << "\",\"text\":" << jsonText(screen.causes[i].text) << '}';
-    json << "]}";
-    return json.str();
+Json screenJson(const ScreenDifference& screen) {
+    Json causes = Json::array();
+    for (const RecordCause& cause : screen.causes)
+        causes.push_back({{"kind", causeKindName(cause.kind)}, {"text", cause.text}});
+    return {{"screen", screen.screen},
+            {"presence", presenceWord(holdersOf(screen.presence))},
+            {"pixels", screen.pixels},
+            {"causes", std::move(causes)}};
 }
 
-std::string pictureJson(const QuestExport& oldQuest, const QuestExport& newQuest,
-                        const DiffPicture& picture) {
-    std::ostringstream json;
-    json << '{';
+Json pictureJson(const QuestExport& oldQuest, const QuestExport& newQuest,
+                 const DiffPicture& picture) {
+    Json json = Json::object();
     if (picture.dmap) {
         const QuestExport& holder = holderOf(oldQuest, newQuest, picture.holders);
-        json << "\"dmap\":" << *picture.dmap
-             << ",\"map\":" << holder.dmap(static_cast<std::uint8_t>(*picture.dmap)).map() + 1;
+        json["dmap"] = *picture.dmap;
+        json["map"] = holder.dmap(static_cast<std::uint8_t>(*picture.dmap)).map() + 1;
     } else {
-        json << "\"map\":" << *picture.map;
+        json["map"] = *picture.map;
     }
-    json << ",\"presence\":\"" << presenceWord(picture.holders) << "\",\"screens\":[";
-    for (std::size_t i = 0; i < picture.comparison.screens.size(); ++i)
-        json << (i ? "," : "") << screenJson(picture.comparison.screens[i]);
-    json << ']';
-    if (!picture.written.empty()) json << ",\"picture\":" << jsonText(picture.written);
-    json << '}';
-    return json.str();
+    json["presence"] = presenceWord(picture.holders);
+    Json screens = Json::array();
+    for (const ScreenDifference& screen : picture.comparison.screens)
+        screens.push_back(screenJson(screen));
+    json["screens"] = std::move(screens);
+    if (!picture.written.empty()) json["picture"] = picture.written;
+    return json;
 }
 
 void writeJson(const QuestExport& oldQuest, const QuestExport& newQuest,
                const std::vector<DiffPicture>& pictures, std::ostream& out) {
-    bool differs = false;
-    std::string list;
-    for (const DiffPicture& picture : pictures) {
-        if (!picture.differs()) continue;
-        list += (differs ? "," : "") + pictureJson(oldQuest, newQuest, picture);
-        differs = true;
-    }
-    out << "{\"differs\":" << (differs ? "true" : "false") << ",\"pictures\":[" << list << "]}\n";
+    Json list = Json::array();
+    for (const DiffPicture& picture : pictures)
+        if (picture.differs()) list.push_back(pictureJson(oldQuest, newQuest, picture));
+    const bool differs = !list.empty();
+    out << jsonText(Json{{"differs", differs}, {"pictures", std::move(list)}}, -1) << '\n';
 }
 
 Checked<Output> readOutput(const RenderOptions& options, const RenderChoices& choices) {
@@ -393,7 +385,10 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
     };
     text("--dmap", picture.dmap,
          "Compare this DMap's pictures (default: the new version's first listed DMap)", "N");
-    text("--map", picture.map, "Compare the pictures of this map in Map mode, 1 to mapCount", "N");
+    text("--map", picture.map,
+         "Compare the pictures of this map, every screen of it: 1 to the number of maps, in "
+         "decimal",
+         "N");
     command->add_option("--palette", picture.palette, "own, main or P, as render (default: own)")
         ->type_name("own|main|P");
     command
@@ -401,7 +396,8 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
                      "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none "
                      "(default: all)")
         ->type_name("LIST");
-    command->add_flag("--doors", picture.doors, "Tick \"Dungeon Doors\", as render");
+    command->add_flag("--doors", picture.doors,
+                      "Ask for the doors also where the DMap is no dungeon, as render");
     command->add_flag("--no-doors", picture.noDoors, "Draw no doors");
     command->add_flag("--items", picture.items, "Draw each screen's item (default: on)");
     command->add_flag("--no-items", picture.noItems, "Draw no items");
@@ -426,8 +422,12 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
                       "Print one JSON object: the pictures that differ, each with its screens");
     command->add_flag("--exit-code", options.exitCode,
                       "Exit with 1 when something differs (default: 0 either way)");
+    command->add_flag("-q,--quiet", picture.quiet,
+                      "Print nothing but errors and the comparison: no warnings (default: off)");
     command->footer(
-        "Numbers are decimal or 0x-prefixed hexadecimal.\nExit codes: 0 done (with --exit-code: "
+        "Screen, DMap and palette numbers are hexadecimal, as the grid, the atlas and info show "
+        "them (17, 3A, 0x3A); give decimal with 0n (0n58). Map numbers are decimal.\nExit codes: 0 "
+        "done (with --exit-code: "
         "no difference), 1 with --exit-code: something differs, 2 usage error, 3 an export "
         "cannot be opened, 4 an output cannot be written.");
     return command;
@@ -441,8 +441,9 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
         return kExitUsage;
     }
     QuestExport oldQuest, newQuest;
-    if (!openQuest(oldQuest, kCommand, options.oldPath, err)) return kExitExport;
-    if (!openQuest(newQuest, kCommand, options.picture.questPath, err)) return kExitExport;
+    const bool quiet = options.picture.quiet;
+    if (!openQuest(oldQuest, kCommand, options.oldPath, err, quiet)) return kExitExport;
+    if (!openQuest(newQuest, kCommand, options.picture.questPath, err, quiet)) return kExitExport;
     auto pictures = picturesOf(oldQuest, newQuest, *choices.value);
     if (!pictures.value) {
         err << messageStart(kCommand) << pictures.error << '\n';

@@ -5,6 +5,7 @@
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 
 namespace cartolux::cli {
 
@@ -24,12 +25,12 @@ struct GridNumbers {
 GridNumbers readGridNumbers(const GridOptions& options) {
     GridNumbers numbers;
     if (options.dmap) {
-        auto dmap = readNumberOption("--dmap", *options.dmap);
+        auto dmap = readNumberOption("--dmap", *options.dmap, NumberForm::Shown);
         if (!dmap.value) return {{}, {}, dmap.error};
         numbers.dmap = dmap.value;
     }
     if (options.map) {
-        auto map = readNumberOption("--map", *options.map);
+        auto map = readNumberOption("--map", *options.map, NumberForm::Decimal);
         if (!map.value) return {{}, {}, map.error};
         numbers.map = map.value;
     }
@@ -76,17 +77,19 @@ std::string gridText(const GridState& grid) {
 }
 
 std::string gridJson(const GridState& grid) {
-    std::string boxes, proposal;
+    Json boxes = Json::array();
+    Json proposal = Json::array();
     for (std::size_t s = 0; s < grid.boxes.size(); ++s) {
         const GridBox& box = grid.boxes[s];
-        boxes += std::string(s == 0 ? "\n" : ",\n") + "    {\"screen\": " + std::to_string(s) +
-                 ", \"enabled\": " + (box.enabled ? "true" : "false") +
-                 ", \"checked\": " + (box.checked ? "true" : "false") + "}";
-        if (box.enabled && !box.checked)
-            proposal += (proposal.empty() ? "" : ", ") + std::to_string(s);
+        boxes.push_back({{"screen", s},
+                         {"enabled", box.enabled},
+                         {"checked", box.checked},
+                         {"leftOut", box.checked}});
+        if (box.enabled && !box.checked) proposal.push_back(s);
     }
-    return "{\n  \"boxes\": [" + boxes + "\n  ],\n  \"proposal\": [" + proposal +
-           "],\n  \"doorsEnabled\": " + (grid.doorsEnabled ? "true" : "false") + "\n}\n";
+    const Json state = {
+        {"boxes", boxes}, {"proposal", proposal}, {"doorsEnabled", grid.doorsEnabled}};
+    return jsonText(state, 2) + '\n';
 }
 
 int runGrid(const GridOptions& options, std::ostream& out, std::ostream& err) {
@@ -96,7 +99,7 @@ int runGrid(const GridOptions& options, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
     QuestExport quest;
-    if (!openQuest(quest, "grid", options.questPath, err)) return kExitExport;
+    if (!openQuest(quest, "grid", options.questPath, err, options.quiet)) return kExitExport;
     const auto choice = gridChoice(quest, numbers);
     if (!choice.value) {
         err << messageStart("grid") << choice.error << '\n';

@@ -5,6 +5,7 @@
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 
 namespace cartolux::cli {
 
@@ -28,12 +29,13 @@ std::string textOf(std::string_view latin1) {
     return text;
 }
 
-// A DMap as the text lists it: the window's label with its numbers shown in
-// both forms, so that a number can be copied into --dmap or --palette.
+// A DMap as the text lists it, in the options' words: its number, type and
+// name as the window lists them, then its level, its palette (for
+// --palette) and its map, 1-based (for --map).
 std::string dmapLine(int number, const DMapRecord& dmap) {
     return shownNumber(static_cast<std::uint64_t>(number)) + " - " + dmapTypeLabel(dmap.type()) +
-           " - " + textOf(dmap.name()) + " - Level " + shownNumber(dmap.level()) + " - Color " +
-           shownNumber(dmap.color());
+           " - " + textOf(dmap.name()) + " - level " + shownNumber(dmap.level()) + ", palette " +
+           shownNumber(dmap.color()) + ", map " + std::to_string(dmap.map() + 1);
 }
 
 std::string paletteLine(const QuestExport& quest, const ListEntry& entry) {
@@ -49,27 +51,25 @@ std::string versionHex(std::int16_t version) {
     return text;
 }
 
-// Each DMap's record fields after its entry's: the map 1-based, as --map
-// takes it; the palette is the level palette its "Color" names.
-std::string dmapFields(const QuestExport& quest, int number) {
-    const DMapRecord dmap = quest.dmap(static_cast<std::uint8_t>(number));
-    return ", \"name\": " + jsonString(dmap.name()) +
-           ", \"type\": " + jsonString(dmapTypeLabel(dmap.type())) +
-           ", \"map\": " + std::to_string(dmap.map() + 1) +
-           ", \"level\": " + std::to_string(dmap.level()) +
-           ", \"palette\": " + std::to_string(dmap.color());
+// A DMap's entry: its number and label, then its record's fields: the map
+// 1-based, as --map takes it; the palette is the level palette its "Color"
+// names.
+Json dmapEntry(const QuestExport& quest, const ListEntry& entry) {
+    const DMapRecord dmap = quest.dmap(static_cast<std::uint8_t>(entry.data));
+    return {{"number", entry.data},
+            {"label", latin1ToUtf8(entry.label)},
+            {"name", latin1ToUtf8(dmap.name())},
+            {"type", dmapTypeLabel(dmap.type())},
+            {"map", dmap.map() + 1},
+            {"level", dmap.level()},
+            {"palette", dmap.color()}};
 }
 
-void writeJsonList(std::ostream& out, const char* name, const char* dataName,
-                   const std::vector<ListEntry>& entries, const QuestExport* dmapsOf = nullptr) {
-    out << "  \"" << name << "\": [";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        out << (i == 0 ? "\n" : ",\n") << "    {\"" << dataName << "\": " << entries[i].data
-            << ", \"label\": " << jsonString(entries[i].label);
-        if (dmapsOf) out << dmapFields(*dmapsOf, entries[i].data);
-        out << "}";
-    }
-    out << (entries.empty() ? "]" : "\n  ]");
+Json paletteEntries(const std::vector<ListEntry>& entries) {
+    Json list = Json::array();
+    for (const ListEntry& entry : entries)
+        list.push_back({{"data", entry.data}, {"label", latin1ToUtf8(entry.label)}});
+    return list;
 }
 
 }  // namespace
@@ -94,24 +94,22 @@ std::string infoText(const QuestExport& quest) {
 }
 
 std::string infoJson(const QuestExport& quest) {
-    std::ostringstream out;
-    out << "{\n"
-        << "  \"version\": " << quest.version() << ",\n"
-        << "  \"build\": " << static_cast<unsigned>(quest.build()) << ",\n"
-        << "  \"mapCount\": " << quest.mapCount() << ",\n"
-        << "  \"comboCount\": " << quest.comboCount() << ",\n"
-        << "  \"tileCount\": " << quest.tileCount() << ",\n"
-        << "  \"doorComboSetCount\": " << quest.doorComboSetCount() << ",\n";
-    writeJsonList(out, "dmaps", "number", dmapList(quest), &quest);
-    out << ",\n";
-    writeJsonList(out, "palettes", "data", paletteList(quest));
-    out << "\n}\n";
-    return out.str();
+    Json dmaps = Json::array();
+    for (const ListEntry& entry : dmapList(quest)) dmaps.push_back(dmapEntry(quest, entry));
+    const Json info = {{"version", quest.version()},
+                       {"build", static_cast<unsigned>(quest.build())},
+                       {"mapCount", quest.mapCount()},
+                       {"comboCount", quest.comboCount()},
+                       {"tileCount", quest.tileCount()},
+                       {"doorComboSetCount", quest.doorComboSetCount()},
+                       {"dmaps", dmaps},
+                       {"palettes", paletteEntries(paletteList(quest))}};
+    return jsonText(info, 2) + '\n';
 }
 
 int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
     QuestExport quest;
-    if (!openQuest(quest, "info", options.questPath, err)) return kExitExport;
+    if (!openQuest(quest, "info", options.questPath, err, options.quiet)) return kExitExport;
     out << (options.json ? infoJson(quest) : infoText(quest));
     return kExitDone;
 }

@@ -1,6 +1,7 @@
 #include "cli/NumberList.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace cartolux::cli {
@@ -41,60 +42,67 @@ std::string quoted(std::string_view text) {
     return result;
 }
 
-std::string outsideText(std::string_view item, int first, int last) {
-    return std::string(item) + " is outside " + std::to_string(first) + " to " +
-           std::to_string(last);
+std::string boundText(int number, NumberForm form) {
+    if (form == NumberForm::Decimal) return std::to_string(number);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(number));
+    return hex;
+}
+
+std::string outsideText(std::string_view item, int first, int last, NumberForm form) {
+    return std::string(item) + " is outside " + boundText(first, form) + " to " +
+           boundText(last, form) + (form == NumberForm::Shown ? " (hexadecimal)" : "");
 }
 
 // One number of a list, bounded by [first, last].
-std::optional<int> boundedNumber(std::string_view text, int first, int last, std::string& error) {
-    const auto value = parseNumber(text);
+std::optional<int> boundedNumber(std::string_view text, int first, int last, NumberForm form,
+                                 std::string& error) {
+    const auto value = parseNumber(text, form);
     if (!value) {
         error = quoted(text) + " is not a number";
         return std::nullopt;
     }
     if (*value < static_cast<std::uint64_t>(std::max(first, 0)) ||
         *value > static_cast<std::uint64_t>(last)) {
-        error = outsideText(text, first, last);
+        error = outsideText(text, first, last, form);
         return std::nullopt;
     }
     return static_cast<int>(*value);
 }
 
 // Adds one item (a number or a range) of a list; false with `error` set when refused.
-bool addItem(std::string_view item, int first, int last, std::vector<int>& numbers,
-             std::string& error) {
+bool addItem(std::string_view item, int first, int last, NumberForm form, std::vector<int>& numbers,
+             std::vector<std::pair<int, int>>& items, std::string& error) {
     if (item.empty()) {
         error = "an empty item";
         return false;
     }
     const auto dash = item.find('-');
     if (dash == std::string_view::npos) {
-        const auto number = boundedNumber(item, first, last, error);
+        const auto number = boundedNumber(item, first, last, form, error);
         if (!number) return false;
         numbers.push_back(*number);
+        items.emplace_back(*number, *number);
         return true;
     }
-    const auto from = boundedNumber(trimmed(item.substr(0, dash)), first, last, error);
+    const auto from = boundedNumber(trimmed(item.substr(0, dash)), first, last, form, error);
     if (!from) return false;
-    const auto to = boundedNumber(trimmed(item.substr(dash + 1)), first, last, error);
+    const auto to = boundedNumber(trimmed(item.substr(dash + 1)), first, last, form, error);
     if (!to) return false;
     if (*from > *to) {
         error = "the range " + quoted(item) + " runs backwards";
         return false;
     }
     for (int n = *from; n <= *to; ++n) numbers.push_back(n);
+    items.emplace_back(*from, *to);
     return true;
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> parseNumber(std::string_view text) {
-    unsigned base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
+namespace {
+
+std::optional<std::uint64_t> digitsIn(std::string_view text, unsigned base) {
     if (text.empty()) return std::nullopt;
     constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t value = 0;
@@ -107,19 +115,51 @@ std::optional<std::uint64_t> parseNumber(std::string_view text) {
     return value;
 }
 
-NumberListResult parseNumberList(std::string_view text, int first, int last) {
+bool hasPrefix(std::string_view text, char letter) {
+    return text.size() > 2 && text[0] == '0' &&
+           (text[1] == letter || text[1] == static_cast<char>(letter - 'a' + 'A'));
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parseNumber(std::string_view text) {
+    if (hasPrefix(text, 'x')) return digitsIn(text.substr(2), 16);
+    return digitsIn(text, 10);
+}
+
+std::optional<std::uint64_t> parseShownNumber(std::string_view text) {
+    if (hasPrefix(text, 'x')) return digitsIn(text.substr(2), 16);
+    if (hasPrefix(text, 'n')) return digitsIn(text.substr(2), 10);
+    return digitsIn(text, 16);
+}
+
+std::optional<std::uint64_t> parseNumber(std::string_view text, NumberForm form) {
+    return form == NumberForm::Shown ? parseShownNumber(text) : parseNumber(text);
+}
+
+const char* numberFormHint(NumberForm form) {
+    return form == NumberForm::Shown
+               ? "give hexadecimal digits as the program shows them, with or without 0x, or 0n "
+                 "and decimal digits"
+               : "give decimal digits or 0x and hexadecimal digits";
+}
+
+NumberListResult parseNumberList(std::string_view text, int first, int last, NumberForm form) {
     NumberListResult result;
     const std::string_view whole = trimmed(text);
     if (equalsIgnoringCase(whole, "none")) return result;
     if (equalsIgnoringCase(whole, "all")) {
         for (int n = first; n <= last; ++n) result.numbers.push_back(n);
+        result.items.emplace_back(first, last);
         return result;
     }
     std::string_view rest = whole;
     while (true) {
         const auto comma = rest.find(',');
-        if (!addItem(trimmed(rest.substr(0, comma)), first, last, result.numbers, result.error)) {
+        if (!addItem(trimmed(rest.substr(0, comma)), first, last, form, result.numbers,
+                     result.items, result.error)) {
             result.numbers.clear();
+            result.items.clear();
             return result;
         }
         if (comma == std::string_view::npos) break;

@@ -10,6 +10,8 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/NumberList.h"
+#include "cli/Progress.h"
+#include "cli/ScreenChecks.h"
 #include "mapping/OutputFile.h"
 #include "render/ImageRender.h"
 #include "render/RenderJob.h"
@@ -24,8 +26,8 @@ constexpr const char* kEveryScreen = "all";
 constexpr int kMaxJobs = 1024;
 
 Checked<std::vector<int>> readList(std::string_view option, const std::string& text, int first,
-                                   int last) {
-    auto list = parseNumberList(text, first, last);
+                                   int last, NumberForm form = NumberForm::Decimal) {
+    auto list = parseNumberList(text, first, last, form);
     if (!list.ok()) return {std::nullopt, std::string(option) + " '" + text + "': " + list.error};
     return {std::move(list.numbers), {}};
 }
@@ -37,8 +39,11 @@ std::string readPalette(const std::string& text, RenderChoices& choices) {
     } else if (text == "main") {
         choices.palette = PaletteOption::Main;
     } else {
-        const auto number = parseNumber(text);
-        if (!number) return "--palette '" + text + "': give own, main or a level palette's number";
+        const auto number = parseShownNumber(text);
+        if (!number)
+            return "--palette '" + text +
+                   "': give own, main or a level palette's number in hexadecimal, as info shows "
+                   "it (0n and decimal digits for decimal)";
         choices.palette = PaletteOption::Level;
         // A number past the last level palette is reported, with the listed
         // ones, once the export is open.
@@ -106,12 +111,11 @@ std::string applyScreens(const QuestExport& quest, const RenderChoices& choices,
         request.gridChecked.fill(true);
         for (const int s : *choices.screens) {
             const auto box = static_cast<std::size_t>(s);
-            if (!grid.boxes[box].enabled)
-                return "--screens: screen " + shownNumber(static_cast<std::uint64_t>(s)) +
-                       " is not an enabled box of the grid";
+            if (!grid.boxes[box].enabled) return notAnEnabledBox("--screens", s, grid);
             request.gridChecked[box] = false;
         }
     }
+    if (auto error = checkExcludedScreens(grid, choices); !error.empty()) return error;
     for (const int s : choices.exclude) request.gridChecked[static_cast<std::size_t>(s)] = true;
     return {};
 }
@@ -123,6 +127,8 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     const auto format = readFormat(options.format, options.output);
     if (!format.value) return format.error;
     choices.format = *format.value;
+    // A batch writes many pictures: PNG, a small part of the bitmaps' size.
+    if ((options.allDMaps || options.allMaps) && !options.format) choices.format = PictureForm::Png;
     choices.toStandardOutput = options.output && *options.output == kStandardOutputName;
     if (options.background && *options.background != "transparent" &&
         *options.background != "solid")
@@ -180,12 +186,12 @@ std::string defaultOutputPath(const QuestExport& quest, PictureForm format) {
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     RenderChoices choices;
     if (options.dmap) {
-        auto dmap = readNumberOption("--dmap", *options.dmap);
+        auto dmap = readNumberOption("--dmap", *options.dmap, NumberForm::Shown);
         if (!dmap.value) return {std::nullopt, dmap.error};
         choices.dmap = dmap.value;
     }
     if (options.map) {
-        auto map = readNumberOption("--map", *options.map);
+        auto map = readNumberOption("--map", *options.map, NumberForm::Decimal);
         if (!map.value) return {std::nullopt, map.error};
         choices.map = map.value;
     }
@@ -197,14 +203,17 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     if (options.screens && *options.screens == kEveryScreen) {
         choices.everyEnabledScreen = true;
     } else if (options.screens) {
-        auto screens = readList("--screens", *options.screens, 0, kGridScreens - 1);
+        auto screens =
+            readList("--screens", *options.screens, 0, kGridScreens - 1, NumberForm::Shown);
         if (!screens.value) return {std::nullopt, screens.error};
         choices.screens = std::move(screens.value);
     }
     if (options.exclude) {
-        auto exclude = readList("--exclude", *options.exclude, 0, kGridScreens - 1);
-        if (!exclude.value) return {std::nullopt, exclude.error};
-        choices.exclude = std::move(*exclude.value);
+        auto exclude = parseNumberList(*options.exclude, 0, kGridScreens - 1, NumberForm::Shown);
+        if (!exclude.ok())
+            return {std::nullopt, "--exclude '" + *options.exclude + "': " + exclude.error};
+        choices.exclude = std::move(exclude.numbers);
+        choices.excludeItems = std::move(exclude.items);
     }
     if (options.doors && options.noDoors) return {std::nullopt, "--doors and --no-doors: give one"};
     if (options.doors) choices.doors = true;
@@ -307,7 +316,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         return kExitUsage;
     }
     QuestExport quest;
-    if (!openQuest(quest, "render", options.questPath, err)) return kExitExport;
+    if (!openQuest(quest, "render", options.questPath, err, options.quiet)) return kExitExport;
     if (choices.value->allDMaps || choices.value->allMaps)
         return runBatch(quest, *choices.value, out, err, outputs);
     const auto request = buildRenderRequest(quest, *choices.value);
@@ -325,9 +334,15 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     OutputContext context = outputs;
     if (&out != &std::cout && !context.standardOutput) context.standardOutput = &stream;
     if (chosen.toStandardOutput) out.flush();
-    const Outcome outcome = writePicture(quest, describePicture(*request.value, chosen), context);
     const std::string shownPath =
         chosen.toStandardOutput ? "standard output" : request.value->outputPath;
+    Outcome outcome;
+    {
+        // A render that takes more than about a second shows its screens on a terminal.
+        Progress progress(err, "render", 0, chosen.quiet, std::chrono::seconds(1));
+        const PictureProgress shown(progress, shownPath);
+        outcome = writePicture(quest, describePicture(*request.value, chosen), context);
+    }
     if (outcome) {
         if (!chosen.quiet && !chosen.toStandardOutput)
             out << shownPath << " successfully written.\n";
@@ -336,7 +351,9 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     const Failure& failure = outcome.failure();
     switch (failure.kind) {
         case FailureKind::NothingToDo:
-            err << messageStart("render") << "Nothing to do\n";
+            err << messageStart("render")
+                << "Nothing to do: " << nothingToDoReason(quest, *request.value, options.questPath)
+                << '\n';
             return kExitNothingToDo;
         case FailureKind::ExportChanged:
             err << messageStart("render") << options.questPath << ": " << failure.text << '\n';

@@ -28,7 +28,7 @@ file(WRITE "${OUTPUT_DIR}/changelog" "cartolux-cli (${version}) unstable; urgenc
 execute_process(COMMAND gzip -9nf "${OUTPUT_DIR}/changelog" COMMAND_ERROR_IS_FATAL ANY)
 
 execute_process(COMMAND "${CLI}" --help OUTPUT_VARIABLE help COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCH "\nSubcommands:\n(.*)" listing "${help}")
+string(REGEX MATCH "\n(Sub)?[Cc]ommands:\n(.*)" listing "${help}")
 string(REGEX MATCHALL "\n  [a-z]+ " names "${listing}")
 set(commands "")
 foreach(name IN LISTS names)

@@ -180,6 +180,14 @@ bool isStreamTarget(const std::string& target);
 // Whether standard output is a terminal, which cannot take a picture; and
 // switching it to binary, where the system would otherwise change line ends.
 bool standardOutputIsTerminal();
+// Standard error as the place of progress lines, and the width in columns of
+// the terminal that standard output (or error) shows, 0 when it is none.
+bool standardErrorIsTerminal();
+// A file name made as UTF-8 in the form the program's paths take: itself on
+// POSIX; on Windows in the system's code page, which the file calls read,
+// a letter the code page lacks as '_'.
+std::string nativeNameFromUtf8(const std::string& utf8);
+int terminalColumns(bool ofStandardError);
 void setStandardOutputBinary();
 
 // The mark in the name of every new output file: what it is and whose.

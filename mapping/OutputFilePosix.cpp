@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,6 +196,13 @@ Refusal writeStandardOutput(const std::uint8_t* bytes, std::size_t size) {
 namespace cartolux {
 
 bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+std::string nativeNameFromUtf8(const std::string& utf8) { return utf8; }
+int terminalColumns(bool ofStandardError) {
+    winsize size{};
+    if (::ioctl(ofStandardError ? STDERR_FILENO : STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
 void setStandardOutputBinary() {}
 
 }  // namespace cartolux

@@ -231,6 +231,28 @@ Refusal writeStandardOutput(const std::uint8_t* bytes, std::size_t size) {
 namespace cartolux {
 
 bool standardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+std::string nativeNameFromUtf8(const std::string& utf8) {
+    const int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    if (wideLength <= 0) return utf8;
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), wideLength);
+    // No best fit: a letter the code page lacks must not turn into another one.
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr,
+                                           0, "_", nullptr);
+    if (length <= 0) return utf8;
+    std::string native(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, native.data(), length, "_",
+                        nullptr);
+    native.resize(static_cast<std::size_t>(length - 1));
+    return native;
+}
+int terminalColumns(bool ofStandardError) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    const HANDLE console = GetStdHandle(ofStandardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (!GetConsoleScreenBufferInfo(console, &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
 void setStandardOutputBinary() { _setmode(_fileno(stdout), _O_BINARY); }
 
 }  // namespace cartolux

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "mapping/NativePath.h"
 #include "mapping/OutputFilePlatform.h"
-#include "mapping/Utf8Path.h"
 
 namespace cartolux {
 
@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 void removeTree(const std::string& path) {
     std::error_code ignored;
-    fs::remove_all(utf8Path(path), ignored);
+    fs::remove_all(nativePath(path), ignored);
 }
 
 // "atlas/" and "atlas" name the same folder; its new folder lies beside
@@ -23,7 +23,7 @@ std::string withoutFinalSeparators(std::string path) {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
     if (path == "." || path == ".." || (path.size() > 1 && path.ends_with("/.")) ||
         path.ends_with("/.."))
-        path = utf8Text(fs::absolute(utf8Path(path)).lexically_normal());
+        path = nativeText(fs::absolute(nativePath(path)).lexically_normal());
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
     return path;
 }
@@ -36,10 +36,10 @@ Outcome OutputFolder::create(const std::string& target) {
     place_ = withoutFinalSeparators(target);
     if (place_.empty())
         return outputFailure(FailureKind::CreateFailed, target_, output::noNameError());
-    const fs::path place = utf8Path(place_);
+    const fs::path place = nativePath(place_);
     for (const fs::path& stale : output::staleTemporaries(place)) {
         std::error_code kind;
-        if (fs::is_directory(fs::symlink_status(stale, kind))) removeTree(utf8Text(stale));
+        if (fs::is_directory(fs::symlink_status(stale, kind))) removeTree(nativeText(stale));
     }
     const std::string path = output::newTemporaryName(place);
     const auto hold = holdTemporaries();

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "mapping/NativePath.h"
 #include "mapping/OutputFilePlatform.h"
-#include "mapping/Utf8Path.h"
 
 namespace cartolux {
 
@@ -75,7 +75,7 @@ void removeTemporariesAndExit(int status, const char* line) {
             } else {
                 // Again when a file the run was removing itself went
                 // under its feet.
-                const std::filesystem::path path = utf8Path(entry.path);
+                const std::filesystem::path path = nativePath(entry.path);
                 std::error_code error;
                 for (int pass = 0; pass < 5 && std::filesystem::exists(path, error); ++pass)
                     std::filesystem::remove_all(path, error);

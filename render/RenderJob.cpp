@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "render/DrawProgress.h"
 #include "render/GridOverlay.h"
 
 namespace cartolux {
@@ -152,6 +153,21 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Pictur
     return job;
 }
 
+namespace {
+
+// The screens a run draws, for the progress of a long one.
+int selectedScreenCount(const QuestExport& quest, const RenderJob& job) {
+    int count = 0;
+    for (int row = job.firstRow; row <= job.lastRow; ++row)
+        for (int column = job.firstColumn; column <= job.lastColumn; ++column)
+            if (job.isSelected(row, column) &&
+                quest.screen(job.mapIndex, static_cast<std::uint32_t>(kGridColumns * row + column)))
+                ++count;
+    return count;
+}
+
+}  // namespace
+
 bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
     // Without memory for the screen buffer every pass draws straight into the
     // target, to the same bytes, only slower.
@@ -163,6 +179,8 @@ bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTa
     // into the target paint over the background, so there it goes everywhere.
     ScreenAreas unwritten = buffer ? drawnAreas(quest, job) : ScreenAreas{};
     fillBackgroundOutside(job, target, unwritten);
+    int screensDone = 0;
+    const int screenCount = selectedScreenCount(quest, job);
     for (int row = job.firstRow; row <= job.lastRow; ++row) {
         for (int column = job.firstColumn; column <= job.lastColumn; ++column) {
             if (!job.isSelected(row, column)) continue;
@@ -182,6 +200,7 @@ bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTa
                 drawGridOverlay(target, job.screenOrigin(row, column),
                                 static_cast<unsigned>(kGridColumns * row + column));
             if (quest.changedWhileOpen()) return false;
+            noteScreenDrawn(++screensDone, screenCount);
         }
     }
     return true;

@@ -12,7 +12,7 @@ export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$(pwd)/build/wine-prefix}"
 
 "$native/tools/cartolux-make-demo" "$out/demo.qsu" >/dev/null
 dmaps=$("$native/cli/cartolux-cli" info "$out/demo.qsu" --json |
-        python3 -c 'import json,sys; print(" ".join(str(d["number"]) for d in json.load(sys.stdin)["dmaps"]))')
+        python3 -c 'import json,sys; print(" ".join(format(d["number"], "02X") for d in json.load(sys.stdin)["dmaps"]))')
 
 requests=("--map 1 --layers all --items --doors"
           "--map 1 --palette main --layers 1-3"

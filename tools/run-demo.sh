@@ -12,17 +12,27 @@ root=$(pwd)
 build="$root/build/demo-release"
 out="$root/build/demo"
 
+# Each step says what it does, so a first run that builds for a while is
+# not silent.
+say() { echo "run-demo: $*"; }
+
 # What the native build and the demo need, installed where missing.
+say "checking the Debian packages the build needs"
 tools/setup-debian.sh demo
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
+    say "configuring a release build in $build"
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCARTOLUX_TESTS=OFF -DCARTOLUX_BENCHMARKS=OFF >/dev/null
 fi
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target cartolux-make-demo cartolux-cli >/dev/null
+jobs=$(nproc 2>/dev/null || echo 2)
+say "building cartolux-cli and the demo quest builder on $jobs cores (a minute or so the first time)"
+cmake --build "$build" -j"$jobs" --target cartolux-make-demo cartolux-cli >/dev/null
 
 mkdir -p "$out"
+say "writing the demo quest $out/demo.qsu"
 "$build/tools/cartolux-make-demo" "$out/demo.qsu"
 cli="$build/cli/cartolux-cli"
+say "rendering its pictures into $out"
 "$cli" render "$out/demo.qsu" --dmap 0 --layers all --items -o "$out/demo.bmp"
 "$cli" render "$out/demo.qsu" --dmap 1 --layers all --doors --items -o "$out/dungeon.bmp"
 "$cli" render "$out/demo.qsu" --dmap 2 --layers all --items -o "$out/cave.bmp"

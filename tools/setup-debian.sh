@@ -7,9 +7,10 @@
 #                                Windows cross build and running it under Wine
 set -euo pipefail
 
-demo_packages=(cmake make g++ libcli11-dev zlib1g-dev libjs-leaflet)
-all_packages=("${demo_packages[@]}" googletest libbenchmark-dev libstb-dev clang-14
-              libclang-rt-14-dev g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 xvfb xauth x11-apps
+demo_packages=(cmake make g++ libcli11-dev nlohmann-json3-dev zlib1g-dev libjs-leaflet)
+all_packages=("${demo_packages[@]}" googletest libgtest-dev libbenchmark-dev libstb-dev clang-14
+              libclang-rt-14-dev g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 xvfb xauth
+              x11-apps
               imagemagick python3 python3-pil chromium chromium-driver python3-selenium
               clang-format git
               # the packages and their checks
@@ -39,15 +40,17 @@ install_npm_packages() {
   node -e 'const p = require("./package-lock.json").packages;
     for (const k in p) if (k && require("./" + k + "/package.json").version !== p[k].version)
       process.exit(1);' 2>/dev/null && return 0
+  echo "setup-debian: installing the atlas's pinned npm packages into web/"
   npm ci --offline --no-audit --no-fund >/dev/null 2>&1 || npm ci --no-audit --no-fund
 }
 
 if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup-debian: the ${#wanted[@]} packages for '${1:-all}' are installed"
   install_npm_packages
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
+echo "setup-debian: installing ${#missing[@]} of the ${#wanted[@]} packages for '${1:-all}' (a few minutes on a fresh machine): ${missing[*]}"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 # Another installer at work (an unattended upgrade, a second run of this

@@ -28,6 +28,22 @@ ctest --preset debug -j "$jobs" --output-on-failure
 step "the README's commands on the demo quest"
 tools/check-readme-commands.sh build/debug
 
+step "the core and cartolux-cli built without the atlas"
+# Only the targets needed: the program and the maker of a fixture.
+cmake -S . -B build/no-atlas -DCMAKE_BUILD_TYPE=Debug -DCARTOLUX_WERROR=ON -DCARTOLUX_ATLAS=OFF \
+  >/dev/null
+cmake --build build/no-atlas -j "$jobs" --target cartolux-cli cartolux-make-demo
+build/no-atlas/tools/cartolux-make-demo build/no-atlas/demo.qsu >/dev/null
+info=$(build/no-atlas/cli/cartolux-cli info build/no-atlas/demo.qsu)
+grep -q '^mapCount: ' <<<"$info"
+status=0
+without=$(build/no-atlas/cli/cartolux-cli atlas build/no-atlas/demo.qsu \
+  --output-dir build/no-atlas/atlas 2>&1) || status=$?
+if [ "$status" -ne 2 ] || ! grep -q 'built without the atlas' <<<"$without"; then
+  echo "the atlas of a build without it gave $status: $without" >&2
+  exit 1
+fi
+
 step "native release build with benchmarks (built, not run)"
 cmake --preset release -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset release -j "$jobs"

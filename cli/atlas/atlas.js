@@ -7,12 +7,26 @@
 (function () {
   'use strict';
 
+  // The shape of quest.js this page reads (cli/atlas/quest-schema.json).
+  var SCHEMA_VERSION = 1;
   var MAX_ZOOM = 3; // 8 x
   var ZOOM_SNAP = 0.25;
   var NARROW = '(max-width: 700px)';
-  var atlas = window.cartoluxAtlas || { title: '', dmaps: [], maps: [] };
+  var atlas = window.cartoluxAtlas;
+
+  // A description of another shape would be misread: say so and stop.
+  if (!atlas || atlas.schemaVersion !== SCHEMA_VERSION) {
+    var refusal = document.getElementById('empty');
+    refusal.textContent = !atlas
+      ? 'quest.js is missing or unreadable: write the atlas again with cartolux-cli atlas.'
+      : 'quest.js has description version ' + atlas.schemaVersion + ', but this page reads version ' +
+        SCHEMA_VERSION + ': write the atlas again with one cartolux-cli, page and description together.';
+    refusal.hidden = false;
+    document.querySelector('main').hidden = true;
+    return;
+  }
   // The screen and grid sizes, as the program has them.
-  var geometry = atlas.geometry || { screenWidth: 0x100, screenHeight: 0xB0, gridRows: 8, gridColumns: 0x10 };
+  var geometry = atlas.geometry;
 
   function hex2(n) {
     return (n < 0x10 ? '0' : '') + n.toString(0x10).toUpperCase();

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "cli/JsonOutput.h"
 #include "mapping/OutputFile.h"
+#include "quest/QuestRecords.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/png/PngTestSupport.h"
 
@@ -51,6 +54,16 @@ class AtlasCommandTest : public testing::Test {
     std::string questPath_;
 };
 
+// The object quest.js gives window.cartoluxAtlas, read by the JSON library.
+Json readDescription(const fs::path& folder) {
+    const std::string script = readText((folder / "quest.js").string());
+    const std::string start = "\nwindow.cartoluxAtlas = ";
+    const std::size_t at = script.find(start);
+    if (at == std::string::npos || script.size() < 2 || script.substr(script.size() - 2) != ";\n")
+        return nullptr;
+    return Json::parse(script.substr(at + start.size(), script.size() - 2 - at - start.size()));
+}
+
 struct PictureCase {
     const char* file;
     std::vector<std::string> request;  // what selects the same picture in render
@@ -60,7 +73,7 @@ struct PictureCase {
 // and 0B (which proposes no screen); it has two maps.
 const std::vector<PictureCase> kPictures = {
     {"00-Overworld.png", {"--dmap", "0"}},  {"03-Cave_1_ _big_ __.png", {"--dmap", "3"}},
-    {"07-Second map.png", {"--dmap", "7"}}, {"0A-Grotto.png", {"--dmap", "10"}},
+    {"07-Second map.png", {"--dmap", "7"}}, {"0A-Grotto.png", {"--dmap", "0A"}},
     {"map-001.png", {"--map", "1"}},        {"map-002.png", {"--map", "2"}},
 };
 
@@ -115,12 +128,31 @@ TEST_F(AtlasCommandTest, FolderHoldsTheViewerTheLibraryWithItsLicenceAndTheDescr
     EXPECT_NE(readText((fs::path(out) / "leaflet/LICENSE").string())
                   .find("Redistribution and use in source and binary forms"),
               std::string::npos);
-    const std::string description = readText((fs::path(out) / "quest.js").string());
-    EXPECT_EQ(description.find("// "), 0u);
-    EXPECT_NE(description.find("\nwindow.cartoluxAtlas = {"), std::string::npos);
+    EXPECT_EQ(readText((fs::path(out) / "quest.js").string()).find("// "), 0u);
+    const Json description = readDescription(out);
+    ASSERT_TRUE(description.is_object());
     // 0B proposes no screen: listed, with no picture.
-    EXPECT_NE(description.find("\"id\":\"dmap-0B\""), std::string::npos);
-    EXPECT_NE(description.find("\"proposed\":[],\n   \"picture\":null"), std::string::npos);
+    const Json& dmaps = description["dmaps"];
+    const auto grotto = std::find_if(dmaps.begin(), dmaps.end(),
+                                     [](const Json& d) { return d["id"] == "dmap-0B"; });
+    ASSERT_NE(grotto, dmaps.end());
+    EXPECT_EQ((*grotto)["proposed"], Json::array());
+    EXPECT_TRUE((*grotto)["picture"].is_null());
+}
+
+// The page takes the screen and grid sizes from the description, and checks
+// its version before it reads anything else.
+TEST_F(AtlasCommandTest, DescriptionCarriesItsVersionAndTheProgramsGeometry) {
+    const std::string out = pathOf("atlas");
+    ASSERT_EQ(atlas(out).exitCode, 0);
+    const Json description = readDescription(out);
+    ASSERT_TRUE(description.is_object());
+    EXPECT_EQ(description.begin().key(), "schemaVersion");
+    EXPECT_EQ(description["schemaVersion"], CARTOLUX_ATLAS_SCHEMA_VERSION);
+    EXPECT_EQ(description["geometry"], Json({{"screenWidth", kScreenWidthPx},
+                                             {"screenHeight", kScreenHeightPx},
+                                             {"gridRows", kGridRows},
+                                             {"gridColumns", kGridColumns}}));
 }
 
 TEST_F(AtlasCommandTest, ExportWithoutListedDMapsGivesTheMapsAlone) {
@@ -132,10 +164,11 @@ TEST_F(AtlasCommandTest, ExportWithoutListedDMapsGivesTheMapsAlone) {
     const CliRun run = atlas(out);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(fs::path(out) / "pictures" / "map-001.png"));
-    const std::string description = readText((fs::path(out) / "quest.js").string());
-    EXPECT_NE(description.find("\"dmaps\":[],\n\"maps\":[\n  {\"id\":\"map-001\""),
-              std::string::npos)
-        << description;
+    const Json description = readDescription(out);
+    ASSERT_TRUE(description.is_object());
+    EXPECT_EQ(description["dmaps"], Json::array());
+    ASSERT_EQ(description["maps"].size(), 1u);
+    EXPECT_EQ(description["maps"][0]["id"], "map-001");
 }
 
 TEST_F(AtlasCommandTest, OptionsThatCannotBeReadAreUsageErrorsBeforeAnythingIsWritten) {

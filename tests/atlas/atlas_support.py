@@ -2,6 +2,7 @@
 Wine, when given), making the test quests and reading an atlas's description."""
 
 import json
+import re
 import shlex
 import subprocess
 from pathlib import Path
@@ -44,3 +45,71 @@ def write_atlas(cli, quest, folder, *options):
     done = cli.run("atlas", cli.path(quest), "--output-dir", cli.path(folder), *options)
     assert done.returncode == 0, f"atlas {quest}: {done.returncode}\n{done.stdout}{done.stderr}"
     return read_description(folder)
+
+
+SCHEMA_PATH = Path(__file__).resolve().parents[2] / "cli" / "atlas" / "quest-schema.json"
+
+
+def read_schema():
+    return json.loads(SCHEMA_PATH.read_text(encoding="utf-8"))
+
+
+def resolve(schema, root):
+    """`schema` with its $ref (only "#/$defs/NAME" is used) followed."""
+    while "$ref" in schema:
+        schema = root["$defs"][schema["$ref"].removeprefix("#/$defs/")]
+    return schema
+
+
+TYPES = {
+    "object": lambda v: isinstance(v, dict),
+    "array": lambda v: isinstance(v, list),
+    "string": lambda v: isinstance(v, str),
+    "integer": lambda v: isinstance(v, int) and not isinstance(v, bool),
+    "boolean": lambda v: isinstance(v, bool),
+    "null": lambda v: v is None,
+}
+
+
+def schema_errors(value, schema, root, where="quest.js"):
+    """What in `value` the schema does not allow, one line per fault. Knows
+    the keywords quest-schema.json uses and refuses any other, so that the
+    schema cannot say more than this check holds."""
+    schema = resolve(schema, root)
+    known = {"$schema", "title", "description", "x-page-names", "type", "const", "enum",
+             "properties", "required", "additionalProperties", "items", "oneOf", "minimum",
+             "maximum", "pattern", "$defs"}
+    unknown = set(schema) - known
+    assert not unknown, f"{where}: the schema uses {sorted(unknown)}, which this check does not know"
+    if "oneOf" in schema:
+        matching = [s for s in schema["oneOf"] if not schema_errors(value, s, root, where)]
+        if len(matching) != 1:
+            return [f"{where}: matches {len(matching)} of its {len(schema['oneOf'])} forms"]
+        return []
+    if "type" in schema and not TYPES[schema["type"]](value):
+        return [f"{where}: {value!r} is not of type {schema['type']}"]
+    errors = []
+    if "const" in schema and (value != schema["const"] or type(value) != type(schema["const"])):
+        errors.append(f"{where}: {value!r} is not {schema['const']!r}")
+    if "enum" in schema and value not in schema["enum"]:
+        errors.append(f"{where}: {value!r} is not one of {schema['enum']}")
+    if "minimum" in schema and value < schema["minimum"]:
+        errors.append(f"{where}: {value} is below {schema['minimum']}")
+    if "maximum" in schema and value > schema["maximum"]:
+        errors.append(f"{where}: {value} is above {schema['maximum']}")
+    if "pattern" in schema and not re.search(schema["pattern"], value):
+        errors.append(f"{where}: {value!r} does not match {schema['pattern']}")
+    if isinstance(value, dict):
+        properties = schema.get("properties", {})
+        errors += [f"{where}: {name} is missing" for name in schema.get("required", [])
+                   if name not in value]
+        if schema.get("additionalProperties", True) is False:
+            errors += [f"{where}: {name} is not in the schema" for name in value
+                       if name not in properties]
+        for name, member in value.items():
+            if name in properties:
+                errors += schema_errors(member, properties[name], root, f"{where}.{name}")
+    if isinstance(value, list) and "items" in schema:
+        for index, member in enumerate(value):
+            errors += schema_errors(member, schema["items"], root, f"{where}[{index}]")
+    return errors

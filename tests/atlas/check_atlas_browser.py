@@ -8,8 +8,9 @@ hover and tap, fragment links, every action by keyboard, the view's place
 after each switch (scale 8 too), the whole map on the first press, the focus
 ring on every control, labels that never overlap nor hide under a control,
 the phone's layout and details sheet, the list's filter, the printed sheet,
-and axe-core (npm's copy) finding no violation in four states on each size.
-The browser's console must stay free of errors. Keeps a screenshot of each
+and axe-core (npm's copy) finding no violation in four states on each size;
+a quest.js of another version, or none, refused with a message. The browser's
+console must stay free of errors. Keeps a screenshot of each
 size as an artefact (--screenshot-dir)."""
 
 import argparse
@@ -589,6 +590,33 @@ def check_empty(viewer):
     expect(viewer.driver.find_element(By.ID, "empty").is_displayed(), "no message for no maps")
 
 
+def check_refusals(viewer, folder, description):
+    """A quest.js of another shape is refused with a message, not misread;
+    so is a missing one. Run after the console's check: it reads the log."""
+    script = folder / "quest.js"
+    written = script.read_text(encoding="utf-8")
+    version = description["schemaVersion"]
+    script.write_text(written.replace(f'"schemaVersion":{version},', '"schemaVersion":999,', 1),
+                      encoding="utf-8")
+    try:
+        viewer.open()
+        message = viewer.driver.find_element(By.ID, "empty")
+        expect(message.is_displayed(), "a description of another version is not refused")
+        expect(f"description version 999, but this page reads version {version}" in message.text,
+               f"refusal: {message.text!r}")
+        expect(viewer.picture() is None, "a description of another version is shown")
+        errors = viewer.console_errors()
+        expect(not errors, f"refusal: console errors {errors}")
+        script.unlink()
+        viewer.open()
+        message = viewer.driver.find_element(By.ID, "empty")
+        expect(message.is_displayed() and "quest.js is missing" in message.text,
+               f"missing quest.js: {message.text!r}")
+        viewer.console_errors()  # the failed load of quest.js, expected here
+    finally:
+        script.write_text(written, encoding="utf-8")
+
+
 def screenshot(viewer, description, path, phone):
     """The artefact: the first dungeon whole, with its grid and a screen's details."""
     dungeon = next(d for d in description["dmaps"] if d["kind"] == "Dungeon")
@@ -622,6 +650,8 @@ def run_size(args, work, atlases, phone):
         check_landing(atlases, viewer_of, phone)
         errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
         expect(not errors, f"{size}: console errors {errors}")
+        if not phone:
+            check_refusals(viewer_of("no-dmaps"), work / "no-dmaps", atlases["no-dmaps"])
         screenshot(viewer_of("demo"), atlases["demo"], Path(args.screenshot_dir) / f"atlas-{size}.png", phone)
         print(f"{size}: passed")
     finally:

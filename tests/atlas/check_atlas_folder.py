@@ -2,8 +2,8 @@
 """Runs cartolux-cli atlas on the demo quest and the atlas test quests, and
 checks the folder against the program's other commands: every listed DMap and
 every map has its picture, each shows the same pixels (read by Pillow) as
-`render ... --format png` for the same request, and the description agrees with
-`info --json` and `grid`."""
+`render ... --format png` for the same request, and the description has the
+shape quest-schema.json gives and agrees with `info --json` and `grid`."""
 
 import argparse
 import json
@@ -16,7 +16,7 @@ from pathlib import Path
 
 from PIL import Image
 
-from atlas_support import Program, make_quests, write_atlas
+from atlas_support import Program, make_quests, read_schema, schema_errors, write_atlas
 
 # The atlas draws what render draws by default (all layers, the items, the
 # doors where the grid enables them), with a transparent background.
@@ -74,6 +74,9 @@ def check_quest(cli, quest, work):
     folder = work / ("atlas-" + quest.stem)
     shutil.rmtree(folder, ignore_errors=True)
     description = write_atlas(cli, quest, folder)
+    schema = read_schema()
+    errors = schema_errors(description, schema, schema)
+    assert not errors, f"{folder}/quest.js does not have the schema's shape:\n" + "\n".join(errors)
     info_done = cli.run("info", cli.path(quest), "--json")
     assert info_done.returncode == 0, info_done.stderr
     info = json.loads(info_done.stdout)
@@ -82,7 +85,7 @@ def check_quest(cli, quest, work):
         [(d["number"], d["label"]) for d in info["dmaps"]], "the DMaps differ from info --json"
     assert [m["number"] for m in description["maps"]] == list(range(1, info["mapCount"] + 1))
     for dmap in description["dmaps"]:
-        selection = ["--dmap", str(dmap["number"])]
+        selection = ["--dmap", f"{dmap['number']:02X}"]
         assert dmap["proposed"] == grid_screens(cli, quest, *selection), dmap["id"]
         check_picture(cli, quest, folder, dmap, selection, work)
     for entry in description["maps"]:

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <sstream>
 
@@ -28,6 +31,25 @@ TEST(CliApp, VersionPrintsTheProjectVersion) {
     EXPECT_EQ(run.err, "");
 }
 
+// An option's entry in a help text: its line and the wrapped lines after it,
+// joined by spaces.
+std::string helpEntry(const std::string& help, const std::string& option) {
+    std::istringstream lines(help);
+    std::string line, entry;
+    bool inEntry = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("  " + option + " ", 0) == 0 || line == "  " + option) {
+            inEntry = true;
+            entry = line;
+        } else if (inEntry && line.rfind("      ", 0) == 0) {
+            entry += " " + line.substr(line.find_first_not_of(' '));
+        } else {
+            inEntry = false;
+        }
+    }
+    return entry;
+}
+
 // Every option of every command is listed with its default.
 TEST(CliApp, HelpListsEveryOptionWithItsDefault) {
     struct Case {
@@ -35,8 +57,9 @@ TEST(CliApp, HelpListsEveryOptionWithItsDefault) {
         std::vector<std::string> options;
     };
     const Case cases[] = {
-        {"info", {"--json"}},
-        {"grid", {"--dmap", "--map", "--json"}},
+        {"info", {"--json", "-q,--quiet"}},
+        {"grid", {"--dmap", "--map", "--json", "-q,--quiet"}},
+        {"atlas", {"--layers", "--no-items", "--no-doors", "--scale", "--jobs", "-q,--quiet"}},
         {"render",
          {"--dmap", "--map", "--palette", "--layers", "--doors", "--no-doors", "--items",
           "--no-items", "--screens", "--exclude", "-o,--output", "--format", "--background",
@@ -50,11 +73,7 @@ TEST(CliApp, HelpListsEveryOptionWithItsDefault) {
         EXPECT_NE(run.out.find("QUEST.qsu"), std::string::npos);
         for (const std::string& option : c.options) {
             SCOPED_TRACE(option);
-            std::istringstream lines(run.out);
-            std::string line, found;
-            while (std::getline(lines, line))
-                if (line.rfind("  " + option + " ", 0) == 0) found = line;
-            EXPECT_NE(found.find("(default: "), std::string::npos) << run.out;
+            EXPECT_NE(helpEntry(run.out, option).find("(default: "), std::string::npos) << run.out;
         }
     }
     const auto top = runWith({"--help"});
@@ -84,7 +103,11 @@ TEST(CliApp, ParseErrorsAreUsageErrors) {
         const auto run = runWith(c.arguments);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("cartolux-cli: ", 0), 0u) << run.err;
+        // A command's errors name it.
+        const bool command = !c.arguments.empty() && c.arguments[0] != "draw";
+        const std::string start =
+            command ? "cartolux-cli " + c.arguments[0] + ": " : std::string("cartolux-cli: ");
+        EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     }
 }
@@ -106,8 +129,8 @@ TEST(CliApp, NewerExportIsWarnedAboutAndTheCommandGoesOn) {
     const auto run = runWith({"info", file.path()});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "cartolux-cli info: warning: " + file.path() +
-                           ": QSU files after v1.92b183 may be incompatible.\nIf I crash soon, "
-                           "you'll know why.\n");
+                           ": QSU files after v1.92b183 may be incompatible.\ncartolux-cli info: "
+                           "warning: If I crash soon, you'll know why.\n");
     EXPECT_EQ(run.out.rfind("version: 0x0193\n", 0), 0u);
 }
 
@@ -144,6 +167,145 @@ TEST(CliApp, ShortEmptyMissingAndFolderExportsAreExportErrors) {
             EXPECT_EQ(run.err, start + c.text + "\n");
     }
     std::filesystem::remove(folder);
+}
+
+// COLUMNS for one test, as the shell would export it.
+class Columns {
+  public:
+    explicit Columns(const char* value) {
+        if (const char* old = std::getenv("COLUMNS")) old_ = old;
+        set(value);
+    }
+    ~Columns() { set(old_ ? old_->c_str() : nullptr); }
+    Columns(const Columns&) = delete;
+    Columns& operator=(const Columns&) = delete;
+
+  private:
+    static void set(const char* value) {
+#ifdef _WIN32
+        _putenv_s("COLUMNS", value ? value : "");
+#else
+        if (value)
+            setenv("COLUMNS", value, 1);
+        else
+            unsetenv("COLUMNS");
+#endif
+    }
+    std::optional<std::string> old_;
+};
+
+std::size_t longestLine(const std::string& text) {
+    std::istringstream lines(text);
+    std::size_t longest = 0;
+    for (std::string line; std::getline(lines, line);) longest = std::max(longest, line.size());
+    return longest;
+}
+
+const std::vector<std::vector<std::string>> kHelps = {{"--help"},          {"info", "--help"},
+                                                      {"grid", "--help"},  {"render", "--help"},
+                                                      {"atlas", "--help"}, {"diff", "--help"}};
+
+// Not a terminal: 80 columns, every command with its examples.
+TEST(CliHelp, FitsEightyColumnsWithExamples) {
+    const Columns unset(nullptr);
+    for (const auto& arguments : kHelps) {
+        SCOPED_TRACE(arguments[0]);
+        const auto run = runWith(arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_LE(longestLine(run.out), 80u) << run.out;
+        EXPECT_GT(longestLine(run.out), 70u) << run.out;  // wrapped to the width, not far below
+        const std::size_t examples = run.out.find("\nExamples:\n");
+        ASSERT_NE(examples, std::string::npos) << run.out;
+        std::size_t count = 0;
+        const std::string command =
+            "  cartolux-cli " + (arguments.size() > 1 ? arguments[0] + " " : "");
+        for (std::size_t at = run.out.find(command, examples); at != std::string::npos;
+             at = run.out.find(command, at + 1))
+            ++count;
+        EXPECT_GE(count, 2u) << run.out;
+        EXPECT_LE(count, 3u) << run.out;
+        // The command line's own words, not the window's.
+        for (const char* word : {"generate!", "door rule", "mapCount", "Tick "})
+            EXPECT_EQ(run.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(CliHelp, FillsAWideTerminal) {
+    const Columns wide("150");
+    for (const auto& arguments : kHelps) {
+        SCOPED_TRACE(arguments[0]);
+        const auto run = runWith(arguments);
+        EXPECT_LE(longestLine(run.out), 150u);
+        EXPECT_GT(longestLine(run.out), 100u) << run.out;
+    }
+    const Columns narrow("50");
+    EXPECT_LE(longestLine(runWith({"render", "--help"}).out), 50u);
+}
+
+TEST(CliHelp, GridHelpSaysWhatCheckedMeans) {
+    const std::string help = runWith({"grid", "--help"}).out;
+    EXPECT_NE(helpEntry(help, "--json")
+                  .find("\"checked\" and its synonym \"leftOut\" (left out by default"),
+              std::string::npos)
+        << help;
+}
+
+// A typo is met with the command it was typed for and the nearest name.
+TEST(CliTypos, NameTheCommandAndSuggestTheNearestName) {
+    const QuestFile file("cli-typos.qsu", QuestBuilder());
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"rendr", file.path()},
+         "cartolux-cli: unknown command 'rendr'; did you mean `render`?\nRun 'cartolux-cli --help' "
+         "for the commands.\n"},
+        {{"inof", file.path()}, "cartolux-cli: unknown command 'inof'; did you mean `info`?\n"},
+        {{"paint", file.path()}, "cartolux-cli: unknown command 'paint'\n"},
+        {{"render", file.path(), "--bogus"},
+         "cartolux-cli render: unknown option '--bogus'\nRun 'cartolux-cli render --help' for its "
+         "options.\n"},
+        {{"render", file.path(), "--palete", "3"},
+         "cartolux-cli render: unknown option '--palete'; did you mean `--palette`?\n"},
+        {{"render", file.path(), "--exclud=3"},
+         "cartolux-cli render: unknown option '--exclud'; did you mean `--exclude`?\n"},
+        {{"render", file.path(), "--all-dmap"},
+         "cartolux-cli render: unknown option '--all-dmap'; did you mean `--all-dmaps`?\n"},
+        {{"grid", file.path(), "--jsno"},
+         "cartolux-cli grid: unknown option '--jsno'; did you mean `--json`?\n"},
+        {{"atlas", file.path(), "--ouptut-dir", "x"},
+         "cartolux-cli atlas: unknown option '--ouptut-dir'; did you mean `--output-dir`?\n"},
+        {{"info", file.path(), "-x"}, "cartolux-cli info: unknown option '-x'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+        const auto run = runWith(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    }
+    // A value that starts with '-' is no option.
+    EXPECT_EQ(runWith({"render", file.path(), "--map", "1", "-o", "-", "--format", "bmp"})
+                  .err.find("unknown option"),
+              std::string::npos);
+}
+
+TEST(CliQuiet, EveryCommandTakesIt) {
+    const QuestFile file("cli-quiet.qsu", QuestBuilder().version(0x0193));
+    const TestFolder folder;
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"info", file.path(), "-q"},
+             {"grid", file.path(), "--quiet"},
+             {"atlas", file.path(), "--output-dir", folder / "atlas", "-q"}}) {
+        SCOPED_TRACE(arguments[0]);
+        const auto run = runWith(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");  // not even the newer-version warning
+        if (arguments[0] == "atlas") {
+            EXPECT_EQ(run.out, "");
+        }
+    }
 }
 
 }  // namespace

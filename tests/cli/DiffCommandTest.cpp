@@ -28,8 +28,10 @@ std::vector<std::string> listedCauses(const std::string& text) {
     std::string line, screen;
     while (std::getline(lines, line)) {
         if (line.rfind("  screen ", 0) == 0) {
-            const std::size_t open = line.find('(');
-            screen = line.substr(open + 1, line.find(')') - open - 1);
+            // "  screen 0A: ...": the number in hexadecimal, listed here in decimal.
+            const std::size_t start = std::string("  screen ").size();
+            screen =
+                std::to_string(std::stoi(line.substr(start, line.find(':') - start), nullptr, 16));
             if (const std::size_t only = line.find("only in"); only != std::string::npos)
                 causes.push_back(screen + ": " + line.substr(only));
         } else if (line.rfind("    ", 0) == 0) {
@@ -54,7 +56,7 @@ TEST_F(DiffCommandTest, EachKnownChangeListsExactlyItsScreensAndCauses) {
         const auto run = runWith({"diff", old_.path(), changedFile.path(), "--exit-code"});
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out.rfind("DMap 0x00 (0), map 1: ", 0), 0u) << run.out;
+        EXPECT_EQ(run.out.rfind("DMap 00, map 1: ", 0), 0u) << run.out;
         EXPECT_EQ(listedCauses(run.out), c.expected) << run.out;
 
         const auto json = runWith({"diff", old_.path(), changedFile.path(), "--json"});
@@ -90,8 +92,8 @@ TEST_F(DiffCommandTest, PixelCountsAreThoseOfTheChangedCells) {
     const auto run = runWith({"diff", old_.path(), changedFile.path()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out,
-              "DMap 0x00 (0), map 1: 1 screen differs\n"
-              "  screen 0x00 (0): 512 pixels differ\n"
+              "DMap 00, map 1: 1 screen differs\n"
+              "  screen 00: 512 pixels differ\n"
               "    layer 0 cell 17: combo 1 cset 2 -> combo 3 cset 2\n"
               "    layer 0 cell 18: combo 1 cset 2 -> combo 3 cset 2\n");
 }
@@ -115,14 +117,14 @@ TEST_F(DiffCommandTest, ADMapOrMapInOneVersionAloneIsListedAsSuch) {
     const QuestFile changedFile(folder_.file("new.qsu"), changed);
     auto run = runWith({"diff", old_.path(), changedFile.path(), "--all-dmaps", "--exit-code"});
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(run.out, "DMap 0x01 (1), map 1: only in the old version\n");
+    EXPECT_EQ(run.out, "DMap 01, map 1: only in the old version\n");
     run = runWith({"diff", old_.path(), changedFile.path(), "--all-maps", "--json"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(
         run.out,
         "{\"differs\":true,\"pictures\":[{\"map\":3,\"presence\":\"new\",\"screens\":[]}]}\n");
     run = runWith({"diff", old_.path(), changedFile.path(), "--dmap", "1"});
-    EXPECT_EQ(run.out, "DMap 0x01 (1), map 1: only in the old version\n");
+    EXPECT_EQ(run.out, "DMap 01, map 1: only in the old version\n");
 }
 
 TEST_F(DiffCommandTest, UsageUnreadableAndUnwritableHaveTheirCodes) {

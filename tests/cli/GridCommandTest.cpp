@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+#include "cli/JsonOutput.h"
 #include "tests/cli/CliTestSupport.h"
 
 namespace cartolux::cli {
@@ -90,28 +89,28 @@ TEST(GridCommand, NoListedDMapGivesEveryBoxDisabled) {
     EXPECT_EQ(run.out, rows(none, none, none) + "doors: disabled\n");
 }
 
-// --json: every box with its state, the proposal and the doors rule, read
-// back here by position rather than parsed.
+// --json: every box with its state, the proposal and the doors rule, in
+// that order, read back by the JSON library.
 TEST(GridCommand, JsonGivesEveryBoxTheProposalAndTheDoorsRule) {
     const QuestFile file("grid-json.qsu", gridQuest());
     const auto run = runWith({"grid", file.path(), "--dmap", "0", "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out.rfind("{\n  \"boxes\": [\n    {\"screen\": 0, \"enabled\": true, "
-                            "\"checked\": false},\n",
-                            0),
-              0u)
-        << run.out;
+    const Json grid = Json::parse(run.out);
+    std::vector<std::string> keys;
+    for (const auto& member : grid.items()) keys.push_back(member.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"boxes", "proposal", "doorsEnabled"}));
+    ASSERT_EQ(grid["boxes"].size(), 128u);
     // Screen 4 is in the DMap's window but not proposed; 17 is not valid; 127
     // lies outside the window.
-    for (const char* box : {"{\"screen\": 4, \"enabled\": true, \"checked\": true}",
-                            "{\"screen\": 17, \"enabled\": false, \"checked\": true}",
-                            "{\"screen\": 127, \"enabled\": false, \"checked\": true}\n  ],"})
-        EXPECT_NE(run.out.find(box), std::string::npos) << box;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), 129);
-    EXPECT_NE(run.out.find("\"proposal\": [0, 1, 2, 3, 16, 23],\n  \"doorsEnabled\": true\n}\n"),
-              std::string::npos)
-        << run.out;
+    const Json boxes = {{0, true, false}, {4, true, true}, {17, false, true}, {127, false, true}};
+    for (const Json& box : boxes) {
+        const Json expected = {
+            {"screen", box[0]}, {"enabled", box[1]}, {"checked", box[2]}, {"leftOut", box[2]}};
+        EXPECT_EQ(grid["boxes"][box[0].get<std::size_t>()], expected) << box;
+    }
+    EXPECT_EQ(grid["proposal"], Json({0, 1, 2, 3, 16, 23}));
+    EXPECT_EQ(grid["doorsEnabled"], true);
 }
 
 TEST(GridCommand, RefusesWhatTheExportDoesNotOfferNamingIt) {
@@ -122,14 +121,12 @@ TEST(GridCommand, RefusesWhatTheExportDoesNotOfferNamingIt) {
     };
     const Case cases[] = {
         {{"--dmap", "8"},
-         "cartolux-cli grid: --dmap: DMap 0x08 (8) is not listed; the listed DMaps are "
-         "0x00-0x07 (0-7)\n"},
+         "cartolux-cli grid: --dmap: DMap 08 is not listed; the listed DMaps are 00-07\n"},
         {{"--dmap", "0x100"},
-         "cartolux-cli grid: --dmap: DMap 0x100 (256) is not listed; the listed DMaps are "
-         "0x00-0x07 (0-7)\n"},
+         "cartolux-cli grid: --dmap: DMap 100 is not listed; the listed DMaps are 00-07\n"},
         {{"--dmap", "two"},
-         "cartolux-cli grid: --dmap 'two': not a number (give decimal digits or 0x and "
-         "hexadecimal digits)\n"},
+         "cartolux-cli grid: --dmap 'two': not a number (give hexadecimal digits as the "
+         "program shows them, with or without 0x, or 0n and decimal digits)\n"},
         {{"--map", "0"}, "cartolux-cli grid: --map: map 0 is outside 1 to 2\n"},
         {{"--map", "3"}, "cartolux-cli grid: --map: map 3 is outside 1 to 2\n"},
     };

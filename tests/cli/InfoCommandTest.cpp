@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 #include "tests/cli/CliTestSupport.h"
 
 namespace cartolux::cli {
@@ -33,9 +34,10 @@ class InfoTest : public ::testing::Test {
     QuestExport quest_;
 };
 
-// Numbers in both forms, so that either can be typed; names in UTF-8 with
-// the control bytes shown.
-TEST_F(InfoTest, TextGivesCountsNumbersInBothFormsAndNamesInUtf8) {
+// Numbers in hexadecimal as the window lists them, so that they can be typed
+// as shown; each DMap's palette and map; names in UTF-8 with the control
+// bytes shown.
+TEST_F(InfoTest, TextGivesCountsNumbersAsShownAndNamesInUtf8) {
     EXPECT_EQ(infoText(quest_),
               "version: 0x0192\n"
               "build: 183\n"
@@ -44,47 +46,54 @@ TEST_F(InfoTest, TextGivesCountsNumbersInBothFormsAndNamesInUtf8) {
               "tileCount: 4\n"
               "doorComboSetCount: 1\n"
               "dmaps: 2\n"
-              "  0x00 (0) - Dungeon - Caf\xC3\xA9 \"Q\" \\\\x09 - Level 0x01 (1) - Color 0x05 (5)\n"
-              "  0x0A (10) - Cave - Grotto\\x7F\\x85 - Level 0x03 (3) - Color 0x0C (12)\n"
+              "  00 - Dungeon - Caf\xC3\xA9 \"Q\" \\\\x09 - level 01, palette 05, map 1\n"
+              "  0A - Cave - Grotto\\x7F\\x85 - level 03, palette 0C, map 2\n"
               "palettes: 2\n"
               "  Main\n"
-              "  0x05 (5) - Sea\xC3\xA9\n");
+              "  05 - Sea\xC3\xA9\n");
 }
 
+// Read back by the JSON library: the same keys in the same order, names and
+// labels decoded from Latin-1, quotes, backslashes and control bytes escaped.
 TEST_F(InfoTest, JsonDecodesLatin1AndEscapes) {
-    EXPECT_EQ(
-        infoJson(quest_),
-        "{\n"
-        "  \"version\": 402,\n"
-        "  \"build\": 183,\n"
-        "  \"mapCount\": 2,\n"
-        "  \"comboCount\": 3,\n"
-        "  \"tileCount\": 4,\n"
-        "  \"doorComboSetCount\": 1,\n"
-        "  \"dmaps\": [\n"
-        "    {\"number\": 0, \"label\": \"00 - Dungeon - Caf\xC3\xA9 \\\"Q\\\" \\\\\\u0009 - "
-        "Level 01 - Color 05\", \"name\": \"Caf\xC3\xA9 \\\"Q\\\" \\\\\\u0009\", \"type\": "
-        "\"Dungeon\", \"map\": 1, \"level\": 1, \"palette\": 5},\n"
-        "    {\"number\": 10, \"label\": \"0A - Cave - Grotto\\u007F\xC2\x85 - Level 03 - Color "
-        "0C\", \"name\": \"Grotto\\u007F\xC2\x85\", \"type\": \"Cave\", \"map\": 2, \"level\": "
-        "3, \"palette\": 12}\n"
-        "  ],\n"
-        "  \"palettes\": [\n"
-        "    {\"data\": -1, \"label\": \"Main\"},\n"
-        "    {\"data\": 5, \"label\": \"05 - Sea\xC3\xA9\"}\n"
-        "  ]\n"
-        "}\n");
+    const Json expected = {
+        {"version", 402},
+        {"build", 183},
+        {"mapCount", 2},
+        {"comboCount", 3},
+        {"tileCount", 4},
+        {"doorComboSetCount", 1},
+        {"dmaps",
+         {{{"number", 0},
+           {"label", "00 - Dungeon - Caf\xC3\xA9 \"Q\" \\\t - Level 01 - Color 05"},
+           {"name", "Caf\xC3\xA9 \"Q\" \\\t"},
+           {"type", "Dungeon"},
+           {"map", 1},
+           {"level", 1},
+           {"palette", 5}},
+          {{"number", 10},
+           {"label", "0A - Cave - Grotto\x7F\xC2\x85 - Level 03 - Color 0C"},
+           {"name", "Grotto\x7F\xC2\x85"},
+           {"type", "Cave"},
+           {"map", 2},
+           {"level", 3},
+           {"palette", 12}}}},
+        {"palettes",
+         {{{"data", -1}, {"label", "Main"}}, {{"data", 5}, {"label", "05 - Sea\xC3\xA9"}}}}};
+    const std::string text = infoJson(quest_);
+    EXPECT_EQ(Json::parse(text), expected) << text;
+    EXPECT_NE(text.find("\"Caf\xC3\xA9 \\\"Q\\\" \\\\\\t\""), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n');
 }
 
 TEST(InfoJson, EmptyListsAreEmptyArrays) {
     const auto bytes = QuestBuilder().build(182).bytes();
     QuestExport quest;
     ASSERT_TRUE(quest.openBytes(bytes.data(), bytes.size(), "empty.qsu").accepted());
-    const std::string json = infoJson(quest);
-    EXPECT_NE(json.find("\"build\": 182,"), std::string::npos);
-    EXPECT_NE(json.find("\"dmaps\": [],"), std::string::npos);
-    EXPECT_NE(json.find("\"palettes\": [\n    {\"data\": -1, \"label\": \"Main\"}\n  ]"),
-              std::string::npos);
+    const Json info = Json::parse(infoJson(quest));
+    EXPECT_EQ(info["build"], 182);
+    EXPECT_EQ(info["dmaps"], Json::array());
+    EXPECT_EQ(info["palettes"], Json::parse(R"([{"data": -1, "label": "Main"}])"));
 }
 
 TEST(InfoCommand, PrintsTheExportFromAFile) {
@@ -95,7 +104,7 @@ TEST(InfoCommand, PrintsTheExportFromAFile) {
     EXPECT_EQ(text.out.rfind("version: 0x0192\nbuild: 183\n", 0), 0u);
     const auto json = runWith({"info", file.path(), "--json"});
     EXPECT_EQ(json.exitCode, 0);
-    EXPECT_EQ(json.out.rfind("{\n  \"version\": 402,", 0), 0u);
+    EXPECT_EQ(Json::parse(json.out)["version"], 402);
 }
 
 }  // namespace

@@ -37,6 +37,38 @@ TEST(ParseNumber, ReadsDecimalAndHexadecimalOnly) {
     }
 }
 
+// Screens, DMaps and palettes are typed as the program shows them.
+TEST(ParseShownNumber, ReadsHexadecimalWithOrWithout0xAndDecimalOnlyWith0n) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint64_t> expected;
+    };
+    const Case cases[] = {
+        {"17", 0x17},          {"3A", 0x3A},
+        {"0a", 0x0A},          {"0x3A", 0x3A},
+        {"0X3a", 0x3A},        {"0n58", 58},
+        {"0N10", 10},          {"7F", 127},
+        {"", std::nullopt},    {"0x", std::nullopt},
+        {"0n", std::nullopt},  {"0n1A", std::nullopt},
+        {"3g", std::nullopt},  {"-1", std::nullopt},
+        {"ff ", std::nullopt}, {"FFFFFFFFFFFFFFFFFFFF", UINT64_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseShownNumber(c.text), c.expected);
+        EXPECT_EQ(parseNumber(c.text, NumberForm::Shown), c.expected);
+    }
+    EXPECT_EQ(parseNumber("17", NumberForm::Decimal), 17u);
+}
+
+TEST(ParseNumberList, ShownListsAreHexadecimalAndSayTheirBoundsSo) {
+    EXPECT_EQ(parseNumberList("10-12,1F,0n3", 0, 127, NumberForm::Shown).numbers,
+              (std::vector<int>{3, 0x10, 0x11, 0x12, 0x1F}));
+    EXPECT_EQ(parseNumberList("all", 0, 127, NumberForm::Shown).numbers.size(), 128u);
+    EXPECT_EQ(parseNumberList("80", 0, 127, NumberForm::Shown).error,
+              "80 is outside 0 to 7F (hexadecimal)");
+}
+
 TEST(ParseNumberList, ReadsNumbersRangesAllAndNone) {
     struct Case {
         const char* text;

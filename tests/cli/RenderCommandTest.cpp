@@ -111,8 +111,45 @@ TEST_F(RenderCommandTest, NothingToDoTouchesNoFile) {
     const auto run = runWith({"render", quest_.path(), "--exclude", "0", "-o", output_.path()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "cartolux-cli render: Nothing to do\n");
+    EXPECT_EQ(run.err,
+              "cartolux-cli render: Nothing to do: no screen of DMap 00 of " + quest_.path() +
+                  " is selected (see its grid; --screens all draws every screen it has)\n");
     EXPECT_EQ(readText(output_.path()), "an older picture");
+}
+
+// Each reason names the export.
+TEST(RenderNothingToDo, SaysWhy) {
+    QuestBuilder empty;
+    empty.mapCount(2).screen(0, 0).valid();
+    empty.dmap(3).type(1).map(1).name("Bare");
+    const QuestFile quest("render-empty.qsu", empty);
+    QuestBuilder noDMaps;
+    noDMaps.mapCount(1).screen(0, 0).valid();
+    const QuestFile bare("render-no-dmaps.qsu", noDMaps);
+    const TempFile output("render-nothing.png");
+    struct Case {
+        const QuestFile* file;
+        std::vector<std::string> options;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {&quest, {}, "DMap 03 of " + quest.path() + " has no screen to draw"},
+        {&quest, {"--map", "2"}, "map 2 of " + quest.path() + " has no screen to draw"},
+        {&quest,
+         {"--map", "1", "--screens", "none"},
+         "no screen of map 1 of " + quest.path() +
+             " is selected (see its grid; --screens all draws every screen it has)"},
+        {&bare, {}, bare.path() + " lists no DMap; give --map N to draw a map"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<std::string> arguments{"render", c.file->path(), "-o", output.path()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto run = runWith(arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "cartolux-cli render: Nothing to do: " + c.reason + "\n");
+        EXPECT_FALSE(fileExists(output.path()));
+    }
 }
 
 TEST_F(RenderCommandTest, UnwritableOutputNamesTheProgramThePathAndTheCause) {
@@ -143,14 +180,14 @@ TEST_F(RenderCommandTest, UsageErrorsWriteNothing) {
     };
     const Case cases[] = {
         {{"--dmap", "9"},
-         "cartolux-cli render: --dmap: DMap 0x09 (9) is not listed; the listed DMaps are 0x00 "
-         "(0)\n"},
+         "cartolux-cli render: --dmap: DMap 09 is not listed; the listed DMaps are 00\n"},
         {{"--map", "2"}, "cartolux-cli render: --map: map 2 is outside 1 to 1\n"},
         {{"--palette", "4"},
-         "cartolux-cli render: --palette: level palette 0x04 (4) is not listed; the listed level "
-         "palettes are 0x03 (3), 0x05 (5)\n"},
+         "cartolux-cli render: --palette: level palette 04 is not listed; the listed level "
+         "palettes are 03, 05\n"},
         {{"--screens", "2"},
-         "cartolux-cli render: --screens: screen 0x02 (2) is not an enabled box of the grid\n"},
+         "cartolux-cli render: --screens: screen 02 is not an enabled box of the grid; the "
+         "enabled boxes are 00-01 (screen numbers are hexadecimal, as the grid shows them)\n"},
         {{"--layers", "7"}, "cartolux-cli render: --layers '7': 7 is outside 1 to 6\n"},
     };
     for (const Case& c : cases) {

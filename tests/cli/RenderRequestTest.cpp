@@ -236,24 +236,37 @@ TEST_F(RenderRequestTest, ScreensAllDrawsEveryEnabledBox) {
 TEST_F(RenderRequestTest, ScreensReplaceTheProposalAndExcludeLeavesOut) {
     RenderOptions map;
     map.map = "1";
-    map.screens = "5,16-18";  // 17 is invalid
-    EXPECT_EQ(errorFor(map), "--screens: screen 0x11 (17) is not an enabled box of the grid");
+    map.screens = "5,10-12";  // screen 0x11 is invalid
+    EXPECT_EQ(errorFor(map),
+              "--screens: screen 11 is not an enabled box of the grid; the enabled "
+              "boxes are 00-10, 12-7F (screen numbers are hexadecimal, as the "
+              "grid shows them)");
 
-    map.screens = "5,0x10,18-19";
+    map.screens = "5,0x10,12-13";
     EXPECT_EQ(drawn(validRequest(map)), (std::vector<int>{5, 16, 18, 19}));
 
-    map.exclude = "18,100";
+    map.exclude = "12,64";
     EXPECT_EQ(drawn(validRequest(map)), (std::vector<int>{5, 16, 19}));
 
     map.screens.reset();
-    map.exclude = "0-15,17";  // a disabled box may be excluded: it stays left out
+    map.exclude = "0-F";
     const auto screens = drawn(validRequest(map));
     EXPECT_EQ(screens.size(), 111u);
     EXPECT_EQ(screens.front(), 16);
+    // A disabled box named in --exclude is no screen of the picture: most
+    // likely a number typed in decimal, so it is refused.
+    map.exclude = "0-F,11";
+    EXPECT_EQ(errorFor(map),
+              "--exclude: screen 11 is not an enabled box of the grid; the enabled "
+              "boxes are 00-10, 12-7F (screen numbers are hexadecimal, as the "
+              "grid shows them)");
 
     RenderOptions dungeon;  // DMap 2's window: columns 0 to 7; screen 8 lies outside it
     dungeon.screens = "3,8";
-    EXPECT_EQ(errorFor(dungeon), "--screens: screen 0x08 (8) is not an enabled box of the grid");
+    EXPECT_EQ(errorFor(dungeon),
+              "--screens: screen 08 is not an enabled box of the grid; the enabled boxes are "
+              "00-07, 10, 12-17, 20-27, 30-37, 40-47, 50-57, 60-67, 70-77 (screen numbers are "
+              "hexadecimal, as the grid shows them)");
     dungeon.screens = "7,3";  // enabled though not proposed
     EXPECT_EQ(drawn(validRequest(dungeon)), (std::vector<int>{3, 7}));
 }
@@ -276,28 +289,30 @@ TEST_F(RenderRequestTest, UsageErrorsNameWhatIsWrong) {
     };
     const Case cases[] = {
         {with([](RenderOptions& o) { o.dmap = "3"; }),
-         "--dmap: DMap 0x03 (3) is not listed; the listed DMaps are 0x02 (2), 0x04 (4)"},
+         "--dmap: DMap 03 is not listed; the listed DMaps are 02, 04"},
         {with([](RenderOptions& o) { o.dmap = "-1"; }),
-         "--dmap '-1': not a number (give decimal digits or 0x and hexadecimal digits)"},
+         "--dmap '-1': not a number (give hexadecimal digits as the program shows them, with or "
+         "without 0x, or 0n and decimal digits)"},
         {with([](RenderOptions& o) { o.map = "3"; }), "--map: map 3 is outside 1 to 2"},
         {with([](RenderOptions& o) { o.map = "0"; }), "--map: map 0 is outside 1 to 2"},
         {with([](RenderOptions& o) {
              o.map = "1";
              o.dmap = "5";
          }),
-         "--dmap: DMap 0x05 (5) is not listed; the listed DMaps are 0x02 (2), 0x04 (4)"},
+         "--dmap: DMap 05 is not listed; the listed DMaps are 02, 04"},
         {with([](RenderOptions& o) { o.palette = "4"; }),
-         "--palette: level palette 0x04 (4) is not listed; the listed level palettes are 0x03 "
-         "(3), 0x05 (5)"},
-        {with([](RenderOptions& o) { o.palette = "256"; }),
-         "--palette: level palette 0x100 (256) is not listed; the listed level palettes are 0x03 "
-         "(3), 0x05 (5)"},
+         "--palette: level palette 04 is not listed; the listed level palettes are 03, 05"},
+        {with([](RenderOptions& o) { o.palette = "0n256"; }),
+         "--palette: level palette 100 is not listed; the listed level palettes are 03, 05"},
         {with([](RenderOptions& o) { o.palette = "Main"; }),
-         "--palette 'Main': give own, main or a level palette's number"},
+         "--palette 'Main': give own, main or a level palette's number in hexadecimal, as info "
+         "shows it (0n and decimal digits for decimal)"},
         {with([](RenderOptions& o) { o.layers = "0-6"; }), "--layers '0-6': 0 is outside 1 to 6"},
         {with([](RenderOptions& o) { o.layers = "1;2"; }), "--layers '1;2': '1;2' is not a number"},
-        {with([](RenderOptions& o) { o.screens = "128"; }),
-         "--screens '128': 128 is outside 0 to 127"},
+        {with([](RenderOptions& o) { o.screens = "80"; }),
+         "--screens '80': 80 is outside 0 to 7F (hexadecimal)"},
+        {with([](RenderOptions& o) { o.screens = "0n128"; }),
+         "--screens '0n128': 0n128 is outside 0 to 7F (hexadecimal)"},
         {with([](RenderOptions& o) { o.screens = ""; }), "--screens '': an empty item"},
         {with([](RenderOptions& o) { o.exclude = "9-3"; }),
          "--exclude '9-3': the range '9-3' runs backwards"},

@@ -90,7 +90,7 @@ TEST(DamagedExports, EachEndsTheCommandLineWithAnExitCodeAndAMessage) {
             {"grid", questPath, "--map", "1"},
             {"grid", questPath, "--dmap", "0"},
             {"render", questPath, "-o", output, "--layers", "all", "--doors", "--items"},
-            {"render", questPath, "--map", "1", "--exclude", "6-127", "--palette", "main", "-o",
+            {"render", questPath, "--map", "1", "--exclude", "6-7F", "--palette", "main", "-o",
              output, "--layers", "1-6", "--items"},
         };
         for (const auto& command : commands) {

@@ -36,6 +36,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A build without the atlas (CARTOLUX_ATLAS off) has no atlas files to fault.
+#ifdef CARTOLUX_ATLAS
+constexpr bool kAtlasBuilt = true;
+#else
+constexpr bool kAtlasBuilt = false;
+#endif
+
 // The system's code for a device's input or output failing: not a refusal of
 // access, which earns a word more at creating.
 #ifdef _WIN32
@@ -381,6 +388,7 @@ TEST_F(OutputFaults, ARefusedStandardOutputFailsTheRun) {
 // at any step of one of them fails the run with its path and the cause, and
 // an earlier atlas in the folder stays file for file, byte for byte.
 TEST_F(OutputFaults, ARefusedAtlasFileKeepsTheEarlierAtlas) {
+    if (!kAtlasBuilt) GTEST_SKIP() << "built without the atlas";
     const std::string atlas = folder_ / "atlas";
     const CliRun first = runCommandLine({"atlas", questPath_, "--output-dir", atlas});
     ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -432,11 +440,11 @@ TEST_F(OutputFaults, ALinkPlantedAtANewFilesNameIsNotFollowed) {
     const std::string kept = "a file outside, kept";
     ASSERT_TRUE(writeFile(victim, kept));
     const PlantedLinks planted(victim);
-    const std::vector<std::vector<std::string>> runs = {
+    std::vector<std::vector<std::string>> runs = {
         renderArguments(folder_ / "map.bmp", "bmp"),
         renderArguments(folder_ / "map.bmp", "bmp", {"--scale", "2"}),
-        renderArguments(folder_ / "map.png", "png"),
-        {"atlas", questPath_, "--output-dir", folder_ / "atlas"}};
+        renderArguments(folder_ / "map.png", "png")};
+    if (kAtlasBuilt) runs.push_back({"atlas", questPath_, "--output-dir", folder_ / "atlas"});
     for (const auto& arguments : runs) {
         SCOPED_TRACE(arguments.back());
         const CliRun run = runCommandLine(arguments, {&planted});
@@ -451,6 +459,7 @@ TEST_F(OutputFaults, ALinkPlantedAtANewFilesNameIsNotFollowed) {
 // file whole (as one run alone writes it), and no message names a file of
 // the runs' own.
 TEST_F(OutputFaults, TwoAtlasRunsIntoOneFolderBothLeaveEveryFileWhole) {
+    if (!kAtlasBuilt) GTEST_SKIP() << "built without the atlas";
     const std::string alone = folder_ / "alone";
     ASSERT_EQ(runCommandLine({"atlas", questPath_, "--output-dir", alone}).exitCode, 0);
     const auto expected = snapshot(alone);
@@ -616,7 +625,7 @@ TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
         EXPECT_EQ(kindOf(generate(quest, mapRequest(output, {}))), "NothingToDo");
         for (const char* format : {"bmp", "png"}) {
             const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "--exclude",
-                                               "0-127", "-o", output, "--format", format});
+                                               "0-7F", "-o", output, "--format", format});
             EXPECT_EQ(run.exitCode, kExitNothingToDo) << run.err;
             EXPECT_NE(run.err.find("Nothing to do"), std::string::npos) << run.err;
         }

@@ -6,6 +6,8 @@
 // - Two runs to the same output at the same time leave one whole picture,
 //   byte for byte that of one of them alone.
 // - A picture asked for on standard output is refused when that is a terminal.
+// - Batches and atlases show progress on a terminal, updated in place and
+//   cleared at the end, and none on a pipe, with --quiet or TERM=dumb.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -41,7 +43,7 @@ constexpr int kExitOutput = 4;
 
 // A map of four screens whose tiles are noise, so that its pictures do not
 // compress to a few bytes: a PNG of it is far larger than a pipe holds.
-std::string noisyQuest() {
+QuestBuilder noisyBuilder() {
     QuestBuilder quest;
     quest.mapCount(1).comboCount(4).tileCount(4);
     std::mt19937 random(13);
@@ -62,6 +64,17 @@ std::string noisyQuest() {
             screen.cell(cell, static_cast<std::uint16_t>(random() % 4),
                         static_cast<std::uint8_t>(random() % 15));
     }
+    return quest;
+}
+
+std::string noisyQuest() { return asText(noisyBuilder().bytes()); }
+
+// Three overworld DMaps over the noisy map, one named with a Latin-1 letter.
+std::string batchQuest() {
+    QuestBuilder quest = noisyBuilder();
+    quest.dmap(0).type(1).map(0).name("North");
+    quest.dmap(1).type(1).map(0).name("Caf\xE9");
+    quest.dmap(2).type(1).map(0).name("South");
     return asText(quest.bytes());
 }
 
@@ -74,6 +87,8 @@ struct ProgramRun {
 struct ChildSetUp {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     int standardOutput = -1;  // a descriptor to put in place of standard output
+    int standardError = -1;   // the same for standard error, in place of the error file
+    std::vector<std::pair<std::string, std::string>> environment;  // set; "" unsets
 };
 
 pid_t startProgram(const std::vector<std::string>& arguments, const std::string& errPath,
@@ -91,7 +106,15 @@ pid_t startProgram(const std::vector<std::string>& arguments, const std::string&
     ::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{setUp.fileSizeLimit, setUp.fileSizeLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (const auto& [name, value] : setUp.environment) {
+        if (value.empty())
+            ::unsetenv(name.c_str());
+        else
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    const int err = setUp.standardError >= 0
+                        ? setUp.standardError
+                        : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) ::dup2(err, 2);
     const int out =
         setUp.standardOutput >= 0 ? setUp.standardOutput : ::open("/dev/null", O_WRONLY);
@@ -344,6 +367,88 @@ TEST_F(ProgramRuns, APictureOnStandardOutputIsRefusedWhenThatIsATerminal) {
     EXPECT_NE(run.err.find("-o -: standard output is a terminal"), std::string::npos) << run.err;
     EXPECT_EQ(shown.size(), 0u);
     EXPECT_EQ(contentsOf(outFolder_), std::set<std::string>{});
+}
+
+// What a run writes to a terminal that is its standard error.
+std::string onTerminal(const std::vector<std::string>& arguments, const std::string& errPath,
+                       const std::string& term, ProgramRun& run) {
+    const PseudoTerminal terminal;
+    EXPECT_GE(terminal.terminal(), 0) << "no pseudo-terminal: " << systemErrorText(errno);
+    ChildSetUp setUp;
+    setUp.standardError = terminal.terminal();
+    setUp.environment = {{"TERM", term}};
+    const pid_t child = startProgram(arguments, errPath, setUp);
+    return terminal.readUntilExit(child, run.status, std::chrono::seconds(60));
+}
+
+class ProgressRuns : public ProgramRuns {
+  protected:
+    ProgressRuns() { EXPECT_TRUE(writeFile(questPath_, batchQuest())); }
+
+    std::vector<std::string> batch() const {
+        return {"render", questPath_, "--all-dmaps", "--output-dir", outFolder_ + "/batch",
+                "--jobs", "1"};
+    }
+    std::vector<std::string> atlas() const {
+        return {"atlas", questPath_, "--output-dir", outFolder_ + "/atlas", "--jobs", "1"};
+    }
+};
+
+TEST_F(ProgressRuns, ABatchAndAnAtlasShowProgressOnATerminalAndClearIt) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* start;
+        std::size_t pictures;
+    } cases[] = {
+        {"batch", batch(), "cartolux-cli render: ", 3},
+        {"atlas", atlas(), "cartolux-cli atlas: ", 4},  // three DMaps and the map
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run;
+        const std::string shown = onTerminal(c.arguments, errPath_, "xterm", run);
+        EXPECT_TRUE(exitedWith(run, 0));
+        // Updated in place: each state of the line after a carriage return.
+        const std::string total = " of " + std::to_string(c.pictures) + " pictures";
+        for (std::size_t done = 0; done <= c.pictures; ++done)
+            EXPECT_NE(shown.find("\r" + std::string(c.start) + std::to_string(done) + total),
+                      std::string::npos)
+                << done << " in " << shown;
+        EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+        // Cleared at the end: spaces over the last line and the cursor at its start.
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown.back(), '\r');
+        const std::size_t lastLine = shown.rfind('\r', shown.size() - 2);
+        ASSERT_NE(lastLine, std::string::npos);
+        EXPECT_EQ(shown.substr(lastLine + 1, shown.size() - lastLine - 2).find_first_not_of(' '),
+                  std::string::npos)
+            << shown;
+    }
+}
+
+TEST_F(ProgressRuns, NoProgressOnAPipeWithQuietOrOnADumbTerminal) {
+    // Standard error a file, as a pipe or a log would be.
+    const ProgramRun piped = runProgram(batch(), errPath_);
+    EXPECT_TRUE(exitedWith(piped, 0));
+    EXPECT_EQ(piped.err, "");
+    for (const auto& [term, extra] :
+         std::vector<std::pair<std::string, std::string>>{{"xterm", "--quiet"}, {"dumb", ""}}) {
+        SCOPED_TRACE(term + " " + extra);
+        for (std::vector<std::string> arguments : {batch(), atlas()}) {
+            if (!extra.empty()) arguments.push_back(extra);
+            ProgramRun run;
+            EXPECT_EQ(onTerminal(arguments, errPath_, term, run), "");
+            EXPECT_TRUE(exitedWith(run, 0));
+        }
+    }
+}
+
+// Batch names keep their letters: a Latin-1 name becomes UTF-8.
+TEST_F(ProgressRuns, BatchNamesKeepLettersOutsideAscii) {
+    ASSERT_TRUE(exitedWith(runProgram(batch(), errPath_), 0));
+    EXPECT_EQ(contentsOf(outFolder_ + "/batch"),
+              (std::set<std::string>{"00-North.png", "01-Caf\xC3\xA9.png", "02-South.png"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,11 +65,11 @@ class CliPictureTest : public testing::Test {
 };
 
 TEST_F(CliPictureTest, OutputEndingInPngWritesAPngOfTheBitmapsPicture) {
-    const RawBmp bmp = singleBmp({"--dmap", "10", "--layers", "all"});
+    const RawBmp bmp = singleBmp({"--dmap", "0A", "--layers", "all"});
     for (const char* name : {"map.png", "MAP.PNG"}) {
         SCOPED_TRACE(name);
         const std::string path = pathOf(name);
-        const CliRun run = runRender({questPath_, "--dmap", "10", "--layers", "all", "-o", path});
+        const CliRun run = runRender({questPath_, "--dmap", "0A", "--layers", "all", "-o", path});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out, path + " successfully written.\n");
         EXPECT_TRUE(test::pngShowsBmp(path, bmp, 1));
@@ -81,10 +82,10 @@ TEST_F(CliPictureTest, OutputEndingInPngWritesAPngOfTheBitmapsPicture) {
 // -o -: the picture on standard output, a PNG unless --format bmp, and
 // nothing else there; the bytes are the picture of the same request.
 TEST_F(CliPictureTest, StandardOutputTakesThePicture) {
-    const RawBmp bmp = singleBmp({"--map", "1", "--screens", "0,17"});
+    const RawBmp bmp = singleBmp({"--map", "1", "--screens", "0,11"});
     const std::string bmpBytes(bmp.bytes.begin(), bmp.bytes.end());
 
-    const CliRun png = runRender({questPath_, "--map", "1", "--screens", "0,17", "-o", "-"});
+    const CliRun png = runRender({questPath_, "--map", "1", "--screens", "0,11", "-o", "-"});
     ASSERT_EQ(png.exitCode, 0) << png.err;
     EXPECT_EQ(png.err, "");
     const std::string pngPath = pathOf("from-stdout.png");
@@ -92,7 +93,7 @@ TEST_F(CliPictureTest, StandardOutputTakesThePicture) {
     EXPECT_TRUE(test::pngShowsBmp(pngPath, bmp, 1));
 
     const CliRun raw =
-        runRender({questPath_, "--map", "1", "--screens", "0,17", "-o", "-", "--format", "bmp"});
+        runRender({questPath_, "--map", "1", "--screens", "0,11", "-o", "-", "--format", "bmp"});
     ASSERT_EQ(raw.exitCode, 0) << raw.err;
     EXPECT_EQ(raw.out, bmpBytes);
     EXPECT_EQ(raw.err, "");
@@ -108,8 +109,8 @@ TEST_F(CliPictureTest, TransparentBackgroundClearsTheBackgroundAlone) {
         unsigned background;  // as the bitmap stores it
     };
     const Case cases[] = {
-        {"8-bit", {"--map", "1", "--palette", "main", "--screens", "0,17"}, 0xFCu},
-        {"16-bit", {"--map", "1", "--palette", "own", "--screens", "0,17"}, 0x7C7Cu},
+        {"8-bit", {"--map", "1", "--palette", "main", "--screens", "0,11"}, 0xFCu},
+        {"16-bit", {"--map", "1", "--palette", "own", "--screens", "0,11"}, 0x7C7Cu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,8 +144,8 @@ TEST_F(CliPictureTest, QuietPrintsNothingButErrors) {
         runRender({questPath_, "--dmap", "0", "--doors", "-o", pathOf("quiet.png")});
     EXPECT_EQ(warned.exitCode, 0) << warned.err;
     EXPECT_EQ(warned.err,
-              "cartolux-cli render: warning: --doors: the doors are not drawn: DMap 0x00 (0) is "
-              "not a dungeon, and only a dungeon's doors are drawn\n");
+              "cartolux-cli render: warning: --doors: the doors are not drawn: DMap 00 is not "
+              "a dungeon, and only a dungeon's doors are drawn\n");
     const CliRun single =
         runRender({questPath_, "--dmap", "0", "--doors", "-q", "-o", pathOf("quiet.png")});
     EXPECT_EQ(single.exitCode, 0) << single.err;
@@ -178,7 +179,7 @@ TEST_F(CliPictureTest, FormatOptionNamesTheFormatOfAnyName) {
         SCOPED_TRACE(std::string(c.format) + " " + c.name);
         const std::string path = pathOf(c.name);
         const CliRun run =
-            runRender({questPath_, "--dmap", "10", "--format", c.format, "-o", path});
+            runRender({questPath_, "--dmap", "0A", "--format", c.format, "-o", path});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(isPng(path), c.png);
         EXPECT_EQ(test::readBmp(path).has_value(), !c.png);
@@ -200,12 +201,12 @@ TEST_F(CliPictureTest, ScaleEnlargesEveryPixelInBothFormats) {
         int scale;
     };
     const std::vector<Case> cases = {
-        {{"--dmap", "10"}, 1},
-        {{"--dmap", "10"}, 2},
-        {{"--map", "1", "--screens", "0,1,6,17"}, 2},
-        {{"--map", "1", "--screens", "0,1,17", "--palette", "main"}, 2},
+        {{"--dmap", "0A"}, 1},
+        {{"--dmap", "0A"}, 2},
+        {{"--map", "1", "--screens", "0,1,6,11"}, 2},
+        {{"--map", "1", "--screens", "0,1,11", "--palette", "main"}, 2},
         {{"--map", "1", "--screens", "1"}, 8},
-        {{"--dmap", "10", "--screens", "1"}, 8},
+        {{"--dmap", "0A", "--screens", "1"}, 8},
     };
     for (const Case& c : cases) {
         std::string trace = "scale " + std::to_string(c.scale);
@@ -262,19 +263,20 @@ TEST_F(CliPictureTest, BadPictureOptionsAreUsageErrors) {
 
 TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
     const std::string dir = pathOf("pictures");
-    const CliRun run = runRender(
-        {questPath_, "--all-dmaps", "--output-dir", dir, "--format", "png", "--layers", "1,2"});
+    // PNG by default: a batch writes many pictures.
+    const CliRun run =
+        runRender({questPath_, "--all-dmaps", "--output-dir", dir, "--layers", "1,2"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> expectedNames = {"00-Overworld", "03-Cave_1_ _big_ __",
                                                     "07-Second map", "0A-Grotto"};
     std::vector<std::string> lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 6u) << run.out;
-    const int numbers[] = {0, 3, 7, 10};
+    const char* numbers[] = {"00", "03", "07", "0A"};
     for (std::size_t i = 0; i < expectedNames.size(); ++i) {
         SCOPED_TRACE(expectedNames[i]);
         const std::string path = (fs::path(dir) / (expectedNames[i] + ".png")).string();
         EXPECT_EQ(lines[i], path + " written");
-        const RawBmp bmp = singleBmp({"--dmap", std::to_string(numbers[i]), "--layers", "1,2"});
+        const RawBmp bmp = singleBmp({"--dmap", numbers[i], "--layers", "1,2"});
         EXPECT_TRUE(test::pngShowsBmp(path, bmp, 1));
     }
     EXPECT_EQ(lines[4], "0B-Empty: nothing to do");
@@ -298,8 +300,8 @@ TEST_F(CliPictureTest, ABackslashEndsAFolderNameOnlyOnWindows) {
 TEST_F(CliPictureTest, AllMapsWritesOnePicturePerMapInMapMode) {
     const std::string dir = pathOf("maps");
     // --exclude applies to every picture; here it keeps them small.
-    const CliRun run = runRender(
-        {questPath_, "--all-maps", "--output-dir", dir, "--scale", "2", "--exclude", "8-127"});
+    const CliRun run = runRender({questPath_, "--all-maps", "--output-dir", dir, "--scale", "2",
+                                  "--exclude", "8-7F", "--format", "bmp"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
@@ -308,7 +310,11 @@ TEST_F(CliPictureTest, AllMapsWritesOnePicturePerMapInMapMode) {
         const std::string path = (fs::path(dir) / (mapPictureName(map) + ".bmp")).string();
         EXPECT_EQ(lines[std::size_t(map - 1)], path + " written");
         // "own" in Map mode: each screen's own palette, a 16-bit picture.
-        const RawBmp bmp = singleBmp({"--map", std::to_string(map), "--exclude", "8-127"});
+        // Map 2 holds only screens 0 and 1: there the exclusion names no
+        // screen of its grid, which a single render refuses.
+        std::vector<std::string> single = {"--map", std::to_string(map)};
+        if (map == 1) single.insert(single.end(), {"--exclude", "8-7F"});
+        const RawBmp bmp = singleBmp(single);
         ASSERT_EQ(bmp.bitsPerPixel, 16);
         const std::optional<RawBmp> scaled = test::readBmp(path);
         ASSERT_TRUE(scaled);
@@ -341,7 +347,7 @@ TEST_F(CliPictureTest, BatchOnFourJobsWritesWhatOneJobWrites) {
         {"--all-dmaps", "--format", "png", "--layers", "all", "--doors", "--items"},
         {"--all-dmaps", "--format", "bmp", "--layers", "1-6", "--items"},
         {"--all-maps", "--format", "png", "--palette", "own", "--items"},
-        {"--all-maps", "--format", "bmp", "--scale", "2", "--exclude", "9-127"},
+        {"--all-maps", "--format", "bmp", "--scale", "2", "--exclude", "9-7F"},
     };
     for (const std::vector<std::string>& options : cases) {
         std::string trace;
@@ -428,7 +434,34 @@ TEST_F(CliPictureTest, BatchWithAnUnlistedPaletteIsOneUsageErrorAndWritesNothing
     EXPECT_FALSE(fs::exists(dir));
 }
 
-TEST(PictureNames, CharactersOutsideTheSafeSetBecomeUnderscores) {
+// A batch's names keep their letters: Latin-1 in the export, UTF-8 on POSIX
+// and the same letters (UTF-16) as Windows lists them.
+TEST(BatchNames, Latin1LettersComeOutAsTheSameLetters) {
+    builder::QuestBuilder quest;
+    quest.mapCount(1);
+    quest.screen(0, 0).valid();
+    quest.dmap(0).type(1).map(0).name("Caf\xE9 Nord");
+    quest.dmap(1).type(1).map(0).name(
+        "S\xFC"
+        "d: \xC9t\xE9");
+    const test::TestFolder folder;
+    const std::string questPath = folder / "names.qsu";
+    ASSERT_TRUE(quest.writeTo(questPath));
+    const std::string dir = folder / "pictures";
+    const CliRun run = runRender({questPath, "--all-dmaps", "--output-dir", dir, "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const auto name = entry.path().filename().u8string();
+        names.insert(std::string(name.begin(), name.end()));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"00-Caf\xC3\xA9 Nord.png",
+                                            "01-S\xC3\xBC"
+                                            "d_ \xC3\x89t\xC3\xA9.png"}));
+}
+
+// Only what some file system refuses is replaced; Latin-1 letters become UTF-8.
+TEST(PictureNames, OnlyWhatNoFileSystemTakesIsReplaced) {
     struct Case {
         int number;
         const char* name;
@@ -438,8 +471,14 @@ TEST(PictureNames, CharactersOutsideTheSafeSetBecomeUnderscores) {
         {10, "Grotto", "0A-Grotto"},
         {0, "Level 1 - Eagle_2", "00-Level 1 - Eagle_2"},
         {3, "Cave/1: \"big\" *?", "03-Cave_1_ _big_ __"},
-        {255, "a.b\\c|d<e>f", "FF-a_b_c_d_e_f"},
-        {4, "H\xF6hle", "04-H_hle"},
+        {255, "a.b\\c|d<e>f", "FF-a.b_c_d_e_f"},
+        {4, "H\xF6hle", "04-H\xC3\xB6hle"},
+        {9,
+         "Caf\xE9 \xC0 Nord, S\xFC"
+         "d!",
+         "09-Caf\xC3\xA9 \xC3\x80 Nord, S\xC3\xBC"
+         "d!"},
+        {12, "bell\x07\x85\x7F", "0C-bell___"},
         {5, "  Lake  ", "05-Lake"},
         {6, "   ", "06"},
         {7, "", "07"},

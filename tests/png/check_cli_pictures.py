@@ -25,9 +25,9 @@ from PIL import Image
 
 # (options, scales); scale 8 only on one screen, to keep the pictures small.
 REQUESTS = [
-    (["--dmap", "10", "--layers", "all"], [1, 2]),
+    (["--dmap", "0A", "--layers", "all"], [1, 2]),
     (["--dmap", "0", "--screens", "1"], [3, 8]),
-    (["--map", "1", "--screens", "0-4,6,16-20,22"], [1, 2]),
+    (["--map", "1", "--screens", "0-4,6,10-14,16"], [1, 2]),
     (["--map", "1", "--screens", "1"], [4, 5, 6, 7, 8]),
     (["--map", "2", "--palette", "main"], [1]),
     (["--map", "1", "--palette", "2", "--screens", "0-3"], [1]),
@@ -185,8 +185,8 @@ def main():
 
     # --background transparent: exactly the bitmap's background pixels are
     # transparent, in a paletted and in an RGB picture.
-    clear_requests = [(["--map", "1", "--palette", "main", "--screens", "0,17"], 0xFC),
-                      (["--map", "1", "--screens", "0,17"], 0x7C7C)]
+    clear_requests = [(["--map", "1", "--palette", "main", "--screens", "0,11"], 0xFC),
+                      (["--map", "1", "--screens", "0,11"], 0x7C7C)]
     for number, (options, background) in enumerate(clear_requests):
         clear_path = work / f"clear-{number}.png"
         bmp_path = work / f"clear-{number}.bmp"
@@ -220,7 +220,7 @@ def main():
     if names != expected:
         problems.append(f"--all-dmaps wrote {names}, expected {expected}")
     for name in names:
-        dmap = str(int(name[:2], 16))
+        dmap = name[:2]
         bmp_path = work / f"dmap-{dmap}.bmp"
         if render(cli, ["--dmap", dmap, "--layers", "1,2"], bmp_path):
             checked += 1

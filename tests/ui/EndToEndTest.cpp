@@ -28,7 +28,7 @@ void renderReference(const std::string& questPath, const std::string& output) {
     PROCESS_INFORMATION cli{};
     const std::string arguments =
         "render \"" + questPath +
-        "\" --dmap 7 --palette 2 --layers 2,5 --items --exclude 29 -o \"" + output + "\"";
+        "\" --dmap 7 --palette 2 --layers 2,5 --items --exclude 1D -o \"" + output + "\"";
     ASSERT_TRUE(driver::startProcess(driver::windowsPath(CARTOLUX_CLI_PATH), arguments, cli));
     EXPECT_EQ(driver::waitForExit(cli), 0);
     driver::closeProcess(cli);

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Holds the atlas page against quest-schema.json, the one statement of
+quest.js's shape (the program's side is held by check_atlas_folder.py, which
+validates what the program writes): every field atlas.js reads through the
+names the schema gives its objects is in the schema, those names are still
+the page's, the page takes the screen and grid sizes from the description,
+the page accepts the schema's version and no other, and the
+validator the checks use refuses what it should."""
+
+import copy
+import re
+import sys
+from pathlib import Path
+
+from atlas_support import read_schema, resolve, schema_errors
+
+PAGE = Path(__file__).resolve().parents[2] / "cli" / "atlas" / "atlas.js"
+IDENTIFIER = r"[A-Za-z_$][\w$]*"
+
+
+def code_of(script):
+    """The script without its comments and string literals, which may hold
+    words joined by dots that are no reads."""
+    script = re.sub(r"'(?:\\.|[^'\\\n])*'|\"(?:\\.|[^\"\\\n])*\"", "''", script)
+    script = re.sub(r"/\*.*?\*/", " ", script, flags=re.S)
+    return re.sub(r"//[^\n]*", " ", script)
+
+
+def page_names(root):
+    """The names atlas.js gives each kind of object, from x-page-names."""
+    names = {}
+    schemas = [root] + list(root["$defs"].values())
+    for schema in schemas:
+        for name in schema.get("x-page-names", []):
+            names.setdefault(name, []).append(schema)
+    return names
+
+
+def forms(schema, root):
+    """The forms a value of `schema` may take, a null left out."""
+    schema = resolve(schema, root)
+    if "oneOf" in schema:
+        return [f for s in schema["oneOf"] for f in forms(s, root) if f.get("type") != "null"]
+    return [schema]
+
+
+def unknown_reads(code, root):
+    """Each chain name.field.field... rooted at a page name whose field is in
+    no object of that name's shapes; a chain ends its check where it reaches
+    an array, a string or a number (whose methods and length follow)."""
+    names = page_names(root)
+    faults = []
+    for match in re.finditer(rf"(?<![\w$.])({IDENTIFIER})((?:\s*\.\s*{IDENTIFIER})+)", code):
+        if match.group(1) not in names:
+            continue
+        candidates = [f for s in names[match.group(1)] for f in forms(s, root)]
+        chain = match.group(1)
+        for field in re.findall(IDENTIFIER, match.group(2)):
+            objects = [c for c in candidates if c.get("type") == "object"]
+            if not objects or len(objects) < len(candidates):
+                break  # an array or a scalar: what follows is the language's own
+            chain += "." + field
+            found = [p for o in objects for p in [o.get("properties", {}).get(field)] if p]
+            if not found:
+                faults.append(chain)
+                break
+            candidates = [f for p in found for f in forms(p, root)]
+    return sorted(set(faults))
+
+
+def check_page(root):
+    script = PAGE.read_text(encoding="utf-8")
+    code = code_of(script)
+    faults = unknown_reads(code, root)
+    assert not faults, f"atlas.js reads fields quest-schema.json does not have: {faults}"
+    for name in page_names(root):
+        assert re.search(rf"(?<![\w$.]){re.escape(name)}\s*\.", code), \
+            f"the schema's page name {name} is read nowhere in atlas.js: update x-page-names"
+    # The sizes come from the description's geometry, not from the page.
+    repeated = re.findall(r"\b(?:256|176)\b|\b(?:8|16)\s*\*\s*(?:row|size)|[/%]\s*16\b", code)
+    assert not repeated, f"atlas.js repeats the program's sizes: {repeated}"
+    version = re.search(r"var SCHEMA_VERSION = (\d+);", script)
+    assert version, "atlas.js has no SCHEMA_VERSION"
+    expected = root["properties"]["schemaVersion"]["const"]
+    assert int(version.group(1)) == expected, \
+        f"atlas.js reads version {version.group(1)}, the schema is version {expected}"
+    assert re.search(r"atlas\.schemaVersion\s*!==\s*SCHEMA_VERSION", code), \
+        "atlas.js does not refuse a description of another version"
+
+
+def sample(root):
+    """A small description of the schema's shape: one DMap with a picture."""
+    screen = {"screen": 3, "hex": "03", "row": 0, "column": 3, "map": 1, "palette": -1,
+              "layers": [1], "doors": [{"side": "top", "value": 1, "kind": "Plain"}],
+              "item": {"number": 1, "x": 8, "y": 8}}
+    picture = {"file": "pictures/00-A.png", "width": 256, "height": 176, "scale": 1, "depth": 8,
+               "firstRow": 0, "lastRow": 0, "firstColumn": 3, "lastColumn": 3,
+               "layersDrawn": [1, 2], "doorsDrawn": True, "itemsDrawn": False,
+               "screens": [screen]}
+    dmap = {"id": "dmap-00", "number": 0, "hex": "00", "name": "A", "label": "00 - Dungeon - A",
+            "kind": "Dungeon", "map": 1, "level": 0, "palette": 0,
+            "window": {"firstColumn": 0, "columns": 8}, "proposed": [3], "picture": picture}
+    return {"schemaVersion": root["properties"]["schemaVersion"]["const"], "title": "a",
+            "version": 402, "build": 183, "mapCount": 1,
+            "geometry": {"screenWidth": 256, "screenHeight": 176, "gridRows": 8, "gridColumns": 16},
+            "dmaps": [dmap], "maps": [{"id": "map-001", "number": 1, "proposed": [], "picture": None}]}
+
+
+def check_validator(root):
+    good = sample(root)
+    assert schema_errors(good, root, root) == [], schema_errors(good, root, root)
+
+    def spoilt(change):
+        description = copy.deepcopy(good)
+        change(description)
+        return schema_errors(description, root, root)
+
+    cases = {
+        "another version": lambda d: d.update(schemaVersion=d["schemaVersion"] + 1),
+        "a field missing": lambda d: d["dmaps"][0]["picture"].pop("scale"),
+        "a field not in the schema": lambda d: d["dmaps"][0]["picture"]["screens"][0].update(extra=1),
+        "a number as text": lambda d: d["geometry"].update(screenWidth="256"),
+        "a flag as a number": lambda d: d["dmaps"][0]["picture"].update(doorsDrawn=1),
+        "a picture that is neither null nor a picture": lambda d: d["maps"][0].update(picture=[]),
+        "a screen outside the grid": lambda d: d["dmaps"][0]["proposed"].append(128),
+    }
+    for name, change in cases.items():
+        assert spoilt(change), f"the validator accepts {name}"
+
+
+def main():
+    root = read_schema()
+    check_validator(root)
+    check_page(root)
+    print("atlas.js and the validator agree with quest-schema.json")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
