@@ -290,7 +290,7 @@ TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
 TEST_F(CliPictureTest, ABackslashEndsAFolderNameOnlyOnWindows) {
     const std::string dir = pathOf("pics\\");
     const CliRun run =
-        runRender({questPath_, "--all-maps", "--output-dir", dir, "--exclude", "8-127"});
+        runRender({questPath_, "--all-maps", "--output-dir", dir, "--exclude", "8-7F"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::is_regular_file(fs::path(dir) / (mapPictureName(1) + ".bmp")));
     EXPECT_FALSE(fs::exists(dir + mapPictureName(1) + ".bmp"));
