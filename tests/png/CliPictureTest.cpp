@@ -289,8 +289,8 @@ TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
 // folder of that name, and the pictures go into it.
 TEST_F(CliPictureTest, ABackslashEndsAFolderNameOnlyOnWindows) {
     const std::string dir = pathOf("pics\\");
-    const CliRun run =
-        runRender({questPath_, "--all-maps", "--output-dir", dir, "--exclude", "8-7F"});
+    const CliRun run = runRender(
+        {questPath_, "--all-maps", "--output-dir", dir, "--exclude", "8-7F", "--format", "bmp"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::is_regular_file(fs::path(dir) / (mapPictureName(1) + ".bmp")));
     EXPECT_FALSE(fs::exists(dir + mapPictureName(1) + ".bmp"));
