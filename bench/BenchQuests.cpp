@@ -70,21 +70,19 @@ builder::QuestBuilder largestJobQuest(Overlays density) {
     return quest;
 }
 
-RenderRequest largestJobRequest(const std::string& outputPath) {
-    RenderRequest request;
-    request.outputPath = outputPath;
-    request.dmapChecked = false;
-    request.mapChecked = true;
-    request.mapPosition = 1;
-    request.currentDMap = demo::dmap::kDungeon;
-    request.firstPaletteChecked = true;
-    request.arbitraryPaletteChecked = false;
-    request.currentPalette = -1;
-    request.doorsChecked = true;
-    request.itemsChecked = true;
-    request.layerChecked.fill(true);
-    request.gridChecked.fill(false);
-    return request;
+PictureDescription largestJobPicture(const std::string& outputPath) {
+    PictureDescription picture;
+    picture.output.path = outputPath;
+    PictureContent& content = picture.content;
+    content.mode = PictureMode::Map;
+    content.map = 1;
+    content.dmap = demo::dmap::kDungeon;
+    content.palette = PaletteSource::Own;
+    content.passes.doors = true;
+    content.passes.items = true;
+    content.passes.layers.fill(true);
+    content.screens.set();
+    return picture;
 }
 
 builder::QuestBuilder questWithMaps(std::uint8_t mapCount) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "render/RenderRequest.h"
+#include "render/PictureDescription.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux::bench {
@@ -23,7 +23,7 @@ builder::QuestBuilder largestJobQuest(Overlays overlays);
 // The largest job: Map mode on map 1, every screen, 16-bit (each screen in
 // its own palette), six layers, doors (the DMap list on the dungeon DMap),
 // items: a 4096 x 1408 image.
-RenderRequest largestJobRequest(const std::string& outputPath);
+PictureDescription largestJobPicture(const std::string& outputPath);
 
 // The demo quest with `mapCount` maps (the first kept, the others empty).
 builder::QuestBuilder questWithMaps(std::uint8_t mapCount);

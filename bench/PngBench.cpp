@@ -52,11 +52,10 @@ const std::string& demoQuestPath() {
 }
 
 // The largest job with one palette for the whole image: an 8-bit picture.
-RenderRequest largestEightBitRequest(const std::string& outputPath) {
-    RenderRequest request = largestJobRequest(outputPath);
-    request.firstPaletteChecked = false;
-    request.arbitraryPaletteChecked = true;
-    return request;
+PictureDescription largestEightBitPicture(const std::string& outputPath) {
+    PictureDescription picture = largestJobPicture(outputPath);
+    picture.content.palette = PaletteSource::Main;
+    return picture;
 }
 
 void largestJob(benchmark::State& state, bool eightBit, PictureForm format, int scale) {
@@ -64,10 +63,12 @@ void largestJob(benchmark::State& state, bool eightBit, PictureForm format, int 
     if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
     const std::string output =
         scratchPath(format == PictureForm::Png ? "largest.png" : "largest.bmp");
-    const RenderRequest request =
-        eightBit ? largestEightBitRequest(output) : largestJobRequest(output);
+    PictureDescription picture =
+        eightBit ? largestEightBitPicture(output) : largestJobPicture(output);
+    picture.output.form = format;
+    picture.output.scale = scale;
     for (auto _ : state) {
-        const Outcome outcome = renderToFile(quest, request, format, scale);
+        const Outcome outcome = writePicture(quest, picture);
         if (kindOf(outcome) != "Written") return state.SkipWithError(textOf(outcome).c_str());
     }
     std::error_code error;
@@ -79,7 +80,7 @@ void largestJob(benchmark::State& state, bool eightBit, PictureForm format, int 
 void largestPngStream(benchmark::State& state, unsigned threads) {
     const QuestExport& quest = largestExport();
     MapImage image;
-    if (kindOf(renderImage(quest, largestJobRequest(scratchPath("unused.png")), image)) !=
+    if (kindOf(renderImage(quest, largestJobPicture(scratchPath("unused.png")).content, image)) !=
         "Written")
         return state.SkipWithError("the largest job does not render");
     const PngImageHeader header{image.widthPx, image.heightPx, PngPixelFormat::Rgb8, {}, {}, {}};

@@ -59,10 +59,10 @@ const std::string& questFile(std::uint8_t mapCount) {
 void largestJob(benchmark::State& state, Overlays overlays) {
     const QuestExport& quest = largestJobExport(overlays);
     const std::string output = scratchPath("largest.bmp");
-    const RenderRequest request = largestJobRequest(output);
+    const PictureDescription picture = largestJobPicture(output);
     if (!quest.isOpen()) return state.SkipWithError("the benchmark's export does not open");
     for (auto _ : state) {
-        const Outcome outcome = generate(quest, request);
+        const Outcome outcome = writePicture(quest, picture);
         if (kindOf(outcome) != "Written") return state.SkipWithError(textOf(outcome).c_str());
     }
     std::error_code error;
@@ -136,7 +136,7 @@ const std::string& diskExport(Overlays overlays) {
     return path;
 }
 
-// cartolux-cli drawing the largest job (as largestJobRequest) onto the disk.
+// cartolux-cli drawing the largest job (as largestJobPicture) onto the disk.
 void largestJobProcess(benchmark::State& state, Overlays overlays) {
     const std::string output = diskPath("process.bmp");
     const std::vector<std::string> command = {CARTOLUX_CLI_PROGRAM,

@@ -48,11 +48,7 @@ RenderOptions renderOptionsOf(const AtlasOptions& options) {
     return render;
 }
 
-std::string dmapId(int number) {
-    char id[16];
-    std::snprintf(id, sizeof id, "dmap-%02X", static_cast<unsigned>(number & 0xFF));
-    return id;
-}
+std::string dmapId(int number) { return "dmap-" + hexByte(static_cast<unsigned>(number)); }
 
 std::string joined(const fs::path& folder, const std::string& relative) {
     return (folder / fs::path(relative)).string();
@@ -127,16 +123,16 @@ struct Counts {
     std::atomic<int> failed{0};
 };
 
-// One picture, on one of the batch's threads.
-PictureReport drawPicture(const QuestExport& quest, const AtlasPicture& picture, Counts& counts,
+// One picture, on one of the batch's threads; it draws with its own job.
+PictureReport drawPicture(const QuestExport& quest, AtlasPicture& picture, Counts& counts,
                           const std::string& shown, const OutputContext& context) {
-    const Checked<RenderRequest> request = buildRenderRequest(quest, picture.choices);
-    if (!request.value) {
+    if (!picture.picture) {
         ++counts.failed;
-        return {{}, picture.file + ": " + request.error + '\n'};
+        return {{}, picture.file + ": " + picture.error + '\n'};
     }
     const Outcome outcome =
-        writePicture(quest, describePicture(*request.value, picture.choices), context);
+        picture.job ? writePicture(quest, *picture.job, picture.picture->output, context)
+                    : Outcome(Failure{FailureKind::NothingToDo, {}, std::nullopt, {}});
     if (outcome) {
         ++counts.written;
         return {shown + " written\n", {}};
@@ -158,12 +154,20 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderCh
                                         const std::string& folder) {
     std::vector<AtlasPicture> pictures;
     auto add = [&](bool isDMap, int number, std::string id, const std::string& name,
-                   RenderChoices picture) {
-        picture.allDMaps = picture.allMaps = false;
-        picture.screens.reset();
-        const std::string file = std::string(kPictureFolder) + "/" + name + ".png";
-        picture.output = joinedText(folder, nativeNameFromUtf8(file));
-        pictures.push_back({isDMap, number, std::move(id), file, std::move(picture)});
+                   RenderChoices choice) {
+        choice.allDMaps = choice.allMaps = false;
+        choice.screens.reset();
+        AtlasPicture picture;
+        picture.isDMap = isDMap;
+        picture.number = number;
+        picture.id = std::move(id);
+        picture.file = std::string(kPictureFolder) + "/" + name + ".png";
+        choice.output = joinedText(folder, nativeNameFromUtf8(picture.file));
+        Checked<PictureDescription> described = buildPicture(quest, choice);
+        picture.picture = std::move(described.value);
+        picture.error = std::move(described.error);
+        if (picture.picture) picture.job = RenderJob::setUp(quest, picture.picture->content);
+        pictures.push_back(std::move(picture));
     };
     for (const ListEntry& entry : dmapList(quest)) {
         RenderChoices picture = choices;
@@ -208,8 +212,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         return kExitOutput;
     }
     const AtlasPlace place{fs::path(building.path()), fs::path(named)};
-    const std::vector<AtlasPicture> pictures =
-        atlasPictures(quest, *choices.value, building.path());
+    std::vector<AtlasPicture> pictures = atlasPictures(quest, *choices.value, building.path());
     std::string error = makeFolder(place.building / kPictureFolder);
     if (error.empty())
         error = writePage(place, atlasDescription(quest, titleOf(options.questPath), pictures),

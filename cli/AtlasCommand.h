@@ -35,15 +35,21 @@ struct AtlasOptions {
 // One picture of the atlas: a DMap's in DMap mode or a map's in Map mode.
 struct AtlasPicture {
     bool isDMap = true;
-    int number = 0;         // the DMap number, or the 1-based map number
-    std::string id;         // "dmap-0A" or "map-001", as the page's address names it
-    std::string file;       // "pictures/0A-Grotto.png", relative to the folder
-    RenderChoices choices;  // the render choices that give its request
+    int number = 0;    // the DMap number, or the 1-based map number
+    std::string id;    // "dmap-0A" or "map-001", as the page's address names it
+    std::string file;  // "pictures/0A-Grotto.png", relative to the folder
+    // What it shows and where it goes; none, with the usage error, when the
+    // choices cannot describe it.
+    std::optional<PictureDescription> picture;
+    std::string error;
+    // Set up once from the picture's content, for the description and the
+    // drawing alike; none when there is nothing to draw.
+    std::optional<RenderJob> job;
 };
 
 // The pictures of an atlas of `quest` drawn with `choices` (their layers,
-// items, doors and scale): each listed DMap, then each map; their output
-// paths lie in `folder`.
+// items, doors and scale), each with its job set up: each listed DMap, then
+// each map; their output paths lie in `folder`.
 std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderChoices& choices,
                                         const std::string& folder);
 

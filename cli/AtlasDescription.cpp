@@ -2,7 +2,6 @@
 // as a script the page loads (a page opened from the disk may not fetch a
 // data file).
 
-#include <cstdio>
 #include <optional>
 
 #include "cli/AtlasCommand.h"
@@ -24,7 +23,6 @@ namespace {
 // The shape of quest.js that this program writes and the page checks for.
 constexpr int kAtlasSchemaVersion = CARTOLUX_ATLAS_SCHEMA_VERSION;
 
-constexpr int kOverworld = 1;
 constexpr int kWindowColumns = 8;
 constexpr const char* kSideNames[4] = {"top", "bottom", "left", "right"};
 
@@ -38,12 +36,6 @@ const char* doorKindName(DoorKind kind) {
             return "Single";
     }
     return "Plain";
-}
-
-std::string hex2(int number) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(number & 0xFF));
-    return text;
 }
 
 // The overlay layers 1 to 6 of `screen` that name a valid screen.
@@ -84,7 +76,7 @@ Json screensOf(const QuestExport& quest, const RenderJob& job) {
             if (!screen) continue;
             const int palette = job.bitsPerPixel == 16 ? screen->color() : job.paletteChoice;
             screens.push_back({{"screen", number},
-                               {"hex", hex2(number)},
+                               {"hex", hexByte(static_cast<unsigned>(number))},
                                {"row", row},
                                {"column", column},
                                {"map", job.mapIndex + 1},
@@ -105,7 +97,7 @@ std::vector<int> drawnLayers(const DrawSwitches& switches) {
 }
 
 Json pictureOf(const QuestExport& quest, const AtlasPicture& picture, const RenderJob& job) {
-    const int scale = picture.choices.scale;
+    const int scale = picture.picture->output.scale;
     return {{"file", picture.file},
             {"width", job.widthPx * scale},
             {"height", job.heightPx * scale},
@@ -121,20 +113,20 @@ Json pictureOf(const QuestExport& quest, const AtlasPicture& picture, const Rend
             {"screens", screensOf(quest, job)}};
 }
 
-// The screens the grid proposes for the request: the boxes left unchecked.
-std::vector<int> proposedScreens(const RenderRequest& request) {
+// The screens the picture draws where they are valid: those the grid proposes.
+std::vector<int> proposedScreens(const PictureContent& content) {
     std::vector<int> screens;
     for (int s = 0; s < kGridScreens; ++s)
-        if (!request.gridChecked[static_cast<std::size_t>(s)]) screens.push_back(s);
+        if (content.screens[static_cast<std::size_t>(s)]) screens.push_back(s);
     return screens;
 }
 
 // DMap fields: as listed, with the window of grid columns it shows.
 void addDMapFields(Json& entry, const QuestExport& quest, int number) {
     const DMapRecord dmap = quest.dmap(static_cast<std::uint8_t>(number));
-    const bool overworld = (dmap.type() & 3) == kOverworld;
+    const bool overworld = dmap.kind() == DMapKind::Overworld;
     entry["number"] = number;
-    entry["hex"] = hex2(number);
+    entry["hex"] = hexByte(static_cast<unsigned>(number));
     entry["name"] = latin1ToUtf8(dmap.name());
     entry["label"] = latin1ToUtf8(dmapLabel(static_cast<std::uint8_t>(number), dmap));
     entry["kind"] = dmapTypeLabel(dmap.type());
@@ -151,15 +143,13 @@ Json entryOf(const QuestExport& quest, const AtlasPicture& picture) {
         addDMapFields(entry, quest, picture.number);
     else
         entry["number"] = picture.number;
-    const Checked<RenderRequest> request = buildRenderRequest(quest, picture.choices);
-    if (!request.value) {
+    if (!picture.picture) {
         entry["proposed"] = Json::array();
         entry["picture"] = nullptr;
         return entry;
     }
-    entry["proposed"] = proposedScreens(*request.value);
-    const std::optional<RenderJob> job = RenderJob::setUp(quest, *request.value);
-    entry["picture"] = job ? pictureOf(quest, picture, *job) : Json(nullptr);
+    entry["proposed"] = proposedScreens(picture.picture->content);
+    entry["picture"] = picture.job ? pictureOf(quest, picture, *picture.job) : Json(nullptr);
     return entry;
 }
 

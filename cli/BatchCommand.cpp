@@ -1,5 +1,5 @@
 // cartolux-cli render --all-dmaps / --all-maps: a picture per DMap or map,
-// each built by the same request rules as a single render.
+// each described by the same rules as a single render.
 
 #include "cli/BatchCommand.h"
 
@@ -64,31 +64,34 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + separator + name;
 }
 
-// One picture of a request built by the single-render rules; called on the
-// batch's threads, so it touches nothing but its own request and output.
-// With --quiet it prints nothing but its failure.
-PictureReport renderPicture(const QuestExport& quest, const RenderRequest& request,
+// One picture described by the single-render rules; called on the batch's
+// threads, so it touches nothing but its own picture and output. With
+// --quiet it prints nothing but its failure.
+PictureReport renderPicture(const QuestExport& quest, const PictureDescription& picture,
                             const RenderChoices& choices, const std::string& name, Counts& counts,
                             const OutputContext& context) {
     PictureReport report;
-    if (const std::string warning = doorsWarning(quest, choices, request);
+    std::optional<RenderJob> job = RenderJob::setUp(quest, picture.content);
+    if (const std::string warning = job ? doorsWarning(choices, picture.content, *job) : "";
         !warning.empty() && !choices.quiet)
         report.err = messageStart("render") + name + ": " + warning + '\n';
-    const Outcome outcome = writePicture(quest, describePicture(request, choices), context);
+    const std::string& path = picture.output.path;
+    const Outcome outcome = job ? writePicture(quest, *job, picture.output, context)
+                                : Outcome(Failure{FailureKind::NothingToDo, {}, std::nullopt, {}});
     if (outcome) {
         ++counts.written;
-        if (!choices.quiet) report.out = request.outputPath + " written\n";
+        if (!choices.quiet) report.out = path + " written\n";
     } else if (outcome.failure().kind == FailureKind::NothingToDo) {
         ++counts.nothingToDo;
         if (!choices.quiet) report.out = name + ": nothing to do\n";
     } else {
         ++counts.failed;
-        report.err += cannotWrite("render", request.outputPath, outcome.failure()) + '\n';
+        report.err += cannotWrite("render", path, outcome.failure()) + '\n';
     }
     return report;
 }
 
-// A picture to make: its name and the choices that give its request.
+// A picture to make: its name and the choices that describe it.
 struct Picture {
     std::string name;
     RenderChoices choices;
@@ -169,14 +172,13 @@ std::string safeFileNamePart(std::string_view latin1) {
 }
 
 std::string dmapPictureName(int number, std::string_view name) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(number & 0xFF));
+    const std::string hex = hexByte(static_cast<unsigned>(number));
     std::string safe = safeFileNamePart(name);
     // Spaces at either end make names that some systems refuse or trim.
     const std::size_t first = safe.find_first_not_of(' ');
     if (first == std::string::npos) return hex;
     safe = safe.substr(first, safe.find_last_not_of(' ') - first + 1);
-    return std::string(hex) + "-" + safe;
+    return hex + "-" + safe;
 }
 
 std::string mapPictureName(int map) {
@@ -187,17 +189,17 @@ std::string mapPictureName(int map) {
 
 int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostream& out,
              std::ostream& err, const OutputContext& context) {
-    // Every DMap and map comes from the export's own lists, so a request that
-    // cannot be built is wrong for all pictures alike (a palette that is not
-    // listed): a usage error, reported once, before anything is written.
-    std::vector<std::pair<std::string, RenderRequest>> requests;
+    // Every DMap and map comes from the export's own lists, so a picture that
+    // cannot be described is wrong for all pictures alike (a palette that is
+    // not listed): a usage error, reported once, before anything is written.
+    std::vector<std::pair<std::string, PictureDescription>> described;
     for (const Picture& picture : batchPictures(quest, choices)) {
-        Checked<RenderRequest> request = buildRenderRequest(quest, picture.choices);
-        if (!request.value) {
-            err << messageStart("render") << request.error << '\n';
+        Checked<PictureDescription> description = buildPicture(quest, picture.choices);
+        if (!description.value) {
+            err << messageStart("render") << description.error << '\n';
             return kExitUsage;
         }
-        requests.emplace_back(picture.name, std::move(*request.value));
+        described.emplace_back(picture.name, std::move(*description.value));
     }
     // A folder that cannot be made fails every picture alike: one line with
     // the cause, and nothing is tried.
@@ -212,13 +214,13 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
 
     Counts counts;
     {
-        Progress progress(err, "render", requests.size(), choices.quiet);
+        Progress progress(err, "render", described.size(), choices.quiet);
         runPictures(
-            requests.size(), choices.jobs,
+            described.size(), choices.jobs,
             [&](std::size_t i) {
-                const PictureProgress shown(progress, requests[i].first);
-                return renderPicture(quest, requests[i].second, choices, requests[i].first, counts,
-                                     context);
+                const PictureProgress shown(progress, described[i].first);
+                return renderPicture(quest, described[i].second, choices, described[i].first,
+                                     counts, context);
             },
             out, err, &progress);
     }

@@ -39,8 +39,8 @@ std::string mapPictureName(int map);
 // dmap, map, screens and output are set per picture; with --all-maps a given
 // dmap stays the DMap list's entry), one line per picture and a line of
 // counts. Gives kExitDone when no picture failed, kExitOutput when one did,
-// and kExitUsage, before writing anything, when the requests cannot be built
-// (a palette that is not listed).
+// and kExitUsage, before writing anything, when the pictures cannot be
+// described (a palette that is not listed).
 int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostream& out,
              std::ostream& err, const OutputContext& context = {});
 

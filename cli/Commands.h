@@ -15,8 +15,9 @@
 
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
+#include "render/PictureDescription.h"
 #include "render/PictureWriter.h"
-#include "render/RenderRequest.h"
+#include "render/RenderJob.h"
 
 namespace cartolux::cli {
 
@@ -136,17 +137,15 @@ struct RenderChoices {
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
-// The request exactly as the window's controls would hold it for these
-// choices, or the usage error that names a DMap, map, palette or screen that
-// the export does not offer.
-Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const RenderChoices& choices);
-// The warning for --doors where the run draws no doors (the DMap list's
-// entry is not a dungeon); empty when there is nothing to warn of.
-std::string doorsWarning(const QuestExport& quest, const RenderChoices& choices,
-                         const RenderRequest& request);
-// The description of `request`'s picture as `choices` store it, at
-// request.outputPath.
-PictureDescription describePicture(const RenderRequest& request, const RenderChoices& choices);
+// The picture these choices describe, or the usage error that names a DMap,
+// map, palette or screen that the export does not offer. Without --dmap the
+// DMap is the first listed one (in Map mode too: the door rule reads it);
+// without --screens the screens are those the grid proposes.
+Checked<PictureDescription> buildPicture(const QuestExport& quest, const RenderChoices& choices);
+// The warning for --doors where `job`, set up from `content`, draws no doors
+// (its DMap is not a dungeon); empty when there is nothing to warn of.
+std::string doorsWarning(const RenderChoices& choices, const PictureContent& content,
+                         const RenderJob& job);
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
               const OutputContext& context = {});
 

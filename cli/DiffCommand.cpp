@@ -175,9 +175,9 @@ RenderChoices choicesFor(const RenderChoices& choices, const DiffPicture& pictur
 
 Checked<PictureContent> contentFor(const QuestExport& quest, const RenderChoices& choices) {
     // With --map and no --dmap, the DMap list's entry is each version's own first.
-    auto request = buildRenderRequest(quest, choices);
-    if (!request.value) return {std::nullopt, request.error};
-    return {describePicture(*request.value, choices).content, {}};
+    auto picture = buildPicture(quest, choices);
+    if (!picture.value) return {std::nullopt, picture.error};
+    return {std::move(picture.value->content), {}};
 }
 
 // Both versions drawn at once, each on its own thread. A version with

@@ -1,5 +1,4 @@
-// cartolux-cli render: one render run, with the request built as the
-// window's controls would hold it.
+// cartolux-cli render: one render run of the picture its options describe.
 
 #include <filesystem>
 #include <iostream>
@@ -60,63 +59,68 @@ bool isListedPalette(const QuestExport& quest, int number) {
     return false;
 }
 
-// The mode, the DMap list's current entry and the map number.
-std::string applyMode(const QuestExport& quest, const RenderChoices& choices,
-                      RenderRequest& request) {
-    request.currentDMap = firstListedDMap(quest);
+// The mode, the DMap and the map. Without --dmap the DMap is the first
+// listed one, in Map mode too, where the door rule reads it.
+std::string chooseMode(const QuestExport& quest, const RenderChoices& choices,
+                       PictureContent& content) {
+    content.dmap = firstListedDMap(quest);
     if (choices.dmap) {
         auto dmap = listedDMap(quest, *choices.dmap);
         if (!dmap.value) return dmap.error;
-        request.currentDMap = dmap.value;
+        content.dmap = dmap.value;
     }
-    request.dmapChecked = !choices.map;
-    request.mapChecked = choices.map.has_value();
+    content.mode = choices.map ? PictureMode::Map : PictureMode::DMap;
     if (choices.map) {
         auto map = mapInRange(quest, *choices.map);
         if (!map.value) return map.error;
-        request.mapPosition = *map.value;
+        content.map = *map.value;
     }
     return {};
 }
 
-// The palette radio buttons and the palette list's current entry; the list
-// starts on "Main", as after an open.
-std::string applyPalette(const QuestExport& quest, const RenderChoices& choices,
-                         RenderRequest& request) {
-    request.currentPalette = -1;
-    request.firstPaletteChecked = choices.palette == PaletteOption::Own;
-    request.arbitraryPaletteChecked = !request.firstPaletteChecked;
-    if (choices.palette != PaletteOption::Level) return {};
+std::string choosePalette(const QuestExport& quest, const RenderChoices& choices,
+                          PictureContent& content) {
+    switch (choices.palette) {
+        case PaletteOption::Own:
+            content.palette = PaletteSource::Own;
+            return {};
+        case PaletteOption::Main:
+            content.palette = PaletteSource::Main;
+            return {};
+        case PaletteOption::Level:
+            break;
+    }
     if (!isListedPalette(quest, choices.levelPalette))
         return paletteNotListed(quest, choices.paletteNumber);
-    request.currentPalette = choices.levelPalette;
+    content.palette = PaletteSource::Level;
+    content.levelPalette = choices.levelPalette;
     return {};
 }
 
-// The grid boxes as the refresh proposes them, then --screens and --exclude.
-std::string applyScreens(const QuestExport& quest, const RenderChoices& choices,
-                         RenderRequest& request) {
+// The screens the grid's refresh proposes, then --screens and --exclude; the
+// doors, unless told, where the refresh enables them.
+std::string chooseScreens(const QuestExport& quest, const RenderChoices& choices,
+                          PictureContent& content) {
     GridChoice gridChoice;
-    gridChoice.mode = request.mapChecked ? SelectionMode::Map : SelectionMode::DMap;
-    gridChoice.dmapNumber = request.currentDMap;
-    gridChoice.mapNumber = request.mapPosition;
+    gridChoice.mode = content.mode == PictureMode::Map ? SelectionMode::Map : SelectionMode::DMap;
+    gridChoice.dmapNumber = content.dmap;
+    gridChoice.mapNumber = content.map;
     const GridState grid = refreshGrid(quest, gridChoice);
-    for (std::size_t s = 0; s < grid.boxes.size(); ++s)
-        request.gridChecked[s] = grid.boxes[s].checked;
-    request.doorsChecked = choices.doors.value_or(grid.doorsEnabled);
+    for (std::size_t s = 0; s < grid.boxes.size(); ++s) content.screens[s] = !grid.boxes[s].checked;
+    content.passes.doors = choices.doors.value_or(grid.doorsEnabled);
     if (choices.everyEnabledScreen) {
         for (std::size_t s = 0; s < grid.boxes.size(); ++s)
-            request.gridChecked[s] = !grid.boxes[s].enabled;
+            content.screens[s] = grid.boxes[s].enabled;
     } else if (choices.screens) {
-        request.gridChecked.fill(true);
+        content.screens.reset();
         for (const int s : *choices.screens) {
             const auto box = static_cast<std::size_t>(s);
             if (!grid.boxes[box].enabled) return notAnEnabledBox("--screens", s, grid);
-            request.gridChecked[box] = false;
+            content.screens[box] = true;
         }
     }
     if (auto error = checkExcludedScreens(grid, choices); !error.empty()) return error;
-    for (const int s : choices.exclude) request.gridChecked[static_cast<std::size_t>(s)] = true;
+    for (const int s : choices.exclude) content.screens[static_cast<std::size_t>(s)] = false;
     return {};
 }
 
@@ -226,42 +230,32 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     return {std::move(choices), {}};
 }
 
-Checked<RenderRequest> buildRenderRequest(const QuestExport& quest, const RenderChoices& choices) {
-    RenderRequest request;
-    // In this order: the grid's refresh reads the mode and the DMap list's entry.
-    for (auto apply : {applyMode, applyPalette, applyScreens})
-        if (auto error = apply(quest, choices, request); !error.empty())
-            return {std::nullopt, error};
-    request.outputPath =
-        choices.output ? *choices.output : defaultOutputPath(quest, choices.format);
-    request.itemsChecked = choices.items;
-    request.layerChecked = choices.layers;
-    return {std::move(request), {}};
-}
-
-PictureDescription describePicture(const RenderRequest& request, const RenderChoices& choices) {
+Checked<PictureDescription> buildPicture(const QuestExport& quest, const RenderChoices& choices) {
     PictureDescription picture;
-    picture.content = pictureContentOf(request);
-    picture.content.passes.grid = choices.grid;
-    picture.output.form = choices.format;
-    picture.output.scale = choices.scale;
-    picture.output.background = choices.background;
-    picture.output.optimize = choices.optimize;
-    picture.output.path = request.outputPath;
-    picture.output.toStandardOutput = choices.toStandardOutput;
-    return picture;
+    PictureContent& content = picture.content;
+    // In this order: the grid's refresh reads the mode, the DMap and the map.
+    for (auto choose : {chooseMode, choosePalette, chooseScreens})
+        if (auto error = choose(quest, choices, content); !error.empty())
+            return {std::nullopt, error};
+    content.passes.layers = choices.layers;
+    content.passes.items = choices.items;
+    content.passes.grid = choices.grid;
+    PictureOutput& output = picture.output;
+    output.form = choices.format;
+    output.scale = choices.scale;
+    output.background = choices.background;
+    output.optimize = choices.optimize;
+    output.toStandardOutput = choices.toStandardOutput;
+    output.path = choices.output ? *choices.output : defaultOutputPath(quest, choices.format);
+    return {std::move(picture), {}};
 }
 
-std::string doorsWarning(const QuestExport& quest, const RenderChoices& choices,
-                         const RenderRequest& request) {
-    if (choices.doors != true) return {};
+std::string doorsWarning(const RenderChoices& choices, const PictureContent& content,
+                         const RenderJob& job) {
     // The run's own rule decides, so the warning cannot disagree with the picture.
-    const std::optional<RenderJob> job = RenderJob::setUp(quest, request);
-    if (!job || job->switches.drawDoors) return {};
+    if (choices.doors != true || job.switches.drawDoors) return {};
     const std::string dmap =
-        request.currentDMap
-            ? "DMap " + shownNumber(static_cast<std::uint64_t>(*request.currentDMap))
-            : "no DMap";
+        content.dmap ? "DMap " + shownNumber(static_cast<std::uint64_t>(*content.dmap)) : "no DMap";
     return "warning: --doors: the doors are not drawn: " + dmap +
            " is not a dungeon, and only a dungeon's doors are drawn";
 }
@@ -319,13 +313,15 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (!openQuest(quest, "render", options.questPath, err, options.quiet)) return kExitExport;
     if (choices.value->allDMaps || choices.value->allMaps)
         return runBatch(quest, *choices.value, out, err, outputs);
-    const auto request = buildRenderRequest(quest, *choices.value);
-    if (!request.value) {
-        err << messageStart("render") << request.error << '\n';
+    const auto picture = buildPicture(quest, *choices.value);
+    if (!picture.value) {
+        err << messageStart("render") << picture.error << '\n';
         return kExitUsage;
     }
     const RenderChoices& chosen = *choices.value;
-    if (const std::string warning = doorsWarning(quest, chosen, *request.value);
+    const PictureOutput& output = picture.value->output;
+    std::optional<RenderJob> job = RenderJob::setUp(quest, picture.value->content);
+    if (const std::string warning = job ? doorsWarning(chosen, picture.value->content, *job) : "";
         !warning.empty() && !chosen.quiet)
         err << messageStart("render") << warning << '\n';
     // -o -: the process's own standard output is written straight, anything
@@ -334,14 +330,13 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     OutputContext context = outputs;
     if (&out != &std::cout && !context.standardOutput) context.standardOutput = &stream;
     if (chosen.toStandardOutput) out.flush();
-    const std::string shownPath =
-        chosen.toStandardOutput ? "standard output" : request.value->outputPath;
-    Outcome outcome;
-    {
+    const std::string shownPath = chosen.toStandardOutput ? "standard output" : output.path;
+    Outcome outcome = Failure{FailureKind::NothingToDo, {}, std::nullopt, {}};
+    if (job) {
         // A render that takes more than about a second shows its screens on a terminal.
         Progress progress(err, "render", 0, chosen.quiet, std::chrono::seconds(1));
         const PictureProgress shown(progress, shownPath);
-        outcome = writePicture(quest, describePicture(*request.value, chosen), context);
+        outcome = writePicture(quest, *job, output, context);
     }
     if (outcome) {
         if (!chosen.quiet && !chosen.toStandardOutput)
@@ -351,16 +346,14 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     const Failure& failure = outcome.failure();
     switch (failure.kind) {
         case FailureKind::NothingToDo:
-            err << messageStart("render")
-                << "Nothing to do: " << nothingToDoReason(quest, *request.value, options.questPath)
-                << '\n';
+            err << messageStart("render") << "Nothing to do: "
+                << nothingToDoReason(quest, picture.value->content, options.questPath) << '\n';
             return kExitNothingToDo;
         case FailureKind::ExportChanged:
             err << messageStart("render") << options.questPath << ": " << failure.text << '\n';
             return kExitExport;
         case FailureKind::OutputChanged:
-            err << messageStart("render") << request.value->outputPath << ": " << failure.text
-                << '\n';
+            err << messageStart("render") << output.path << ": " << failure.text << '\n';
             return kExitOutput;
         default:
             break;

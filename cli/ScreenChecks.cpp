@@ -30,18 +30,17 @@ std::string checkExcludedScreens(const GridState& grid, const RenderChoices& cho
     return {};
 }
 
-std::string nothingToDoReason(const QuestExport& quest, const RenderRequest& request,
+std::string nothingToDoReason(const QuestExport& quest, const PictureContent& content,
                               const std::string& questPath) {
-    if (!request.mapChecked && !request.currentDMap)
-        return questPath + " lists no DMap; give --map N to draw a map";
-    const std::string what =
-        request.mapChecked
-            ? "map " + std::to_string(request.mapPosition)
-            : "DMap " + shownNumber(static_cast<std::uint64_t>(*request.currentDMap));
+    const bool mapMode = content.mode == PictureMode::Map;
+    if (!mapMode && !content.dmap) return questPath + " lists no DMap; give --map N to draw a map";
+    const std::string what = mapMode
+                                 ? "map " + std::to_string(content.map)
+                                 : "DMap " + shownNumber(static_cast<std::uint64_t>(*content.dmap));
     GridChoice choice;
-    choice.mode = request.mapChecked ? SelectionMode::Map : SelectionMode::DMap;
-    choice.dmapNumber = request.currentDMap;
-    choice.mapNumber = request.mapPosition;
+    choice.mode = mapMode ? SelectionMode::Map : SelectionMode::DMap;
+    choice.dmapNumber = content.dmap;
+    choice.mapNumber = content.map;
     const GridState grid = refreshGrid(quest, choice);
     bool anyEnabled = false;
     for (const GridBox& box : grid.boxes) anyEnabled = anyEnabled || box.enabled;

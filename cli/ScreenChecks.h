@@ -20,10 +20,10 @@ std::string notAnEnabledBox(std::string_view option, int screen, const GridState
 // of its pictures has its own grid, and the exclusion applies where it can.
 std::string checkExcludedScreens(const GridState& grid, const RenderChoices& choices);
 
-// Why a render of `request` has nothing to do, naming the export at
+// Why a render of `content` has nothing to do, naming the export at
 // `questPath`: its DMap or map has no screen to draw, no DMap is listed, or
 // the options selected none of the screens it has.
-std::string nothingToDoReason(const QuestExport& quest, const RenderRequest& request,
+std::string nothingToDoReason(const QuestExport& quest, const PictureContent& content,
                               const std::string& questPath);
 
 }  // namespace cartolux::cli

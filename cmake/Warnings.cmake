@@ -6,9 +6,11 @@ function(cartolux_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                              -Wno-sign-conversion)
     # GCC 12 reports std::optional<std::string> members as maybe-uninitialized
-    # at -O2 where they are not; the warning is kept for clang.
+    # at -O2 where they are not, and string concatenations inlined at -O2 as
+    # overlapping copies (restrict) where they cannot overlap; both warnings
+    # are kept for clang.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized -Wno-restrict)
     endif()
   endif()
   if(CARTOLUX_WERROR)

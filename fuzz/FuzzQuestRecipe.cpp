@@ -15,10 +15,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace cartolux;
     QuestExport opened;
-    RenderRequest request = fuzzing::openRecipe(data, size, opened);
+    const PictureContent content = fuzzing::openRecipe(data, size, opened);
     const std::string picture = fuzzing::scratchFolder() + "/in-place.bmp";
-    request.outputPath = picture;
-    const Outcome outcome = generate(opened, request);
+    const Outcome outcome = generate(opened, content, picture);
     if (kindOf(outcome) == "NothingToDo") {
         if (fuzzing::fileExists(picture)) fuzzing::finding("a run with nothing to do wrote a file");
         return 0;

@@ -16,15 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace cartolux;
     using fuzzing::finding;
     QuestExport opened;
-    RenderRequest request = fuzzing::openRecipe(data, size, opened);
+    const PictureContent content = fuzzing::openRecipe(data, size, opened);
     const std::string inPlace = fuzzing::scratchFolder() + "/in-place.bmp";
     const std::string inMemory = fuzzing::scratchFolder() + "/in-memory.bmp";
-    request.outputPath = inPlace;
-    const Outcome outcome = generate(opened, request);
+    const Outcome outcome = generate(opened, content, inPlace);
     // The storage of the image and of the files read back is kept from run
     // to run: under the sanitizers, allocating it anew costs more than a render.
     static MapImage image;
-    const Outcome rendered = renderImage(opened, request, image);
+    const Outcome rendered = renderImage(opened, content, image);
     if (kindOf(outcome) == "NothingToDo") {
         if (kindOf(rendered) != "NothingToDo")
             finding("the in-memory render drew what the bitmap had nothing to do for");

@@ -36,8 +36,8 @@ std::string outputPath() {
     return path + "/cartolux-fuzz-" + std::to_string(::getpid()) + ".bmp";
 }
 
-void selectBlock(const std::uint8_t* selection, cartolux::RenderRequest& request) {
-    request.gridChecked.fill(true);
+void selectBlock(const std::uint8_t* selection, cartolux::PictureContent& content) {
+    content.screens.reset();
     const int firstRow = selection[5] & 7;
     const int rows = (selection[5] & 8) ? 2 : 1;
     const int firstColumn = selection[6] & 15;
@@ -47,39 +47,43 @@ void selectBlock(const std::uint8_t* selection, cartolux::RenderRequest& request
         for (int column = firstColumn;
              column < firstColumn + columns && column < cartolux::kGridColumns; ++column, ++bit) {
             const bool leftOut = (selection[7] >> bit) & 1;
-            request.gridChecked[static_cast<std::size_t>(cartolux::kGridColumns * row + column)] =
-                leftOut;
+            content.screens[static_cast<std::size_t>(cartolux::kGridColumns * row + column)] =
+                !leftOut;
         }
     }
 }
 
-cartolux::RenderRequest requestFrom(const std::uint8_t* selection,
-                                    const cartolux::QuestExport& quest) {
+// Bit 16 of the first byte, once the window's "Secret Combos", has no meaning.
+cartolux::PictureContent contentFrom(const std::uint8_t* selection,
+                                     const cartolux::QuestExport& quest) {
     using namespace cartolux;
-    RenderRequest request;
-    request.outputPath = outputPath();
-    request.mapChecked = (selection[0] & 1) != 0;
-    request.dmapChecked = !request.mapChecked;
-    request.arbitraryPaletteChecked = (selection[0] & 2) != 0;
-    request.firstPaletteChecked = !request.arbitraryPaletteChecked;
-    request.doorsChecked = (selection[0] & 4) != 0;
-    request.itemsChecked = (selection[0] & 8) != 0;
-    request.secretCombosChecked = (selection[0] & 16) != 0;
-    for (std::size_t k = 0; k < request.layerChecked.size(); ++k)
-        request.layerChecked[k] = ((selection[1] >> k) & 1) != 0;
+    PictureContent content;
+    content.mode = (selection[0] & 1) != 0 ? PictureMode::Map : PictureMode::DMap;
+    const bool ownPalette = (selection[0] & 2) == 0;
+    content.passes.doors = (selection[0] & 4) != 0;
+    content.passes.items = (selection[0] & 8) != 0;
+    for (std::size_t k = 0; k < content.passes.layers.size(); ++k)
+        content.passes.layers[k] = ((selection[1] >> k) & 1) != 0;
 
     const auto dmaps = dmapList(quest);
     if (selection[0] & 32)
-        request.currentDMap.reset();
+        content.dmap.reset();
     else if (selection[0] & 64)
-        request.currentDMap = selection[2];
+        content.dmap = selection[2];
     else if (!dmaps.empty())
-        request.currentDMap = dmaps[selection[2] % dmaps.size()].data;
-    request.mapPosition = selection[3];
+        content.dmap = dmaps[selection[2] % dmaps.size()].data;
+    content.map = selection[3];
     const auto palettes = paletteList(quest);
-    request.currentPalette = palettes[selection[4] % palettes.size()].data;
-    selectBlock(selection, request);
-    return request;
+    const int palette = palettes[selection[4] % palettes.size()].data;
+    if (ownPalette)
+        content.palette = PaletteSource::Own;
+    else if (palette < 0)
+        content.palette = PaletteSource::Main;
+    else
+        content.palette = PaletteSource::Level;
+    content.levelPalette = palette;
+    selectBlock(selection, content);
+    return content;
 }
 
 }  // namespace
@@ -90,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QuestExport quest;
     if (!quest.openBytes(data + kSelectionBytes, size - kSelectionBytes, "fuzz.qsu").accepted())
         return 0;
-    const RenderRequest request = requestFrom(data, quest);
-    const Outcome outcome = generate(quest, request);
-    if (kindOf(outcome) == "Written") std::remove(request.outputPath.c_str());
+    const std::string path = outputPath();
+    const Outcome outcome = generate(quest, contentFrom(data, quest), path);
+    if (kindOf(outcome) == "Written") std::remove(path.c_str());
     // A run that writes nothing, or fails, must leave no file behind.
-    else if (::access(request.outputPath.c_str(), F_OK) == 0)
+    else if (::access(path.c_str(), F_OK) == 0)
         std::abort();
     return 0;
 }

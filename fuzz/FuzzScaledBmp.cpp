@@ -17,6 +17,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "render/ImageRender.h"
 #include "render/MapBitmap.h"
+#include "tests/support/PictureRuns.h"
 
 namespace {
 

@@ -94,38 +94,42 @@ void addScreen(ByteReader& r, QuestBuilder& quest, const Shape& shape, int map, 
                     static_cast<std::uint8_t>(csetBase + cell / 16));
 }
 
-RenderRequest requestOf(ByteReader& r, const Shape& shape) {
-    RenderRequest request;
+PictureContent contentOf(ByteReader& r, const Shape& shape) {
+    PictureContent content;
     const std::uint8_t switches = r.u8();
-    request.mapChecked = (switches & 1) != 0;
-    request.dmapChecked = !request.mapChecked;
-    request.arbitraryPaletteChecked = (switches & 2) != 0;
-    request.firstPaletteChecked = !request.arbitraryPaletteChecked;
-    request.doorsChecked = (switches & 4) != 0;
-    request.itemsChecked = (switches & 8) != 0;
+    content.mode = (switches & 1) != 0 ? PictureMode::Map : PictureMode::DMap;
+    const bool ownPalette = (switches & 2) == 0;
+    content.passes.doors = (switches & 4) != 0;
+    content.passes.items = (switches & 8) != 0;
     const std::uint8_t layers = r.u8();
-    for (std::size_t k = 0; k < request.layerChecked.size(); ++k)
-        request.layerChecked[k] = ((layers >> k) & 1) != 0;
+    for (std::size_t k = 0; k < content.passes.layers.size(); ++k)
+        content.passes.layers[k] = ((layers >> k) & 1) != 0;
     // The lists' entries are taken from what the recipe wrote: scanning all
     // 256 DMaps and palettes for them would cost more than the render.
     const std::uint8_t dmap = r.u8();
-    if (dmap != 0xFF) request.currentDMap = shape.dmapNumbers[dmap % 3];
-    request.mapPosition = r.within(1, shape.maps + 1);
+    if (dmap != 0xFF) content.dmap = shape.dmapNumbers[dmap % 3];
+    content.map = r.within(1, shape.maps + 1);
     const std::uint8_t palette = r.u8();
-    request.currentPalette = palette % 5 == 4 ? -1 : palette % 4;
-    request.gridChecked.fill(true);
+    if (ownPalette) {
+        content.palette = PaletteSource::Own;
+    } else if (palette % 5 == 4) {
+        content.palette = PaletteSource::Main;
+    } else {
+        content.palette = PaletteSource::Level;
+        content.levelPalette = palette % 4;
+    }
     const std::uint8_t leftOut = r.u8();
     for (int row = 0; row < shape.rows; ++row)
         for (int column = 0; column < shape.columns; ++column)
-            request.gridChecked[static_cast<std::size_t>(16 * (shape.firstRow + row) +
-                                                         shape.firstColumn + column)] =
-                ((leftOut >> (2 * row + column)) & 1) != 0;
-    return request;
+            content.screens[static_cast<std::size_t>(16 * (shape.firstRow + row) +
+                                                     shape.firstColumn + column)] =
+                ((leftOut >> (2 * row + column)) & 1) == 0;
+    return content;
 }
 
 }  // namespace
 
-RenderRequest openRecipe(const std::uint8_t* data, std::size_t size, QuestExport& opened) {
+PictureContent openRecipe(const std::uint8_t* data, std::size_t size, QuestExport& opened) {
     ByteReader r(data, size);
     const std::uint8_t counts = r.u8();
     Shape shape{
@@ -159,7 +163,7 @@ RenderRequest openRecipe(const std::uint8_t* data, std::size_t size, QuestExport
 
     if (!opened.openBytes(bytes.data(), bytes.size(), "recipe.qsu").accepted())
         finding("an export built by the quest builder does not open");
-    return requestOf(r, shape);
+    return contentOf(r, shape);
 }
 
 }  // namespace cartolux::fuzzing

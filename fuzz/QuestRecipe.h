@@ -12,14 +12,14 @@
 #include <cstdint>
 
 #include "quest/QuestExport.h"
-#include "render/RenderRequest.h"
+#include "render/PictureDescription.h"
 
 namespace cartolux::fuzzing {
 
 // Builds the recipe's export, opens it as `opened` and gives the recipe's
-// request, with no output path. The export's bytes are kept until the next
+// picture content. The export's bytes are kept until the next
 // call, so `opened` must be closed or gone by then. An export that does not
 // open is a finding.
-RenderRequest openRecipe(const std::uint8_t* data, std::size_t size, QuestExport& opened);
+PictureContent openRecipe(const std::uint8_t* data, std::size_t size, QuestExport& opened);
 
 }  // namespace cartolux::fuzzing

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "quest/Bytes.h"
@@ -65,6 +66,26 @@ class QuestHeader {
     const std::uint8_t* p_;
 };
 
+// The kind of a DMap, the two low bits of its type.
+enum class DMapKind : std::uint8_t { Dungeon = 0, Overworld = 1, Cave = 2, BsOverworld = 3 };
+
+// The readers of a DMap's type, one for each set of bits a rule reads. Bits 3
+// to 7 mean nothing.
+// Bits 0 and 1: the kind, as the DMap list, the render's door rule and its
+// number of grid columns read it.
+inline DMapKind dmapKindOf(std::uint8_t type) { return static_cast<DMapKind>(type & 3); }
+// Bits 0 to 2: the kind as the screen grid's window and the doors box read
+// it, where a type with bit 2 set has none (neither a dungeon nor an
+// overworld).
+inline std::optional<DMapKind> gridKindOf(std::uint8_t type) {
+    if ((type & 4) != 0) return std::nullopt;
+    return dmapKindOf(type);
+}
+// Bit 0 alone: the grid proposes every screen of the DMap's window, not only
+// the member screens its screen bits mark (an overworld or a BS-overworld,
+// whatever bit 2 says).
+inline bool proposesWholeWindow(std::uint8_t type) { return (type & 1) != 0; }
+
 // DMapRecord, 204 bytes: a named view onto one map.
 class DMapRecord {
   public:
@@ -74,12 +95,11 @@ class DMapRecord {
     std::uint8_t level() const { return readU8(p_ + 1); }
     std::int8_t xOffset() const { return readI8(p_ + 2); }
     std::uint8_t color() const { return readU8(p_ + 4); }
-    // Bits 0 and 1 are the kind of DMap (0 dungeon, 1 overworld, 2 cave, 3
-    // BS-overworld); the DMap list and the renderer read those two alone. The
-    // screen grid and the doors box read bits 0 to 2, so for them a type with
-    // bit 2 set is neither a dungeon nor an overworld; the grid proposes a
-    // whole window by bit 0 alone. Bits 3 to 7 mean nothing.
+    // Read through the readers above: each rule reads its own bits.
     std::uint8_t type() const { return readU8(p_ + 7); }
+    DMapKind kind() const { return dmapKindOf(type()); }
+    std::optional<DMapKind> gridKind() const { return gridKindOf(type()); }
+    bool proposesWholeWindow() const { return cartolux::proposesWholeWindow(type()); }
     // One byte per grid row; bit 7 stands for column xOffset, bit 0 for xOffset + 7.
     std::uint8_t screenBits(int row) const { return readU8(p_ + 8 + within(row, 8)); }
     std::string_view name() const { return fieldText(p_ + 16, kDMapRecordSize - 16); }

@@ -1,16 +1,8 @@
 #include "quest/SelectionModel.h"
 
-#include <cstdio>
-
 namespace cartolux {
 
 namespace {
-
-std::string hex2(unsigned value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}
 
 GridState allDisabledAndChecked(bool doorsEnabled) {
     GridState state;
@@ -23,12 +15,12 @@ GridState allDisabledAndChecked(bool doorsEnabled) {
 
 const char* dmapTypeLabel(std::uint8_t type) {
     static constexpr const char* kLabels[4] = {"Dungeon", "Overworld", "Cave", "BS-Overworld"};
-    return kLabels[type & 3];
+    return kLabels[static_cast<int>(dmapKindOf(type))];
 }
 
 std::string dmapLabel(std::uint8_t number, const DMapRecord& dmap) {
-    return hex2(number) + " - " + dmapTypeLabel(dmap.type()) + " - " + std::string(dmap.name()) +
-           " - Level " + hex2(dmap.level()) + " - Color " + hex2(dmap.color());
+    return hexByte(number) + " - " + dmapTypeLabel(dmap.type()) + " - " + std::string(dmap.name()) +
+           " - Level " + hexByte(dmap.level()) + " - Color " + hexByte(dmap.color());
 }
 
 bool isBlankDMap(const DMapRecord& dmap) {
@@ -63,7 +55,8 @@ std::vector<ListEntry> paletteList(const QuestExport& quest) {
     const PaletteBlock block = quest.palettes();
     for (int p = 0; p < static_cast<int>(kLevelPaletteCount); ++p) {
         if (isEmptyLevelPalette(block.levelPalette(p))) continue;
-        entries.push_back({hex2(static_cast<unsigned>(p)) + " - " + std::string(block.name(p)), p});
+        entries.push_back(
+            {hexByte(static_cast<unsigned>(p)) + " - " + std::string(block.name(p)), p});
     }
     return entries;
 }
@@ -75,17 +68,16 @@ GridState refreshGrid(const QuestExport& quest, const GridChoice& choice) {
     if (dmapMode && !hasDMap) return allDisabledAndChecked(false);
 
     std::uint32_t map = 0;
-    std::uint8_t type = 0;
+    std::optional<DMapKind> kind;  // as the grid reads it: see gridKindOf
     int xOffset = 0;
     std::optional<DMapRecord> dmap;
     if (dmapMode) {
         dmap = quest.dmap(static_cast<std::uint8_t>(*choice.dmapNumber));
         map = dmap->map();
-        type = dmap->type();
+        kind = dmap->gridKind();
         xOffset = dmap->xOffset();
     }
-    // Bits 0 to 2 here, not the kind's two bits: see DMapRecord::type.
-    const bool doorsEnabled = dmapMode && (type & 7) == 0;
+    const bool doorsEnabled = dmapMode && kind == DMapKind::Dungeon;
     if (!dmapMode) {
         if (choice.mapNumber < 1 || static_cast<std::uint32_t>(choice.mapNumber) > quest.mapCount())
             return allDisabledAndChecked(doorsEnabled);
@@ -101,9 +93,9 @@ GridState refreshGrid(const QuestExport& quest, const GridChoice& choice) {
             const int s = kGridColumns * row + column;
             const int k = column - xOffset;
             const bool valid = quest.screen(map, static_cast<std::uint32_t>(s))->isValid();
-            const bool inWindow = !dmapMode || (type & 7) == 1 || (k >= 0 && k <= 7);
+            const bool inWindow = !dmapMode || kind == DMapKind::Overworld || (k >= 0 && k <= 7);
             const bool enabled = valid && inWindow;
-            const bool proposed = enabled && (!dmapMode || (type & 1) != 0 ||
+            const bool proposed = enabled && (!dmapMode || dmap->proposesWholeWindow() ||
                                               ((0x80 >> k) & dmap->screenBits(row)) != 0);
             state.boxes[static_cast<std::size_t>(s)] = {enabled, !proposed};
         }

@@ -13,13 +13,12 @@
 #include "render/CSetTable.h"
 #include "render/MapBitmap.h"
 #include "render/PictureDescription.h"
-#include "render/RenderRequest.h"
 
 namespace cartolux {
 
 struct RenderJob;
 
-// The picture of one request as the bitmap would show it, rows stored
+// The picture of one content as the bitmap would show it, rows stored
 // bottom-up as in the bitmap.
 struct MapImage {
     std::uint32_t widthPx = 0;
@@ -47,13 +46,6 @@ struct MapImage {
 Outcome renderImage(const QuestExport& quest, const PictureContent& content, MapImage& image);
 // The same for a job already set up.
 Outcome renderImage(const QuestExport& quest, RenderJob& job, MapImage& image);
-// The same for the window's control values, with the screen grid when `grid`.
-inline Outcome renderImage(const QuestExport& quest, const RenderRequest& request, MapImage& image,
-                           bool grid = false) {
-    PictureContent content = pictureContentOf(request);
-    content.passes.grid = grid;
-    return renderImage(quest, content, image);
-}
 
 // The program's own failures of a render: an export that changed under its
 // view ("the quest export changed while it was read"), and a picture too

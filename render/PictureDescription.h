@@ -32,6 +32,7 @@ struct PicturePasses {
     bool doors = false;  // asked for; drawn only where the door rule allows (a dungeon DMap)
     bool items = false;
     bool grid = false;  // the screen grid with the screens' numbers; the window never asks it
+    bool operator==(const PicturePasses&) const = default;
 };
 
 struct PictureContent {
@@ -46,6 +47,7 @@ struct PictureContent {
     // those inside the DMap's window of columns count.
     std::bitset<kGridScreens> screens;
     PicturePasses passes;
+    bool operator==(const PictureContent&) const = default;
 };
 
 // The stored forms of a picture.

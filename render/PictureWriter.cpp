@@ -93,10 +93,14 @@ Outcome writePicture(const QuestExport& quest, const PictureDescription& picture
                      const OutputContext& context) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, picture.content);
     if (!job) return Failure{FailureKind::NothingToDo, {}, std::nullopt, {}};
-    const PictureOutput& output = picture.output;
+    return writePicture(quest, *job, picture.output, context);
+}
+
+Outcome writePicture(const QuestExport& quest, RenderJob& job, const PictureOutput& output,
+                     const OutputContext& context) {
     if (!output.toStandardOutput && quest.mapping().isSameFile(output.path))
         return outputIsQuestFailure(output.path);
-    return pictureFormEntry(output.form).writer.write(quest, *job, output, context);
+    return pictureFormEntry(output.form).writer.write(quest, job, output, context);
 }
 
 }  // namespace cartolux

@@ -55,6 +55,10 @@ std::optional<PictureForm> pictureFormOfPath(const std::string& path);
 // writer, with an existing file at the target kept as it was.
 Outcome writePicture(const QuestExport& quest, const PictureDescription& picture,
                      const OutputContext& context = {});
+// The same for a job already set up from the picture's content, so that a
+// caller that reads the job (its geometry, its door rule) sets it up once.
+Outcome writePicture(const QuestExport& quest, RenderJob& job, const PictureOutput& output,
+                     const OutputContext& context = {});
 
 // The forms' writers, for the table and for tests that store an image.
 Outcome writeBmp(const MapImage& image, int scale, const std::string& path,

@@ -4,14 +4,11 @@
 #include <new>
 
 #include "render/DrawProgress.h"
-#include "render/GridOverlay.h"
 
 namespace cartolux {
 
 namespace {
 
-constexpr int kOverworld = 1;
-constexpr int kDungeon = 0;
 constexpr int kWindowColumns = 8;
 
 std::optional<DMapRecord> dmapOf(const QuestExport& quest, const PictureContent& content) {
@@ -88,8 +85,8 @@ void fillAreasTheItemReaches(const RenderJob& job, const PixelTarget& target,
 
 }  // namespace
 
-SelectionRectangle findSelectionRectangle(const std::array<bool, kGridScreens>& gridChecked,
-                                          int gridColumns, int xOffset) {
+SelectionRectangle findSelectionRectangle(const std::bitset<kGridScreens>& screens, int gridColumns,
+                                          int xOffset) {
     SelectionRectangle rectangle;
     rectangle.firstColumn = gridColumns;
     const bool windowed = gridColumns == kWindowColumns;
@@ -97,7 +94,7 @@ SelectionRectangle findSelectionRectangle(const std::array<bool, kGridScreens>& 
         for (int candidate = 0; candidate < gridColumns; ++candidate) {
             const int column = windowed ? xOffset + candidate : candidate;
             if (column < 0 || column >= kGridColumns) continue;
-            if (gridChecked[static_cast<std::size_t>(kGridColumns * row + column)]) continue;
+            if (!screens[static_cast<std::size_t>(kGridColumns * row + column)]) continue;
             if (row < rectangle.firstRow) rectangle.firstRow = row;
             if (row > rectangle.lastRow) rectangle.lastRow = row;
             if (candidate < rectangle.firstColumn) rectangle.firstColumn = candidate;
@@ -125,21 +122,22 @@ std::optional<RenderJob> RenderJob::setUp(const QuestExport& quest, const Pictur
     job->bitsPerPixel = mapMode && content.palette == PaletteSource::Own ? 16 : 8;
     job->paletteChoice = paletteChoiceOf(content, current);
 
-    // The door rule and the column count read the DMap in Map mode too. They
-    // go by the DMap's kind, its type's low two bits (see DMapRecord::type).
-    const int currentType = current ? current->type() & 3 : -1;
-    job->gridColumns = mapMode || currentType == kOverworld ? kGridColumns : kWindowColumns;
-    job->switches.drawDoors = currentType == kDungeon && content.passes.doors;
+    // The door rule and the column count read the DMap in Map mode too, by
+    // its kind (see dmapKindOf).
+    const std::optional<DMapKind> kind =
+        current ? std::optional<DMapKind>(current->kind()) : std::nullopt;
+    job->gridColumns = mapMode || kind == DMapKind::Overworld ? kGridColumns : kWindowColumns;
+    job->switches.drawDoors = kind == DMapKind::Dungeon && content.passes.doors;
     job->switches.drawItems = content.passes.items;
     job->switches.drawLayer = content.passes.layers;
     job->switches.drawGrid = content.passes.grid;
-    for (std::size_t s = 0; s < kGridScreens; ++s) job->gridChecked[s] = !content.screens[s];
+    job->screens = content.screens;
 
     // With 8 grid columns the job is in DMap mode on a DMap that is not an
     // overworld, so dmap is set.
     const int xOffset = job->gridColumns == kWindowColumns ? job->dmap->xOffset() : 0;
     const SelectionRectangle rectangle =
-        findSelectionRectangle(job->gridChecked, job->gridColumns, xOffset);
+        findSelectionRectangle(job->screens, job->gridColumns, xOffset);
     if (rectangle.isEmpty()) return std::nullopt;
 
     job->widthPx = static_cast<std::uint32_t>(rectangle.lastColumn - rectangle.firstColumn + 1) *
@@ -194,11 +192,9 @@ bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTa
             if (job.bitsPerPixel == 16) job.csets.useLevelPalette(screen->color());
             bool& areaUnwritten = unwritten[areaIndex(row, column)];
             drawScreen(context, *screen, job.screenOrigin(row, column),
+                       static_cast<unsigned>(kGridColumns * row + column),
                        areaUnwritten ? Beneath::Background : Beneath::TargetPixels);
             areaUnwritten = false;
-            if (job.switches.drawGrid)
-                drawGridOverlay(target, job.screenOrigin(row, column),
-                                static_cast<unsigned>(kGridColumns * row + column));
             if (quest.changedWhileOpen()) return false;
             noteScreenDrawn(++screensDone, screenCount);
         }

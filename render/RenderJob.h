@@ -1,11 +1,12 @@
 #pragma once
 
-// The state of one render run, set up from what the window's controls hold at
-// "generate!": the map, the colour depth and palette, the optional passes, the
-// selection rectangle and the image geometry. It owns the cset table and
-// does not outlive the run.
+// The state of one render run, set up once from the picture's content: the
+// map, the colour depth and palette, the optional passes, the selection
+// rectangle and the image geometry. It owns the cset table and does not
+// outlive the run.
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,6 @@
 #include "render/CSetTable.h"
 #include "render/MapBitmap.h"
 #include "render/PictureDescription.h"
-#include "render/RenderRequest.h"
 #include "render/ScreenComposer.h"
 
 namespace cartolux {
@@ -33,9 +33,9 @@ struct SelectionRectangle {
 
 // With 16 grid columns every grid column is a candidate. With 8, DMap column d
 // (0 to 7) stands for grid column xOffset + d and is a candidate when that
-// lies within 0 to 15. A cell is selected when its box is not checked.
-SelectionRectangle findSelectionRectangle(const std::array<bool, kGridScreens>& gridChecked,
-                                          int gridColumns, int xOffset);
+// lies within 0 to 15. `screens` holds the selected cells, by grid index.
+SelectionRectangle findSelectionRectangle(const std::bitset<kGridScreens>& screens, int gridColumns,
+                                          int xOffset);
 
 struct RenderJob {
     int bitsPerPixel = 8;
@@ -48,20 +48,16 @@ struct RenderJob {
     // the DMap's xOffset with 8 grid columns).
     int firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
     std::uint32_t widthPx = 0, heightPx = 0;
-    std::array<bool, kGridScreens> gridChecked{};
+    std::bitset<kGridScreens> screens;  // the selected cells, by grid index
     CSetTable csets;
 
     // The job for `content`, or none when the run has nothing to do: no
     // screen selected, DMap mode without a DMap, or a map the export does
     // not hold. Reads the export, touches no file.
     static std::optional<RenderJob> setUp(const QuestExport& quest, const PictureContent& content);
-    // The same for the window's control values.
-    static std::optional<RenderJob> setUp(const QuestExport& quest, const RenderRequest& request) {
-        return setUp(quest, pictureContentOf(request));
-    }
 
     bool isSelected(int row, int column) const {
-        return !gridChecked[static_cast<std::size_t>(kGridColumns * row + column)];
+        return screens[static_cast<std::size_t>(kGridColumns * row + column)];
     }
     // Pixel index of the top-left pixel of the screen in grid cell (row, column).
     std::ptrdiff_t screenOrigin(int row, int column) const;

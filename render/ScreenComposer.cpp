@@ -5,6 +5,7 @@
 #include <new>
 
 #include "render/Doors.h"
+#include "render/GridOverlay.h"
 #include "render/ScreenItem.h"
 
 namespace cartolux {
@@ -25,15 +26,88 @@ std::array<std::uint8_t, 4> quarterCsets(std::uint8_t cellCset, std::uint8_t cse
     return csets;
 }
 
-// The cell's tile, mirroring and quarter csets; no tile when the combo or its
-// tile lies outside its table.
-CellPaint resolveCell(const QuestExport& quest, std::uint16_t comboNumber, std::uint8_t cellCset) {
+// The cell's tile, mirroring and quarter csets, stored into `paint` field by
+// field: a whole record built aside and copied in would be read back before
+// its parts have all been written. False, with no tile, when the combo or its
+// tile lies outside its table; else `tileNumber` is the tile's number.
+bool resolveCell(const QuestExport& quest, std::uint16_t comboNumber, std::uint8_t cellCset,
+                 CellPaint& paint, std::uint32_t& tileNumber) {
+    paint.tile = nullptr;
     const std::optional<ComboRecord> combo = quest.combo(comboNumber);
-    if (!combo) return {};
+    if (!combo) return false;
     const std::optional<Tile> tile = quest.tile(combo->tile());
-    if (!tile) return {};
-    return {tile->bytes(), (combo->flip() & 1) != 0, (combo->flip() & 2) != 0,
-            quarterCsets(cellCset, combo->csetFlags())};
+    if (!tile) return false;
+    tileNumber = combo->tile();
+    paint.tile = tile->bytes();
+    paint.mirrorX = (combo->flip() & 1) != 0;
+    paint.mirrorY = (combo->flip() & 2) != 0;
+    paint.csets = quarterCsets(cellCset, combo->csetFlags());
+    return true;
+}
+
+// The passes of a screen in the order they are painted, each over the last,
+// whether the screen is composed in the buffer or straight in the target.
+enum class Pass : std::uint8_t {
+    Layer0,
+    Layer1,
+    Layer2,
+    Doors,
+    Layer3,
+    Layer4,
+    Layer5,
+    Layer6,
+    Item,
+    Grid
+};
+constexpr Pass kPasses[] = {Pass::Layer0, Pass::Layer1, Pass::Layer2, Pass::Doors, Pass::Layer3,
+                            Pass::Layer4, Pass::Layer5, Pass::Layer6, Pass::Item,  Pass::Grid};
+
+int layerOf(Pass pass) {
+    switch (pass) {
+        case Pass::Layer0:
+            return 0;
+        case Pass::Layer1:
+            return 1;
+        case Pass::Layer2:
+            return 2;
+        case Pass::Layer3:
+            return 3;
+        case Pass::Layer4:
+            return 4;
+        case Pass::Layer5:
+            return 5;
+        case Pass::Layer6:
+            return 6;
+        default:
+            return -1;
+    }
+}
+
+// Paints the passes the switches ask for into the context's target, whose
+// screen has its top-left pixel at `screenOrigin`; `paintLayer(k)` paints
+// layer k (0 to 6) the caller's way.
+template <typename PaintLayer>
+void paintPasses(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin,
+                 unsigned screenNumber, const PaintLayer& paintLayer) {
+    const DrawSwitches& switches = context.switches;
+    for (const Pass pass : kPasses) {
+        switch (pass) {
+            case Pass::Doors:
+                if (switches.drawDoors)
+                    for (int side = 0; side < 4; ++side)
+                        drawDoor(context, screen, side, screenOrigin);
+                break;
+            case Pass::Item:
+                if (switches.drawItems) drawScreenItem(context, screen, screenOrigin);
+                break;
+            case Pass::Grid:
+                if (switches.drawGrid) drawGridOverlay(context.target, screenOrigin, screenNumber);
+                break;
+            default:
+                paintLayer(layerOf(pass));
+                break;
+        }
+    }
 }
 
 CellPainter painterOf(const DrawContext& context) {
@@ -45,23 +119,21 @@ std::ptrdiff_t cellTopLeft(std::ptrdiff_t screenOrigin, int cell, std::ptrdiff_t
     return screenOrigin + kCellPx * c - kCellPx * r * widthPx;
 }
 
-void drawOverlay(const DrawContext& context, const MapScreen& screen, int k,
-                 std::ptrdiff_t screenOrigin) {
-    if (!context.switches.drawLayer[static_cast<std::size_t>(k - 1)]) return;
-    if (const std::optional<MapScreen> overlay = resolveOverlay(*context.quest, screen, k))
-        drawComboLayer(context, *overlay, screenOrigin, true);
+bool layerDrawn(const DrawSwitches& switches, int k) {
+    return switches.drawLayer[static_cast<std::size_t>(k - 1)];
 }
 
 // Every pass straight into the context's target.
-void drawPasses(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin) {
-    drawComboLayer(context, screen, screenOrigin, false);
-    drawOverlay(context, screen, 1, screenOrigin);
-    drawOverlay(context, screen, 2, screenOrigin);
-    if (context.switches.drawDoors) {
-        for (int side = 0; side < 4; ++side) drawDoor(context, screen, side, screenOrigin);
-    }
-    for (int k = 3; k <= 6; ++k) drawOverlay(context, screen, k, screenOrigin);
-    if (context.switches.drawItems) drawScreenItem(context, screen, screenOrigin);
+void drawPasses(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin,
+                unsigned screenNumber) {
+    paintPasses(context, screen, screenOrigin, screenNumber, [&](int k) {
+        if (k == 0) {
+            drawComboLayer(context, screen, screenOrigin, false);
+        } else if (layerDrawn(context.switches, k)) {
+            if (const std::optional<MapScreen> overlay = resolveOverlay(*context.quest, screen, k))
+                drawComboLayer(context, *overlay, screenOrigin, true);
+        }
+    });
 }
 
 // --- Composition in the screen buffer ---------------------------------------
@@ -97,33 +169,24 @@ TileCoverage coverageOf(ScreenBuffer& buffer, std::uint32_t tileNumber, const st
     return static_cast<TileCoverage>(known - 1);
 }
 
-// Field by field into place: a whole record built aside and copied in would
-// be read back before its parts have all been written. On an overlay layer,
-// where colour 0 is transparent, a cell whose tile draws no pixel is left
-// out, and one whose tile draws every pixel raises the cell's lowest shown
-// layer to `layer`; layers are resolved bottom up, so the topmost such layer
-// wins.
+// Every cell of `layer` into the buffer. On an overlay layer, where colour 0
+// is transparent, a cell whose tile draws no pixel is left out, and one whose
+// tile draws every pixel raises the cell's lowest shown layer to `layer`;
+// layers are resolved bottom up, so the topmost such layer wins.
 void resolveLayer(const QuestExport& quest, const MapScreen& cells, int layer,
                   ScreenBuffer& buffer) {
     std::array<CellPaint, kScreenCells>& resolved = buffer.layers[static_cast<std::size_t>(layer)];
     for (int cell = 0; cell < kScreenCells; ++cell) {
         CellPaint& paint = resolved[static_cast<std::size_t>(cell)];
-        paint.tile = nullptr;
-        const std::optional<ComboRecord> combo = quest.combo(cells.combo(cell));
-        if (!combo) continue;
-        const std::optional<Tile> tile = quest.tile(combo->tile());
-        if (!tile) continue;
-        if (layer > 0) {
-            const TileCoverage coverage = coverageOf(buffer, combo->tile(), tile->bytes());
-            if (coverage == TileCoverage::NoPixel) continue;
-            if (coverage == TileCoverage::EveryPixel)
-                buffer.lowestShown[static_cast<std::size_t>(cell)] =
-                    static_cast<std::uint8_t>(layer);
-        }
-        paint.tile = tile->bytes();
-        paint.mirrorX = (combo->flip() & 1) != 0;
-        paint.mirrorY = (combo->flip() & 2) != 0;
-        paint.csets = quarterCsets(cells.cset(cell), combo->csetFlags());
+        std::uint32_t tileNumber = 0;
+        if (!resolveCell(quest, cells.combo(cell), cells.cset(cell), paint, tileNumber) ||
+            layer == 0)
+            continue;
+        const TileCoverage coverage = coverageOf(buffer, tileNumber, paint.tile);
+        if (coverage == TileCoverage::NoPixel)
+            paint.tile = nullptr;
+        else if (coverage == TileCoverage::EveryPixel)
+            buffer.lowestShown[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(layer);
     }
 }
 
@@ -144,11 +207,10 @@ void paintLayer(const DrawContext& context, const ScreenBuffer& buffer, int laye
     }
 }
 
-// The passes in the order of drawPasses, into the buffer; then the buffer is
-// stored into the target and the item's pixels past the screen's edges are
-// drawn there.
+// The passes into the buffer; then the buffer is stored into the target and
+// the item's pixels past the screen's edges are drawn there.
 void composeInBuffer(const DrawContext& context, const MapScreen& screen,
-                     std::ptrdiff_t screenOrigin, Beneath beneath) {
+                     std::ptrdiff_t screenOrigin, unsigned screenNumber, Beneath beneath) {
     ScreenBuffer& buffer = *context.buffer;
     const QuestExport& quest = *context.quest;
     const int bytesPerPixel = context.target.bytesPerPixel;
@@ -161,7 +223,7 @@ void composeInBuffer(const DrawContext& context, const MapScreen& screen,
     resolveLayer(quest, screen, 0, buffer);
     drawn[0] = true;
     for (int k = 1; k <= 6; ++k) {
-        if (!context.switches.drawLayer[static_cast<std::size_t>(k - 1)]) continue;
+        if (!layerDrawn(context.switches, k)) continue;
         if (const std::optional<MapScreen> overlay = resolveOverlay(quest, screen, k)) {
             resolveLayer(quest, *overlay, k, buffer);
             drawn[static_cast<std::size_t>(k)] = true;
@@ -188,14 +250,9 @@ void composeInBuffer(const DrawContext& context, const MapScreen& screen,
         copyScreenRows(buffer.pixels.data(), kBufferOrigin, kScreenWidthPx, context.target.pixels,
                        screenOrigin, widthPx, bytesPerPixel);
 
-    paintLayer(inBuffer, buffer, 0, kBufferOrigin);
-    for (int k = 1; k <= 2; ++k)
+    paintPasses(inBuffer, screen, kBufferOrigin, screenNumber, [&](int k) {
         if (drawn[static_cast<std::size_t>(k)]) paintLayer(inBuffer, buffer, k, kBufferOrigin);
-    if (context.switches.drawDoors)
-        for (int side = 0; side < 4; ++side) drawDoor(inBuffer, screen, side, kBufferOrigin);
-    for (int k = 3; k <= 6; ++k)
-        if (drawn[static_cast<std::size_t>(k)]) paintLayer(inBuffer, buffer, k, kBufferOrigin);
-    if (context.switches.drawItems) drawScreenItem(inBuffer, screen, kBufferOrigin);
+    });
 
     copyScreenRows(context.target.pixels, screenOrigin, widthPx, buffer.pixels.data(),
                    kBufferOrigin, kScreenWidthPx, bytesPerPixel);
@@ -220,17 +277,20 @@ TileCoverage tileCoverage(const std::uint8_t* tile) {
 
 void drawCombo(const DrawContext& context, std::uint16_t comboNumber, std::uint8_t cellCset,
                std::ptrdiff_t topLeftIndex, bool colour0Transparent) {
-    const CellPaint cell = resolveCell(*context.quest, comboNumber, cellCset);
-    if (cell.tile) painterOf(context)(context.target, cell, topLeftIndex, colour0Transparent);
+    CellPaint cell;
+    std::uint32_t tileNumber = 0;
+    if (resolveCell(*context.quest, comboNumber, cellCset, cell, tileNumber))
+        painterOf(context)(context.target, cell, topLeftIndex, colour0Transparent);
 }
 
 void drawComboLayer(const DrawContext& context, const MapScreen& cells, std::ptrdiff_t screenOrigin,
                     bool colour0Transparent) {
     const CellPainter paint = painterOf(context);
     const auto widthPx = static_cast<std::ptrdiff_t>(context.target.widthPx);
+    CellPaint resolved;
+    std::uint32_t tileNumber = 0;
     for (int cell = 0; cell < kScreenCells; ++cell) {
-        const CellPaint resolved = resolveCell(*context.quest, cells.combo(cell), cells.cset(cell));
-        if (resolved.tile)
+        if (resolveCell(*context.quest, cells.combo(cell), cells.cset(cell), resolved, tileNumber))
             paint(context.target, resolved, cellTopLeft(screenOrigin, cell, widthPx),
                   colour0Transparent);
     }
@@ -246,12 +306,12 @@ std::optional<MapScreen> resolveOverlay(const QuestExport& quest, const MapScree
 }
 
 void drawScreen(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin,
-                Beneath beneath) {
+                unsigned screenNumber, Beneath beneath) {
     const int bytesPerPixel = context.target.bytesPerPixel;
     if (context.buffer && bytesPerPixel >= 1 && bytesPerPixel <= 3)
-        composeInBuffer(context, screen, screenOrigin, beneath);
+        composeInBuffer(context, screen, screenOrigin, screenNumber, beneath);
     else
-        drawPasses(context, screen, screenOrigin);
+        drawPasses(context, screen, screenOrigin, screenNumber);
 }
 
 void fillScreenBackground(std::uint8_t* pixels, std::ptrdiff_t screenOrigin, std::ptrdiff_t widthPx,

@@ -2,7 +2,8 @@
 
 // The composition of one screen: 11 rows of 16 combo cells, painted in a fixed
 // order of passes, each over the last: layer 0, overlay layers 1 and 2, the
-// doors of the four sides, overlay layers 3 to 6, the screen's item.
+// doors of the four sides, overlay layers 3 to 6, the screen's item, the
+// screen grid.
 //
 // Every pixel goes through `plot` into a PixelTarget, so the same code draws
 // into the mapped bitmap or into an image in memory. Screen pixel (x, y) of a
@@ -95,9 +96,9 @@ enum class Beneath { TargetPixels, Background };
 
 // Runs all passes of one screen, in the context's buffer when it has one.
 // Without a buffer every pass draws into the target, so `beneath` must be
-// TargetPixels.
+// TargetPixels. `screenNumber` (its grid index) labels the screen grid.
 void drawScreen(const DrawContext& context, const MapScreen& screen, std::ptrdiff_t screenOrigin,
-                Beneath beneath = Beneath::TargetPixels);
+                unsigned screenNumber = 0, Beneath beneath = Beneath::TargetPixels);
 
 // Stores the background into the 256 x 176 pixels whose top-left pixel has
 // index `screenOrigin` in bottom-up pixel data `widthPx` pixels wide: colour

@@ -194,34 +194,34 @@ void MainDialog::generate() {
     // its command.
     if (!export_.isOpen()) return;
     const HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    const RenderRequest request = readRenderRequest();
+    const ControlValues values = readControlValues();
     PictureDescription picture;
-    picture.content = pictureContentOf(request);
-    picture.output.path = request.outputPath;
+    picture.content = pictureContentOf(values);
+    picture.output.path = values.outputPath;
     const Outcome outcome = writePicture(export_, picture, outputs_);
     SetCursor(previous);
-    showReport(window_, renderReport(outcome, request.outputPath));
+    showReport(window_, renderReport(outcome, values.outputPath));
 }
 
-RenderRequest MainDialog::readRenderRequest() const {
-    RenderRequest request;
+ControlValues MainDialog::readControlValues() const {
+    ControlValues values;
     char path[kPathBufferSize] = {};
     GetDlgItemTextA(window_, IDC_OUTPUT_PATH, path, sizeof path);
-    request.outputPath = path;
-    request.dmapChecked = isChecked(IDC_DMAP_MODE);
-    request.mapChecked = isChecked(IDC_MAP_MODE);
-    request.currentDMap = currentItemDataOf(dmapList_);
-    request.mapPosition = mapPosition();
-    request.firstPaletteChecked = isChecked(IDC_FIRST_PALETTE);
-    request.arbitraryPaletteChecked = isChecked(IDC_ARBITRARY_PALETTE);
-    request.currentPalette = currentItemDataOf(paletteList_);
-    request.doorsChecked = isChecked(IDC_DOORS);
-    request.secretCombosChecked = isChecked(IDC_SECRET_COMBOS);
-    request.itemsChecked = isChecked(IDC_ITEMS);
-    for (int k = 0; k < 6; ++k) request.layerChecked[k] = isChecked(IDC_LAYER_1 + k);
+    values.outputPath = path;
+    values.dmapChecked = isChecked(IDC_DMAP_MODE);
+    values.mapChecked = isChecked(IDC_MAP_MODE);
+    values.currentDMap = currentItemDataOf(dmapList_);
+    values.mapPosition = mapPosition();
+    values.firstPaletteChecked = isChecked(IDC_FIRST_PALETTE);
+    values.arbitraryPaletteChecked = isChecked(IDC_ARBITRARY_PALETTE);
+    values.currentPalette = currentItemDataOf(paletteList_);
+    values.doorsChecked = isChecked(IDC_DOORS);
+    values.secretCombosChecked = isChecked(IDC_SECRET_COMBOS);
+    values.itemsChecked = isChecked(IDC_ITEMS);
+    for (int k = 0; k < 6; ++k) values.layerChecked[k] = isChecked(IDC_LAYER_1 + k);
     for (int i = 0; i < kGridScreens; ++i)
-        request.gridChecked[i] = SendMessageA(gridBoxes_[i], BM_GETCHECK, 0, 0) == BST_CHECKED;
-    return request;
+        values.gridChecked[i] = SendMessageA(gridBoxes_[i], BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return values;
 }
 
 void MainDialog::exit() {

@@ -12,8 +12,8 @@
 #include "mapping/OutputFile.h"
 #include "quest/QuestExport.h"
 #include "quest/QuestRecords.h"
-#include "render/RenderRequest.h"
 #include "shell/MessageLoop.h"
+#include "ui/ControlValues.h"
 
 namespace cartolux {
 
@@ -42,7 +42,7 @@ class MainDialog final : public MessageFilter, public IdleHandler {
     void refreshGrid();
 
     // The controls' values at this moment, as the render run reads them.
-    RenderRequest readRenderRequest() const;
+    ControlValues readControlValues() const;
 
     // What the render run's output meets: for tests, the faults to inject.
     void setOutputContext(const OutputContext& context) { outputs_ = context; }

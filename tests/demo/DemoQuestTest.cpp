@@ -28,20 +28,19 @@ class DemoQuestTest : public testing::Test {
     void TearDown() override { quest_.close(); }
     std::string output(const std::string& name) const { return folder_ / name; }
 
-    // The window's state after choosing DMap `dmap`, with the grid's proposal.
-    RenderRequest dmapRequest(int dmap, const std::string& name) const {
-        RenderRequest request;
-        request.outputPath = output(name);
-        request.currentDMap = dmap;
-        request.currentPalette = -1;
-        request.layerChecked.fill(true);
-        request.itemsChecked = true;
-        request.doorsChecked = true;
-        const GridState grid = refreshGrid(quest_, {SelectionMode::DMap, dmap, 1});
-        for (int s = 0; s < kGridScreens; ++s)
-            request.gridChecked[static_cast<std::size_t>(s)] =
-                grid.boxes[static_cast<std::size_t>(s)].checked;
-        return request;
+    // DMap `dmap` with the grid's proposal, its own palette and every pass.
+    PictureContent dmapContent(int dmap) const {
+        PictureContent content;
+        content.dmap = dmap;
+        content.passes.layers.fill(true);
+        content.passes.items = true;
+        content.passes.doors = true;
+        selectProposed(refreshGrid(quest_, {SelectionMode::DMap, dmap, 1}), content);
+        return content;
+    }
+
+    static void selectProposed(const GridState& grid, PictureContent& content) {
+        for (std::size_t s = 0; s < kGridScreens; ++s) content.screens[s] = !grid.boxes[s].checked;
     }
 
     test::TestFolder folder_;
@@ -148,17 +147,17 @@ int countPixels(const Image& image, int fromX, int toX, int fromY, int toY, Rgb8
 // The overworld's block of screens is complete, so nothing of the background
 // shows; the dungeon's rectangle has four empty corners, which show it only.
 TEST_F(DemoQuestTest, RendersItsOverworldWholeAndItsDungeonWithEmptyCorners) {
-    const RenderRequest overworld = dmapRequest(demo::dmap::kOverworld, "overworld.bmp");
-    ASSERT_EQ(kindOf(generate(quest_, overworld)), "Written");
-    const std::optional<Image> land = decodeBmp(overworld.outputPath);
+    const std::string overworld = output("overworld.bmp");
+    ASSERT_EQ(kindOf(generate(quest_, dmapContent(demo::dmap::kOverworld), overworld)), "Written");
+    const std::optional<Image> land = decodeBmp(overworld);
     ASSERT_TRUE(land);
     ASSERT_EQ(land->width, 256 * demo::kOverworldColumns);
     ASSERT_EQ(land->height, 176 * demo::kOverworldRows);
     EXPECT_EQ(countPixels(*land, 0, land->width, 0, land->height, test::kBackground8), 0);
 
-    const RenderRequest dungeon = dmapRequest(demo::dmap::kDungeon, "dungeon.bmp");
-    ASSERT_EQ(kindOf(generate(quest_, dungeon)), "Written");
-    const std::optional<Image> keep = decodeBmp(dungeon.outputPath);
+    const std::string dungeon = output("dungeon.bmp");
+    ASSERT_EQ(kindOf(generate(quest_, dmapContent(demo::dmap::kDungeon), dungeon)), "Written");
+    const std::optional<Image> keep = decodeBmp(dungeon);
     ASSERT_TRUE(keep);
     ASSERT_EQ(keep->width, 3 * 256);
     ASSERT_EQ(keep->height, 4 * 176);
@@ -175,19 +174,14 @@ TEST_F(DemoQuestTest, RendersItsOverworldWholeAndItsDungeonWithEmptyCorners) {
 // In Map mode each screen takes its own palette: only the easternmost column
 // of the overworld is in autumn.
 TEST_F(DemoQuestTest, MapModeColoursTheEasternScreensWithTheAutumnPalette) {
-    RenderRequest request;
-    request.outputPath = output("map.bmp");
-    request.dmapChecked = false;
-    request.mapChecked = true;
-    request.mapPosition = demo::map::kOverworld + 1;
-    request.currentDMap = demo::dmap::kOverworld;
-    const GridState grid =
-        refreshGrid(quest_, {SelectionMode::Map, std::nullopt, request.mapPosition});
-    for (int s = 0; s < kGridScreens; ++s)
-        request.gridChecked[static_cast<std::size_t>(s)] =
-            grid.boxes[static_cast<std::size_t>(s)].checked;
-    ASSERT_EQ(kindOf(generate(quest_, request)), "Written");
-    const std::optional<Image> image = decodeBmp(request.outputPath);
+    PictureContent content;
+    content.mode = PictureMode::Map;
+    content.map = demo::map::kOverworld + 1;
+    content.dmap = demo::dmap::kOverworld;
+    selectProposed(refreshGrid(quest_, {SelectionMode::Map, std::nullopt, content.map}), content);
+    const std::string path = output("map.bmp");
+    ASSERT_EQ(kindOf(generate(quest_, content, path)), "Written");
+    const std::optional<Image> image = decodeBmp(path);
     ASSERT_TRUE(image);
     const int autumnFrom = 256 * (demo::kOverworldColumns - 1);
     // The mid shade of grass in each palette (ground colour 2 of cset 2).

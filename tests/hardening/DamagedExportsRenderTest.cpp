@@ -24,28 +24,27 @@ constexpr std::uint32_t kDamagedExports = 120;
 
 // The window's state right after an open (DMap mode, the first listed DMap,
 // the proposed screens), with every pass switched on.
-RenderRequest windowAfterOpen(const QuestExport& quest, const std::string& output) {
-    RenderRequest request;
-    request.outputPath = output;
+PictureDescription windowAfterOpen(const QuestExport& quest, const std::string& output) {
+    PictureDescription picture;
+    picture.output.path = output;
+    PictureContent& content = picture.content;
     const auto dmaps = dmapList(quest);
-    if (!dmaps.empty()) request.currentDMap = dmaps.front().data;
-    request.currentPalette = -1;
-    request.doorsChecked = request.itemsChecked = true;
-    request.layerChecked.fill(true);
-    const GridState grid = refreshGrid(quest, {SelectionMode::DMap, request.currentDMap, 1});
-    for (std::size_t s = 0; s < grid.boxes.size(); ++s)
-        request.gridChecked[s] = grid.boxes[s].checked;
-    return request;
+    if (!dmaps.empty()) content.dmap = dmaps.front().data;
+    content.passes.doors = content.passes.items = true;
+    content.passes.layers.fill(true);
+    const GridState grid = refreshGrid(quest, {SelectionMode::DMap, content.dmap, 1});
+    for (std::size_t s = 0; s < grid.boxes.size(); ++s) content.screens[s] = !grid.boxes[s].checked;
+    return picture;
 }
 
-void expectCleanRender(const QuestExport& quest, const RenderRequest& request) {
-    const Outcome outcome = generate(quest, request);
+void expectCleanRender(const QuestExport& quest, const PictureDescription& picture) {
+    const Outcome outcome = generatePicture(quest, picture);
     if (kindOf(outcome) == "Written") {
-        EXPECT_TRUE(std::filesystem::exists(request.outputPath));
-        std::filesystem::remove(request.outputPath);
+        EXPECT_TRUE(std::filesystem::exists(picture.output.path));
+        std::filesystem::remove(picture.output.path);
     } else {
         EXPECT_EQ(kindOf(outcome), "NothingToDo") << textOf(outcome);
-        EXPECT_FALSE(std::filesystem::exists(request.outputPath));
+        EXPECT_FALSE(std::filesystem::exists(picture.output.path));
     }
 }
 
@@ -66,12 +65,11 @@ TEST(DamagedExports, EachRendersOrHasNothingToDo) {
             continue;
         expectCleanRender(quest, windowAfterOpen(quest, output));
         // A few screens of map 1 in 16-bit output, and the same in 8-bit.
-        RenderRequest request = mapRequest(
+        PictureDescription picture = mapPicture(
             output, {static_cast<int>(seed % 128), static_cast<int>(seed * 7 % 128), 127});
-        expectCleanRender(quest, request);
-        request.firstPaletteChecked = false;
-        request.arbitraryPaletteChecked = true;
-        expectCleanRender(quest, request);
+        expectCleanRender(quest, picture);
+        picture.content.palette = PaletteSource::Main;
+        expectCleanRender(quest, picture);
     }
 }
 

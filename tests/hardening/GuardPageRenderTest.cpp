@@ -24,11 +24,13 @@ using test::GuardedRegion;
 
 struct Case {
     std::string what;
-    RenderRequest request;
+    PictureDescription picture;
 };
 
 // Every cell of the grid selected, valid screens or not.
-RenderRequest everyCell(const std::string& output) { return mapRequest(output, everyScreen()); }
+PictureDescription everyCell(const std::string& output) {
+    return mapPicture(output, everyScreen());
+}
 
 // Every DMap listed, in DMap mode, the first with several palette choices;
 // every map number the export holds and some it does not; no DMap at all.
@@ -37,38 +39,33 @@ std::vector<Case> requests(const QuestExport& quest, const std::string& output) 
     const auto palettes = paletteList(quest);
     const auto dmaps = dmapList(quest);
     for (const ListEntry& dmap : dmaps) {
-        RenderRequest request = everyCell(output);
-        request.dmapChecked = true;
-        request.mapChecked = false;
-        request.currentDMap = dmap.data;
-        cases.push_back({"DMap " + dmap.label + ", its own palette", request});
+        PictureDescription picture = everyCell(output);
+        picture.content.mode = PictureMode::DMap;
+        picture.content.dmap = dmap.data;
+        cases.push_back({"DMap " + dmap.label + ", its own palette", picture});
         if (dmap.data != dmaps.front().data) continue;
         // The first DMap with every listed palette and one that is not listed.
-        request.firstPaletteChecked = false;
-        request.arbitraryPaletteChecked = true;
         for (const int palette : {palettes.front().data, palettes.back().data, 200}) {
-            request.currentPalette = palette;
+            picture.content.palette = palette < 0 ? PaletteSource::Main : PaletteSource::Level;
+            picture.content.levelPalette = palette;
             cases.push_back(
-                {"DMap " + dmap.label + ", palette " + std::to_string(palette), request});
+                {"DMap " + dmap.label + ", palette " + std::to_string(palette), picture});
         }
     }
-    RenderRequest noDMap = everyCell(output);
-    noDMap.dmapChecked = true;
-    noDMap.mapChecked = false;
-    noDMap.currentDMap.reset();
+    PictureDescription noDMap = everyCell(output);
+    noDMap.content.mode = PictureMode::DMap;
+    noDMap.content.dmap.reset();
     cases.push_back({"DMap mode with no DMap", noDMap});
     for (const int map : {0, 1, 2, static_cast<int>(quest.mapCount()) + 1, 256}) {
-        RenderRequest request = everyCell(output);
-        request.mapPosition = map;
-        cases.push_back({"map " + std::to_string(map) + ", screen palettes", request});
-        request.firstPaletteChecked = false;
-        request.arbitraryPaletteChecked = true;
-        request.currentPalette = -1;
-        cases.push_back({"map " + std::to_string(map) + ", Main", request});
+        PictureDescription picture = everyCell(output);
+        picture.content.map = map;
+        cases.push_back({"map " + std::to_string(map) + ", screen palettes", picture});
+        picture.content.palette = PaletteSource::Main;
+        cases.push_back({"map " + std::to_string(map) + ", Main", picture});
     }
     // Doors in Map mode come from the current DMap, a dungeon here.
-    RenderRequest mapDoors = everyCell(output);
-    mapDoors.currentDMap = 5;
+    PictureDescription mapDoors = everyCell(output);
+    mapDoors.content.dmap = 5;
     cases.push_back({"map 1, doors by the last map's dungeon", mapDoors});
     return cases;
 }
@@ -98,7 +95,7 @@ TEST(GuardPage, FullRendersOfWildExportsCompleteWithoutAFault) {
             SCOPED_TRACE("maps " + std::to_string(shape.maps) + ", combos " +
                          std::to_string(shape.combos) + ", tiles " + std::to_string(shape.tiles) +
                          ": " + c.what);
-            const Outcome outcome = generate(quest, c.request);
+            const Outcome outcome = generatePicture(quest, c.picture);
             if (kindOf(outcome) == "NothingToDo") {
                 EXPECT_FALSE(std::filesystem::exists(output));
                 continue;

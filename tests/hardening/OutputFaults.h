@@ -1,13 +1,15 @@
 #pragma once
 
-// Running a render both through `generate` and through `cartolux-cli render`.
+// Running a render both through `writePicture` and through `cartolux-cli render`.
 
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/CliApp.h"
-#include "render/RenderRequest.h"
+#include "quest/QuestExport.h"
+#include "render/PictureDescription.h"
+#include "render/PictureWriter.h"
 
 namespace cartolux::hardening {
 
@@ -28,21 +30,25 @@ inline CliRun runCommandLine(const std::vector<std::string>& arguments,
     return run;
 }
 
-// Map mode on map 1 with "Use screen palette": a 16-bit image of the chosen
-// screens, every pass on.
-inline RenderRequest mapRequest(const std::string& output, const std::vector<int>& screens) {
-    RenderRequest request;
-    request.outputPath = output;
-    request.dmapChecked = false;
-    request.mapChecked = true;
-    request.currentDMap = 0;
-    request.mapPosition = 1;
-    request.currentPalette = -1;
-    request.doorsChecked = request.itemsChecked = true;
-    request.layerChecked.fill(true);
-    request.gridChecked.fill(true);
-    for (const int s : screens) request.gridChecked[static_cast<std::size_t>(s)] = false;
-    return request;
+// Map mode on map 1 with each screen's own palette: a 16-bit image of the
+// chosen screens, every pass on, the doors by DMap 0.
+inline PictureDescription mapPicture(const std::string& output, const std::vector<int>& screens) {
+    PictureDescription picture;
+    picture.output.path = output;
+    PictureContent& content = picture.content;
+    content.mode = PictureMode::Map;
+    content.dmap = 0;
+    content.map = 1;
+    content.passes.doors = content.passes.items = true;
+    content.passes.layers.fill(true);
+    for (const int s : screens) content.screens.set(static_cast<std::size_t>(s));
+    return picture;
+}
+
+// `picture` written as the window writes it.
+inline Outcome generatePicture(const QuestExport& quest, const PictureDescription& picture,
+                               const OutputContext& context = {}) {
+    return writePicture(quest, picture, context);
 }
 
 inline std::vector<int> everyScreen() {

@@ -81,7 +81,7 @@ class OutputFaults : public ::testing::Test {
         const auto before = contentsOf(watched);
         QuestExport quest;
         ASSERT_TRUE(quest.open(questPath_).accepted());
-        const Outcome outcome = generate(quest, mapRequest(output, {0, 17}));
+        const Outcome outcome = generatePicture(quest, mapPicture(output, {0, 17}));
         EXPECT_EQ(kindOf(outcome), "CreateFailed");
         EXPECT_NE(codeOf(outcome), 0);
         EXPECT_EQ(textOf(outcome).rfind(systemErrorText(codeOf(outcome)), 0), 0u)
@@ -249,7 +249,7 @@ TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndKeepsTheOlderPict
 
         QuestExport quest;
         ASSERT_TRUE(quest.open(questPath_).accepted());
-        const Outcome outcome = generate(quest, mapRequest(output, everyScreen()));
+        const Outcome outcome = generatePicture(quest, mapPicture(output, everyScreen()));
         EXPECT_EQ(kindOf(outcome), "CreateFailed");
         EXPECT_EQ(codeOf(outcome), ENOSPC);
         EXPECT_EQ(textOf(outcome), systemErrorText(ENOSPC));
@@ -353,7 +353,7 @@ TEST_F(OutputFaults, ARefusalAtAnyStepFailsTheRunAndKeepsTheOlderPicture) {
         QuestExport quest;
         ASSERT_TRUE(quest.open(questPath_).accepted());
         const StepFault fault(step, injected);
-        const Outcome outcome = generate(quest, mapRequest(output, {0, 17}), {&fault});
+        const Outcome outcome = generatePicture(quest, mapPicture(output, {0, 17}), {&fault});
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.failure().path, output);
         EXPECT_EQ(outcome.failure().systemCode, kIoError);
@@ -622,7 +622,7 @@ TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
     ASSERT_TRUE(quest.open(questPath_).accepted());
     for (const auto& [what, output] : kCases) {
         SCOPED_TRACE(what);
-        EXPECT_EQ(kindOf(generate(quest, mapRequest(output, {}))), "NothingToDo");
+        EXPECT_EQ(kindOf(generatePicture(quest, mapPicture(output, {}))), "NothingToDo");
         for (const char* format : {"bmp", "png"}) {
             const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "--exclude",
                                                "0-7F", "-o", output, "--format", format});

@@ -1,5 +1,5 @@
 // The in-memory render and its outputs, checked against the bitmap of the
-// same request: every PNG is decoded by stb_image and every bitmap read from
+// same picture: every PNG is decoded by stb_image and every bitmap read from
 // its bytes.
 
 #include <gtest/gtest.h>
@@ -33,11 +33,17 @@ class ImageRenderTest : public testing::Test {
 
     std::string pathOf(const std::string& name) const { return folder_ / name; }
 
-    // The reference: the in-place bitmap of `request`.
-    RawBmp referenceBmp(RenderRequest request) {
-        request.outputPath = pathOf("reference.bmp");
-        EXPECT_EQ(kindOf(generate(quest_, request)), "Written");
-        return test::readBmp(request.outputPath).value_or(RawBmp{});
+    // The reference: the in-place bitmap of `picture`.
+    RawBmp referenceBmp(const PictureDescription& picture) {
+        const std::string path = pathOf("reference.bmp");
+        EXPECT_EQ(kindOf(generate(quest_, picture.content, path)), "Written");
+        return test::readBmp(path).value_or(RawBmp{});
+    }
+
+    Outcome renderAs(PictureDescription picture, PictureForm form, int scale) {
+        picture.output.form = form;
+        picture.output.scale = scale;
+        return writePicture(quest_, picture);
     }
 
     test::TestFolder folder_;
@@ -57,37 +63,37 @@ constexpr Case kCases[] = {
     {"map 1, 16-bit, each screen's palette", false, true},
 };
 
-// The request of a case at `scale`: screens 0, 1, 5 and 17 (5 is not valid,
+// The picture of a case at `scale`: screens 0, 1, 5 and 17 (5 is not valid,
 // and the rectangle holds unselected cells), or only screen 1 at the largest
 // scale to keep the pictures small.
-RenderRequest caseRequest(const QuestExport& quest, const Case& c, int scale) {
-    RenderRequest request =
-        c.dmap ? test::dmapRequest(quest, 10, "") : test::mapRequest(quest, 1, c.sixteen, "");
+PictureDescription casePicture(const QuestExport& quest, const Case& c, int scale) {
+    PictureDescription picture =
+        c.dmap ? test::dmapPicture(quest, 10, "") : test::mapPicture(quest, 1, c.sixteen, "");
     if (!c.dmap) {
-        request.gridChecked.fill(true);
-        for (int screen : {0, 1, 5, 17}) request.gridChecked[std::size_t(screen)] = false;
+        picture.content.screens.reset();
+        for (int screen : {0, 1, 5, 17}) picture.content.screens[std::size_t(screen)] = true;
     }
     if (scale == kMaxScale) {
-        request.gridChecked.fill(true);
-        request.gridChecked[1] = false;
+        picture.content.screens.reset();
+        picture.content.screens[1] = true;
     }
-    return request;
+    return picture;
 }
 
 TEST_F(ImageRenderTest, PngShowsTheBitmapsPictureAtEveryScale) {
     for (const Case& c : kCases) {
         for (int scale : {1, 2, 8}) {
             SCOPED_TRACE(std::string(c.name) + ", scale " + std::to_string(scale));
-            RenderRequest request = caseRequest(quest_, c, scale);
-            const RawBmp bmp = referenceBmp(request);
+            PictureDescription picture = casePicture(quest_, c, scale);
+            const RawBmp bmp = referenceBmp(picture);
             ASSERT_EQ(bmp.bitsPerPixel, c.sixteen ? 16 : 8);
-            request.outputPath = pathOf("map.png");
-            ASSERT_EQ(kindOf(renderToFile(quest_, request, PictureForm::Png, scale)), "Written");
-            EXPECT_TRUE(pngShowsBmp(request.outputPath, bmp, scale));
+            picture.output.path = pathOf("map.png");
+            ASSERT_EQ(kindOf(renderAs(picture, PictureForm::Png, scale)), "Written");
+            EXPECT_TRUE(pngShowsBmp(picture.output.path, bmp, scale));
 
             // Map pictures hold far fewer than 256 colours: a palette of
             // just those, each a colour of the bitmap (8-bit: of its table).
-            const test::PngChunks chunks = test::readPngChunks(request.outputPath);
+            const test::PngChunks chunks = test::readPngChunks(picture.output.path);
             EXPECT_EQ(chunks.colourType, 3);
             ASSERT_EQ(chunks.palette.size() % 3, 0u);
             EXPECT_LT(chunks.palette.size(), 768u);
@@ -108,11 +114,11 @@ TEST_F(ImageRenderTest, PngShowsTheBitmapsPictureAtEveryScale) {
 // The PNG of a 16-bit run keeps each 6-bit component whole: the fixture's
 // colours are odd, so they differ from the bitmap's in the lowest bit.
 TEST_F(ImageRenderTest, SixteenBitPngKeepsTheBitTheBitmapDrops) {
-    RenderRequest request = test::mapRequest(quest_, 1, true, pathOf("map.png"));
-    request.gridChecked.fill(true);
-    request.gridChecked[0] = false;
-    ASSERT_EQ(kindOf(renderToFile(quest_, request, PictureForm::Png, 1)), "Written");
-    const std::optional<test::DecodedPng> png = test::decodePng(request.outputPath);
+    PictureDescription picture = test::mapPicture(quest_, 1, true, pathOf("map.png"));
+    picture.content.screens.reset();
+    picture.content.screens[0] = true;
+    ASSERT_EQ(kindOf(renderAs(picture, PictureForm::Png, 1)), "Written");
+    const std::optional<test::DecodedPng> png = test::decodePng(picture.output.path);
     ASSERT_TRUE(png);
     // Cell 0 of screen 0 of map 0 shows solid tile 0 in cset 0: main cset 0,
     // colour 0, the fixture's (1, 3, 5).
@@ -125,14 +131,14 @@ TEST_F(ImageRenderTest, SixteenBitPngKeepsTheBitTheBitmapDrops) {
 TEST_F(ImageRenderTest, SixteenBitBackgroundIsTheBitmapsBackground) {
     // Screen 5 of map 0 is not valid: in Map mode over screens 4 to 6 its
     // cell stays background.
-    RenderRequest request = test::mapRequest(quest_, 1, true, pathOf("map.png"));
-    request.gridChecked.fill(true);
-    request.gridChecked[4] = request.gridChecked[6] = false;
-    const RawBmp bmp = referenceBmp(request);
+    PictureDescription picture = test::mapPicture(quest_, 1, true, pathOf("map.png"));
+    picture.content.screens.reset();
+    picture.content.screens[4] = picture.content.screens[6] = true;
+    const RawBmp bmp = referenceBmp(picture);
     ASSERT_EQ(bmp.pixel(256 + 10, 10), 0x7C7Cu);
-    ASSERT_EQ(kindOf(renderToFile(quest_, request, PictureForm::Png, 1)), "Written");
-    EXPECT_TRUE(pngShowsBmp(request.outputPath, bmp, 1));
-    const std::optional<test::DecodedPng> png = test::decodePng(request.outputPath);
+    ASSERT_EQ(kindOf(renderAs(picture, PictureForm::Png, 1)), "Written");
+    EXPECT_TRUE(pngShowsBmp(picture.output.path, bmp, 1));
+    const std::optional<test::DecodedPng> png = test::decodePng(picture.output.path);
     ASSERT_TRUE(png);
     const std::uint8_t* rgb = png->at(256 + 10, 10);
     EXPECT_EQ(rgb[0], 248);
@@ -144,11 +150,11 @@ TEST_F(ImageRenderTest, EnlargedBitmapRepeatsEveryPixel) {
     for (const Case& c : kCases) {
         for (int scale : {2, 8}) {
             SCOPED_TRACE(std::string(c.name) + ", scale " + std::to_string(scale));
-            RenderRequest request = caseRequest(quest_, c, scale);
-            const RawBmp bmp = referenceBmp(request);
-            request.outputPath = pathOf("map.bmp");
-            ASSERT_EQ(kindOf(renderToFile(quest_, request, PictureForm::Bmp, scale)), "Written");
-            const std::optional<RawBmp> scaled = test::readBmp(request.outputPath);
+            PictureDescription picture = casePicture(quest_, c, scale);
+            const RawBmp bmp = referenceBmp(picture);
+            picture.output.path = pathOf("map.bmp");
+            ASSERT_EQ(kindOf(renderAs(picture, PictureForm::Bmp, scale)), "Written");
+            const std::optional<RawBmp> scaled = test::readBmp(picture.output.path);
             ASSERT_TRUE(scaled);
             EXPECT_TRUE(bmpEnlarges(*scaled, bmp, scale));
         }
@@ -156,12 +162,12 @@ TEST_F(ImageRenderTest, EnlargedBitmapRepeatsEveryPixel) {
 }
 
 TEST_F(ImageRenderTest, BitmapAtScaleOneIsTheInPlaceRun) {
-    const RenderRequest request = test::dmapRequest(quest_, 10, "");
-    const RawBmp bmp = referenceBmp(request);
-    RenderRequest again = request;
-    again.outputPath = pathOf("again.bmp");
-    ASSERT_EQ(kindOf(renderToFile(quest_, again, PictureForm::Bmp, 1)), "Written");
-    EXPECT_EQ(test::readFile(again.outputPath), bmp.bytes);
+    const PictureDescription picture = test::dmapPicture(quest_, 10, "");
+    const RawBmp bmp = referenceBmp(picture);
+    PictureDescription again = picture;
+    again.output.path = pathOf("again.bmp");
+    ASSERT_EQ(kindOf(renderAs(again, PictureForm::Bmp, 1)), "Written");
+    EXPECT_EQ(test::readFile(again.output.path), bmp.bytes);
 }
 
 TEST_F(ImageRenderTest, NoSelectedScreenHasNothingToDoAndTouchesNoFile) {
@@ -170,9 +176,9 @@ TEST_F(ImageRenderTest, NoSelectedScreenHasNothingToDoAndTouchesNoFile) {
             SCOPED_TRACE(std::to_string(scale));
             const std::string path = pathOf("untouched");
             ASSERT_TRUE(test::writeFile(path, "kept"));
-            RenderRequest request = test::mapRequest(quest_, 1, false, path);
-            request.gridChecked.fill(true);
-            EXPECT_EQ(kindOf(renderToFile(quest_, request, format, scale)), "NothingToDo");
+            PictureDescription picture = test::mapPicture(quest_, 1, false, path);
+            picture.content.screens.reset();
+            EXPECT_EQ(kindOf(renderAs(picture, format, scale)), "NothingToDo");
             EXPECT_EQ(test::readFile(path).size(), 4u);
         }
     }
@@ -181,8 +187,8 @@ TEST_F(ImageRenderTest, NoSelectedScreenHasNothingToDoAndTouchesNoFile) {
 TEST_F(ImageRenderTest, OutputOverTheOpenExportIsRefused) {
     const std::vector<std::uint8_t> before = test::readFile(questPath_);
     for (PictureForm format : {PictureForm::Png, PictureForm::Bmp}) {
-        const RenderRequest request = test::dmapRequest(quest_, 10, questPath_);
-        const Outcome outcome = renderToFile(quest_, request, format, 2);
+        const PictureDescription picture = test::dmapPicture(quest_, 10, questPath_);
+        const Outcome outcome = renderAs(picture, format, 2);
         EXPECT_EQ(kindOf(outcome), "CreateFailed");
         EXPECT_FALSE(textOf(outcome).empty());
     }
@@ -191,8 +197,8 @@ TEST_F(ImageRenderTest, OutputOverTheOpenExportIsRefused) {
 
 TEST_F(ImageRenderTest, FolderThatDoesNotExistFailsWithTheSystemsText) {
     for (PictureForm format : {PictureForm::Png, PictureForm::Bmp}) {
-        const RenderRequest request = test::dmapRequest(quest_, 10, pathOf("missing/map.out"));
-        const Outcome outcome = renderToFile(quest_, request, format, 2);
+        const PictureDescription picture = test::dmapPicture(quest_, 10, pathOf("missing/map.out"));
+        const Outcome outcome = renderAs(picture, format, 2);
         EXPECT_EQ(kindOf(outcome), "CreateFailed");
         EXPECT_NE(codeOf(outcome), 0);
         EXPECT_FALSE(textOf(outcome).empty());
@@ -200,10 +206,10 @@ TEST_F(ImageRenderTest, FolderThatDoesNotExistFailsWithTheSystemsText) {
 }
 
 TEST_F(ImageRenderTest, ImageHoldsTheBitmapsPixelsBottomUp) {
-    const RenderRequest request = test::dmapRequest(quest_, 10, "");
-    const RawBmp bmp = referenceBmp(request);
+    const PictureDescription picture = test::dmapPicture(quest_, 10, "");
+    const RawBmp bmp = referenceBmp(picture);
     MapImage image;
-    ASSERT_EQ(kindOf(renderImage(quest_, request, image)), "Written");
+    ASSERT_EQ(kindOf(renderImage(quest_, picture.content, image)), "Written");
     ASSERT_EQ(image.bitsPerPixel, 8);
     ASSERT_EQ(image.pixels.size(), bmp.bytes.size() - 1078);
     EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), bmp.bytes.begin() + 1078));

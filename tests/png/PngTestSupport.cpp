@@ -188,30 +188,32 @@ builder::QuestBuilder fixtureQuest() {
     return quest;
 }
 
-RenderRequest dmapRequest(const QuestExport& quest, int number, const std::string& outputPath) {
-    RenderRequest request;
-    request.outputPath = outputPath;
-    request.currentDMap = number;
-    const GridState grid = refreshGrid(quest, {SelectionMode::DMap, number, 1});
-    for (std::size_t i = 0; i < grid.boxes.size(); ++i)
-        request.gridChecked[i] = grid.boxes[i].checked;
-    return request;
+namespace {
+
+void selectProposed(const GridState& grid, PictureContent& content) {
+    for (std::size_t i = 0; i < grid.boxes.size(); ++i) content.screens[i] = !grid.boxes[i].checked;
 }
 
-RenderRequest mapRequest(const QuestExport& quest, int map, bool screenPalette,
-                         const std::string& outputPath) {
-    RenderRequest request;
-    request.outputPath = outputPath;
-    request.dmapChecked = false;
-    request.mapChecked = true;
-    request.mapPosition = map;
-    request.firstPaletteChecked = screenPalette;
-    request.arbitraryPaletteChecked = !screenPalette;
-    request.currentPalette = -1;
-    const GridState grid = refreshGrid(quest, {SelectionMode::Map, std::nullopt, map});
-    for (std::size_t i = 0; i < grid.boxes.size(); ++i)
-        request.gridChecked[i] = grid.boxes[i].checked;
-    return request;
+}  // namespace
+
+PictureDescription dmapPicture(const QuestExport& quest, int number,
+                               const std::string& outputPath) {
+    PictureDescription picture;
+    picture.output.path = outputPath;
+    picture.content.dmap = number;
+    selectProposed(refreshGrid(quest, {SelectionMode::DMap, number, 1}), picture.content);
+    return picture;
+}
+
+PictureDescription mapPicture(const QuestExport& quest, int map, bool screenPalette,
+                              const std::string& outputPath) {
+    PictureDescription picture;
+    picture.output.path = outputPath;
+    picture.content.mode = PictureMode::Map;
+    picture.content.map = map;
+    picture.content.palette = screenPalette ? PaletteSource::Own : PaletteSource::Main;
+    selectProposed(refreshGrid(quest, {SelectionMode::Map, std::nullopt, map}), picture.content);
+    return picture;
 }
 
 }  // namespace cartolux::test

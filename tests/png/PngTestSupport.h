@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "quest/QuestExport.h"
-#include "render/RenderRequest.h"
+#include "render/PictureDescription.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
 #include "tools/questbuilder/QuestBuilder.h"
@@ -77,12 +77,12 @@ testing::AssertionResult bmpEnlarges(const RawBmp& scaled, const RawBmp& bmp, in
 // "  Empty  " that proposes no screen.
 builder::QuestBuilder fixtureQuest();
 
-// The request the window makes for DMap `number` right after choosing it:
-// DMap mode, its proposed screens, its own palette, no optional pass.
-RenderRequest dmapRequest(const QuestExport& quest, int number, const std::string& outputPath);
-// Map mode on map `map` (1-based), every valid screen; "Use screen palette"
-// when `screenPalette` (a 16-bit run), otherwise the "Main" palette.
-RenderRequest mapRequest(const QuestExport& quest, int map, bool screenPalette,
-                         const std::string& outputPath);
+// DMap `number` as the window draws it right after choosing it: DMap mode,
+// its proposed screens, its own palette, no optional pass; a bitmap.
+PictureDescription dmapPicture(const QuestExport& quest, int number, const std::string& outputPath);
+// Map mode on map `map` (1-based), every valid screen; each screen's own
+// palette when `screenPalette` (a 16-bit run), otherwise the main palette.
+PictureDescription mapPicture(const QuestExport& quest, int map, bool screenPalette,
+                              const std::string& outputPath);
 
 }  // namespace cartolux::test

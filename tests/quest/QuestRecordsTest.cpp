@@ -207,5 +207,38 @@ TEST(QuestRecords, FieldTextEndsAtTheFirstNul) {
     EXPECT_EQ(fieldText(bytes + 3, 2), "cd");
 }
 
+// Each rule reads its own bits of a DMap's type: the kind two, the grid's
+// kind three, the grid's whole-window proposal one.
+TEST(QuestRecords, DMapTypeReadersReadTheirOwnBits) {
+    const struct {
+        std::uint8_t type;
+        DMapKind kind;
+        std::optional<DMapKind> gridKind;
+        bool wholeWindow;
+    } cases[] = {
+        {0, DMapKind::Dungeon, DMapKind::Dungeon, false},
+        {1, DMapKind::Overworld, DMapKind::Overworld, true},
+        {2, DMapKind::Cave, DMapKind::Cave, false},
+        {3, DMapKind::BsOverworld, DMapKind::BsOverworld, true},
+        {4, DMapKind::Dungeon, std::nullopt, false},
+        {5, DMapKind::Overworld, std::nullopt, true},
+        {0xF8, DMapKind::Dungeon, DMapKind::Dungeon, false},
+        {0x83, DMapKind::BsOverworld, DMapKind::BsOverworld, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        EXPECT_EQ(dmapKindOf(c.type), c.kind);
+        EXPECT_EQ(gridKindOf(c.type), c.gridKind);
+        EXPECT_EQ(proposesWholeWindow(c.type), c.wholeWindow);
+    }
+}
+
+TEST(QuestRecords, HexByteShowsTheLowByteInTwoDigits) {
+    EXPECT_EQ(hexByte(0), "00");
+    EXPECT_EQ(hexByte(10), "0A");
+    EXPECT_EQ(hexByte(0xFF), "FF");
+    EXPECT_EQ(hexByte(0x1AB), "AB");
+}
+
 }  // namespace
 }  // namespace cartolux

@@ -21,11 +21,11 @@ class DoorsTest : public RenderTest {
     static Rgb8 colour(int e, int c) { return decoded8(tableColour(e, c, -1)); }
     Image renderDoors(bool doors = true) {
         exported.close();
-        RenderRequest request = mapRequest();
-        request.currentDMap = 7;  // DMap 7 is left blank: type 0, a dungeon
-        request.doorsChecked = doors;
-        selectOnly(request, {0});
-        const Outcome outcome = render(request);
+        PictureContent content = mapContent();
+        content.dmap = 7;  // DMap 7 is left blank: type 0, a dungeon
+        content.passes.doors = doors;
+        selectOnly(content, {0});
+        const Outcome outcome = render(content);
         EXPECT_EQ(kindOf(outcome), "Written") << textOf(outcome);
         return decoded();
     }

@@ -24,9 +24,9 @@ class GenerateTest : public RenderTest {
 
 TEST_F(GenerateTest, OneScreenIsWrittenAndDecodes) {
     fillMap(0, 5, 3);
-    RenderRequest request = mapRequest();
-    selectOnly(request, {0});
-    const Outcome outcome = render(request);
+    PictureContent content = mapContent();
+    selectOnly(content, {0});
+    const Outcome outcome = render(content);
     ASSERT_EQ(kindOf(outcome), "Written") << textOf(outcome);
     EXPECT_EQ(codeOf(outcome), 0);
     EXPECT_EQ(outputBytes().size(), 46134u);
@@ -73,17 +73,15 @@ TEST_F(GenerateTest, SelectionRectanglesAndVisitingOrder) {
         SCOPED_TRACE(c.name);
         exported.close();
         quest.dmap(0).map(0).type(2).xOffset(c.xOffset).color(2);  // a cave
-        RenderRequest request = mapRequest();
+        PictureContent content = mapContent();
         if (!c.mapMode) {
-            request.dmapChecked = true;
-            request.mapChecked = false;
-            request.currentDMap = 0;
-            request.firstPaletteChecked = true;
-            request.arbitraryPaletteChecked = false;
+            content.mode = PictureMode::DMap;
+            content.dmap = 0;
+            content.palette = PaletteSource::Own;
         }
-        request.gridChecked.fill(true);
-        for (int s : c.selected) request.gridChecked[static_cast<std::size_t>(s)] = false;
-        ASSERT_EQ(kindOf(render(request)), "Written");
+        content.screens.reset();
+        for (int s : c.selected) content.screens[static_cast<std::size_t>(s)] = true;
+        ASSERT_EQ(kindOf(render(content)), "Written");
         const int palette = c.mapMode ? -1 : 2;
         Image expected(256 * c.width, 176 * c.height, kBackground8);
         for (const auto& s : c.screens)
@@ -114,15 +112,14 @@ TEST_F(GenerateTest, SixteenBitRunsColourEveryScreenWithItsOwnPalette) {
             .item(3)
             .itemPosition(200, 20);
     }
-    RenderRequest request = mapRequest();
-    request.firstPaletteChecked = true;
-    request.arbitraryPaletteChecked = false;
-    request.currentDMap = 0;
-    request.doorsChecked = true;
-    request.itemsChecked = true;
-    request.layerChecked[0] = true;
-    selectOnly(request, {0, 1, 2});
-    ASSERT_EQ(kindOf(render(request)), "Written");
+    PictureContent content = mapContent();
+    content.palette = PaletteSource::Own;
+    content.dmap = 0;
+    content.passes.doors = true;
+    content.passes.items = true;
+    content.passes.layers[0] = true;
+    selectOnly(content, {0, 1, 2});
+    ASSERT_EQ(kindOf(render(content)), "Written");
     Image expected(768, 176, {});
     for (int s = 0; s < 3; ++s) {
         const int p = palettes[s];
@@ -138,25 +135,13 @@ TEST_F(GenerateTest, EightBitRunsUseOnePaletteForTheWholeImage) {
     for (int s = 0; s < 2; ++s)
         quest.screen(0, s).valid().allCells(5, 9).color(static_cast<std::uint8_t>(s + 1));
     quest.dmap(3).map(0).type(1).color(4);
-    RenderRequest request;
-    request.currentDMap = 3;
-    selectOnly(request, {0, 1});
-    ASSERT_EQ(kindOf(render(request)), "Written");
+    PictureContent content;
+    content.dmap = 3;
+    selectOnly(content, {0, 1});
+    ASSERT_EQ(kindOf(render(content)), "Written");
     const std::vector<std::uint8_t> bytes = outputBytes();
     EXPECT_EQ(bytes[1078], 149);  // cset 9, colour 5
     EXPECT_TRUE(sameImage(decoded(), Image(512, 176, decoded8(tableColour(9, 5, 4)))));
-}
-
-TEST_F(GenerateTest, SecretCombosHaveNoEffect) {
-    fillMap(0, kPatternTile, 4);
-    RenderRequest request = mapRequest();
-    selectAll(request);
-    ASSERT_EQ(kindOf(render(request)), "Written");
-    const std::vector<std::uint8_t> without = outputBytes();
-    request.secretCombosChecked = true;
-    ASSERT_EQ(kindOf(render(request)), "Written");
-    EXPECT_EQ(outputBytes(), without);
-    expectDecodesAsItsBytes();
 }
 
 TEST_F(GenerateTest, ALongPathIsWrittenAsTyped) {
@@ -164,10 +149,9 @@ TEST_F(GenerateTest, ALongPathIsWrittenAsTyped) {
     // 259 characters, the most the window's box holds.
     const std::string path = folder + "/" + std::string(259 - folder.size() - 5, 'a') + ".bmp";
     ASSERT_EQ(path.size(), 259u);
-    RenderRequest request = mapRequest();
-    request.outputPath = path;
-    selectOnly(request, {0});
-    ASSERT_EQ(kindOf(render(request)), "Written");
+    PictureContent content = mapContent();
+    selectOnly(content, {0});
+    ASSERT_EQ(kindOf(render(content, path)), "Written");
     EXPECT_EQ(readFile(path).size(), 46134u);
     EXPECT_TRUE(sameImage(decodeBmp(path).value_or(Image{}),
                           Image(256, 176, decoded8(tableColour(3, 5, -1)))));
@@ -180,37 +164,37 @@ TEST_F(GenerateTest, NothingToDoTouchesNoFile) {
     quest.dmap(4).map(7);
     const struct {
         const char* name;
-        RenderRequest request;
+        PictureContent (*content)();
     } cases[] = {
-        {"no cell selected", mapRequest()},
+        {"no cell selected", [] { return mapContent(); }},
         {"DMap mode with an empty DMap list",
          [] {
-             RenderRequest r;
+             PictureContent r;
              selectAll(r);
              return r;
-         }()},
+         }},
         {"a DMap of a map the export does not hold",
          [] {
-             RenderRequest r;
-             r.currentDMap = 4;
+             PictureContent r;
+             r.dmap = 4;
              selectAll(r);
              return r;
-         }()},
+         }},
         {"a map position past the map count",
          [] {
-             RenderRequest r = mapRequest(3);
+             PictureContent r = mapContent(3);
              selectAll(r);
              return r;
-         }()},
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writeFile(outputPath, "keep me"));
-        const Outcome outcome = render(c.request);
+        const Outcome outcome = render(c.content());
         EXPECT_EQ(kindOf(outcome), "NothingToDo");
         EXPECT_EQ(readText(outputPath), "keep me");
         std::filesystem::remove(outputPath);
-        EXPECT_EQ(kindOf(render(c.request)), "NothingToDo");
+        EXPECT_EQ(kindOf(render(c.content())), "NothingToDo");
         EXPECT_FALSE(fileExists(outputPath));
     }
 }
@@ -241,10 +225,9 @@ TEST_F(GenerateTest, TheOpenExportIsNeverAnOutput) {
     EXPECT_GE(paths.size(), 2u);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        RenderRequest request = mapRequest();
-        request.outputPath = path;
-        selectAll(request);
-        const Outcome outcome = render(request);
+        PictureContent content = mapContent();
+        selectAll(content);
+        const Outcome outcome = render(content, path);
         EXPECT_EQ(kindOf(outcome), "CreateFailed");
         EXPECT_EQ(codeOf(outcome), expectedInUseError().code);
         EXPECT_EQ(textOf(outcome), expectedInUseError().text);
@@ -257,11 +240,10 @@ TEST_F(GenerateTest, CreateFailuresGiveTheSystemsError) {
     fillMap(0, 5, 3);
     for (const std::string& path : {std::string(), folder + "/missing/quest.bmp", folder}) {
         SCOPED_TRACE(path);
-        RenderRequest request = mapRequest();
-        selectAll(request);
-        request.outputPath = path;
+        PictureContent content = mapContent();
+        selectAll(content);
         openQuest();
-        const Outcome outcome = generate(exported, request);
+        const Outcome outcome = generate(exported, content, path);
         EXPECT_EQ(kindOf(outcome), "CreateFailed");
         EXPECT_NE(codeOf(outcome), 0);
         EXPECT_FALSE(textOf(outcome).empty());
@@ -282,9 +264,9 @@ TEST_F(GenerateTest, AFailureAfterCreatingTheFileKeepsTheOlderPictureAndLeavesNo
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    RenderRequest request = mapRequest();
-    selectAll(request);
-    const Outcome outcome = render(request);
+    PictureContent content = mapContent();
+    selectAll(content);
+    const Outcome outcome = render(content);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, savedHandler);
     EXPECT_EQ(kindOf(outcome), "CreateFailed");
@@ -344,22 +326,21 @@ TEST_F(GenerateTest, FixedRendersGiveTheSameBytesEverywhere) {
         }
     }
     quest.dmap(0).map(1).type(0).color(3).xOffset(5).allScreenBits(0xFF);
-    RenderRequest request;
-    request.currentDMap = 0;
-    request.doorsChecked = true;
-    request.itemsChecked = true;
-    request.layerChecked.fill(true);
-    request.gridChecked.fill(false);
-    for (int s = 0; s < 128; s += 5) request.gridChecked[static_cast<std::size_t>(s)] = true;
-    ASSERT_EQ(kindOf(render(request)), "Written");
+    PictureContent content;
+    content.dmap = 0;
+    content.passes.doors = true;
+    content.passes.items = true;
+    content.passes.layers.fill(true);
+    content.screens.set();
+    for (int s = 0; s < 128; s += 5) content.screens[static_cast<std::size_t>(s)] = false;
+    ASSERT_EQ(kindOf(render(content)), "Written");
     const std::uint64_t eightBit = fnv1a(outputBytes());
     EXPECT_EQ(decoded().width, 8 * 256);
     expectDecodesAsItsBytes();
 
-    request.dmapChecked = false;
-    request.mapChecked = true;
-    request.mapPosition = 2;
-    ASSERT_EQ(kindOf(render(request)), "Written");
+    content.mode = PictureMode::Map;
+    content.map = 2;
+    ASSERT_EQ(kindOf(render(content)), "Written");
     const std::uint64_t sixteenBit = fnv1a(outputBytes());
     EXPECT_EQ(decoded().width, 16 * 256);
     expectDecodesAsItsBytes();

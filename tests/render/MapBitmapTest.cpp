@@ -26,14 +26,13 @@ TEST_F(MapBitmapTest, HeadersAndFileSizes) {
     };
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RenderRequest request = mapRequest();
-        request.firstPaletteChecked = c.sixteenBit;
-        request.arbitraryPaletteChecked = !c.sixteenBit;
+        PictureContent content = mapContent();
+        content.palette = c.sixteenBit ? PaletteSource::Own : PaletteSource::Main;
         if (c.wholeMap)
-            selectAll(request);
+            selectAll(content);
         else
-            selectOnly(request, {0});
-        ASSERT_EQ(kindOf(render(request)), "Written");
+            selectOnly(content, {0});
+        ASSERT_EQ(kindOf(render(content)), "Written");
         const std::vector<std::uint8_t> bytes = outputBytes();
         ASSERT_EQ(bytes.size(), c.fileSize);
         EXPECT_EQ(bytes[0], 'B');
@@ -69,10 +68,10 @@ TEST_F(MapBitmapTest, ColourTableWithMainAndWithALevelPalette) {
     fillMap(0, 5, 3);
     for (int palette : {-1, 4}) {
         SCOPED_TRACE(palette);
-        RenderRequest request = mapRequest();
-        request.currentPalette = palette;
-        selectOnly(request, {0});
-        ASSERT_EQ(kindOf(render(request)), "Written");
+        PictureContent content = mapContent();
+        usePalette(content, palette);
+        selectOnly(content, {0});
+        ASSERT_EQ(kindOf(render(content)), "Written");
         const std::vector<std::uint8_t> bytes = outputBytes();
         for (int i = 0; i < 256; ++i) {
             SCOPED_TRACE(i);
@@ -90,11 +89,10 @@ TEST_F(MapBitmapTest, ComponentsKeepTheirLowSixBits) {
     fillMap(0, 7, 6);
     for (bool sixteenBit : {false, true}) {
         SCOPED_TRACE(sixteenBit);
-        RenderRequest request = mapRequest();
-        request.firstPaletteChecked = sixteenBit;
-        request.arbitraryPaletteChecked = !sixteenBit;
-        selectOnly(request, {0});
-        ASSERT_EQ(kindOf(render(request)), "Written");
+        PictureContent content = mapContent();
+        content.palette = sixteenBit ? PaletteSource::Own : PaletteSource::Main;
+        selectOnly(content, {0});
+        ASSERT_EQ(kindOf(render(content)), "Written");
         const std::vector<std::uint8_t> bytes = outputBytes();
         if (sixteenBit) {
             EXPECT_EQ(u16At(bytes, 58), 31u << 10 | 0u << 5 | 31u);
@@ -109,11 +107,10 @@ TEST_F(MapBitmapTest, ComponentsKeepTheirLowSixBits) {
 TEST_F(MapBitmapTest, SixteenBitWords) {
     quest.mainCSet(1).colour(2, 63, 0, 0).colour(3, 63, 63, 63);
     quest.screen(0, 0).valid().allCells(2, 1).cell(1, 3, 1);
-    RenderRequest request = mapRequest();
-    request.firstPaletteChecked = true;
-    request.arbitraryPaletteChecked = false;
-    selectOnly(request, {0});
-    ASSERT_EQ(kindOf(render(request)), "Written");
+    PictureContent content = mapContent();
+    content.palette = PaletteSource::Own;
+    selectOnly(content, {0});
+    ASSERT_EQ(kindOf(render(content)), "Written");
     const std::vector<std::uint8_t> bytes = outputBytes();
     // Screen pixel (0, 0) is the first pixel of the last stored row.
     const std::size_t topLeft = 58 + 2 * static_cast<std::size_t>(175 * 256);
@@ -130,11 +127,10 @@ TEST_F(MapBitmapTest, BackgroundFillsWhatNoScreenCovers) {
     fillMap(0, 5, 3);
     for (bool sixteenBit : {false, true}) {
         SCOPED_TRACE(sixteenBit);
-        RenderRequest request = mapRequest();
-        request.firstPaletteChecked = sixteenBit;
-        request.arbitraryPaletteChecked = !sixteenBit;
-        selectOnly(request, {0, 17});  // 2 x 2 screens, two of them holes
-        ASSERT_EQ(kindOf(render(request)), "Written");
+        PictureContent content = mapContent();
+        content.palette = sixteenBit ? PaletteSource::Own : PaletteSource::Main;
+        selectOnly(content, {0, 17});  // 2 x 2 screens, two of them holes
+        ASSERT_EQ(kindOf(render(content)), "Written");
         const std::vector<std::uint8_t> bytes = outputBytes();
         const std::uint8_t fill = sixteenBit ? 0x7C : 0xFC;
         const std::size_t offset = sixteenBit ? 58 : 1078;

@@ -12,7 +12,7 @@ constexpr std::uint8_t kBuiltIn[48] = {
 
 class Reference {
   public:
-    Reference(const std::vector<std::uint8_t>& f, const RenderRequest& r) : f_(f), r_(r) {
+    Reference(const std::vector<std::uint8_t>& f, const PictureContent& r) : f_(f), r_(r) {
         std::size_t p = 602;
         const unsigned lead = u16(p);
         p += 2 + 108 * lead;
@@ -31,30 +31,28 @@ class Reference {
     }
 
     std::optional<std::vector<std::uint8_t>> run() {
-        const bool mapMode = !r_.dmapChecked;
-        const bool hasDMap = r_.currentDMap && *r_.currentDMap >= 0 && *r_.currentDMap <= 255;
-        const std::size_t dmap =
-            hasDMap ? dmaps_ + 204 * static_cast<std::size_t>(*r_.currentDMap) : 0;
+        const bool mapMode = r_.mode == PictureMode::Map;
+        const bool hasDMap = r_.dmap && *r_.dmap >= 0 && *r_.dmap <= 255;
+        const std::size_t dmap = hasDMap ? dmaps_ + 204 * static_cast<std::size_t>(*r_.dmap) : 0;
         unsigned map = 0;
         if (mapMode) {
-            if (r_.mapPosition < 1 || r_.mapPosition > static_cast<int>(mapCount_))
-                return std::nullopt;
-            map = static_cast<unsigned>(r_.mapPosition - 1);
+            if (r_.map < 1 || r_.map > static_cast<int>(mapCount_)) return std::nullopt;
+            map = static_cast<unsigned>(r_.map - 1);
         } else {
             if (!hasDMap || f_[dmap] >= mapCount_) return std::nullopt;
             map = f_[dmap];
         }
-        bits_ = mapMode && r_.firstPaletteChecked ? 16 : 8;
+        bits_ = mapMode && r_.palette == PaletteSource::Own ? 16 : 8;
         int palette = -1;
-        if (r_.arbitraryPaletteChecked) {
-            const int p = r_.currentPalette.value_or(-1);
+        if (r_.palette == PaletteSource::Level) {
+            const int p = r_.levelPalette;
             palette = p >= 0 && p <= 255 ? p : -1;
-        } else if (hasDMap) {
+        } else if (r_.palette == PaletteSource::Own && hasDMap) {
             palette = f_[dmap + 4];
         }
         const int type = hasDMap ? f_[dmap + 7] & 3 : -1;
         const int columns = mapMode || type == 1 ? 16 : 8;
-        doors_ = type == 0 && r_.doorsChecked;
+        doors_ = type == 0 && r_.passes.doors;
         const int x0 = columns == 8 ? static_cast<std::int8_t>(f_[dmap + 2]) : 0;
 
         int firstRow = 8, lastRow = 0, firstColumn = columns, lastColumn = 0;
@@ -62,7 +60,7 @@ class Reference {
             for (int d = 0; d < columns; ++d) {
                 const int column = columns == 8 ? x0 + d : d;
                 if (column < 0 || column > 15 ||
-                    r_.gridChecked[static_cast<std::size_t>(16 * row + column)])
+                    !r_.screens[static_cast<std::size_t>(16 * row + column)])
                     continue;
                 firstRow = std::min(firstRow, row);
                 lastRow = std::max(lastRow, row);
@@ -104,7 +102,7 @@ class Reference {
 
         for (int row = firstRow; row <= lastRow; ++row) {
             for (int column = firstColumn; column <= lastColumn; ++column) {
-                if (r_.gridChecked[static_cast<std::size_t>(16 * row + column)]) continue;
+                if (!r_.screens[static_cast<std::size_t>(16 * row + column)]) continue;
                 const std::size_t screen =
                     maps_ + 1400 * (136 * std::size_t{map} + 16 * static_cast<std::size_t>(row) +
                                     static_cast<std::size_t>(column));
@@ -181,7 +179,7 @@ class Reference {
     }
 
     void drawOverlay(std::size_t screen, int k) {
-        if (!r_.layerChecked[static_cast<std::size_t>(k - 1)]) return;
+        if (!r_.passes.layers[static_cast<std::size_t>(k - 1)]) return;
         const unsigned m = f_[screen + 65 + static_cast<std::size_t>(k - 1)];
         const unsigned s = f_[screen + 71 + static_cast<std::size_t>(k - 1)];
         if (m == 0 || m > mapCount_ || s >= 136) return;
@@ -310,11 +308,11 @@ class Reference {
         if (doors_)
             for (int side = 0; side < 4; ++side) drawDoor(screen, side);
         for (int k = 3; k <= 6; ++k) drawOverlay(screen, k);
-        if (r_.itemsChecked) drawItem(screen);
+        if (r_.passes.items) drawItem(screen);
     }
 
     const std::vector<std::uint8_t>& f_;
-    const RenderRequest& r_;
+    const PictureContent& r_;
     std::size_t doorSets_ = 0, dmaps_ = 0, items_ = 0, maps_ = 0, combos_ = 0, palettes_ = 0,
                 tiles_ = 0;
     unsigned doorSetCount_ = 0, mapCount_ = 0, comboCount_ = 0, tileCount_ = 0;
@@ -328,8 +326,8 @@ class Reference {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> referenceRender(const std::vector<std::uint8_t>& file,
-                                                         const RenderRequest& request) {
-    return Reference(file, request).run();
+                                                         const PictureContent& content) {
+    return Reference(file, content).run();
 }
 
 }  // namespace cartolux::test

@@ -9,13 +9,13 @@
 #include <optional>
 #include <vector>
 
-#include "render/RenderRequest.h"
+#include "render/PictureDescription.h"
 
 namespace cartolux::test {
 
-// The bitmap file's bytes for `request` on the export `file`, or none for
+// The bitmap file's bytes for `content` on the export `file`, or none for
 // "Nothing to do". REQUIRES: `file` is a complete export.
 std::optional<std::vector<std::uint8_t>> referenceRender(const std::vector<std::uint8_t>& file,
-                                                         const RenderRequest& request);
+                                                         const PictureContent& content);
 
 }  // namespace cartolux::test

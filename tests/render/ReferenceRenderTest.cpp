@@ -89,36 +89,34 @@ void buildQuest(Random& random, builder::QuestBuilder& quest) {
     }
 }
 
-RenderRequest randomRequest(Random& random, int maps) {
-    RenderRequest request;
-    request.dmapChecked = random.chance(50);
-    request.mapChecked = !request.dmapChecked;
+PictureContent randomContent(Random& random, int maps) {
+    PictureContent content;
+    content.mode = random.chance(50) ? PictureMode::DMap : PictureMode::Map;
     const int dmapPick = random.below(20);
     if (dmapPick == 0)
-        request.currentDMap.reset();
+        content.dmap.reset();
     else if (dmapPick == 1)
-        request.currentDMap = 256 + random.below(50);
+        content.dmap = 256 + random.below(50);
     else
-        request.currentDMap = random.below(256);
-    request.mapPosition = random.chance(80) ? 1 + random.below(maps) : random.below(maps + 3) - 1;
-    request.firstPaletteChecked = random.chance(50);
-    request.arbitraryPaletteChecked = !request.firstPaletteChecked || random.chance(10);
+        content.dmap = random.below(256);
+    content.map = random.chance(80) ? 1 + random.below(maps) : random.below(maps + 3) - 1;
+    // Level palettes outside the table among them: the main palette then.
     const int palettePick = random.below(10);
-    if (palettePick == 0)
-        request.currentPalette.reset();
+    if (random.chance(50))
+        content.palette = PaletteSource::Own;
+    else if (palettePick == 0)
+        content.palette = PaletteSource::Main;
     else
-        request.currentPalette = palettePick == 1 ? 256 : random.below(257) - 1;
-    request.doorsChecked = random.chance(70);
-    request.itemsChecked = random.chance(70);
-    request.secretCombosChecked = random.chance(50);
-    for (bool& layer : request.layerChecked) layer = random.chance(60);
+        usePalette(content, palettePick == 1 ? 256 : random.below(257) - 1);
+    content.passes.doors = random.chance(70);
+    content.passes.items = random.chance(70);
+    for (bool& layer : content.passes.layers) layer = random.chance(60);
     // Mostly a few cells near each other; now and then a scatter or the lot.
-    request.gridChecked.fill(true);
     const int pattern = random.below(100);
     if (pattern < 3) {
-        request.gridChecked.fill(false);
+        content.screens.set();
     } else if (pattern < 15) {
-        for (bool& box : request.gridChecked) box = !random.chance(3);
+        for (std::size_t s = 0; s < kGridScreens; ++s) content.screens[s] = random.chance(3);
     } else if (pattern < 20) {
         // nothing selected
     } else {
@@ -126,10 +124,10 @@ RenderRequest randomRequest(Random& random, int maps) {
         for (int i = random.below(4); i >= 0; --i) {
             const int r = std::min(7, row + random.below(3)),
                       c = std::min(15, column + random.below(3));
-            request.gridChecked[static_cast<std::size_t>(16 * r + c)] = false;
+            content.screens.set(static_cast<std::size_t>(16 * r + c));
         }
     }
-    return request;
+    return content;
 }
 
 class ReferenceRenderTest : public RenderTest, public testing::WithParamInterface<PixelPath> {
@@ -140,10 +138,10 @@ class ReferenceRenderTest : public RenderTest, public testing::WithParamInterfac
     }
     void TearDown() override { usePixelPath(previous_); }
 
-    // The picture of `request` drawn in memory, stored as a bitmap at scale 1.
-    std::vector<std::uint8_t> imagePathBytes(const RenderRequest& request) {
+    // The picture of `content` drawn in memory, stored as a bitmap at scale 1.
+    std::vector<std::uint8_t> imagePathBytes(const PictureContent& content) {
         MapImage image;
-        const Outcome drawn = renderImage(exported, request, image);
+        const Outcome drawn = renderImage(exported, content, image);
         EXPECT_EQ(kindOf(drawn), "Written") << textOf(drawn);
         const std::string path = folder + "/image.bmp";
         const Outcome written = writeBmp(image, 1, path);
@@ -180,11 +178,11 @@ TEST_P(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
         const builder::Bytes file = quest.bytes();
         for (int r = 0; r < kRequestsPerQuest; ++r) {
             SCOPED_TRACE(testing::Message() << "quest " << q << " request " << r);
-            const RenderRequest request =
-                randomRequest(random, static_cast<int>(exported.mapCount()));
+            const PictureContent content =
+                randomContent(random, static_cast<int>(exported.mapCount()));
             const std::optional<std::vector<std::uint8_t>> expected =
-                referenceRender(file, request);
-            const Outcome outcome = render(request);
+                referenceRender(file, content);
+            const Outcome outcome = render(content);
             if (!expected) {
                 EXPECT_EQ(kindOf(outcome), "NothingToDo");
                 ++nothing;
@@ -195,7 +193,7 @@ TEST_P(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
             ASSERT_TRUE(sameBytes(actual, *expected));
             if (actual.size() < 2'000'000) {
                 expectDecodesAsItsBytes();
-                ASSERT_TRUE(sameBytes(imagePathBytes(request), *expected)) << "drawn in memory";
+                ASSERT_TRUE(sameBytes(imagePathBytes(content), *expected)) << "drawn in memory";
             }
             ++written;
             if (u16At(actual, 28) == 16) ++sixteenBit;
@@ -243,21 +241,19 @@ TEST_P(ReferenceRenderTest, ItemsReachingIntoScreensWithEmptyCellsAgreeByteForBy
     for (const auto& mode : modes) {
         for (const auto& selection : selections) {
             SCOPED_TRACE(testing::Message() << mode.name << ", " << selection.name);
-            RenderRequest request = mapRequest();
-            request.dmapChecked = mode.dmap;
-            request.mapChecked = !mode.dmap;
-            request.currentDMap = 3;
-            request.firstPaletteChecked = mode.sixteen;
-            request.arbitraryPaletteChecked = !mode.sixteen;
-            request.itemsChecked = true;
-            selectOnly(request, selection.screens);
+            PictureContent content = mapContent();
+            content.mode = mode.dmap ? PictureMode::DMap : PictureMode::Map;
+            content.dmap = 3;
+            content.palette = mode.sixteen ? PaletteSource::Own : PaletteSource::Main;
+            content.passes.items = true;
+            selectOnly(content, selection.screens);
             const std::optional<std::vector<std::uint8_t>> expected =
-                referenceRender(file, request);
+                referenceRender(file, content);
             ASSERT_TRUE(expected);
-            const Outcome outcome = render(request);
+            const Outcome outcome = render(content);
             ASSERT_EQ(kindOf(outcome), "Written") << textOf(outcome);
             EXPECT_TRUE(sameBytes(outputBytes(), *expected));
-            EXPECT_TRUE(sameBytes(imagePathBytes(request), *expected)) << "drawn in memory";
+            EXPECT_TRUE(sameBytes(imagePathBytes(content), *expected)) << "drawn in memory";
             expectDecodesAsItsBytes();
         }
     }

@@ -1,14 +1,15 @@
+#include <bitset>
+
 #include "RenderTestSupport.h"
 #include "render/RenderJob.h"
 
 namespace cartolux::test {
 namespace {
 
-std::array<bool, kGridScreens> gridWith(std::initializer_list<int> selected) {
-    std::array<bool, kGridScreens> checked{};
-    checked.fill(true);
-    for (int s : selected) checked[static_cast<std::size_t>(s)] = false;
-    return checked;
+std::bitset<kGridScreens> gridWith(std::initializer_list<int> selected) {
+    std::bitset<kGridScreens> screens;
+    for (int s : selected) screens.set(static_cast<std::size_t>(s));
+    return screens;
 }
 
 TEST(SelectionRectangleTest, BoundingBoxOfTheSelectedCells) {
@@ -49,15 +50,15 @@ class RenderJobTest : public RenderTest {
         quest.dmap(3).map(0).type(0x80 | 3).color(200);     // BS-overworld, high bits ignored
         quest.dmap(4).map(2);                               // a map the export does not hold
     }
-    std::optional<RenderJob> setUp(const RenderRequest& request) {
+    std::optional<RenderJob> setUp(const PictureContent& content) {
         openQuest();
-        return RenderJob::setUp(exported, request);
+        return RenderJob::setUp(exported, content);
     }
-    static RenderRequest dmapRequest(int dmap) {
-        RenderRequest request;
-        request.currentDMap = dmap;
-        request.gridChecked.fill(false);
-        return request;
+    static PictureContent dmapContent(int dmap) {
+        PictureContent content;
+        content.dmap = dmap;
+        content.screens.set();
+        return content;
     }
 };
 
@@ -73,7 +74,7 @@ TEST_F(RenderJobTest, DMapModeTakesTheDMapsMapPaletteAndWindow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dmap);
-        const std::optional<RenderJob> job = setUp(dmapRequest(c.dmap));
+        const std::optional<RenderJob> job = setUp(dmapContent(c.dmap));
         ASSERT_TRUE(job);
         EXPECT_EQ(job->bitsPerPixel, 8);
         EXPECT_EQ(job->mapIndex, c.mapIndex);
@@ -90,27 +91,27 @@ TEST_F(RenderJobTest, DMapModeTakesTheDMapsMapPaletteAndWindow) {
 TEST_F(RenderJobTest, PaletteChoiceAndDepth) {
     const struct {
         const char* name;
-        bool mapMode, first, arbitrary;
-        std::optional<int> palette;
+        bool mapMode;
+        PaletteSource palette;
+        int levelPalette;
         int bits, paletteChoice;
     } cases[] = {
-        {"DMap palette", false, true, false, 7, 8, 3},
-        {"arbitrary Main", false, false, true, -1, 8, -1},
-        {"arbitrary level palette", false, false, true, 9, 8, 9},
-        {"arbitrary without a current entry", false, false, true, std::nullopt, 8, -1},
-        {"arbitrary past the table", false, false, true, 256, 8, -1},
-        {"screen palette", true, true, false, 9, 16, 3},
-        {"Map mode, arbitrary", true, false, true, 9, 8, 9},
+        {"DMap palette", false, PaletteSource::Own, 7, 8, 3},
+        {"main palette", false, PaletteSource::Main, 7, 8, -1},
+        {"level palette", false, PaletteSource::Level, 9, 8, 9},
+        {"level palette below the table", false, PaletteSource::Level, -1, 8, -1},
+        {"level palette past the table", false, PaletteSource::Level, 256, 8, -1},
+        {"screen palette", true, PaletteSource::Own, 9, 16, 3},
+        {"Map mode, level palette", true, PaletteSource::Level, 9, 8, 9},
+        {"Map mode, main palette", true, PaletteSource::Main, 9, 8, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RenderRequest request = dmapRequest(0);
-        request.dmapChecked = !c.mapMode;
-        request.mapChecked = c.mapMode;
-        request.firstPaletteChecked = c.first;
-        request.arbitraryPaletteChecked = c.arbitrary;
-        request.currentPalette = c.palette;
-        const std::optional<RenderJob> job = setUp(request);
+        PictureContent content = dmapContent(0);
+        content.mode = c.mapMode ? PictureMode::Map : PictureMode::DMap;
+        content.palette = c.palette;
+        content.levelPalette = c.levelPalette;
+        const std::optional<RenderJob> job = setUp(content);
         ASSERT_TRUE(job);
         EXPECT_EQ(job->bitsPerPixel, c.bits);
         EXPECT_EQ(job->paletteChoice, c.paletteChoice);
@@ -122,7 +123,7 @@ TEST_F(RenderJobTest, TheDoorRuleReadsTheCurrentDMapInMapModeToo) {
         const char* name;
         bool mapMode;
         std::optional<int> dmap;
-        bool doorsChecked, drawDoors;
+        bool doorsAsked, drawDoors;
         int gridColumns;
     } cases[] = {
         {"DMap mode, dungeon", false, 0, true, true, 8},
@@ -134,19 +135,18 @@ TEST_F(RenderJobTest, TheDoorRuleReadsTheCurrentDMapInMapModeToo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RenderRequest request = dmapRequest(0);
-        request.currentDMap = c.dmap;
-        request.dmapChecked = !c.mapMode;
-        request.mapChecked = c.mapMode;
-        request.doorsChecked = c.doorsChecked;
-        request.itemsChecked = true;
-        request.layerChecked = {true, false, true, false, false, true};
-        const std::optional<RenderJob> job = setUp(request);
+        PictureContent content = dmapContent(0);
+        content.dmap = c.dmap;
+        content.mode = c.mapMode ? PictureMode::Map : PictureMode::DMap;
+        content.passes.doors = c.doorsAsked;
+        content.passes.items = true;
+        content.passes.layers = {true, false, true, false, false, true};
+        const std::optional<RenderJob> job = setUp(content);
         ASSERT_TRUE(job);
         EXPECT_EQ(job->switches.drawDoors, c.drawDoors);
         EXPECT_EQ(job->gridColumns, c.gridColumns);
         EXPECT_TRUE(job->switches.drawItems);
-        EXPECT_EQ(job->switches.drawLayer, request.layerChecked);
+        EXPECT_EQ(job->switches.drawLayer, content.passes.layers);
         if (c.mapMode) {
             EXPECT_FALSE(job->dmap);
         }
@@ -156,54 +156,54 @@ TEST_F(RenderJobTest, TheDoorRuleReadsTheCurrentDMapInMapModeToo) {
 TEST_F(RenderJobTest, NothingToDo) {
     const struct {
         const char* name;
-        RenderRequest request;
+        PictureContent (*content)();
     } cases[] = {
         {"no cell selected",
          [] {
-             RenderRequest r = dmapRequest(1);
-             r.gridChecked.fill(true);
+             PictureContent r = dmapContent(1);
+             r.screens.reset();
              return r;
-         }()},
+         }},
         {"DMap mode without a current DMap",
          [] {
-             RenderRequest r = dmapRequest(0);
-             r.currentDMap.reset();
+             PictureContent r = dmapContent(0);
+             r.dmap.reset();
              return r;
-         }()},
-        {"DMap number past the table", dmapRequest(256)},
-        {"DMap of a map the export does not hold", dmapRequest(4)},
+         }},
+        {"DMap number past the table", [] { return dmapContent(256); }},
+        {"DMap of a map the export does not hold", [] { return dmapContent(4); }},
         {"map position 0",
          [] {
-             RenderRequest r = mapRequest(0);
+             PictureContent r = mapContent(0);
              selectAll(r);
              return r;
-         }()},
+         }},
         {"map position past the map count",
          [] {
-             RenderRequest r = mapRequest(3);
+             PictureContent r = mapContent(3);
              selectAll(r);
              return r;
-         }()},
+         }},
         {"map position 65537",
          [] {
-             RenderRequest r = mapRequest(65537);
+             PictureContent r = mapContent(65537);
              selectAll(r);
              return r;
-         }()},
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(setUp(c.request));
+        EXPECT_FALSE(setUp(c.content()));
     }
-    RenderRequest last = mapRequest(2);
+    PictureContent last = mapContent(2);
     selectAll(last);
     EXPECT_TRUE(setUp(last));
 }
 
 TEST_F(RenderJobTest, ScreenOrigins) {
-    RenderRequest request = mapRequest();
-    selectOnly(request, {16 + 2, 48 + 4});  // rows 1 to 3, columns 2 to 4
-    const std::optional<RenderJob> job = setUp(request);
+    PictureContent content = mapContent();
+    selectOnly(content, {16 + 2, 48 + 4});  // rows 1 to 3, columns 2 to 4
+    const std::optional<RenderJob> job = setUp(content);
     ASSERT_TRUE(job);
     ASSERT_EQ(job->widthPx, 768u);
     ASSERT_EQ(job->heightPx, 528u);

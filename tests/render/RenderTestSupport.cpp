@@ -145,24 +145,25 @@ Rgb8 background16() { return {widen5(31), widen5(3), widen5(28)}; }
 
 int patternColour(int x, int y) { return (x + 3 * y) % 16; }
 
-RenderRequest mapRequest(int map) {
-    RenderRequest request;
-    request.dmapChecked = false;
-    request.mapChecked = true;
-    request.mapPosition = map;
-    request.firstPaletteChecked = false;
-    request.arbitraryPaletteChecked = true;
-    request.currentPalette = -1;
-    request.gridChecked.fill(true);
-    return request;
+PictureContent mapContent(int map) {
+    PictureContent content;
+    content.mode = PictureMode::Map;
+    content.map = map;
+    content.palette = PaletteSource::Main;
+    return content;
 }
 
-void selectOnly(RenderRequest& request, std::initializer_list<int> screens) {
-    request.gridChecked.fill(true);
-    for (int screen : screens) request.gridChecked[static_cast<std::size_t>(screen)] = false;
+void selectOnly(PictureContent& content, std::initializer_list<int> screens) {
+    content.screens.reset();
+    for (int screen : screens) content.screens.set(static_cast<std::size_t>(screen));
 }
 
-void selectAll(RenderRequest& request) { request.gridChecked.fill(false); }
+void selectAll(PictureContent& content) { content.screens.set(); }
+
+void usePalette(PictureContent& content, int levelPalette) {
+    content.palette = levelPalette < 0 ? PaletteSource::Main : PaletteSource::Level;
+    content.levelPalette = levelPalette;
+}
 
 RenderTest::RenderTest()
     : folder(testFolder.string()),
@@ -201,10 +202,9 @@ void RenderTest::openQuest() {
     EXPECT_TRUE(opened.accepted()) << openFailureText(opened);
 }
 
-Outcome RenderTest::render(RenderRequest request) {
+Outcome RenderTest::render(const PictureContent& content, const std::string& path) {
     openQuest();
-    if (request.outputPath.empty()) request.outputPath = outputPath;
-    return generate(exported, request);
+    return generate(exported, content, path.empty() ? outputPath : path);
 }
 
 Image RenderTest::decoded() {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "quest/QuestExport.h"
-#include "render/RenderRequest.h"
+#include "render/PictureDescription.h"
 #include "tests/support/Files.h"
 #include "tests/support/PictureRuns.h"
 #include "tests/support/TestFolder.h"
@@ -76,12 +76,14 @@ int patternColour(int x, int y);
 // Combo c (0 to 16) shows tile c, unflipped, no cset shift.
 inline constexpr int kFixtureCombos = 17;
 
-// A request for Map mode on map `map` (1-based), 8-bit with "Main", nothing
-// selected and no optional pass.
-RenderRequest mapRequest(int map = 1);
-// Selects exactly the given screens (all others checked).
-void selectOnly(RenderRequest& request, std::initializer_list<int> screens);
-void selectAll(RenderRequest& request);
+// The content of Map mode on map `map` (1-based), 8-bit with the main
+// palette, nothing selected and no optional pass.
+PictureContent mapContent(int map = 1);
+// Selects exactly the given screens.
+void selectOnly(PictureContent& content, std::initializer_list<int> screens);
+void selectAll(PictureContent& content);
+// Level palette `levelPalette` for the whole picture; -1: the main palette.
+void usePalette(PictureContent& content, int levelPalette);
 
 class RenderTest : public testing::Test {
   protected:
@@ -90,8 +92,8 @@ class RenderTest : public testing::Test {
 
     // Writes the quest and opens it, once per test.
     void openQuest();
-    // Opens the quest if needed and renders; an empty output path gives outputPath.
-    Outcome render(RenderRequest request);
+    // Opens the quest if needed and renders; an empty path gives outputPath.
+    Outcome render(const PictureContent& content, const std::string& path = {});
     // Decodes the output; fails the test when the decoder refuses it.
     Image decoded();
     std::vector<std::uint8_t> outputBytes() { return readFile(outputPath); }

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "RenderTestSupport.h"
 #include "render/CellPaint.h"
+#include "render/GridOverlay.h"
 #include "render/ScreenComposer.h"
 
 namespace cartolux::test {
@@ -11,9 +13,9 @@ namespace {
 class ScreenComposerTest : public RenderTest {
   protected:
     // Renders screen 0 of map 1 alone, 8-bit with "Main".
-    Image renderScreen0(RenderRequest request = mapRequest()) {
-        selectOnly(request, {0});
-        const Outcome outcome = render(request);
+    Image renderScreen0(PictureContent content = mapContent()) {
+        selectOnly(content, {0});
+        const Outcome outcome = render(content);
         EXPECT_EQ(kindOf(outcome), "Written") << textOf(outcome);
         return decoded();
     }
@@ -81,11 +83,11 @@ TEST_F(ScreenComposerTest, OutOfRangeCombosAndTilesDrawNothing) {
         .cell(0, static_cast<std::uint16_t>(quest.combos.size() / 24), 1)
         .cell(1, static_cast<std::uint16_t>(badTile), 1)
         .cell(2, 0xFFFF, 1);
-    RenderRequest request = mapRequest();
-    request.layerChecked[0] = true;
+    PictureContent content = mapContent();
+    content.passes.layers[0] = true;
     Image expected(256, 176, colour(1, 4));
     expected.fillRect(0, 0, 48, 16, colour(2, 3));
-    EXPECT_TRUE(sameImage(renderScreen0(request), expected));
+    EXPECT_TRUE(sameImage(renderScreen0(content), expected));
 }
 
 TEST_F(ScreenComposerTest, PassOrder) {
@@ -111,11 +113,11 @@ TEST_F(ScreenComposerTest, PassOrder) {
             .cell(doorCells[k - 3], static_cast<std::uint16_t>(halfCombo),
                   static_cast<std::uint8_t>(k + 7));
 
-    RenderRequest request = mapRequest();
-    request.layerChecked.fill(true);
-    request.itemsChecked = true;
-    request.currentDMap = 0;  // DMap 0 is a dungeon (type 0): doors follow the box
-    request.doorsChecked = true;
+    PictureContent content = mapContent();
+    content.passes.layers.fill(true);
+    content.passes.items = true;
+    content.dmap = 0;  // DMap 0 is a dungeon (type 0): doors follow the box
+    content.passes.doors = true;
 
     Image expected(256, 176, colour(1, 3));
     expected.fillRect(112, 0, 32, 32, colour(5, 5));
@@ -127,14 +129,14 @@ TEST_F(ScreenComposerTest, PassOrder) {
         for (int x = 0; x < 16; ++x)
             if (patternColour(x, y) != 0)
                 expected.at(116 + x, 4 + y) = colour(8, patternColour(x, y));
-    EXPECT_TRUE(sameImage(renderScreen0(request), expected));
+    EXPECT_TRUE(sameImage(renderScreen0(content), expected));
 
     exported.close();
-    request.doorsChecked = false;
-    request.itemsChecked = false;
-    request.layerChecked = {true, false, false, false, false, false};
+    content.passes.doors = false;
+    content.passes.items = false;
+    content.passes.layers = {true, false, false, false, false, false};
     expected = Image(256, 176, colour(1, 2));
-    EXPECT_TRUE(sameImage(renderScreen0(request), expected));
+    EXPECT_TRUE(sameImage(renderScreen0(content), expected));
 }
 
 struct OverlayCase {
@@ -177,15 +179,15 @@ TEST_F(ScreenComposerTest, OverlayResolution) {
         // The other layers are drawn all the same.
         quest.screen(0, 0).layer(1, 1, 5);
         exported.close();
-        RenderRequest request = mapRequest();
-        request.layerChecked = {false, false, false, true, false, false};
-        const Image image = renderScreen0(request);
+        PictureContent content = mapContent();
+        content.passes.layers = {false, false, false, true, false, false};
+        const Image image = renderScreen0(content);
         Rgb8 expected = colour(0, 1);
         if (c.drawn) expected = c.layerMap == 1 ? colour(1, 2) : colour(c.layerScreen - 126, 3);
         EXPECT_TRUE(sameImage(image, Image(256, 176, expected)));
         exported.close();
-        request.layerChecked = {true, false, false, true, false, false};
-        const Image both = renderScreen0(request);
+        content.passes.layers = {true, false, false, true, false, false};
+        const Image both = renderScreen0(content);
         EXPECT_TRUE(sameImage(both, Image(256, 176, c.drawn ? expected : colour(1, 2))));
         quest.screen(0, 0).layer(1, 0, 0);
     }
@@ -193,11 +195,11 @@ TEST_F(ScreenComposerTest, OverlayResolution) {
 
 TEST_F(ScreenComposerTest, OverlayOfTheScreenItselfChangesNothing) {
     quest.screen(0, 0).valid().allCells(kPatternTile, 4).layer(2, 1, 0);
-    RenderRequest request = mapRequest();
-    const Image without = renderScreen0(request);
+    PictureContent content = mapContent();
+    const Image without = renderScreen0(content);
     exported.close();
-    request.layerChecked[1] = true;
-    EXPECT_TRUE(sameImage(renderScreen0(request), without));
+    content.passes.layers[1] = true;
+    EXPECT_TRUE(sameImage(renderScreen0(content), without));
 }
 
 // One overlay layer's cell in the occlusion cases: its tile (none: the
@@ -284,8 +286,8 @@ TEST_F(ScreenComposerTest, OpaqueUpperCellsHideTheLayersBeneath) {
         exported.close();
         quest.screen(0, 1).valid().allCells(
             c.layer0Missing ? 0xFFFF : static_cast<std::uint16_t>(combos[kPatternTile][0]), 3);
-        RenderRequest request = mapRequest();
-        selectOnly(request, {0, 1});
+        PictureContent content = mapContent();
+        selectOnly(content, {0, 1});
         for (int k = 1; k <= 6; ++k) {
             const OverlayCell& layer = c.layers[static_cast<std::size_t>(k - 1)];
             const auto screen = static_cast<std::uint8_t>(127 + k);
@@ -295,11 +297,10 @@ TEST_F(ScreenComposerTest, OpaqueUpperCellsHideTheLayersBeneath) {
                     static_cast<std::uint16_t>(
                         combos[static_cast<std::size_t>(layer.tile)][layer.flip]),
                     static_cast<std::uint8_t>(k + 6));
-            request.layerChecked[static_cast<std::size_t>(k - 1)] = layer.checked;
+            content.passes.layers[static_cast<std::size_t>(k - 1)] = layer.checked;
         }
         for (bool sixteenBit : {false, true}) {
-            request.firstPaletteChecked = sixteenBit;
-            request.arbitraryPaletteChecked = !sixteenBit;
+            content.palette = sixteenBit ? PaletteSource::Own : PaletteSource::Main;
             const auto colourOf = [&](int e, int colour) {
                 return sixteenBit ? decoded16(tableColour(e, colour, 0))
                                   : decoded8(tableColour(e, colour, -1));
@@ -328,12 +329,82 @@ TEST_F(ScreenComposerTest, OpaqueUpperCellsHideTheLayersBeneath) {
                 const PixelPath previous = pixelPath();
                 usePixelPath(path);
                 exported.close();
-                const Outcome outcome = render(request);
+                const Outcome outcome = render(content);
                 usePixelPath(previous);
                 ASSERT_EQ(kindOf(outcome), "Written") << textOf(outcome);
                 EXPECT_TRUE(sameImage(decoded(), expected));
             }
         }
+    }
+}
+
+// Each pass paints a colour of its own (layer 0 colour 1, layers 1 and 2
+// colours 2 and 3, the doors 4, layers 3 to 6 colours 5 to 8, the item 9, the
+// grid's light dash) over a probe pixel where the pass before it paints too
+// and nothing after it does, so swapping any two neighbouring passes changes
+// a probe: layer 2, the left door, layer 3 and the item overlap at x 0 to 31,
+// y 64 to 111. Composed in the screen buffer and straight into the target.
+TEST_F(ScreenComposerTest, PassesPaintInTheirOrder) {
+    constexpr int kLayerScreen = 10;  // layer k is screen 10 + k of map 1
+    auto screen = quest.screen(0, 0).valid().allCells(1, 0);
+    const std::pair<int, int> drawnCells[6][2] = {
+        {{1, 4}, {1, 6}},    // layer 1
+        {{1, 6}, {5, 1}},    // layer 2: the second under the door
+        {{6, 1}, {1, 8}},    // layer 3: the first over the door
+        {{1, 8}, {1, 10}},   // layer 4
+        {{1, 10}, {1, 12}},  // layer 5
+        {{1, 12}, {4, 0}},   // layer 6: the second under the item
+    };
+    // The layers' tiles leave one pixel out, so that no layer hides the ones
+    // beneath it from the composition.
+    quest.tileCount(kFixtureTiles + 6);
+    for (int k = 1; k <= 6; ++k) {
+        const int tile = kFixtureTiles + k - 1;
+        quest.tile(tile)
+            .fillColour(static_cast<std::uint8_t>(k < 3 ? k + 1 : k + 2))
+            .pixel(15, 15, 0);
+        const auto combo = static_cast<std::uint16_t>(addCombo(tile));
+        screen.layer(k, 1, static_cast<std::uint8_t>(kLayerScreen + k));
+        auto layer = quest.screen(0, kLayerScreen + k).valid().allCells(0, 0);
+        for (const auto& [row, column] : drawnCells[k - 1]) layer.cell(16 * row + column, combo, 0);
+    }
+    quest.doorComboSetCount(1);
+    for (int cell = 0; cell < 6; ++cell)
+        quest.doorComboSet(0).cell(MapScreen::kLeft, 2, cell, 4, 0);
+    screen.doorComboSet(0).door(MapScreen::kLeft, 4);  // a plain door over cells (4..6, 0..1)
+    quest.item(5).tile(9).cset(0);
+    screen.item(5).itemPosition(0, 64);  // over cell (4, 0), under the grid's left line
+    openQuest();
+
+    const struct {
+        const char* topmost;
+        int x, y;
+        std::uint8_t stored;  // 8-bit: cset x 16 + colour
+    } probes[] = {
+        {"layer 1 over layer 0", 72, 24, 2},
+        {"layer 2 over layer 1", 104, 24, 3},
+        {"doors over layer 2", 24, 88, 4},
+        {"layer 3 over the doors", 24, 104, 5},
+        {"layer 4 over layer 3", 136, 24, 6},
+        {"layer 5 over layer 4", 168, 24, 7},
+        {"layer 6 over layer 5", 200, 24, 8},
+        {"the item over layer 6", 8, 72, 9},
+        {"the grid over the item", 0, 72, kGridCset * 16 + kGridLight},
+    };
+    CSetTable csets;
+    csets.reset(exported.palettes());
+    const DrawSwitches switches{{true, true, true, true, true, true}, true, true, true};
+    const auto buffer = std::make_unique<ScreenBuffer>();
+    for (ScreenBuffer* composedIn : {buffer.get(), static_cast<ScreenBuffer*>(nullptr)}) {
+        SCOPED_TRACE(composedIn ? "in the screen buffer" : "straight into the target");
+        std::vector<std::uint8_t> pixels(256 * 176, 0);
+        const DrawContext context{
+            &exported, {pixels.data(), 256, 176, 1, &csets}, switches, composedIn};
+        drawScreen(context, *exported.screen(0, 0), 175 * 256);
+        for (const auto& probe : probes)
+            EXPECT_EQ(pixels[static_cast<std::size_t>((175 - probe.y) * 256 + probe.x)],
+                      probe.stored)
+                << probe.topmost;
     }
 }
 
@@ -361,13 +432,12 @@ TEST_F(ScreenComposerTest, InMemoryTargetsMatchTheBitmap) {
     for (int bits : {8, 16}) {
         SCOPED_TRACE(bits);
         exported.close();
-        RenderRequest request = mapRequest();
-        request.firstPaletteChecked = bits == 16;
-        request.arbitraryPaletteChecked = bits == 8;
-        request.currentDMap = 0;
-        request.doorsChecked = request.itemsChecked = request.layerChecked[0] = true;
-        selectOnly(request, {0});
-        ASSERT_EQ(kindOf(render(request)), "Written");
+        PictureContent content = mapContent();
+        content.palette = bits == 16 ? PaletteSource::Own : PaletteSource::Main;
+        content.dmap = 0;
+        content.passes.doors = content.passes.items = content.passes.layers[0] = true;
+        selectOnly(content, {0});
+        ASSERT_EQ(kindOf(render(content)), "Written");
         expectDecodesAsItsBytes();
         const std::vector<std::uint8_t> file = outputBytes();
         const std::size_t offset = bits == 16 ? 58 : 1078;

@@ -13,10 +13,10 @@ class ScreenItemTest : public RenderTest {
     static Rgb8 colour(int e, int c) { return decoded8(tableColour(e, c, -1)); }
     Image renderScreens(std::initializer_list<int> screens, bool items = true) {
         exported.close();
-        RenderRequest request = mapRequest();
-        request.itemsChecked = items;
-        selectOnly(request, screens);
-        const Outcome outcome = render(request);
+        PictureContent content = mapContent();
+        content.passes.items = items;
+        selectOnly(content, screens);
+        const Outcome outcome = render(content);
         EXPECT_EQ(kindOf(outcome), "Written") << textOf(outcome);
         return decoded();
     }

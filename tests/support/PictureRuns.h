@@ -1,8 +1,8 @@
 #pragma once
 
-// Picture runs as the tests ask for them: a request of control values
-// written as the window writes it, or in a form and scale as the command
-// line does, and an outcome told by its kind's name.
+// Picture runs as the tests ask for them: a picture's content written as
+// the window writes it, a bitmap at a path, and an outcome told by its
+// kind's name.
 
 #include <string>
 
@@ -10,7 +10,6 @@
 #include "platform/Result.h"
 #include "quest/QuestExport.h"
 #include "render/PictureWriter.h"
-#include "render/RenderRequest.h"
 
 namespace cartolux {
 
@@ -54,27 +53,13 @@ inline std::string textOf(const Outcome& outcome) {
     return outcome ? std::string() : outcome.failure().text;
 }
 
-// The window's run: the request's picture as a bitmap at its output path.
-inline Outcome generate(const QuestExport& quest, const RenderRequest& request,
-                        const OutputContext& context = {}) {
+// The window's run: the picture of `content` as a bitmap at `path`.
+inline Outcome generate(const QuestExport& quest, const PictureContent& content,
+                        const std::string& path, const OutputContext& context = {}) {
     PictureDescription picture;
-    picture.content = pictureContentOf(request);
-    picture.output.path = request.outputPath;
+    picture.content = content;
+    picture.output.path = path;
     return writePicture(quest, picture, context);
-}
-
-// The command line's run of a request in `form` at `scale`.
-inline Outcome renderToFile(const QuestExport& quest, const RenderRequest& request,
-                            PictureForm form, int scale, bool grid = false,
-                            Background background = Background::Solid) {
-    PictureDescription picture;
-    picture.content = pictureContentOf(request);
-    picture.content.passes.grid = grid;
-    picture.output.form = form;
-    picture.output.scale = scale;
-    picture.output.background = background;
-    picture.output.path = request.outputPath;
-    return writePicture(quest, picture);
 }
 
 }  // namespace cartolux

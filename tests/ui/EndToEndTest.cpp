@@ -35,16 +35,14 @@ void renderReference(const std::string& questPath, const std::string& output) {
 #else
     QuestExport quest;
     ASSERT_TRUE(quest.open(questPath).accepted());
-    RenderRequest request;
-    request.outputPath = output;
-    request.currentDMap = 7;
-    request.firstPaletteChecked = false;
-    request.arbitraryPaletteChecked = true;
-    request.currentPalette = 2;
-    request.itemsChecked = true;
-    request.layerChecked = {false, true, false, false, true, false};
-    for (int s = 0; s < 128; ++s) request.gridChecked[s] = s % 16 < 12 || s == 29;
-    ASSERT_EQ(kindOf(generate(quest, request)), "Written");
+    PictureContent content;
+    content.dmap = 7;
+    content.palette = PaletteSource::Level;
+    content.levelPalette = 2;
+    content.passes.items = true;
+    content.passes.layers = {false, true, false, false, true, false};
+    for (int s = 0; s < 128; ++s) content.screens[s] = !(s % 16 < 12 || s == 29);
+    ASSERT_EQ(kindOf(generate(quest, content, output)), "Written");
 #endif
 }
 

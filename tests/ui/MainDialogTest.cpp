@@ -446,7 +446,7 @@ TEST_F(MainDialogTest, MapNumberUpdateRefreshesTheGridWhileItsChangeDoesNot) {
     EXPECT_EQ(text(IDC_MAP_NUMBER), "2");
     const auto boxes = grid();
     for (int i = 0; i < 128; ++i) EXPECT_EQ(boxes[i], (BoxState{i < 16, i >= 16})) << i;
-    EXPECT_EQ(dialog.readRenderRequest().mapPosition, 2);
+    EXPECT_EQ(dialog.readControlValues().mapPosition, 2);
 }
 
 TEST_F(MainDialogTest, GridTogglesSurviveUntilTheNextRefresh) {
@@ -462,7 +462,7 @@ TEST_F(MainDialogTest, GridTogglesSurviveUntilTheNextRefresh) {
     EXPECT_TRUE(checked(gridId(0, 2)));
     EXPECT_FALSE(checked(gridId(0, 6)));
 
-    const RenderRequest request = dialog.readRenderRequest();
+    const ControlValues request = dialog.readControlValues();
     EXPECT_TRUE(request.gridChecked[2]);
     EXPECT_FALSE(request.gridChecked[6]);
     EXPECT_TRUE(request.itemsChecked);

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the main window's controls hold when "generate!" is pressed, as plain
-// values. The window reads its controls into this; the command line builds it
-// from its options. A render run reads nothing else.
+// values, and the picture they ask for. The window reads its controls into
+// these; only the window knows them.
 
 #include <array>
 #include <optional>
@@ -13,7 +13,7 @@
 
 namespace cartolux {
 
-struct RenderRequest {
+struct ControlValues {
     std::string outputPath;                // the "bmp" box, at most 259 characters
     bool dmapChecked = true;               // "DMap" radio button (1001)
     bool mapChecked = false;               // "Map" radio button (1002)
@@ -31,24 +31,25 @@ struct RenderRequest {
 
 // What the controls ask for, in the picture's own words. The palette radio
 // buttons are a group, so one of them is checked; "Use DMap palette" /
-// "Use screen palette" wins when both are.
-inline PictureContent pictureContentOf(const RenderRequest& request) {
+// "Use screen palette" wins when both are. An arbitrary palette that names
+// no level palette ("Main", or no current entry) is the main palette.
+inline PictureContent pictureContentOf(const ControlValues& values) {
     PictureContent content;
-    content.mode = request.dmapChecked ? PictureMode::DMap : PictureMode::Map;
-    content.dmap = request.currentDMap;
-    content.map = request.mapPosition;
-    if (request.firstPaletteChecked || !request.arbitraryPaletteChecked) {
+    content.mode = values.dmapChecked ? PictureMode::DMap : PictureMode::Map;
+    content.dmap = values.currentDMap;
+    content.map = values.mapPosition;
+    if (values.firstPaletteChecked || !values.arbitraryPaletteChecked) {
         content.palette = PaletteSource::Own;
     } else {
-        const int choice = request.currentPalette.value_or(-1);
+        const int choice = values.currentPalette.value_or(-1);
         const bool listed = choice >= 0 && choice < static_cast<int>(kLevelPaletteCount);
         content.palette = listed ? PaletteSource::Level : PaletteSource::Main;
         content.levelPalette = listed ? choice : -1;
     }
-    for (std::size_t s = 0; s < kGridScreens; ++s) content.screens[s] = !request.gridChecked[s];
-    content.passes.layers = request.layerChecked;
-    content.passes.doors = request.doorsChecked;
-    content.passes.items = request.itemsChecked;
+    for (std::size_t s = 0; s < kGridScreens; ++s) content.screens[s] = !values.gridChecked[s];
+    content.passes.layers = values.layerChecked;
+    content.passes.doors = values.doorsChecked;
+    content.passes.items = values.itemsChecked;
     return content;
 }
 

@@ -1,5 +1,5 @@
-// The render options read into the request that the window's controls would
-// hold, with no file and no render run.
+// The render options read into the picture they describe, with no file and
+// no render run.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using builder::QuestBuilder;
 // Map 1: every screen valid but 17; map 2: screens 0 and 1 valid. DMap 2, a
 // dungeon on map 1 proposing screens 0 and 1; DMap 4 a cave on map 2; level
 // palettes 3 and 5 listed.
-QuestBuilder requestQuest() {
+QuestBuilder pictureQuest() {
     QuestBuilder quest;
     quest.mapCount(2);
     for (int s = 0; s < 136; ++s) quest.screen(0, s).valid(s != 17);
@@ -29,36 +29,40 @@ QuestBuilder requestQuest() {
     return quest;
 }
 
-class RenderRequestTest : public ::testing::Test {
+class BuildPictureTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        bytes_ = requestQuest().bytes();
-        ASSERT_TRUE(quest_.openBytes(bytes_.data(), bytes_.size(), "request.qsu").accepted());
+        bytes_ = pictureQuest().bytes();
+        ASSERT_TRUE(quest_.openBytes(bytes_.data(), bytes_.size(), "picture.qsu").accepted());
     }
 
-    Checked<RenderRequest> requestFor(const RenderOptions& options) const {
+    Checked<PictureDescription> pictureFor(const RenderOptions& options) const {
         const auto choices = readRenderOptions(options);
         if (!choices.value) return {std::nullopt, choices.error};
-        return buildRenderRequest(quest_, *choices.value);
+        return buildPicture(quest_, *choices.value);
     }
 
-    RenderRequest validRequest(const RenderOptions& options) const {
-        auto request = requestFor(options);
-        EXPECT_TRUE(request.value) << request.error;
-        return request.value.value_or(RenderRequest{});
+    PictureDescription validPicture(const RenderOptions& options) const {
+        auto picture = pictureFor(options);
+        EXPECT_TRUE(picture.value) << picture.error;
+        return picture.value.value_or(PictureDescription{});
+    }
+
+    PictureContent validContent(const RenderOptions& options) const {
+        return validPicture(options).content;
     }
 
     std::string errorFor(const RenderOptions& options) const {
-        const auto request = requestFor(options);
-        EXPECT_FALSE(request.value);
-        return request.error;
+        const auto picture = pictureFor(options);
+        EXPECT_FALSE(picture.value);
+        return picture.error;
     }
 
-    // The grid boxes that are left unchecked, that is the screens to draw.
-    static std::vector<int> drawn(const RenderRequest& request) {
+    // The screens to draw.
+    static std::vector<int> drawn(const PictureContent& content) {
         std::vector<int> screens;
         for (int s = 0; s < kGridScreens; ++s)
-            if (!request.gridChecked[static_cast<std::size_t>(s)]) screens.push_back(s);
+            if (content.screens[static_cast<std::size_t>(s)]) screens.push_back(s);
         return screens;
     }
 
@@ -66,77 +70,78 @@ class RenderRequestTest : public ::testing::Test {
     QuestExport quest_;
 };
 
-// The window's choices after an open, but drawing the map as it is played:
-// every overlay layer, the items, and the doors where the grid enables them.
-TEST_F(RenderRequestTest, DefaultsAreTheWindowAfterAnOpenWithEveryPass) {
-    const RenderRequest request = validRequest({});
-    EXPECT_TRUE(request.dmapChecked);
-    EXPECT_FALSE(request.mapChecked);
-    EXPECT_EQ(request.currentDMap, 2);  // the first listed DMap
-    EXPECT_EQ(request.mapPosition, 1);
-    EXPECT_TRUE(request.firstPaletteChecked);
-    EXPECT_FALSE(request.arbitraryPaletteChecked);
-    EXPECT_EQ(request.currentPalette, -1);  // "Main", the list's first entry
-    EXPECT_TRUE(request.doorsChecked);      // the first listed DMap is a dungeon
-    EXPECT_FALSE(request.secretCombosChecked);
-    EXPECT_TRUE(request.itemsChecked);
-    EXPECT_EQ(request.layerChecked, (std::array<bool, 6>{true, true, true, true, true, true}));
-    EXPECT_EQ(drawn(request), (std::vector<int>{0, 1}));
-    EXPECT_EQ(request.outputPath, defaultOutputName(quest_.path()));
+// The first listed DMap as the window shows it after an open, but drawn as
+// the map is played: every overlay layer, the items, and the doors where the
+// grid enables them; a bitmap named after the export.
+TEST_F(BuildPictureTest, DefaultsAreTheFirstDMapWithEveryPass) {
+    const PictureDescription picture = validPicture({});
+    const PictureContent& content = picture.content;
+    EXPECT_EQ(content.mode, PictureMode::DMap);
+    EXPECT_EQ(content.dmap, 2);  // the first listed DMap
+    EXPECT_EQ(content.map, 1);
+    EXPECT_EQ(content.palette, PaletteSource::Own);
+    EXPECT_TRUE(content.passes.doors);  // the first listed DMap is a dungeon
+    EXPECT_TRUE(content.passes.items);
+    EXPECT_FALSE(content.passes.grid);
+    EXPECT_EQ(content.passes.layers, (std::array<bool, 6>{true, true, true, true, true, true}));
+    EXPECT_EQ(drawn(content), (std::vector<int>{0, 1}));
+    EXPECT_EQ(picture.output.path, defaultOutputName(quest_.path()));
+    EXPECT_EQ(picture.output.form, PictureForm::Bmp);
+    EXPECT_EQ(picture.output.scale, 1);
+    EXPECT_EQ(picture.output.background, Background::Solid);
+    EXPECT_FALSE(picture.output.toStandardOutput);
 }
 
-TEST_F(RenderRequestTest, ModeOptionsSetTheRadioButtonsListAndMapNumber) {
+TEST_F(BuildPictureTest, ModeOptionsSetTheModeDMapAndMap) {
     RenderOptions cave;
     cave.dmap = "0x4";
-    RenderRequest request = validRequest(cave);
-    EXPECT_TRUE(request.dmapChecked);
-    EXPECT_EQ(request.currentDMap, 4);
-    EXPECT_EQ(drawn(request), (std::vector<int>{0}));
+    PictureContent content = validContent(cave);
+    EXPECT_EQ(content.mode, PictureMode::DMap);
+    EXPECT_EQ(content.dmap, 4);
+    EXPECT_EQ(drawn(content), (std::vector<int>{0}));
 
     RenderOptions map;
     map.map = "2";
-    request = validRequest(map);
-    EXPECT_FALSE(request.dmapChecked);
-    EXPECT_TRUE(request.mapChecked);
-    EXPECT_EQ(request.mapPosition, 2);
-    EXPECT_EQ(request.currentDMap, 2);  // the list keeps its first entry; the door rule reads it
-    EXPECT_EQ(drawn(request), (std::vector<int>{0, 1}));
+    content = validContent(map);
+    EXPECT_EQ(content.mode, PictureMode::Map);
+    EXPECT_EQ(content.map, 2);
+    EXPECT_EQ(content.dmap, 2);  // the first listed DMap; the door rule reads it
+    EXPECT_EQ(drawn(content), (std::vector<int>{0, 1}));
 
     map.dmap = "4";
-    request = validRequest(map);
-    EXPECT_TRUE(request.mapChecked);
-    EXPECT_EQ(request.currentDMap, 4);
-    EXPECT_EQ(request.mapPosition, 2);
+    content = validContent(map);
+    EXPECT_EQ(content.mode, PictureMode::Map);
+    EXPECT_EQ(content.dmap, 4);
+    EXPECT_EQ(content.map, 2);
 
     RenderOptions first;
     first.map = "1";
-    EXPECT_EQ(drawn(validRequest(first)).size(), 127u);  // all but the invalid screen 17
+    EXPECT_EQ(drawn(validContent(first)).size(), 127u);  // all but the invalid screen 17
 }
 
-TEST_F(RenderRequestTest, PaletteOptionsSetTheRadioButtonsAndTheList) {
+TEST_F(BuildPictureTest, PaletteOptionsNameThePaletteSource) {
     struct Case {
         const char* palette;
-        bool first, arbitrary;
-        int current;
+        PaletteSource source;
+        int levelPalette;
     };
     const Case cases[] = {
-        {"own", true, false, -1},
-        {"main", false, true, -1},
-        {"3", false, true, 3},
-        {"0x05", false, true, 5},
+        {"own", PaletteSource::Own, -1},
+        {"main", PaletteSource::Main, -1},
+        {"3", PaletteSource::Level, 3},
+        {"0x05", PaletteSource::Level, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.palette);
         RenderOptions options;
         options.palette = c.palette;
-        const RenderRequest request = validRequest(options);
-        EXPECT_EQ(request.firstPaletteChecked, c.first);
-        EXPECT_EQ(request.arbitraryPaletteChecked, c.arbitrary);
-        EXPECT_EQ(request.currentPalette, c.current);
+        const PictureContent content = validContent(options);
+        EXPECT_EQ(content.palette, c.source);
+        EXPECT_EQ(content.levelPalette, c.levelPalette);
     }
 }
 
-TEST_F(RenderRequestTest, LayersDoorsAndItemsAreTheirCheckBoxes) {
+TEST_F(BuildPictureTest, LayersDoorsAndItemsAreTheirPasses) {
     struct Case {
         const char* layers;
         std::array<bool, 6> expected;
@@ -151,25 +156,27 @@ TEST_F(RenderRequestTest, LayersDoorsAndItemsAreTheirCheckBoxes) {
         SCOPED_TRACE(c.layers);
         RenderOptions options;
         options.layers = c.layers;
-        EXPECT_EQ(validRequest(options).layerChecked, c.expected);
+        EXPECT_EQ(validContent(options).passes.layers, c.expected);
     }
     RenderOptions options;
     options.doors = true;
     options.items = true;
-    const RenderRequest request = validRequest(options);
-    EXPECT_TRUE(request.doorsChecked);
-    EXPECT_TRUE(request.itemsChecked);
+    options.grid = true;
+    const PictureContent content = validContent(options);
+    EXPECT_TRUE(content.passes.doors);
+    EXPECT_TRUE(content.passes.items);
+    EXPECT_TRUE(content.passes.grid);
 }
 
 // Doors where the grid enables them unless told; --doors where the run draws
 // none (a cave, or Map mode on a cave's entry) gives the warning.
-TEST_F(RenderRequestTest, DoorsFollowTheGridUnlessToldAndWarnWhereNotDrawn) {
+TEST_F(BuildPictureTest, DoorsFollowTheGridUnlessToldAndWarnWhereNotDrawn) {
     struct Case {
         const char* name;
         const char* dmap;
         const char* map;
         bool doors, noDoors;
-        bool checked, warned;
+        bool asked, warned;
     };
     const Case cases[] = {
         {"a dungeon", "2", nullptr, false, false, true, false},
@@ -190,10 +197,13 @@ TEST_F(RenderRequestTest, DoorsFollowTheGridUnlessToldAndWarnWhereNotDrawn) {
         options.noDoors = c.noDoors;
         const auto choices = readRenderOptions(options);
         ASSERT_TRUE(choices.value) << choices.error;
-        const auto request = buildRenderRequest(quest_, *choices.value);
-        ASSERT_TRUE(request.value) << request.error;
-        EXPECT_EQ(request.value->doorsChecked, c.checked);
-        const std::string warning = doorsWarning(quest_, *choices.value, *request.value);
+        const auto picture = buildPicture(quest_, *choices.value);
+        ASSERT_TRUE(picture.value) << picture.error;
+        const PictureContent& content = picture.value->content;
+        EXPECT_EQ(content.passes.doors, c.asked);
+        const std::optional<RenderJob> job = RenderJob::setUp(quest_, content);
+        ASSERT_TRUE(job);
+        const std::string warning = doorsWarning(*choices.value, content, *job);
         EXPECT_EQ(!warning.empty(), c.warned) << warning;
         if (c.warned) {
             EXPECT_NE(warning.find("not drawn"), std::string::npos) << warning;
@@ -201,39 +211,39 @@ TEST_F(RenderRequestTest, DoorsFollowTheGridUnlessToldAndWarnWhereNotDrawn) {
     }
 }
 
-TEST_F(RenderRequestTest, EachPassCanBeTurnedOff) {
+TEST_F(BuildPictureTest, EachPassCanBeTurnedOff) {
     RenderOptions options;
     options.layers = "none";
     options.noItems = true;
     options.noDoors = true;
-    const RenderRequest request = validRequest(options);
-    EXPECT_EQ(request.layerChecked, (std::array<bool, 6>{}));
-    EXPECT_FALSE(request.itemsChecked);
-    EXPECT_FALSE(request.doorsChecked);
+    const PictureContent content = validContent(options);
+    EXPECT_EQ(content.passes.layers, (std::array<bool, 6>{}));
+    EXPECT_FALSE(content.passes.items);
+    EXPECT_FALSE(content.passes.doors);
 }
 
 // --screens all: every enabled box of the grid, not every number; --exclude
 // still leaves screens out.
-TEST_F(RenderRequestTest, ScreensAllDrawsEveryEnabledBox) {
+TEST_F(BuildPictureTest, ScreensAllDrawsEveryEnabledBox) {
     RenderOptions dungeon;  // DMap 2's window: columns 0 to 7 of map 1, where 17 is invalid
     dungeon.screens = "all";
     std::vector<int> expected;
     for (int row = 0; row < 8; ++row)
         for (int column = 0; column < 8; ++column)
             if (16 * row + column != 17) expected.push_back(16 * row + column);
-    EXPECT_EQ(drawn(validRequest(dungeon)), expected);
+    EXPECT_EQ(drawn(validContent(dungeon)), expected);
 
     dungeon.exclude = "0-3";
     expected.erase(expected.begin(), expected.begin() + 4);
-    EXPECT_EQ(drawn(validRequest(dungeon)), expected);
+    EXPECT_EQ(drawn(validContent(dungeon)), expected);
 
     RenderOptions map;
     map.map = "2";  // only screens 0 and 1 valid
     map.screens = "all";
-    EXPECT_EQ(drawn(validRequest(map)), (std::vector<int>{0, 1}));
+    EXPECT_EQ(drawn(validContent(map)), (std::vector<int>{0, 1}));
 }
 
-TEST_F(RenderRequestTest, ScreensReplaceTheProposalAndExcludeLeavesOut) {
+TEST_F(BuildPictureTest, ScreensReplaceTheProposalAndExcludeLeavesOut) {
     RenderOptions map;
     map.map = "1";
     map.screens = "5,10-12";  // screen 0x11 is invalid
@@ -243,14 +253,14 @@ TEST_F(RenderRequestTest, ScreensReplaceTheProposalAndExcludeLeavesOut) {
               "grid shows them)");
 
     map.screens = "5,0x10,12-13";
-    EXPECT_EQ(drawn(validRequest(map)), (std::vector<int>{5, 16, 18, 19}));
+    EXPECT_EQ(drawn(validContent(map)), (std::vector<int>{5, 16, 18, 19}));
 
     map.exclude = "12,64";
-    EXPECT_EQ(drawn(validRequest(map)), (std::vector<int>{5, 16, 19}));
+    EXPECT_EQ(drawn(validContent(map)), (std::vector<int>{5, 16, 19}));
 
     map.screens.reset();
     map.exclude = "0-F";
-    const auto screens = drawn(validRequest(map));
+    const auto screens = drawn(validContent(map));
     EXPECT_EQ(screens.size(), 111u);
     EXPECT_EQ(screens.front(), 16);
     // A disabled box named in --exclude is no screen of the picture: most
@@ -268,16 +278,37 @@ TEST_F(RenderRequestTest, ScreensReplaceTheProposalAndExcludeLeavesOut) {
               "00-07, 10, 12-17, 20-27, 30-37, 40-47, 50-57, 60-67, 70-77 (screen numbers are "
               "hexadecimal, as the grid shows them)");
     dungeon.screens = "7,3";  // enabled though not proposed
-    EXPECT_EQ(drawn(validRequest(dungeon)), (std::vector<int>{3, 7}));
+    EXPECT_EQ(drawn(validContent(dungeon)), (std::vector<int>{3, 7}));
 }
 
-TEST_F(RenderRequestTest, OutputIsTakenAsTyped) {
+TEST_F(BuildPictureTest, OutputIsTakenAsTyped) {
     RenderOptions options;
     options.output = "Some Folder/Map.BMP";
-    EXPECT_EQ(validRequest(options).outputPath, "Some Folder/Map.BMP");
+    EXPECT_EQ(validPicture(options).output.path, "Some Folder/Map.BMP");
 }
 
-TEST_F(RenderRequestTest, UsageErrorsNameWhatIsWrong) {
+TEST_F(BuildPictureTest, OutputOptionsGiveTheForm) {
+    RenderOptions png;
+    png.scale = "3";
+    png.background = "transparent";
+    png.format = "png";
+    PictureOutput output = validPicture(png).output;
+    EXPECT_EQ(output.form, PictureForm::Png);
+    EXPECT_EQ(output.scale, 3);
+    EXPECT_EQ(output.background, Background::Transparent);
+    std::string named =
+        defaultOutputName(quest_.path());  // the export's, with the form's extension
+    named.replace(named.size() - 4, 4, ".png");
+    EXPECT_EQ(output.path, named);
+
+    RenderOptions toStandardOutput;
+    toStandardOutput.output = "-";
+    output = validPicture(toStandardOutput).output;
+    EXPECT_TRUE(output.toStandardOutput);
+    EXPECT_EQ(output.form, PictureForm::Png);
+}
+
+TEST_F(BuildPictureTest, UsageErrorsNameWhatIsWrong) {
     struct Case {
         RenderOptions options;
         const char* error;
@@ -359,7 +390,7 @@ TEST_F(RenderRequestTest, UsageErrorsNameWhatIsWrong) {
     }
 }
 
-TEST(RenderRequest, NoListedDMapLeavesTheListWithoutEntry) {
+TEST(BuildPicture, NoListedDMapGivesNoDMapAndNoScreen) {
     QuestBuilder builder;
     builder.mapCount(1);
     builder.screen(0, 0).valid();
@@ -368,10 +399,10 @@ TEST(RenderRequest, NoListedDMapLeavesTheListWithoutEntry) {
     ASSERT_TRUE(quest.openBytes(bytes.data(), bytes.size(), "bare.qsu").accepted());
     const auto choices = readRenderOptions({});
     ASSERT_TRUE(choices.value);
-    const auto request = buildRenderRequest(quest, *choices.value);
-    ASSERT_TRUE(request.value);
-    EXPECT_FALSE(request.value->currentDMap);
-    for (const bool checked : request.value->gridChecked) EXPECT_TRUE(checked);
+    const auto picture = buildPicture(quest, *choices.value);
+    ASSERT_TRUE(picture.value);
+    EXPECT_FALSE(picture.value->content.dmap);
+    EXPECT_TRUE(picture.value->content.screens.none());
 }
 
 }  // namespace
