@@ -6,14 +6,17 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
+#include "cli/AtlasFolder.h"
 #include "cli/BatchCommand.h"
 #include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/EmbeddedFile.h"
 #include "cli/Progress.h"
 #include "mapping/OutputFile.h"
+#include "mapping/OutputFolder.h"
 #include "quest/SelectionModel.h"
 
 namespace cartolux::cli {
@@ -60,21 +63,30 @@ std::string joinedText(const std::string& folder, const std::string& relative) {
     return folder + static_cast<char>(fs::path::preferred_separator) + relative;
 }
 
-// Writes `size` bytes to `path` through the output routine: a new file of
-// its own beside it, never through a link, synced and moved over it, so a
-// failure leaves the old file as it was. The error names the file and the
-// cause.
-std::string writeFile(const std::string& path, const void* bytes, std::size_t size,
-                      const OutputContext& context) {
+// Where the atlas is built, and the folder its messages name.
+struct AtlasPlace {
+    fs::path building;
+    fs::path shown;
+};
+
+// Writes `size` bytes to `relative` in the folder being built through the
+// output routine: a new file of its own, never through a link, synced and
+// moved in place. The error names the file where the atlas puts it, and
+// the cause.
+std::string writeFile(const AtlasPlace& place, const std::string& relative, const void* bytes,
+                      std::size_t size, const OutputContext& context) {
     OutputFile file;
-    Outcome written = file.create(path, context);
+    Outcome written = file.create(joined(place.building, relative), context);
     if (written) written = file.write({static_cast<const std::uint8_t*>(bytes), size});
     if (written) written = file.finish();
     if (written) return {};
-    return path + ": " + written.failure().text;
+    return joined(place.shown, relative) + ": " + written.failure().text;
 }
 
 std::string makeFolder(const fs::path& folder) {
+    // Under the hold: an interrupt removes the new atlas folder whole, never
+    // while a folder is being made in it.
+    const auto hold = holdTemporaries();
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return folder.string() + ": " + error.message();
@@ -82,24 +94,37 @@ std::string makeFolder(const fs::path& folder) {
     return {};
 }
 
-// The viewer's files, the description and each map's cells.
-std::string writePage(const fs::path& folder, const std::string& description,
-                      const QuestExport& quest, const OutputContext& context) {
+// The viewer's files, the description, each map's cells and the marker
+// that lists them all.
+std::string writePage(const AtlasPlace& place, const std::string& description,
+                      const QuestExport& quest, const std::vector<AtlasPicture>& pictures,
+                      const OutputContext& context) {
+    std::vector<std::string> files;
     for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map) {
         const std::string cells = atlasCells(quest, map);
-        if (auto error = writeFile(joined(folder, atlasCellFileName(map)), cells.data(),
-                                   cells.size(), context);
+        const std::string name = atlasCellFileName(map);
+        if (auto error = writeFile(place, name, cells.data(), cells.size(), context);
             !error.empty())
             return error;
+        files.push_back(name);
     }
     for (const EmbeddedFile& file : atlasViewerFiles()) {
-        const fs::path path = folder / fs::path(file.path);
+        const fs::path path = place.building / fs::path(file.path);
         if (auto error = makeFolder(path.parent_path()); !error.empty()) return error;
-        if (auto error = writeFile(path.string(), file.bytes, file.size, context); !error.empty())
+        if (auto error = writeFile(place, file.path, file.bytes, file.size, context);
+            !error.empty())
             return error;
+        files.push_back(file.path);
     }
-    return writeFile(joined(folder, kDescriptionFile), description.data(), description.size(),
-                     context);
+    if (auto error =
+            writeFile(place, kDescriptionFile, description.data(), description.size(), context);
+        !error.empty())
+        return error;
+    files.push_back(kDescriptionFile);
+    for (const AtlasPicture& picture : pictures) files.push_back(picture.file);
+    files.push_back(std::string(kPictureFolder) + "/");
+    const std::string marker = atlasMarker(files);
+    return writeFile(place, kAtlasMarker, marker.data(), marker.size(), context);
 }
 
 struct Counts {
@@ -110,25 +135,24 @@ struct Counts {
 
 // One picture, on one of the batch's threads; it draws with its own job.
 PictureReport drawPicture(const QuestExport& quest, AtlasPicture& picture, Counts& counts,
-                          const OutputContext& context) {
+                          const std::string& shown, const OutputContext& context) {
     if (!picture.picture) {
         ++counts.failed;
         return {{}, picture.file + ": " + picture.error + '\n'};
     }
-    const std::string& path = picture.picture->output.path;
     const Outcome outcome =
         picture.job ? writePicture(quest, *picture.job, picture.picture->output, context)
                     : Outcome(Failure{FailureKind::NothingToDo, {}, std::nullopt, {}});
     if (outcome) {
         ++counts.written;
-        return {path + " written\n", {}};
+        return {shown + " written\n", {}};
     }
     if (outcome.failure().kind == FailureKind::NothingToDo) {
         ++counts.nothingToDo;
         return {picture.id + ": nothing to do\n", {}};
     }
     ++counts.failed;
-    return {{}, path + ": General Error: " + outcome.failure().text + '\n'};
+    return {{}, shown + ": " + outcome.failure().text + '\n'};
 }
 
 // The export's file name without its extension.
@@ -183,34 +207,60 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     QuestExport quest;
     if (!openQuest(quest, "atlas", options.questPath, err, options.quiet)) return kExitExport;
 
-    const fs::path folder(options.outputDir);
-    std::vector<AtlasPicture> pictures = atlasPictures(quest, *choices.value, options.outputDir);
-    std::string error = makeFolder(folder / kPictureFolder);
+    const std::string& named = options.outputDir;
+    if (const std::string foreign = foreignEntryIn(named); !foreign.empty() && !options.force) {
+        err << messageStart("atlas") << named
+            << (foreign == named ? ": Not a directory"
+                                 : " holds files the atlas did not write, such as " + foreign +
+                                       "; give --force to replace the folder with all it holds")
+            << '\n';
+        return kExitOutput;
+    }
+    OutputFolder building;
+    if (const Outcome made = building.create(named); !made) {
+        err << cannotWrite("atlas", named, made.failure()) << '\n';
+        return kExitOutput;
+    }
+    const AtlasPlace place{fs::path(building.path()), fs::path(named)};
+    std::vector<AtlasPicture> pictures = atlasPictures(quest, *choices.value, building.path());
+    std::string error = makeFolder(place.building / kPictureFolder);
     if (error.empty())
-        error = writePage(folder, atlasDescription(quest, titleOf(options.questPath), pictures),
-                          quest, context);
+        error = writePage(place, atlasDescription(quest, titleOf(options.questPath), pictures),
+                          quest, pictures, context);
     if (!error.empty()) {
         err << messageStart("atlas") << error << '\n';
         return kExitOutput;
     }
+    // What was written is told once the atlas is in its place.
     Counts counts;
+    std::ostringstream written;
     {
         Progress progress(err, "atlas", pictures.size(), options.quiet);
         runPictures(
             pictures.size(), choices.value->jobs,
             [&](std::size_t i) {
                 const PictureProgress shown(progress, pictures[i].id);
-                PictureReport report = drawPicture(quest, pictures[i], counts, context);
+                PictureReport report = drawPicture(quest, pictures[i], counts,
+                                                   joined(place.shown, pictures[i].file), context);
                 if (options.quiet) report.out.clear();
                 return report;
             },
-            out, err, &progress);
+            written, err, &progress);
+    }
+    if (counts.failed != 0) {
+        err << messageStart("atlas") << counts.failed << " of " << pictures.size()
+            << " pictures failed; " << named << " is left as it was\n";
+        return kExitOutput;
+    }
+    if (const Outcome swapped = building.finish(); !swapped) {
+        err << cannotWrite("atlas", named, swapped.failure()) << '\n';
+        return kExitOutput;
     }
     if (!options.quiet)
-        out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
-            << counts.failed << " failed\n"
-            << joined(folder, "index.html") << " written\n";
-    return counts.failed == 0 ? kExitDone : kExitOutput;
+        out << written.str() << counts.written << " written, " << counts.nothingToDo
+            << " nothing to do, " << counts.failed << " failed\n"
+            << joined(place.shown, "index.html") << " written\n";
+    return kExitDone;
 }
 
 }  // namespace cartolux::cli

@@ -28,6 +28,7 @@ struct AtlasOptions {
     std::string scale = "1";
     bool optimize = false;
     std::optional<std::string> jobs;
+    bool force = false;  // replace a folder that holds files the atlas did not write
     bool quiet = false;  // nothing but errors
     bool watch = false;  // write the folder again after each save of the export
 };

@@ -54,12 +54,14 @@ struct Counts {
     std::atomic<int> failed{0};
 };
 
-// The folder as given, then the system's own separator and the name.
+// The folder as given, then the system's own separator and the name. A
+// backslash separates folders only on Windows; elsewhere it is part of a name.
 std::string joinPath(const std::string& folder, const std::string& name) {
+    constexpr char separator = static_cast<char>(std::filesystem::path::preferred_separator);
     if (folder.empty()) return name;
     const char last = folder.back();
-    if (last == '/' || last == '\\') return folder + name;
-    return folder + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+    if (last == '/' || last == separator) return folder + name;
+    return folder + separator + name;
 }
 
 // One picture described by the single-render rules; called on the batch's

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Progress.h"
+#include "platform/ResourceLimits.h"
 #include "png/CompressionCores.h"
 
 namespace cartolux::cli {
@@ -50,9 +51,23 @@ class OrderedReports {
 
 }  // namespace
 
+// Files a picture's job holds open at once (the new file, a folder read
+// for left-overs, the streams), and the ones the process holds besides.
+constexpr std::uint64_t kFilesPerJob = 4;
+constexpr std::uint64_t kFilesBesides = 16;
+
 int defaultJobCount() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(cores);
+    int jobs = cores == 0 ? 1 : static_cast<int>(cores);
+    // A low open-file limit (ulimit -n) would fail the pictures of the
+    // jobs beyond it.
+    if (const std::optional<std::uint64_t> files = openFileLimit()) {
+        const std::uint64_t fit =
+            *files > kFilesBesides ? (*files - kFilesBesides) / kFilesPerJob : 0;
+        jobs = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(jobs),
+                                                        std::max<std::uint64_t>(fit, 1)));
+    }
+    return jobs;
 }
 
 void runPictures(std::size_t count, int jobs,

@@ -21,7 +21,8 @@ struct PictureReport {
 };
 
 // The number of threads a batch uses when --jobs is not given: the
-// processor's cores, at least 1.
+// processor's cores, at least 1, and no more than the open-file limit
+// leaves room for.
 int defaultJobCount();
 
 // Calls drawPicture(i) for every i below `count`, each call on one of at most

@@ -233,6 +233,9 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     addOptimize(*command, options.optimize);
     addOptionalText(*command, "--jobs", options.jobs,
                     "Draw the pictures on N threads at once (default: one per core)", "N");
+    command->add_flag("--force", options.force,
+                      "Replace the folder even when it holds files the atlas did not write; "
+                      "they are removed with it (default: such a folder is refused)");
     command->add_flag("-q,--quiet", options.quiet,
                       std::string(kQuietText) + " (default: a line per picture written)");
     command->add_flag("--watch", options.watch,

@@ -155,6 +155,8 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     const bool batch = options.allDMaps || options.allMaps;
     if (options.allDMaps && options.allMaps) return "--all-dmaps and --all-maps: give one of them";
     if (options.outputDir && !batch) return "--output-dir: give --all-dmaps or --all-maps with it";
+    if (options.outputDir && options.outputDir->empty())
+        return "--output-dir '': give the name of a folder";
     if (options.jobs && !batch) return "--jobs: give --all-dmaps or --all-maps with it";
     choices.jobs = defaultJobCount();
     if (options.jobs) {

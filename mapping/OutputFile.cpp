@@ -62,29 +62,15 @@ std::optional<std::uint64_t> ownerOf(std::string_view name, std::string_view pre
     return id;
 }
 
-// New files of runs whose process has ended are left-overs of a killed run;
-// a running process's file is its run in progress and is kept.
 void removeStaleTemporaries(const fs::path& target) {
-    const std::string prefix = temporaryPrefix(target);
-    std::error_code error;
-    for (fs::directory_iterator it(folderOf(target), error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        const std::optional<std::uint64_t> owner = ownerOf(name, prefix);
-        if (!owner || output::processIsRunning(*owner)) continue;
+    for (const fs::path& stale : output::staleTemporaries(target)) {
         std::error_code kind;
-        if (it->is_regular_file(kind) && !it->is_symlink(kind))
-            output::removeFile(it->path().string());
+        const fs::file_status status = fs::symlink_status(stale, kind);
+        if (!kind && fs::is_regular_file(status)) output::removeFile(stale.string());
     }
 }
 
-std::string newFileName(const fs::path& target) {
-    char unique[48];
-    std::snprintf(unique, sizeof unique, "%llu-%016llx",
-                  static_cast<unsigned long long>(output::currentProcessId()),
-                  static_cast<unsigned long long>(randomPart()));
-    return (target.parent_path() / (temporaryPrefix(target) + unique)).string();
-}
+std::string newFileName(const fs::path& target) { return output::newTemporaryName(target); }
 
 // The system's text, and a word more when only the folder refused while the
 // file there could be written over in place (which is not done: a failed
@@ -98,6 +84,32 @@ SystemError explainCreateFailure(const std::string& target, SystemError error) {
 }
 
 }  // namespace
+
+namespace output {
+
+// Temporaries of runs whose process has ended are left-overs of a killed
+// run; a running process's is its run in progress and is kept.
+std::vector<fs::path> staleTemporaries(const fs::path& target) {
+    const std::string prefix = temporaryPrefix(target);
+    std::vector<fs::path> stale;
+    std::error_code error;
+    for (fs::directory_iterator it(folderOf(target), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::optional<std::uint64_t> owner = ownerOf(it->path().filename().string(), prefix);
+        if (owner && !processIsRunning(*owner)) stale.push_back(it->path());
+    }
+    return stale;
+}
+
+std::string newTemporaryName(const fs::path& target) {
+    char unique[48];
+    std::snprintf(unique, sizeof unique, "%llu-%016llx",
+                  static_cast<unsigned long long>(currentProcessId()),
+                  static_cast<unsigned long long>(randomPart()));
+    return (target.parent_path() / (temporaryPrefix(target) + unique)).string();
+}
+
+}  // namespace output
 
 std::optional<SystemError> StepFault::faultAt(OutputStep step, const std::string& target,
                                               const std::string&) const {
@@ -134,6 +146,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         target_ = std::move(other.target_);
         resolvedTarget_ = std::move(other.resolvedTarget_);
         temporaryPath_ = std::move(other.temporaryPath_);
+        temporary_ = std::move(other.temporary_);
         buffer_ = std::move(other.buffer_);
         written_ = other.written_;
         size_ = other.size_;
@@ -168,10 +181,15 @@ Outcome OutputFile::create(const std::string& target, const OutputContext& conte
     removeStaleTemporaries(path);
     temporaryPath_ = newFileName(path);
     output::Refusal refused = faultAt(OutputStep::Create);
-    if (!refused) refused = output::createNewFile(temporaryPath_, handles_);
+    if (!refused) {
+        const auto hold = holdTemporaries();
+        temporary_ = listTemporary(temporaryPath_, TemporaryKind::File);
+        refused = output::createNewFile(temporaryPath_, handles_);
+    }
     if (refused) {
         handles_.reset();
         output::removeFile(temporaryPath_);  // a fault after the system made it
+        temporary_.forget();
         temporaryPath_.clear();
         return fail(FailureKind::CreateFailed, explainCreateFailure(resolvedTarget_, *refused));
     }
@@ -260,10 +278,15 @@ Outcome OutputFile::finish() {
     Outcome released = release();
     if (released) {
         output::Refusal moved = faultAt(OutputStep::Replace);
-        if (!moved) moved = output::moveOver(temporaryPath_, resolvedTarget_);
+        if (!moved) {
+            const auto hold = holdTemporaries();
+            moved = output::moveOver(temporaryPath_, resolvedTarget_);
+            if (!moved) temporary_.forget();
+        }
         if (moved) released = outputFailure(FailureKind::FinishFailed, target_, *moved);
     }
     if (!released) output::removeFile(temporaryPath_);
+    temporary_.forget();
     temporaryPath_.clear();
     return released;
 }
@@ -273,6 +296,7 @@ void OutputFile::discard() {
     if (!handles_) return;
     output::freeHandles(handles_);  // unflushed: the file goes anyway
     output::removeFile(temporaryPath_);
+    temporary_.forget();
     temporaryPath_.clear();
 }
 

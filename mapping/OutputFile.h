@@ -5,7 +5,8 @@
 // through a link, flushed and synced, and only then moved over the target in
 // one step. A failed, refused or interrupted run so leaves an existing file
 // as it was; a killed run may leave its new file, which the next run to the
-// same target removes. Standard output takes the same bytes straight, with
+// same target removes; an interrupted one removes it before it ends
+// (Temporaries.h). Standard output takes the same bytes straight, with
 // every write checked.
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/Temporaries.h"
 #include "platform/Result.h"
 #include "platform/SystemError.h"
 
@@ -126,6 +128,7 @@ class OutputFile final : public ByteSink {
     std::string target_;          // as given: the name in messages
     std::string resolvedTarget_;  // a symbolic link followed: the file replaced
     std::string temporaryPath_;
+    TemporaryEntry temporary_;  // removed on an interrupt until it is moved or removed
     std::vector<std::uint8_t> buffer_;
     std::uint64_t written_ = 0;  // bytes handed to the system by write()
     std::uint64_t size_ = 0;     // of the mapping

@@ -5,9 +5,11 @@
 // it, else the system's error.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mapping/OutputFile.h"
 #include "platform/Result.h"
@@ -16,6 +18,20 @@
 namespace cartolux::output {
 
 using Refusal = std::optional<SystemError>;
+
+// A new name beside `target` for a file or folder of this run's alone:
+// hidden, marked, with the process id and a random part.
+std::string newTemporaryName(const std::filesystem::path& target);
+// The temporaries beside `target` whose process has ended.
+std::vector<std::filesystem::path> staleTemporaries(const std::filesystem::path& target);
+
+// A new, empty folder at `path`, which must not exist.
+Refusal makeNewFolder(const std::string& path);
+// Puts the folder `fresh` in the place of `target` (missing, or a folder) in
+// one step where the system can. `leftover` is then what is to be removed:
+// the old folder under another name, or empty when there was none.
+Refusal putFolderInPlace(const std::string& fresh, const std::string& target,
+                         std::string& leftover);
 
 // The path a file for `target` ends up at: a symbolic link is followed, so
 // that the link stays and the file it names is replaced.

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/JsonOutput.h"
+#include "mapping/OutputFile.h"
 #include "quest/QuestRecords.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/png/PngTestSupport.h"
@@ -195,6 +197,12 @@ TEST_F(AtlasCommandTest, OptionsThatCannotBeReadAreUsageErrorsBeforeAnythingIsWr
     EXPECT_NE(missing.err.find("--output-dir is required"), std::string::npos) << missing.err;
 }
 
+TEST_F(AtlasCommandTest, AnEmptyFolderNameIsAUsageError) {
+    const CliRun run = atlas("");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "cartolux-cli atlas: --output-dir '': give the name of a folder\n");
+}
+
 TEST_F(AtlasCommandTest, OutputFolderThatIsAFileIsReportedByItsPath) {
     const std::string out = pathOf("taken");
     ASSERT_TRUE(test::writeFile(out, "the user's file"));
@@ -204,17 +212,23 @@ TEST_F(AtlasCommandTest, OutputFolderThatIsAFileIsReportedByItsPath) {
     EXPECT_EQ(readText(out), "the user's file");
 }
 
-// A file of the page that cannot be replaced: the run says which, and the
-// file it would have replaced and the folder keep what they held.
+// A folder of the user's at a page file's name: the run names what it
+// found that the atlas did not write, and the folder keeps what it held.
 TEST_F(AtlasCommandTest, PageFileThatCannotBeReplacedIsReportedAndKept) {
     const std::string out = pathOf("atlas");
     const std::string blocked = (fs::path(out) / "quest.js").string();
     fs::create_directories(fs::path(blocked) / "the user's notes");
     const CliRun run = atlas(out);
     EXPECT_EQ(run.exitCode, 4);
-    EXPECT_EQ(run.err.find("cartolux-cli atlas: " + blocked + ": "), 0u) << run.err;
+    EXPECT_EQ(run.err.find("cartolux-cli atlas: " + out +
+                           " holds files the atlas did not write, "
+                           "such as " +
+                           blocked),
+              0u)
+        << run.err;
     EXPECT_TRUE(fs::is_directory(fs::path(blocked) / "the user's notes"));
-    EXPECT_FALSE(fs::exists(blocked + ".partial"));
+    for (const std::string& name : test::contentsOf(fs::path(out).parent_path()))
+        EXPECT_EQ(name.find(kTemporaryOutputMark), std::string::npos) << name;
 }
 
 }  // namespace

@@ -243,6 +243,7 @@ TEST_F(CliPictureTest, BadPictureOptionsAreUsageErrors) {
         {"--all-maps", "--map", "1"},
         {"--all-dmaps", "--screens", "1"},
         {"--output-dir", "pictures"},
+        {"--all-maps", "--output-dir", ""},
         {"--jobs", "2"},
         {"--all-dmaps", "--jobs", "0"},
         {"--all-dmaps", "--jobs", "many"},
@@ -282,6 +283,19 @@ TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
     EXPECT_EQ(lines[5], "4 written, 1 nothing to do, 0 failed");
     EXPECT_FALSE(fs::exists(fs::path(dir) / "0B-Empty.png"));
 }
+
+#ifndef _WIN32
+// A backslash separates folders on Windows alone: elsewhere "pics\\" is a
+// folder of that name, and the pictures go into it.
+TEST_F(CliPictureTest, ABackslashEndsAFolderNameOnlyOnWindows) {
+    const std::string dir = pathOf("pics\\");
+    const CliRun run = runRender(
+        {questPath_, "--all-maps", "--output-dir", dir, "--exclude", "8-7F", "--format", "bmp"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(dir) / (mapPictureName(1) + ".bmp")));
+    EXPECT_FALSE(fs::exists(dir + mapPictureName(1) + ".bmp"));
+}
+#endif
 
 TEST_F(CliPictureTest, AllMapsWritesOnePicturePerMapInMapMode) {
     const std::string dir = pathOf("maps");

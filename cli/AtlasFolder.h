@@ -1,0 +1,25 @@
+#pragma once
+
+// The atlas's folder as a whole: built beside the named folder and swapped
+// in at the end (mapping/OutputFolder.h), with a marker of its own that
+// lists every file it wrote, so that a later run knows the folder for an
+// atlas and nothing else.
+
+#include <string>
+#include <vector>
+
+namespace cartolux::cli {
+
+// The marker's name in the atlas folder.
+inline constexpr const char* kAtlasMarker = ".cartolux-atlas";
+
+// Empty when an atlas may replace `folder`: it is missing, empty, or an
+// earlier atlas all of whose files its marker lists. Else the path of one
+// thing in it the atlas did not write (a link counts as such, wherever it
+// points), or `folder` itself when that is not a folder.
+std::string foreignEntryIn(const std::string& folder);
+
+// The marker's text: the atlas's files, relative to its folder, a line each.
+std::string atlasMarker(const std::vector<std::string>& files);
+
+}  // namespace cartolux::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+// A folder of many files replaced as a whole: everything is written into a
+// new hidden folder beside the target, which then takes the target's place
+// in one step, and the old folder is removed after. A failed or interrupted
+// run leaves the target exactly as it was; of two runs at once, one's whole
+// folder is left. A killed run's new folder is removed by the next run to
+// the same target.
+
+#include <string>
+
+#include "mapping/Temporaries.h"
+#include "platform/Result.h"
+
+namespace cartolux {
+
+class OutputFolder {
+  public:
+    OutputFolder() = default;
+    ~OutputFolder() { discard(); }
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // Makes this run's new folder, empty, beside `target`: CreateFailed.
+    Outcome create(const std::string& target);
+    // Where the files go meanwhile. Never shown to the user.
+    const std::string& path() const { return path_; }
+    // Puts the new folder in the target's place and removes the old one:
+    // FinishFailed with the system's error, and the target kept.
+    Outcome finish();
+    // Removes the new folder and all it holds.
+    void discard();
+
+  private:
+    std::string target_;  // as given: the name in messages
+    std::string place_;   // the target without a final separator
+    std::string path_;
+    TemporaryEntry entry_;
+};
+
+}  // namespace cartolux
