@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "cli/Commands.h"
+#include "tests/cli/CliTestSupport.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux::cli {
@@ -17,10 +18,7 @@ using builder::QuestBuilder;
 // dungeon on map 1 proposing screens 0 and 1; DMap 4 a cave on map 2; level
 // palettes 3 and 5 listed.
 QuestBuilder pictureQuest() {
-    QuestBuilder quest;
-    quest.mapCount(2);
-    for (int s = 0; s < 136; ++s) quest.screen(0, s).valid(s != 17);
-    quest.screen(1, 0).valid();
+    QuestBuilder quest = testing_support::twoMapQuest();
     quest.screen(1, 1).valid();
     quest.dmap(2).type(0).map(0).screenBits(0, 0xC0);
     quest.dmap(4).type(2).map(1).screenBits(0, 0x80);

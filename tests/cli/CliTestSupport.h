@@ -48,4 +48,14 @@ class QuestFile : public TempFile {
     }
 };
 
+// Two maps: on map 1 (index 0) every screen valid but 17 (row 1, column 1),
+// on map 2 screen 0 valid.
+inline builder::QuestBuilder twoMapQuest() {
+    builder::QuestBuilder quest;
+    quest.mapCount(2);
+    for (int s = 0; s < 136; ++s) quest.screen(0, s).valid(s != 17);
+    quest.screen(1, 0).valid();
+    return quest;
+}
+
 }  // namespace cartolux::cli::testing_support

@@ -13,10 +13,7 @@ using testing_support::runWith;
 // Map 1 (index 0): every screen valid but 17 (row 1, column 1). Map 2: only
 // screen 0 valid. One DMap of each kind the grid tells apart.
 QuestBuilder gridQuest() {
-    QuestBuilder quest;
-    quest.mapCount(2);
-    for (int s = 0; s < 136; ++s) quest.screen(0, s).valid(s != 17);
-    quest.screen(1, 0).valid();
+    QuestBuilder quest = testing_support::twoMapQuest();
     quest.dmap(0).type(0).map(0).xOffset(0).screenBits(0, 0xF0).screenBits(1, 0x81);
     quest.dmap(1).type(1).map(0).xOffset(5).name("Overworld ignores window and bits");
     quest.dmap(2).type(2).map(0).xOffset(12).allScreenBits(0xA0);

@@ -88,9 +88,7 @@ TEST(GuardPage, FullRendersOfWildExportsCompleteWithoutAFault) {
         GuardedRegion region(bytes.size());
         ASSERT_TRUE(region.isReady());
         QuestExport quest;
-        ASSERT_TRUE(
-            quest.openBytes(region.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "wild.qsu")
-                .accepted());
+        ASSERT_TRUE(openAtGuardedEnd(quest, region, bytes));
         for (const Case& c : requests(quest, output)) {
             SCOPED_TRACE("maps " + std::to_string(shape.maps) + ", combos " +
                          std::to_string(shape.combos) + ", tiles " + std::to_string(shape.tiles) +

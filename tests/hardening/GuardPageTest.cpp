@@ -70,9 +70,7 @@ TEST(GuardPage, LookupsPastEveryTableGiveNone) {
     GuardedRegion region(bytes.size());
     ASSERT_TRUE(region.isReady());
     QuestExport quest;
-    ASSERT_TRUE(
-        quest.openBytes(region.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "wild.qsu")
-            .accepted());
+    ASSERT_TRUE(openAtGuardedEnd(quest, region, bytes));
 
     EXPECT_TRUE(quest.screen(0, 135).has_value());  // the last record of the maps
     EXPECT_FALSE(quest.screen(0, 136).has_value());
@@ -93,9 +91,7 @@ TEST(GuardPage, ChoicesOfMapsTheExportDoesNotHoldDisableEveryBox) {
     GuardedRegion region(bytes.size());
     ASSERT_TRUE(region.isReady());
     QuestExport quest;
-    ASSERT_TRUE(
-        quest.openBytes(region.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), "wild.qsu")
-            .accepted());
+    ASSERT_TRUE(openAtGuardedEnd(quest, region, bytes));
 
     const struct {
         const char* what;

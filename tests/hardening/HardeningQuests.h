@@ -8,6 +8,7 @@
 #include <string>
 
 #include "quest/QuestExport.h"
+#include "tests/support/GuardedRegion.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux::hardening {
@@ -52,5 +53,13 @@ struct Damage {
     std::string what;  // for the test's trace
 };
 Damage damaged(const Bytes& sound, std::uint32_t seed);
+
+// Opens the export laid at the very end of `region`, so that any read past
+// its last byte faults; true when the reader accepts it.
+inline bool openAtGuardedEnd(QuestExport& quest, test::GuardedRegion& region, const Bytes& bytes,
+                             const char* name = "wild.qsu") {
+    return quest.openBytes(region.placeAtEnd(bytes.data(), bytes.size()), bytes.size(), name)
+        .accepted();
+}
 
 }  // namespace cartolux::hardening

@@ -43,15 +43,8 @@ constexpr bool kAtlasBuilt = true;
 constexpr bool kAtlasBuilt = false;
 #endif
 
-// The system's code for a device's input or output failing: not a refusal of
-// access, which earns a word more at creating.
-#ifdef _WIN32
-constexpr int kIoError = 1117;  // ERROR_IO_DEVICE
-#else
-constexpr int kIoError = EIO;
-#endif
-
 using test::contentsOf;
+using test::kIoError;
 using test::readText;
 using test::writeFile;
 

@@ -31,13 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The system's code for a device's input or output failing: not a refusal of
-// access, which earns a word more at creating.
-#ifdef _WIN32
-constexpr int kIoError = 1117;  // ERROR_IO_DEVICE
-#else
-constexpr int kIoError = EIO;
-#endif
+using test::kIoError;
 using test::readFile;
 using test::writeFile;
 

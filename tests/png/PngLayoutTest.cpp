@@ -44,22 +44,7 @@ Image imageOf(PngPixelFormat format, unsigned colours) {
     return image;
 }
 
-std::vector<std::uint8_t> encode(const PngImageHeader& header,
-                                 const std::vector<std::uint8_t>& rows, unsigned threads) {
-    std::vector<std::uint8_t> file;
-    PngStream stream(
-        header,
-        [&file](std::span<const std::uint8_t> bytes) {
-            file.insert(file.end(), bytes.begin(), bytes.end());
-            return true;
-        },
-        threads);
-    EXPECT_TRUE(stream.start());
-    for (std::uint32_t y = 0; y < header.heightPx; ++y)
-        EXPECT_TRUE(stream.addRow(rows.data() + y * pngRowBytes(header)));
-    EXPECT_TRUE(stream.finish()) << stream.error();
-    return file;
-}
+using test::encode;
 
 // The full form's rows through the layout, and its PNG.
 std::vector<std::uint8_t> reducedPng(const Image& image, const PngLayout& layout,

@@ -47,22 +47,7 @@ std::vector<std::uint8_t> rowsOf(const PngImageHeader& header) {
     return rows;
 }
 
-std::vector<std::uint8_t> encode(const PngImageHeader& header,
-                                 const std::vector<std::uint8_t>& rows, unsigned threads) {
-    std::vector<std::uint8_t> file;
-    PngStream stream(
-        header,
-        [&file](std::span<const std::uint8_t> bytes) {
-            file.insert(file.end(), bytes.begin(), bytes.end());
-            return true;
-        },
-        threads);
-    EXPECT_TRUE(stream.start());
-    for (std::uint32_t y = 0; y < header.heightPx; ++y)
-        EXPECT_TRUE(stream.addRow(rows.data() + y * pngRowBytes(header)));
-    EXPECT_TRUE(stream.finish()) << stream.error();
-    return file;
-}
+using test::encode;
 
 // The decoded picture holds `rows`: RGB as given, indexes through the palette.
 testing::AssertionResult showsRows(const std::vector<std::uint8_t>& file,

@@ -1,6 +1,7 @@
 #include "tests/png/PngTestSupport.h"
 
 #include <algorithm>
+#include <span>
 
 #include "quest/SelectionModel.h"
 
@@ -64,6 +65,23 @@ std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes)
                        pixels + std::size_t(decoded.width) * std::size_t(decoded.height) * 3);
     stbi_image_free(pixels);
     return decoded;
+}
+
+std::vector<std::uint8_t> encode(const PngImageHeader& header,
+                                 const std::vector<std::uint8_t>& rows, unsigned threads) {
+    std::vector<std::uint8_t> file;
+    PngStream stream(
+        header,
+        [&file](std::span<const std::uint8_t> bytes) {
+            file.insert(file.end(), bytes.begin(), bytes.end());
+            return true;
+        },
+        threads);
+    EXPECT_TRUE(stream.start());
+    for (std::uint32_t y = 0; y < header.heightPx; ++y)
+        EXPECT_TRUE(stream.addRow(rows.data() + y * pngRowBytes(header)));
+    EXPECT_TRUE(stream.finish()) << stream.error();
+    return file;
 }
 
 PngChunks readPngChunks(const std::string& path) {

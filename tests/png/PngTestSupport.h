@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "png/PngStream.h"
 #include "quest/QuestExport.h"
 #include "render/PictureDescription.h"
 #include "tests/support/Files.h"
@@ -34,6 +35,10 @@ struct DecodedPng {
 std::optional<DecodedPng> decodePng(const std::string& path);
 // The same for the bytes of a PNG held in memory.
 std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes);
+// The whole PNG file the stream makes of these rows, written with so many
+// threads.
+std::vector<std::uint8_t> encode(const PngImageHeader& header,
+                                 const std::vector<std::uint8_t>& rows, unsigned threads);
 // The alpha of every pixel as stb_image decodes it (255: opaque), top row first.
 std::optional<std::vector<std::uint8_t>> decodePngAlpha(const std::string& path);
 

@@ -35,6 +35,22 @@ test::DecodedPng decode(const std::string& path) {
     return decoded.value_or(test::DecodedPng{});
 }
 
+// The sample as stb_image decodes it; none, after a failure, when it cannot
+// be read or its size is not the sample's.
+std::optional<test::DecodedPng> decodeSample(const std::string& path, const SampleImage& sample) {
+    std::optional<test::DecodedPng> decoded = decodePng(path);
+    if (!decoded) {
+        ADD_FAILURE() << "stb_image cannot read " << path;
+        return std::nullopt;
+    }
+    EXPECT_EQ(decoded->width, int(sample.header.widthPx));
+    EXPECT_EQ(decoded->height, int(sample.header.heightPx));
+    if (decoded->width != int(sample.header.widthPx) ||
+        decoded->height != int(sample.header.heightPx))
+        return std::nullopt;
+    return decoded;
+}
+
 class PngWriterTest : public testing::Test {
   protected:
     std::string pathOf(const std::string& name) const { return folder_ / name; }
@@ -58,16 +74,15 @@ TEST_F(PngWriterTest, IndexedImageDecodesToItsPaletteColours) {
             ASSERT_EQ(chunks.palette[3 * i + 1], colour.green) << "entry " << i;
             ASSERT_EQ(chunks.palette[3 * i + 2], colour.blue) << "entry " << i;
         }
-        const test::DecodedPng decoded = decode(path);
-        ASSERT_EQ(decoded.width, int(sample.header.widthPx));
-        ASSERT_EQ(decoded.height, int(sample.header.heightPx));
+        const std::optional<test::DecodedPng> decoded = decodeSample(path, sample);
+        ASSERT_TRUE(decoded);
         // The palette's red component is its index, so red gives back the index.
         for (std::uint32_t y = 0; y < sample.header.heightPx; ++y)
             for (std::uint32_t x = 0; x < sample.header.widthPx; ++x) {
-                const std::size_t at = (std::size_t(y) * sample.header.widthPx + x) * 3;
-                ASSERT_EQ(decoded.rgb[at], sample.pixel(x, y)[0]) << x << "," << y;
-                ASSERT_EQ(decoded.rgb[at + 1], sample.header.palette[decoded.rgb[at]].green);
-                ASSERT_EQ(decoded.rgb[at + 2], sample.header.palette[decoded.rgb[at]].blue);
+                const std::uint8_t* got = decoded->at(int(x), int(y));
+                ASSERT_EQ(got[0], sample.pixel(x, y)[0]) << x << "," << y;
+                ASSERT_EQ(got[1], sample.header.palette[got[0]].green);
+                ASSERT_EQ(got[2], sample.header.palette[got[0]].blue);
             }
     }
 }
@@ -80,16 +95,15 @@ TEST_F(PngWriterTest, RgbImageDecodesToTheSameComponents) {
         ASSERT_TRUE(writeSample(sample, path));
 
         EXPECT_EQ(readPngChunks(path).colourType, 2);  // truecolour
-        const test::DecodedPng decoded = decode(path);
-        ASSERT_EQ(decoded.width, int(sample.header.widthPx));
-        ASSERT_EQ(decoded.height, int(sample.header.heightPx));
+        const std::optional<test::DecodedPng> decoded = decodeSample(path, sample);
+        ASSERT_TRUE(decoded);
         for (std::uint32_t y = 0; y < sample.header.heightPx; ++y)
             for (std::uint32_t x = 0; x < sample.header.widthPx; ++x) {
-                const std::size_t at = (std::size_t(y) * sample.header.widthPx + x) * 3;
+                const std::uint8_t* got = decoded->at(int(x), int(y));
                 const std::array<std::uint8_t, 3> expected = sample.pixel(x, y);
-                ASSERT_EQ(decoded.rgb[at], expected[0]) << x << "," << y;
-                ASSERT_EQ(decoded.rgb[at + 1], expected[1]) << x << "," << y;
-                ASSERT_EQ(decoded.rgb[at + 2], expected[2]) << x << "," << y;
+                ASSERT_EQ(got[0], expected[0]) << x << "," << y;
+                ASSERT_EQ(got[1], expected[1]) << x << "," << y;
+                ASSERT_EQ(got[2], expected[2]) << x << "," << y;
             }
     }
 }

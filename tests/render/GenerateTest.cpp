@@ -167,25 +167,14 @@ TEST_F(GenerateTest, NothingToDoTouchesNoFile) {
         PictureContent (*content)();
     } cases[] = {
         {"no cell selected", [] { return mapContent(); }},
-        {"DMap mode with an empty DMap list",
-         [] {
-             PictureContent r;
-             selectAll(r);
-             return r;
-         }},
+        {"DMap mode with an empty DMap list", [] { return withAllScreens(PictureContent{}); }},
         {"a DMap of a map the export does not hold",
          [] {
              PictureContent r;
              r.dmap = 4;
-             selectAll(r);
-             return r;
+             return withAllScreens(r);
          }},
-        {"a map position past the map count",
-         [] {
-             PictureContent r = mapContent(3);
-             selectAll(r);
-             return r;
-         }},
+        {"a map position past the map count", [] { return withAllScreens(mapContent(3)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

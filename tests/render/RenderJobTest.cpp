@@ -172,24 +172,9 @@ TEST_F(RenderJobTest, NothingToDo) {
          }},
         {"DMap number past the table", [] { return dmapContent(256); }},
         {"DMap of a map the export does not hold", [] { return dmapContent(4); }},
-        {"map position 0",
-         [] {
-             PictureContent r = mapContent(0);
-             selectAll(r);
-             return r;
-         }},
-        {"map position past the map count",
-         [] {
-             PictureContent r = mapContent(3);
-             selectAll(r);
-             return r;
-         }},
-        {"map position 65537",
-         [] {
-             PictureContent r = mapContent(65537);
-             selectAll(r);
-             return r;
-         }},
+        {"map position 0", [] { return withAllScreens(mapContent(0)); }},
+        {"map position past the map count", [] { return withAllScreens(mapContent(3)); }},
+        {"map position 65537", [] { return withAllScreens(mapContent(65537)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -160,6 +160,11 @@ void selectOnly(PictureContent& content, std::initializer_list<int> screens) {
 
 void selectAll(PictureContent& content) { content.screens.set(); }
 
+PictureContent withAllScreens(PictureContent content) {
+    selectAll(content);
+    return content;
+}
+
 void usePalette(PictureContent& content, int levelPalette) {
     content.palette = levelPalette < 0 ? PaletteSource::Main : PaletteSource::Level;
     content.levelPalette = levelPalette;

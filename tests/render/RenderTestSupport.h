@@ -82,6 +82,8 @@ PictureContent mapContent(int map = 1);
 // Selects exactly the given screens.
 void selectOnly(PictureContent& content, std::initializer_list<int> screens);
 void selectAll(PictureContent& content);
+// The content with every screen selected.
+PictureContent withAllScreens(PictureContent content);
 // Level palette `levelPalette` for the whole picture; -1: the main palette.
 void usePalette(PictureContent& content, int levelPalette);
 

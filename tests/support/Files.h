@@ -3,6 +3,7 @@
 // Whole-file reads and writes for tests, and what a test needs to look at the
 // files a run left.
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -12,6 +13,14 @@
 #include <vector>
 
 namespace cartolux::test {
+
+// The system's code for a device's input or output failing: not a refusal of
+// access, which earns a word more at creating.
+#ifdef _WIN32
+constexpr int kIoError = 1117;  // ERROR_IO_DEVICE
+#else
+constexpr int kIoError = EIO;
+#endif
 
 // The file's bytes; empty when it cannot be read.
 std::vector<std::uint8_t> readFile(const std::string& path);
