@@ -253,10 +253,7 @@ TEST(CliHelp, GridHelpSaysWhatCheckedMeans) {
 // A typo is met with the command it was typed for and the nearest name.
 TEST(CliTypos, NameTheCommandAndSuggestTheNearestName) {
     const QuestFile file("cli-typos.qsu", QuestBuilder());
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string message;
-    };
+    using Case = testing_support::UsageCase;
     const Case cases[] = {
         {{"rendr", file.path()},
          "cartolux-cli: unknown command 'rendr'; did you mean `render`?\nRun 'cartolux-cli --help' "

@@ -48,6 +48,12 @@ class QuestFile : public TempFile {
     }
 };
 
+// A row of a usage-error table: the arguments typed and the whole message.
+struct UsageCase {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
 // Two maps: on map 1 (index 0) every screen valid but 17 (row 1, column 1),
 // on map 2 screen 0 valid.
 inline builder::QuestBuilder twoMapQuest() {

@@ -112,10 +112,7 @@ TEST(GridCommand, JsonGivesEveryBoxTheProposalAndTheDoorsRule) {
 
 TEST(GridCommand, RefusesWhatTheExportDoesNotOfferNamingIt) {
     const QuestFile file("grid-usage.qsu", gridQuest());
-    struct Case {
-        std::vector<std::string> options;
-        std::string message;
-    };
+    using Case = testing_support::UsageCase;
     const Case cases[] = {
         {{"--dmap", "8"},
          "cartolux-cli grid: --dmap: DMap 08 is not listed; the listed DMaps are 00-07\n"},
@@ -128,8 +125,8 @@ TEST(GridCommand, RefusesWhatTheExportDoesNotOfferNamingIt) {
         {{"--map", "3"}, "cartolux-cli grid: --map: map 3 is outside 1 to 2\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.options[0] + " " + c.options[1]);
-        const auto run = runWith({"grid", file.path(), c.options[0], c.options[1]});
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        const auto run = runWith({"grid", file.path(), c.arguments[0], c.arguments[1]});
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.message);

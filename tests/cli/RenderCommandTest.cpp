@@ -174,10 +174,7 @@ TEST_F(RenderCommandTest, OutputNamingTheExportIsRefusedAndTheExportKept) {
 }
 
 TEST_F(RenderCommandTest, UsageErrorsWriteNothing) {
-    struct Case {
-        std::vector<std::string> options;
-        std::string message;
-    };
+    using Case = testing_support::UsageCase;
     const Case cases[] = {
         {{"--dmap", "9"},
          "cartolux-cli render: --dmap: DMap 09 is not listed; the listed DMaps are 00\n"},
@@ -193,7 +190,7 @@ TEST_F(RenderCommandTest, UsageErrorsWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         std::vector<std::string> arguments{"render", quest_.path(), "-o", output_.path()};
-        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const auto run = runWith(arguments);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");
