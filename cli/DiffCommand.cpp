@@ -24,31 +24,19 @@ constexpr const char* kCommand = "diff";
 // --exit-code: something differs, as a comparison of files says it.
 constexpr int kExitDiffers = 1;
 
-// Which version holds a DMap, a map or a screen.
-enum class Holders { Both, OldOnly, NewOnly };
+// Which version holds a DMap, a map or a screen: a screen's three cases.
+using Holders = ScreenPresence;
 
 const char* presenceWord(Holders holders) {
     switch (holders) {
-        case Holders::OldOnly:
+        case Holders::OnlyOld:
             return "old";
-        case Holders::NewOnly:
+        case Holders::OnlyNew:
             return "new";
         case Holders::Both:
             break;
     }
     return "both";
-}
-
-Holders holdersOf(ScreenPresence presence) {
-    switch (presence) {
-        case ScreenPresence::OnlyOld:
-            return Holders::OldOnly;
-        case ScreenPresence::OnlyNew:
-            return Holders::NewOnly;
-        case ScreenPresence::Both:
-            break;
-    }
-    return Holders::Both;
 }
 
 const char* causeKindName(CauseKind kind) {
@@ -93,12 +81,12 @@ bool mapHeld(const QuestExport& quest, int map) {
 
 Holders holdersFrom(bool inOld, bool inNew) {
     if (inOld && inNew) return Holders::Both;
-    return inOld ? Holders::OldOnly : Holders::NewOnly;
+    return inOld ? Holders::OnlyOld : Holders::OnlyNew;
 }
 
 const QuestExport& holderOf(const QuestExport& oldQuest, const QuestExport& newQuest,
                             Holders holders) {
-    return holders == Holders::OldOnly ? oldQuest : newQuest;
+    return holders == Holders::OnlyOld ? oldQuest : newQuest;
 }
 
 DiffPicture dmapPicture(const QuestExport& oldQuest, const QuestExport& newQuest, int number) {
@@ -312,7 +300,7 @@ Json screenJson(const ScreenDifference& screen) {
     for (const RecordCause& cause : screen.causes)
         causes.push_back({{"kind", causeKindName(cause.kind)}, {"text", cause.text}});
     return {{"screen", screen.screen},
-            {"presence", presenceWord(holdersOf(screen.presence))},
+            {"presence", presenceWord(screen.presence)},
             {"pixels", screen.pixels},
             {"causes", std::move(causes)}};
 }
