@@ -154,6 +154,7 @@ void largestJobProcess(benchmark::State& state, Overlays overlays) {
                                               "--items",
                                               "--screens",
                                               "0-7F",
+                                              "--quiet",
                                               "-o",
                                               output};
     for (auto _ : state)

@@ -203,9 +203,10 @@ TEST_F(ChangesFromOutside, TheOutputTruncatedDuringARunIsReported) {
         if (const auto output = newFileIn(outFolder_, 1)) ::truncate(output->c_str(), 0);
     };
     // This export's pictures compress so well that an unscaled PNG goes out in
-    // one write at its end; enlarged, it goes out in many.
+    // one write at its end; enlarged four times, it goes out in many, so a
+    // slow machine too sees the file between two of them.
     std::vector<OutputForm> forms = everyForm();
-    forms.back().options = {"--scale", "2"};
+    forms.back().options = {"--scale", "4"};
     for (const OutputForm& form : forms) {
         SCOPED_TRACE(form.name);
         expectCaught(form, change, kExitOutput, ": the output changed while it was written");
