@@ -15,6 +15,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/EmbeddedFile.h"
 #include "cli/Progress.h"
+#include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
 #include "mapping/OutputFolder.h"
 #include "quest/SelectionModel.h"
@@ -51,11 +52,10 @@ RenderOptions renderOptionsOf(const AtlasOptions& options) {
 std::string dmapId(int number) { return "dmap-" + hexByte(static_cast<unsigned>(number)); }
 
 std::string joined(const fs::path& folder, const std::string& relative) {
-    return (folder / fs::path(relative)).string();
+    return nativeText(folder / nativePath(relative));
 }
 
-// The same joined as text: a path made of narrow strings on Windows comes
-// back in another encoding, which would change a picture name's letters.
+// The same joined as text, the folder kept as given.
 std::string joinedText(const std::string& folder, const std::string& relative) {
     if (folder.empty()) return relative;
     const char last = folder.back();
@@ -89,8 +89,8 @@ std::string makeFolder(const fs::path& folder) {
     const auto hold = holdTemporaries();
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) return folder.string() + ": " + error.message();
-    if (!fs::is_directory(folder, error)) return folder.string() + ": Not a directory";
+    if (error) return nativeText(folder) + ": " + error.message();
+    if (!fs::is_directory(folder, error)) return nativeText(folder) + ": Not a directory";
     return {};
 }
 
@@ -109,7 +109,7 @@ std::string writePage(const AtlasPlace& place, const std::string& description,
         files.push_back(name);
     }
     for (const EmbeddedFile& file : atlasViewerFiles()) {
-        const fs::path path = place.building / fs::path(file.path);
+        const fs::path path = place.building / nativePath(file.path);
         if (auto error = makeFolder(path.parent_path()); !error.empty()) return error;
         if (auto error = writeFile(place, file.path, file.bytes, file.size, context);
             !error.empty())
@@ -156,7 +156,9 @@ PictureReport drawPicture(const QuestExport& quest, AtlasPicture& picture, Count
 }
 
 // The export's file name without its extension.
-std::string titleOf(const std::string& questPath) { return fs::path(questPath).stem().string(); }
+std::string titleOf(const std::string& questPath) {
+    return nativeText(nativePath(questPath).stem());
+}
 
 }  // namespace
 
@@ -172,7 +174,7 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderCh
         picture.number = number;
         picture.id = std::move(id);
         picture.file = std::string(kPictureFolder) + "/" + name + ".png";
-        choice.output = joinedText(folder, nativeNameFromUtf8(picture.file));
+        choice.output = joinedText(folder, picture.file);
         Checked<PictureDescription> described = buildPicture(quest, choice);
         picture.picture = std::move(described.value);
         picture.error = std::move(described.error);
@@ -221,7 +223,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         err << cannotWrite("atlas", named, made.failure()) << '\n';
         return kExitOutput;
     }
-    const AtlasPlace place{fs::path(building.path()), fs::path(named)};
+    const AtlasPlace place{nativePath(building.path()), nativePath(named)};
     std::vector<AtlasPicture> pictures = atlasPictures(quest, *choices.value, building.path());
     std::string error = makeFolder(place.building / kPictureFolder);
     if (error.empty())

@@ -42,7 +42,7 @@ std::string foreignEntryIn(const std::string& folder) {
     const std::set<std::string> listed = listedFiles(root);
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
          it.increment(error)) {
-        const std::string relative = it->path().lexically_relative(root).generic_string();
+        const std::string relative = genericText(it->path().lexically_relative(root));
         const fs::file_status entry = it->symlink_status(error);
         const bool ours = fs::is_directory(entry)
                               ? listed.count(relative + "/") != 0 || holdsListed(listed, relative)

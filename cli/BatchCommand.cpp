@@ -17,6 +17,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/NumberList.h"
 #include "cli/Progress.h"
+#include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
 #include "quest/SelectionModel.h"
 
@@ -103,7 +104,7 @@ std::vector<Picture> batchPictures(const QuestExport& quest, const RenderChoices
     std::vector<Picture> pictures;
     auto add = [&](std::string name, RenderChoices picture) {
         picture.screens.reset();
-        picture.output = joinPath(folder, nativeNameFromUtf8(name + extension));
+        picture.output = joinPath(folder, name + extension);
         pictures.push_back({std::move(name), std::move(picture)});
     };
     if (choices.allMaps) {
@@ -204,8 +205,13 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
     // A folder that cannot be made fails every picture alike: one line with
     // the cause, and nothing is tried.
     const std::string folder = choices.outputDir.value_or(".");
+    if (const auto refused = refusedDeviceName(folder)) {
+        err << messageStart("render") << "cannot make the folder " << folder << ": "
+            << plainCause(*refused) << '\n';
+        return kExitOutput;
+    }
     std::error_code made;
-    std::filesystem::create_directories(folder, made);
+    std::filesystem::create_directories(nativePath(folder), made);
     if (made) {
         err << messageStart("render") << "cannot make the folder " << folder << ": "
             << plainCause({made.value(), made.message()}) << '\n';

@@ -13,6 +13,8 @@
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
 #include "cli/JsonOutput.h"
+#include "mapping/NativePath.h"
+#include "mapping/OutputFile.h"
 #include "render/PictureWriter.h"
 #include "render/ScreenDiff.h"
 
@@ -189,9 +191,8 @@ struct Output {
 
 std::string outputPathOf(const Output& output, const DiffPicture& picture) {
     if (output.path) return *output.path;
-    return (std::filesystem::path(*output.folder) /
-            (picture.fileName + pictureFormEntry(output.form).extension))
-        .string();
+    return nativeText(nativePath(*output.folder) /
+                      nativePath(picture.fileName + pictureFormEntry(output.form).extension));
 }
 
 Outcome writeMarked(const QuestExport& oldQuest, const QuestExport& newQuest,
@@ -341,8 +342,11 @@ Checked<Output> readOutput(const RenderOptions& options, const RenderChoices& ch
         return {std::nullopt, "-o -: the differences go to standard output; give -o PATH"};
     output.form = options.output || options.format ? choices.format : PictureForm::Png;
     if (output.folder) {
+        if (const auto refused = refusedDeviceName(*output.folder))
+            return {std::nullopt,
+                    "cannot make the folder " + *output.folder + ": " + plainCause(*refused)};
         std::error_code made;
-        std::filesystem::create_directories(*output.folder, made);
+        std::filesystem::create_directories(nativePath(*output.folder), made);
         if (made)
             return {std::nullopt, "cannot make the folder " + *output.folder + ": " +
                                       plainCause({made.value(), made.message()})};

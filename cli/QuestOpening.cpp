@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/CommandSupport.h"
+#include "mapping/NativePath.h"
 #include "quest/ExportSniffing.h"
 
 namespace cartolux::cli {
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 // for a file, a folder or a path that does not exist (the open reports those).
 std::string notAFile(const std::string& path) {
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(nativePath(path), error);
     if (error) return {};
     switch (status.type()) {
         case fs::file_type::fifo:
@@ -38,7 +39,7 @@ std::string notAFile(const std::string& path) {
 
 std::vector<std::uint8_t> headOf(const std::string& path) {
     std::vector<std::uint8_t> head(kSniffedBytes);
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(nativePath(path), std::ios::binary);
     file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
     head.resize(file ? head.size()
                      : static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));

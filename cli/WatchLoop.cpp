@@ -7,6 +7,7 @@
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
+#include "mapping/NativePath.h"
 #include "platform/FileWatch.h"
 
 namespace cartolux::cli {
@@ -26,9 +27,9 @@ struct FileState {
 FileState stateOf(const std::string& path) {
     std::error_code error;
     FileState state;
-    state.size = std::filesystem::file_size(path, error);
+    state.size = std::filesystem::file_size(nativePath(path), error);
     if (error) return {};
-    state.time = std::filesystem::last_write_time(path, error);
+    state.time = std::filesystem::last_write_time(nativePath(path), error);
     if (error) return {};
     state.exists = true;
     return state;

@@ -1,9 +1,12 @@
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/CliApp.h"
 #include "mapping/Interrupts.h"
 #include "mapping/OutputFile.h"
 #include "mapping/OutputSignals.h"
+#include "platform/CommandLine.h"
 
 int main(int argc, char** argv) {
     // A closed pipe or a file-size limit then fails the write, which is
@@ -13,5 +16,12 @@ int main(int argc, char** argv) {
     cartolux::removeTemporariesOnInterrupt("cartolux-cli: interrupted\n");
     // A picture written to standard output (-o -) must reach it byte for byte.
     cartolux::setStandardOutputBinary();
-    return cartolux::cli::runCli(argc, argv, std::cout, std::cerr);
+    // Messages name paths in UTF-8, as the arguments are taken.
+    cartolux::showUtf8OnConsole();
+    std::vector<std::string> arguments = cartolux::utf8Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return cartolux::cli::runCli(static_cast<int>(arguments.size()), pointers.data(), std::cout,
+                                 std::cerr);
 }

@@ -5,6 +5,7 @@
 
 #include "mapping/FileMapping.h"
 #include "mapping/LongPathWin32.h"
+#include "mapping/NativePath.h"
 #include "mapping/ViewFaults.h"
 #include "platform/WindowsHandles.h"
 
@@ -17,7 +18,7 @@ SystemError errorOf(DWORD code) {
 }
 
 bool isFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(wideFromUtf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -47,8 +48,8 @@ ReadOnlyMapping& ReadOnlyMapping::operator=(ReadOnlyMapping&& other) noexcept {
 ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
     close();
     auto handles = std::make_unique<Handles>();
-    handles->file.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    handles->file.reset(CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handles->file.isValid()) {
         error_ = lastSystemError();
         if (isFolder(path)) {
@@ -66,7 +67,7 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
     // A mapping of an empty file cannot be made; an empty file simply has no view.
     if (handles->size > 0) {
         handles->mapping.reset(
-            CreateFileMappingA(handles->file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+            CreateFileMappingW(handles->file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
         if (!handles->mapping.isValid()) {
             error_ = lastSystemError();
             return Failure::Mapping;
@@ -94,7 +95,7 @@ const SystemError& ReadOnlyMapping::error() const { return error_; }
 
 bool ReadOnlyMapping::isSameFile(const std::string& path) const {
     if (!handles_) return false;
-    const FileHandle other(CreateFileA(path.c_str(), 0,
+    const FileHandle other(CreateFileW(wideFromUtf8(path).c_str(), 0,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!other.isValid()) return false;

@@ -8,7 +8,7 @@
 
 namespace cartolux {
 
-// `path` (in the system's code page) as a full path with the "\\?\" prefix.
+// `path` (UTF-8) as a full path with the "\\?\" prefix.
 std::wstring longPathOf(const std::string& path);
 
 }  // namespace cartolux

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "mapping/NativePath.h"
 #include "mapping/OutputFilePlatform.h"
 #include "mapping/ViewFaults.h"
 
@@ -28,7 +29,7 @@ constexpr std::size_t kWriteBlock = 1 << 20;
 // for that target. The process id and a random part follow, so that two runs
 // never pick the same name.
 std::string temporaryPrefix(const fs::path& target) {
-    std::string prefix = target.filename().string();
+    std::string prefix = nativeText(target.filename());
     prefix.insert(prefix.begin(), '.');
     prefix.append(kTemporaryOutputMark);
     return prefix;
@@ -66,7 +67,7 @@ void removeStaleTemporaries(const fs::path& target) {
     for (const fs::path& stale : output::staleTemporaries(target)) {
         std::error_code kind;
         const fs::file_status status = fs::symlink_status(stale, kind);
-        if (!kind && fs::is_regular_file(status)) output::removeFile(stale.string());
+        if (!kind && fs::is_regular_file(status)) output::removeFile(nativeText(stale));
     }
 }
 
@@ -95,7 +96,8 @@ std::vector<fs::path> staleTemporaries(const fs::path& target) {
     std::error_code error;
     for (fs::directory_iterator it(folderOf(target), error), end; !error && it != end;
          it.increment(error)) {
-        const std::optional<std::uint64_t> owner = ownerOf(it->path().filename().string(), prefix);
+        const std::optional<std::uint64_t> owner =
+            ownerOf(nativeText(it->path().filename()), prefix);
         if (owner && !processIsRunning(*owner)) stale.push_back(it->path());
     }
     return stale;
@@ -106,7 +108,7 @@ std::string newTemporaryName(const fs::path& target) {
     std::snprintf(unique, sizeof unique, "%llu-%016llx",
                   static_cast<unsigned long long>(currentProcessId()),
                   static_cast<unsigned long long>(randomPart()));
-    return (target.parent_path() / (temporaryPrefix(target) + unique)).string();
+    return nativeText(target.parent_path() / nativePath(temporaryPrefix(target) + unique));
 }
 
 }  // namespace output
@@ -114,7 +116,7 @@ std::string newTemporaryName(const fs::path& target) {
 std::optional<SystemError> StepFault::faultAt(OutputStep step, const std::string& target,
                                               const std::string&) const {
     if (step != step_) return std::nullopt;
-    if (!fileName_.empty() && fs::path(target).filename().string() != fileName_)
+    if (!fileName_.empty() && nativeText(nativePath(target).filename()) != fileName_)
         return std::nullopt;
     ++hits_;
     return error_;
@@ -176,7 +178,7 @@ Outcome OutputFile::create(const std::string& target, const OutputContext& conte
     resolvedTarget_ = output::resolvedTarget(target);
     if (auto refused = output::checkTargetKind(resolvedTarget_))
         return fail(FailureKind::CreateFailed, *refused);
-    const fs::path path(resolvedTarget_);
+    const fs::path path = nativePath(resolvedTarget_);
     if (!path.has_filename()) return fail(FailureKind::CreateFailed, output::folderError());
     removeStaleTemporaries(path);
     temporaryPath_ = newFileName(path);

@@ -183,11 +183,10 @@ bool standardOutputIsTerminal();
 // Standard error as the place of progress lines, and the width in columns of
 // the terminal that standard output (or error) shows, 0 when it is none.
 bool standardErrorIsTerminal();
-// A file name made as UTF-8 in the form the program's paths take: itself on
-// POSIX; on Windows in the system's code page, which the file calls read,
-// a letter the code page lacks as '_'.
-std::string nativeNameFromUtf8(const std::string& utf8);
 int terminalColumns(bool ofStandardError);
+// A name the system keeps for a device (aux.png on Windows) anywhere in the
+// path: refused, with the reason; nothing elsewhere.
+std::optional<SystemError> refusedDeviceName(const std::string& path);
 void setStandardOutputBinary();
 
 // The mark in the name of every new output file: what it is and whose.

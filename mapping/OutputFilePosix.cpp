@@ -197,7 +197,7 @@ namespace cartolux {
 
 bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
-std::string nativeNameFromUtf8(const std::string& utf8) { return utf8; }
+std::optional<SystemError> refusedDeviceName(const std::string&) { return std::nullopt; }
 int terminalColumns(bool ofStandardError) {
     winsize size{};
     if (::ioctl(ofStandardError ? STDERR_FILENO : STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;

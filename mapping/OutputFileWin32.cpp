@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <string>
 
+#include "mapping/DeviceNames.h"
 #include "mapping/LongPathWin32.h"
+#include "mapping/NativePath.h"
 #include "mapping/OutputFilePlatform.h"
 #include "mapping/ViewFaults.h"
 #include "platform/WindowsHandles.h"
@@ -20,10 +22,7 @@
 namespace cartolux {
 
 std::wstring longPathOf(const std::string& path) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
+    const std::wstring wide = wideFromUtf8(path);
     const DWORD fullLength = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (fullLength == 0) return wide;
     std::wstring full(fullLength, L'\0');
@@ -54,14 +53,27 @@ SystemError errorOf(DWORD code) {
     return {static_cast<int>(code), systemErrorText(static_cast<int>(code))};
 }
 
-// Device names (NUL, CON, COM1, also with an extension) and the pipe and
-// device namespace have full path names in "\\.\".
+// The pipe and device namespace ("\\.\"), and whatever else the system
+// takes to be in it.
 bool namesADevice(const std::string& target) {
-    char full[MAX_PATH * 2];
-    const DWORD length = GetFullPathNameA(target.c_str(), sizeof full, full, nullptr);
-    const std::string path =
-        length > 0 && length < sizeof full ? std::string(full, length) : target;
-    return path.rfind("\\\\.\\", 0) == 0 || target.rfind("\\\\.\\", 0) == 0;
+    if (target.rfind("\\\\.\\", 0) == 0) return true;
+    const std::wstring wide = wideFromUtf8(target);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return false;
+    std::wstring full(length, L'\0');
+    full.resize(GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
+    return full.rfind(L"\\\\.\\", 0) == 0;
+}
+
+DWORD attributesOf(const std::string& path) {
+    return GetFileAttributesW(wideFromUtf8(path).c_str());
+}
+
+// Opened without access rights, only to ask for its type.
+HANDLE openToAsk(const std::string& path) {
+    return CreateFileW(wideFromUtf8(path).c_str(), 0,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -71,32 +83,30 @@ bool namesADevice(const std::string& target) {
 std::string resolvedTarget(const std::string& target) { return target; }
 
 bool isStream(const std::string& target) {
+    // A device's name is refused, not written to.
+    if (deviceNameIn(target)) return false;
     if (namesADevice(target)) return true;
-    if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-    const FileHandle file(CreateFileA(target.c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (attributesOf(target) == INVALID_FILE_ATTRIBUTES) return false;
+    const FileHandle file(openToAsk(target));
     if (!file.isValid()) return false;
     const DWORD type = GetFileType(file.get());
     return type != FILE_TYPE_DISK && type != FILE_TYPE_UNKNOWN;
 }
 
 Refusal checkTargetKind(const std::string& target) {
+    if (auto refused = refusedDeviceName(target)) return refused;
     if (namesADevice(target)) return notAFileError();
-    const DWORD attributes = GetFileAttributesA(target.c_str());
+    const DWORD attributes = attributesOf(target);
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;  // missing: creating tells
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return folderError();
-    // Opened without access rights, only to ask for its type.
-    const FileHandle file(CreateFileA(target.c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const FileHandle file(openToAsk(target));
     if (!file.isValid()) return std::nullopt;
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return notAFileError();
     return std::nullopt;
 }
 
 bool isWritableFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = attributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES &&
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
 }
@@ -142,8 +152,9 @@ Refusal createNewFile(const std::string& path, OutputFile::HandlesPtr& handles) 
 
 Refusal openDevice(const std::string& path, OutputFile::HandlesPtr& handles) {
     handles.reset(new OutputFile::Handles);
-    handles->file.reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    handles->file.reset(CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handles->file.isValid()) return lastSystemError();
     return std::nullopt;
 }
@@ -178,7 +189,7 @@ Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind
     FlushFileBuffers(file);
     if (size == 0) return std::nullopt;
     kind = FailureKind::MappingFailed;
-    handles.mapping.reset(CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, 0, nullptr));
+    handles.mapping.reset(CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, 0, nullptr));
     if (!handles.mapping.isValid()) return lastSystemError();
     kind = FailureKind::ViewFailed;
     void* view = MapViewOfFile(handles.mapping.get(), FILE_MAP_WRITE, 0, 0, 0);
@@ -232,20 +243,10 @@ namespace cartolux {
 
 bool standardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
-std::string nativeNameFromUtf8(const std::string& utf8) {
-    const int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    if (wideLength <= 0) return utf8;
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), wideLength);
-    // No best fit: a letter the code page lacks must not turn into another one.
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr,
-                                           0, "_", nullptr);
-    if (length <= 0) return utf8;
-    std::string native(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, native.data(), length, "_",
-                        nullptr);
-    native.resize(static_cast<std::size_t>(length - 1));
-    return native;
+std::optional<SystemError> refusedDeviceName(const std::string& path) {
+    const std::optional<std::string> message = deviceNameMessage(path);
+    if (!message) return std::nullopt;
+    return SystemError{ERROR_INVALID_NAME, systemErrorText(ERROR_INVALID_NAME) + ": " + *message};
 }
 int terminalColumns(bool ofStandardError) {
     CONSOLE_SCREEN_BUFFER_INFO info{};

@@ -36,6 +36,8 @@ Outcome OutputFolder::create(const std::string& target) {
     place_ = withoutFinalSeparators(target);
     if (place_.empty())
         return outputFailure(FailureKind::CreateFailed, target_, output::noNameError());
+    if (auto refused = refusedDeviceName(place_))
+        return outputFailure(FailureKind::CreateFailed, target_, *refused);
     const fs::path place = nativePath(place_);
     for (const fs::path& stale : output::staleTemporaries(place)) {
         std::error_code kind;

@@ -15,6 +15,16 @@ namespace cartolux {
 
 namespace {
 
+// Paths are UTF-8 text; the library would take narrow text as the ANSI code page's.
+std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string textOf(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::atomic<HANDLE> stopEvent{nullptr};
 std::atomic<bool> stopSignalled{false};
 
@@ -80,7 +90,7 @@ FileWatch::~FileWatch() {
 
 Result<FileWatch> FileWatch::open(const std::string& path) {
     auto state = std::make_unique<State>();
-    const std::filesystem::path file(path);
+    const std::filesystem::path file = pathOf(path);
     state->name = file.filename().wstring();
     std::filesystem::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
@@ -88,11 +98,11 @@ Result<FileWatch> FileWatch::open(const std::string& path) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
-    if (!state->folder.isValid()) return lastFailure(folder.string());
+    if (!state->folder.isValid()) return lastFailure(textOf(folder));
     state->changed.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     state->stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!state->changed.isValid() || !state->stop.isValid()) return lastFailure(path);
-    if (!state->startRead()) return lastFailure(folder.string());
+    if (!state->startRead()) return lastFailure(textOf(folder));
     stopSignalled = false;
     stopEvent.store(state->stop.get());
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
@@ -111,10 +121,10 @@ Result<WatchEvent> FileWatch::wait(int timeoutMs) {
         DWORD bytes = 0;
         state_->pending = false;
         if (!GetOverlappedResult(state_->folder.get(), &state_->overlapped, &bytes, FALSE))
-            return lastFailure(std::filesystem::path(state_->name).string());
+            return lastFailure(textOf(state_->name));
         touched = touched || state_->namesTheFile(bytes);
         ResetEvent(state_->changed.get());
-        if (!state_->startRead()) return lastFailure(std::filesystem::path(state_->name).string());
+        if (!state_->startRead()) return lastFailure(textOf(state_->name));
     }
     if (stopRequested()) return WatchEvent::Stopped;
     return touched ? WatchEvent::Touched : WatchEvent::TimedOut;

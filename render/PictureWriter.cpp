@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "mapping/NativePath.h"
 #include "render/PictureWriterForms.h"
 
 namespace cartolux {
@@ -70,7 +71,7 @@ std::optional<PictureForm> pictureFormNamed(std::string_view name) {
 }
 
 std::optional<PictureForm> pictureFormOfPath(const std::string& path) {
-    const std::string extension = lowerCase(std::filesystem::path(path).extension().string());
+    const std::string extension = lowerCase(nativeText(nativePath(path).extension()));
     for (const PictureFormEntry& entry : pictureForms())
         if (extension == entry.extension) return entry.form;
     return std::nullopt;

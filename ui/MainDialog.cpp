@@ -20,8 +20,26 @@ static_assert(kNoListSelection == CB_ERR);
 
 namespace {
 
+std::string convertedText(const std::string& text, UINT from, UINT to) {
+    const int wideLength = MultiByteToWideChar(from, 0, text.c_str(), -1, nullptr, 0);
+    if (wideLength <= 0) return text;
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(from, 0, text.c_str(), -1, wide.data(), wideLength);
+    const int length = WideCharToMultiByte(to, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return text;
+    std::string converted(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(to, 0, wide.c_str(), -1, converted.data(), length, nullptr, nullptr);
+    converted.resize(static_cast<std::size_t>(length - 1));
+    return converted;
+}
+
+// The window's texts are in the ANSI code page, the core's in UTF-8: paths
+// are converted on their way in, messages on their way out.
+std::string utf8FromWindow(const std::string& text) { return convertedText(text, CP_ACP, CP_UTF8); }
+std::string windowFromUtf8(const std::string& text) { return convertedText(text, CP_UTF8, CP_ACP); }
+
 void showReport(HWND owner, const MessageSpec& report) {
-    systemDialogs().showMessage(owner, report.text, report.title, report.icon);
+    systemDialogs().showMessage(owner, windowFromUtf8(report.text), report.title, report.icon);
 }
 
 HICON loadProgramIcon(int widthMetric, int heightMetric) {
@@ -163,7 +181,7 @@ void MainDialog::openCommand() {
     export_.close();
     SendMessageA(dmapList_, CB_RESETCONTENT, 0, 0);
     SendMessageA(paletteList_, CB_RESETCONTENT, 0, 0);
-    const OpenResult result = export_.open(*path);
+    const OpenResult result = export_.open(utf8FromWindow(*path));
     for (const MessageSpec& report : openReports(result)) showReport(window_, report);
     if (export_.isOpen()) {
         SetDlgItemTextA(window_, IDC_OUTPUT_PATH, defaultOutputName(*path).c_str());
@@ -197,10 +215,10 @@ void MainDialog::generate() {
     const ControlValues values = readControlValues();
     PictureDescription picture;
     picture.content = pictureContentOf(values);
-    picture.output.path = values.outputPath;
+    picture.output.path = utf8FromWindow(values.outputPath);
     const Outcome outcome = writePicture(export_, picture, outputs_);
     SetCursor(previous);
-    showReport(window_, renderReport(outcome, values.outputPath));
+    showReport(window_, renderReport(outcome, picture.output.path));
 }
 
 ControlValues MainDialog::readControlValues() const {

@@ -106,10 +106,10 @@ TEST_F(AtlasCommandTest, EveryPictureIsTheSingleRenderOfTheSameRequest) {
             EXPECT_TRUE(test::decodePng(path).has_value());
         }
         // Beside the pictures, each map's cells.
-        const long pictures = std::count_if(
+        const auto pictures = std::count_if(
             fs::directory_iterator(fs::path(out) / "pictures"), fs::directory_iterator(),
             [](const fs::directory_entry& file) { return file.path().extension() == ".png"; });
-        EXPECT_EQ(pictures, static_cast<long>(kPictures.size()));
+        EXPECT_EQ(static_cast<std::size_t>(pictures), kPictures.size());
     }
 }
 

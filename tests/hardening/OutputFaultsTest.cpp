@@ -559,11 +559,6 @@ TEST_F(OutputFaults, EachFaultsMessageNamesTheProgramThePathAndTheCause) {
         if (!c.made) continue;
         for (const char* format : {"bmp", "png"}) {
             SCOPED_TRACE(std::string(c.what) + ", " + format);
-#ifdef _WIN32
-            // NUL takes a streamed PNG whole; only the bitmap, which must be
-            // mapped, is refused there.
-            if (c.output == device && std::string(format) == "png") continue;
-#endif
             const CliRun run = runCommandLine(renderArguments(c.output, format));
             EXPECT_EQ(run.exitCode, kExitOutputError);
             const std::string start = "cartolux-cli render: cannot write " + c.output + ": ";
@@ -573,6 +568,11 @@ TEST_F(OutputFaults, EachFaultsMessageNamesTheProgramThePathAndTheCause) {
             EXPECT_EQ(run.err, start + (png && !c.pngCause.empty() ? c.pngCause : c.cause) + "\n");
 #else
             EXPECT_GT(run.err.size(), start.size() + 1) << run.err;
+            // A device's name is refused before anything is written, in every form.
+            if (c.output == device) {
+                EXPECT_EQ(run.err,
+                          start + "the name NUL is a device name on Windows; give another name\n");
+            }
 #endif
         }
     }

@@ -259,7 +259,8 @@ TEST_F(OutputFileTest, AKilledRunsFileIsRemovedByTheNextRunToThatTarget) {
 
 TEST_F(OutputFileTest, DevicesAreRefusedBeforeAnythingIsCreated) {
 #ifdef _WIN32
-    const std::vector<std::string> devices = {"NUL", "\\\\.\\NUL"};
+    // NUL by its plain name is refused as a device's name (SystemNamesTest).
+    const std::vector<std::string> devices = {"\\\\.\\NUL"};
 #else
     const std::string link = pathOf("link.bmp");
     fs::create_symlink("/dev/null", link);
