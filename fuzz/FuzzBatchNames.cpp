@@ -1,6 +1,6 @@
 // The file names of a batch, from DMap numbers and names the fuzzer makes:
-// each must be a plain file name in any folder on any system: not empty, no
-// separator or other character outside letters, digits, space, '-' and '_',
+// each must be a file name in any folder on any system: not empty, UTF-8, no
+// separator, control character or other character a file system reserves,
 // no space at either end, starting with the DMap's number in two hex digits;
 // distinct DMap numbers give distinct names. Map names likewise.
 //
@@ -19,16 +19,31 @@ namespace {
 
 using cartolux::fuzzing::finding;
 
-bool isPlainCharacter(char c) {
+bool isAllowedByte(char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return std::isalnum(byte) || c == ' ' || c == '-' || c == '_';
+    return byte >= 0x20 && byte != 0x7F &&
+           std::string_view("/\\:*?\"<>|").find(c) == std::string_view::npos;
+}
+
+// Latin-1 in UTF-8: ASCII, or a lead byte C2 or C3 and one continuation byte;
+// C2 80 to C2 9F are the control characters, never kept.
+bool isLatin1Utf8(const std::string& name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte < 0x80) continue;
+        if ((byte != 0xC2 && byte != 0xC3) || i + 1 >= name.size()) return false;
+        const auto next = static_cast<unsigned char>(name[++i]);
+        if (next < 0x80 || next > 0xBF || (byte == 0xC2 && next < 0xA0)) return false;
+    }
+    return true;
 }
 
 void checkPlainName(const std::string& name) {
     if (name.empty()) finding("an empty file name");
     if (name.front() == ' ' || name.back() == ' ') finding("a space at an end of a file name");
     for (const char c : name)
-        if (!isPlainCharacter(c)) finding("a character a file name must not hold");
+        if (!isAllowedByte(c)) finding("a character a file name must not hold");
+    if (!isLatin1Utf8(name)) finding("a file name that is not the name's letters in UTF-8");
 }
 
 std::string hexOf(int number) {
@@ -56,9 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         finding("two DMaps give the same file name");
 
     const std::string safe = safeFileNamePart(field);
-    if (safe.size() != field.size()) finding("a made-safe name of another length");
+    std::size_t kept = field.size();
+    for (const char c : field) kept += static_cast<unsigned char>(c) >= 0xA0 ? 1 : 0;
+    if (safe.size() != kept) finding("a made-safe name of another length");
     for (const char c : safe)
-        if (!isPlainCharacter(c)) finding("a made-safe name with a character it must not hold");
+        if (!isAllowedByte(c)) finding("a made-safe name with a character it must not hold");
+    if (!isLatin1Utf8(safe)) finding("a made-safe name that is not UTF-8");
 
     const int map = 1 + (first << 8 | second) % 255;
     const std::string mapName = mapPictureName(map);
