@@ -19,6 +19,7 @@
 #include "mapping/OutputFile.h"
 #include "mapping/OutputFolder.h"
 #include "quest/SelectionModel.h"
+#include "render/ImageRender.h"
 
 namespace cartolux::cli {
 
@@ -142,7 +143,7 @@ PictureReport drawPicture(const QuestExport& quest, AtlasPicture& picture, Count
     }
     const Outcome outcome =
         picture.job ? writePicture(quest, *picture.job, picture.picture->output, context)
-                    : Outcome(Failure{FailureKind::NothingToDo, {}, std::nullopt, {}});
+                    : Outcome(noJobFailure(quest));
     if (outcome) {
         ++counts.written;
         return {shown + " written\n", {}};

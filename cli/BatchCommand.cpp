@@ -20,6 +20,7 @@
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
 #include "quest/SelectionModel.h"
+#include "render/ImageRender.h"
 
 namespace cartolux::cli {
 
@@ -77,8 +78,8 @@ PictureReport renderPicture(const QuestExport& quest, const PictureDescription& 
         !warning.empty() && !choices.quiet)
         report.err = messageStart("render") + name + ": " + warning + '\n';
     const std::string& path = picture.output.path;
-    const Outcome outcome = job ? writePicture(quest, *job, picture.output, context)
-                                : Outcome(Failure{FailureKind::NothingToDo, {}, std::nullopt, {}});
+    const Outcome outcome =
+        job ? writePicture(quest, *job, picture.output, context) : Outcome(noJobFailure(quest));
     if (outcome) {
         ++counts.written;
         if (!choices.quiet) report.out = path + " written\n";

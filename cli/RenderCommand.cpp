@@ -331,7 +331,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (&out != &std::cout && !context.standardOutput) context.standardOutput = &stream;
     if (chosen.toStandardOutput) out.flush();
     const std::string shownPath = chosen.toStandardOutput ? "standard output" : output.path;
-    Outcome outcome = Failure{FailureKind::NothingToDo, {}, std::nullopt, {}};
+    Outcome outcome = noJobFailure(quest);
     if (job) {
         // A render that takes more than about a second shows its screens on a terminal.
         Progress progress(err, "render", 0, chosen.quiet, std::chrono::seconds(1));

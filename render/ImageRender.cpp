@@ -9,6 +9,11 @@
 
 namespace cartolux {
 
+Failure noJobFailure(const QuestExport& quest) {
+    if (quest.changedWhileOpen()) return exportChangedFailure();
+    return {FailureKind::NothingToDo, {}, std::nullopt, {}};
+}
+
 // The program's own texts: neither is a system call's failure.
 Failure outOfMemoryFailure() {
     return {FailureKind::OutOfMemory, {}, std::nullopt, "Not enough memory for the picture"};
@@ -45,7 +50,7 @@ Outcome renderImage(const QuestExport& quest, RenderJob& job, MapImage& image) {
 
 Outcome renderImage(const QuestExport& quest, const PictureContent& content, MapImage& image) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, content);
-    if (!job) return Failure{FailureKind::NothingToDo, {}, std::nullopt, {}};
+    if (!job) return noJobFailure(quest);
     return renderImage(quest, *job, image);
 }
 

@@ -53,4 +53,8 @@ Outcome renderImage(const QuestExport& quest, RenderJob& job, MapImage& image);
 Failure exportChangedFailure();
 Failure outOfMemoryFailure();
 
+// Why a picture has no job: nothing to do, or, when the export changed
+// under its view meanwhile (its screens then read as zeros), that change.
+Failure noJobFailure(const QuestExport& quest);
+
 }  // namespace cartolux

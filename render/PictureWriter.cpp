@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "mapping/NativePath.h"
+#include "render/ImageRender.h"
 #include "render/PictureWriterForms.h"
 
 namespace cartolux {
@@ -93,7 +94,7 @@ Result<std::unique_ptr<ByteSink>> openPictureSink(const PictureOutput& output,
 Outcome writePicture(const QuestExport& quest, const PictureDescription& picture,
                      const OutputContext& context) {
     std::optional<RenderJob> job = RenderJob::setUp(quest, picture.content);
-    if (!job) return Failure{FailureKind::NothingToDo, {}, std::nullopt, {}};
+    if (!job) return noJobFailure(quest);
     return writePicture(quest, *job, picture.output, context);
 }
 

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "quest/SelectionModel.h"
+#include "render/PictureWriter.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/OutputFaults.h"
 #include "tests/support/Files.h"
@@ -211,6 +213,32 @@ TEST_F(ChangesFromOutside, TheOutputTruncatedDuringARunIsReported) {
         SCOPED_TRACE(form.name);
         expectCaught(form, change, kExitOutput, ": the output changed while it was written");
     }
+}
+
+// A change that falls after the open but before the job is set up makes
+// every screen read as zeros: that is the change, not a map with nothing
+// to draw.
+TEST(ChangesFromOutsideBeforeTheJob, AreReportedAsTheChange) {
+    test::TestFolder folder;
+    const std::string quest = (folder.path() / "quest.qsu").string();
+    ASSERT_TRUE(writeFile(quest, asText(soundQuest().bytes())));
+    QuestExport opened;
+    ASSERT_TRUE(opened.open(quest).accepted());
+    ASSERT_EQ(::truncate(quest.c_str(), 0), 0);
+    // The screens the grid proposes, as the command line picks them: the
+    // screens now read as zeros, so none.
+    GridChoice choice;
+    choice.mode = SelectionMode::Map;
+    const GridState grid = refreshGrid(opened, choice);
+    PictureDescription picture;
+    picture.content.mode = PictureMode::Map;
+    for (std::size_t s = 0; s < grid.boxes.size(); ++s)
+        picture.content.screens[s] = grid.boxes[s].enabled && !grid.boxes[s].checked;
+    picture.output.path = (folder.path() / "picture.bmp").string();
+    const Outcome outcome = writePicture(opened, picture);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.failure().kind, FailureKind::ExportChanged);
+    EXPECT_EQ(contentsOf(folder.path()), std::set<std::string>{"quest.qsu"});
 }
 
 }  // namespace
