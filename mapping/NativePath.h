@@ -22,8 +22,13 @@ inline std::wstring wideFromUtf8(std::string_view utf8) {
                           : lead >= 0xE0 ? 2
                           : lead >= 0xC0 ? 1
                                          : -1;
+        if (extra < 0) {  // a continuation byte with no lead
+            wide.push_back(static_cast<wchar_t>(0xFFFD));
+            ++at;
+            continue;
+        }
         std::uint32_t code = extra == 0 ? lead : lead & (0x3Fu >> extra);
-        bool valid = extra >= 0 && at + static_cast<std::size_t>(extra) < utf8.size();
+        bool valid = at + static_cast<std::size_t>(extra) < utf8.size();
         for (int i = 1; valid && i <= extra; ++i) {
             const auto next = static_cast<std::uint8_t>(utf8[at + static_cast<std::size_t>(i)]);
             valid = (next & 0xC0) == 0x80;
