@@ -32,6 +32,14 @@ unsigned magnitude(int difference) {
 
 }  // namespace
 
+void applyFilter(std::uint8_t filter, const std::uint8_t* row, const std::uint8_t* previous,
+                 std::size_t size, std::size_t bytesPerPixel, std::uint8_t* out) {
+    out[0] = filter;
+    for (std::size_t i = 0; i < size; ++i)
+        out[1 + i] = static_cast<std::uint8_t>(
+            row[i] - predictions(row, previous, i, bytesPerPixel)[filter]);
+}
+
 void chooseFilter(const std::uint8_t* row, const std::uint8_t* previous, std::size_t size,
                   std::size_t bytesPerPixel, std::uint8_t* out) {
     std::array<std::uint64_t, 5> sums{};
@@ -42,10 +50,7 @@ void chooseFilter(const std::uint8_t* row, const std::uint8_t* previous, std::si
     std::size_t best = 0;
     for (std::size_t f = 1; f < 5; ++f)
         if (sums[f] < sums[best]) best = f;
-    out[0] = static_cast<std::uint8_t>(best);
-    for (std::size_t i = 0; i < size; ++i)
-        out[1 + i] =
-            static_cast<std::uint8_t>(row[i] - predictions(row, previous, i, bytesPerPixel)[best]);
+    applyFilter(static_cast<std::uint8_t>(best), row, previous, size, bytesPerPixel, out);
 }
 
 }  // namespace cartolux

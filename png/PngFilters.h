@@ -15,4 +15,9 @@ namespace cartolux {
 void chooseFilter(const std::uint8_t* row, const std::uint8_t* previous, std::size_t size,
                   std::size_t bytesPerPixel, std::uint8_t* out);
 
+// Writes into `out` the filter type `filter` (0 to 4) and the `size` bytes
+// of `row` filtered by it.
+void applyFilter(std::uint8_t filter, const std::uint8_t* row, const std::uint8_t* previous,
+                 std::size_t size, std::size_t bytesPerPixel, std::uint8_t* out);
+
 }  // namespace cartolux

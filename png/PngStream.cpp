@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "png/CompressionCores.h"
+#include "png/OptimalDeflate.h"
 #include "png/PngFilters.h"
 
 namespace cartolux {
@@ -146,19 +147,52 @@ bool PngStream::addRow(const std::uint8_t* row) {
 // Palette indexes go unfiltered: map pictures are tiles repeated along each
 // row, which the compressor finds whole in unfiltered rows, and differences
 // of indexes mean nothing. RGB rows take the filter whose output has the
-// smallest sum of magnitudes, the first of equals.
+// smallest sum of magnitudes, the first of equals. The optimised stream
+// keeps the band's rows unfiltered until the band is whole.
 void PngStream::appendFiltered(const std::uint8_t* row) {
     const std::size_t at = band_.raw.size();
     band_.raw.resize(at + 1 + rowBytes_);
     std::uint8_t* out = band_.raw.data() + at;
-    if (header_.format == PngPixelFormat::Indexed8) {
+    if (previous_.empty()) previous_.assign(rowBytes_, 0);
+    if (at == 0) above_ = previous_;
+    if (header_.format == PngPixelFormat::Indexed8 || header_.effort == PngEffort::Optimize) {
         out[0] = 0;
         std::copy_n(row, rowBytes_, out + 1);
     } else {
-        if (previous_.empty()) previous_.assign(rowBytes_, 0);
         chooseFilter(row, previous_.data(), rowBytes_, 3, out);
-        std::copy_n(row, rowBytes_, previous_.begin());
     }
+    std::copy_n(row, rowBytes_, previous_.begin());
+}
+
+// The optimised stream filters each band in whichever way compresses it
+// best: no filter, each filter on every row, or the per-row choice. The
+// choice is made here, in the order of the bands, because the next band's
+// dictionary is this band's filtered end; the quick compressor judges.
+void PngStream::filterBand() {
+    const std::size_t stride = rowBytes_ + 1, rows = band_.raw.size() / stride;
+    const std::size_t bytesPerPixel = header_.format == PngPixelFormat::Indexed8 ? 1 : 3;
+    Band candidate{band_.raw, band_.dictionary, band_.last};
+    std::vector<std::uint8_t> best = band_.raw;
+    std::size_t bestSize = deflateBand(candidate, 9, Z_DEFAULT_STRATEGY).data.size();
+    for (int strategy = 1; strategy <= 5; ++strategy) {
+        const std::uint8_t* above = above_.data();
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::uint8_t* row = band_.raw.data() + r * stride + 1;
+            std::uint8_t* out = candidate.raw.data() + r * stride;
+            if (strategy == 5)
+                chooseFilter(row, above, rowBytes_, bytesPerPixel, out);
+            else
+                applyFilter(static_cast<std::uint8_t>(strategy), row, above, rowBytes_,
+                            bytesPerPixel, out);
+            above = row;
+        }
+        const std::size_t size = deflateBand(candidate, 9, Z_DEFAULT_STRATEGY).data.size();
+        if (size < bestSize) {
+            bestSize = size;
+            best = candidate.raw;
+        }
+    }
+    band_.raw = std::move(best);
 }
 
 bool PngStream::submitBand() {
@@ -168,6 +202,7 @@ bool PngStream::submitBand() {
         if (!writeOldest()) return false;
     Band band;
     try {
+        if (header_.effort == PngEffort::Optimize) filterBand();
         const std::size_t keep = std::min(band_.raw.size(), kWindowBytes);
         band.dictionary.assign(band_.raw.end() - static_cast<std::ptrdiff_t>(keep),
                                band_.raw.end());
@@ -205,18 +240,18 @@ void PngStream::compressHere(const Band& band) {
     inFlight_.push_back(done.get_future());
 }
 
-// The optimised stream tries each band with every strategy and both sizes of
-// the match tables and keeps the smallest; the band's data and its
-// dictionary stay the same, so the bands still join whatever each chose.
+// The optimised stream compresses each band with the optimal parser too and
+// keeps the smaller; the band's data and its dictionary stay the same, so
+// the bands still join whatever each chose.
 PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort) {
     if (effort == PngEffort::Default) return deflateBand(band, 9, Z_DEFAULT_STRATEGY);
-    Compressed best;
-    for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE})
-        for (const int memLevel : {8, 9}) {
-            Compressed tried = deflateBand(band, memLevel, strategy);
-            if (tried.ok && (!best.ok || tried.data.size() < best.data.size()))
-                best = std::move(tried);
-        }
+    Compressed best = deflateBand(band, 9, Z_DEFAULT_STRATEGY);
+    try {
+        std::vector<std::uint8_t> optimal = deflateOptimal(band.dictionary, band.raw, band.last);
+        if (best.ok && optimal.size() < best.data.size()) best.data = std::move(optimal);
+    } catch (const std::bad_alloc&) {
+        // The quick compressor's band stands.
+    }
     return best;
 }
 

@@ -68,6 +68,7 @@ class PngStream {
     static Compressed compress(const Band& band, PngEffort effort);
     static Compressed deflateBand(const Band& band, int memLevel, int strategy);
     void appendFiltered(const std::uint8_t* row);
+    void filterBand();
     void compressHere(const Band& band);
     bool submitBand();
     bool writeOldest();
@@ -83,6 +84,7 @@ class PngStream {
     std::uint32_t rowsLeft_;
     Band band_;
     std::vector<std::uint8_t> previous_;  // the last row given, unfiltered
+    std::vector<std::uint8_t> above_;     // the row above the band's first, unfiltered
     std::deque<std::future<Compressed>> inFlight_;
     bool headerWritten_ = false;  // the zlib header, ahead of the first band
     std::uint32_t adler_ = 1;

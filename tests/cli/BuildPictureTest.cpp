@@ -379,6 +379,14 @@ TEST_F(BuildPictureTest, UsageErrorsNameWhatIsWrong) {
          }),
          "--background transparent: only a PNG has a transparent background; give --format png "
          "or a name ending in .png"},
+        {with([](RenderOptions& o) { o.optimize = true; }),
+         "--optimize: only a PNG is compressed; give --format png or a name ending in .png"},
+        {with([](RenderOptions& o) {
+             o.output = "-";
+             o.format = "bmp";
+             o.optimize = true;
+         }),
+         "--optimize: only a PNG is compressed; give --format png or a name ending in .png"},
         {with([](RenderOptions& o) { o.background = "clear"; }),
          "--background 'clear': give transparent or solid"},
     };

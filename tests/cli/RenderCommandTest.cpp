@@ -186,6 +186,12 @@ TEST_F(RenderCommandTest, UsageErrorsWriteNothing) {
          "cartolux-cli render: --screens: screen 02 is not an enabled box of the grid; the "
          "enabled boxes are 00-01 (screen numbers are hexadecimal, as the grid shows them)\n"},
         {{"--layers", "7"}, "cartolux-cli render: --layers '7': 7 is outside 1 to 6\n"},
+        {{"--optimize"},
+         "cartolux-cli render: --optimize: only a PNG is compressed; give --format png or a name "
+         "ending in .png\n"},
+        {{"--format", "bmp", "--optimize"},
+         "cartolux-cli render: --optimize: only a PNG is compressed; give --format png or a name "
+         "ending in .png\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

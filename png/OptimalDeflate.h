@@ -1,0 +1,32 @@
+#pragma once
+
+// A deflate compressor that spends time for size: matches of every length at
+// their shortest distance, a shortest-path parse repeated over the costs of
+// the previous pass's codes, dynamic blocks with length-limited codes, split
+// where that pays. Integer arithmetic only, so every system writes the same
+// bytes.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace cartolux {
+
+struct OptimalDeflateEffort {
+    int iterations = 15;   // shortest-path passes per block
+    int chainHits = 4096;  // candidates looked at per position
+};
+
+// Raw deflate blocks for `data`, with `dictionary` (its last 32 KiB count) as
+// the window before it. The output ends on a byte boundary: with a final
+// block when `last`, else with an empty stored block, so another band's
+// blocks can follow it directly.
+std::vector<std::uint8_t> deflateOptimal(std::span<const std::uint8_t> dictionary,
+                                         std::span<const std::uint8_t> data, bool last,
+                                         OptimalDeflateEffort effort = {});
+
+// Lengths of a prefix code of at most `maxBits` bits for the symbols of
+// `counts` (0 for a symbol never used), of least total size.
+std::vector<std::uint8_t> limitedCodeLengths(std::span<const std::uint32_t> counts, int maxBits);
+
+}  // namespace cartolux
