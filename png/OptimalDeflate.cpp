@@ -355,6 +355,7 @@ class BitWriter {
             count_ -= 8;
         }
     }
+    std::size_t bitCount() const { return 8 * out_.size() + count_; }
     void align() {
         if (count_ > 0) out_.push_back(static_cast<std::uint8_t>(pending_));
         pending_ = 0;
@@ -747,9 +748,9 @@ std::vector<std::uint8_t> limitedCodeLengths(std::span<const std::uint32_t> coun
     return lengths;
 }
 
-std::vector<std::uint8_t> deflateOptimal(std::span<const std::uint8_t> dictionary,
-                                         std::span<const std::uint8_t> data, bool last,
-                                         OptimalDeflateEffort effort) {
+DeflateBits deflateOptimal(std::span<const std::uint8_t> dictionary,
+                           std::span<const std::uint8_t> data, bool last,
+                           OptimalDeflateEffort effort) {
     if (dictionary.size() > kWindow) dictionary = dictionary.last(kWindow);
     std::vector<std::uint8_t> all(dictionary.begin(), dictionary.end());
     all.insert(all.end(), data.begin(), data.end());
@@ -792,9 +793,11 @@ std::vector<std::uint8_t> deflateOptimal(std::span<const std::uint8_t> dictionar
         writer.put(1, 2);
         writer.put(0, 7);
     }
-    if (!last) writeStored(writer, {}, false);
+    DeflateBits result;
+    result.bits = writer.bitCount();
     writer.align();
-    return out;
+    result.bytes = std::move(out);
+    return result;
 }
 
 }  // namespace cartolux

@@ -6,6 +6,7 @@
 // where that pays. Integer arithmetic only, so every system writes the same
 // bytes.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -13,17 +14,21 @@
 namespace cartolux {
 
 struct OptimalDeflateEffort {
-    int iterations = 15;   // shortest-path passes per block
-    int chainHits = 4096;  // candidates looked at per position
+    int iterations = 15;    // shortest-path passes per block
+    int chainHits = 16384;  // candidates looked at per position
+};
+
+struct DeflateBits {
+    std::vector<std::uint8_t> bytes;  // the last one padded with zero bits
+    std::size_t bits = 0;             // of the blocks, without the padding
 };
 
 // Raw deflate blocks for `data`, with `dictionary` (its last 32 KiB count) as
-// the window before it. The output ends on a byte boundary: with a final
-// block when `last`, else with an empty stored block, so another band's
-// blocks can follow it directly.
-std::vector<std::uint8_t> deflateOptimal(std::span<const std::uint8_t> dictionary,
-                                         std::span<const std::uint8_t> data, bool last,
-                                         OptimalDeflateEffort effort = {});
+// the window before it; the last of them final when `last`. Another band's
+// blocks may follow them from bit `bits` on.
+DeflateBits deflateOptimal(std::span<const std::uint8_t> dictionary,
+                           std::span<const std::uint8_t> data, bool last,
+                           OptimalDeflateEffort effort = {});
 
 // Lengths of a prefix code of at most `maxBits` bits for the symbols of
 // `counts` (0 for a symbol never used), of least total size.

@@ -247,8 +247,11 @@ PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort) {
     if (effort == PngEffort::Default) return deflateBand(band, 9, Z_DEFAULT_STRATEGY);
     Compressed best = deflateBand(band, 9, Z_DEFAULT_STRATEGY);
     try {
-        std::vector<std::uint8_t> optimal = deflateOptimal(band.dictionary, band.raw, band.last);
-        if (best.ok && optimal.size() < best.data.size()) best.data = std::move(optimal);
+        DeflateBits optimal = deflateOptimal(band.dictionary, band.raw, band.last);
+        if (best.ok && optimal.bits < best.bits) {
+            best.data = std::move(optimal.bytes);
+            best.bits = optimal.bits;
+        }
     } catch (const std::bad_alloc&) {
         // The quick compressor's band stands.
     }
@@ -291,6 +294,7 @@ PngStream::Compressed PngStream::deflateBand(const Band& band, int memLevel, int
         const bool done = band.last ? result == Z_STREAM_END : zs.avail_in == 0 && zs.avail_out > 0;
         if (done) {
             out.data.resize(written);
+            out.bits = 8 * written;
             out.ok = true;
             break;
         }
@@ -314,6 +318,13 @@ bool PngStream::writeOldest() {
     if (!band.ok) return fail("The PNG compressor failed (out of memory)");
     adler_ = static_cast<std::uint32_t>(
         adler32_combine(adler_, band.adler, static_cast<z_off_t>(band.rawSize)));
+    try {
+        joinBits(band);
+    } catch (const std::bad_alloc&) {
+        return fail("Out of memory for the PNG image data");
+    }
+    // The optimised stream's bands go into one chunk: each chunk costs bytes.
+    if (header_.effort == PngEffort::Optimize && !band.last) return true;
     const std::span<const std::uint8_t> zlibHeader =
         headerWritten_ ? std::span<const std::uint8_t>() : std::span(kZlibHeader);
     headerWritten_ = true;
@@ -321,7 +332,34 @@ bool PngStream::writeOldest() {
     putBigEndian32(trailer, adler_);
     const std::span<const std::uint8_t> checksum =
         band.last ? std::span<const std::uint8_t>(trailer) : std::span<const std::uint8_t>();
-    return writeChunk("IDAT", {zlibHeader, band.data, checksum});
+    const bool written = writeChunk("IDAT", {zlibHeader, idat_, checksum});
+    idat_.clear();
+    return written;
+}
+
+// A band ends where its last block does, on a bit of its own: the next band
+// follows from there, its bytes shifted past the bits held back.
+void PngStream::joinBits(Compressed& band) {
+    if (carryBits_ == 0 && band.bits % 8 == 0 && idat_.empty()) {
+        band.data.resize(band.bits / 8);
+        idat_ = std::move(band.data);
+        return;
+    }
+    for (std::size_t i = 0; 8 * i < band.bits; ++i) {
+        const auto bits = static_cast<unsigned>(std::min<std::size_t>(8, band.bits - 8 * i));
+        carry_ |= std::uint32_t{band.data[i]} << carryBits_;
+        carryBits_ += bits;
+        if (carryBits_ >= 8) {
+            idat_.push_back(static_cast<std::uint8_t>(carry_));
+            carry_ >>= 8;
+            carryBits_ -= 8;
+        }
+    }
+    if (band.last && carryBits_ > 0) {
+        idat_.push_back(static_cast<std::uint8_t>(carry_));
+        carry_ = 0;
+        carryBits_ = 0;
+    }
 }
 
 bool PngStream::finish() {

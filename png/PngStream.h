@@ -3,10 +3,10 @@
 // A PNG as a stream of bytes, with no file of its own: the signature and the
 // header chunks, then the rows compressed in bands on several threads into
 // one zlib stream carried by IDAT chunks, then the end chunk. Each band is
-// compressed at the same level with the last 32 KiB of the band before it as
-// its dictionary and ends on a full flush, so the bands join into one
-// standard stream of about the size one thread would give; their checksums
-// are combined in order.
+// compressed with the last 32 KiB of the band before it as its dictionary
+// and ends where its last block does (zlib's on a full flush), so the bands
+// join into one standard stream of about the size one thread would give;
+// their checksums are combined in order.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +59,7 @@ class PngStream {
     };
     struct Compressed {
         std::vector<std::uint8_t> data;
+        std::size_t bits = 0;  // of data, the rest of its last byte padding
         std::uint32_t adler = 0;
         std::size_t rawSize = 0;
         bool last = false;
@@ -72,6 +73,7 @@ class PngStream {
     void compressHere(const Band& band);
     bool submitBand();
     bool writeOldest();
+    void joinBits(Compressed& band);
     bool writeChunk(const char type[4], std::initializer_list<std::span<const std::uint8_t>> parts);
     bool writeTransparency();
     bool fail(std::string text);
@@ -86,7 +88,10 @@ class PngStream {
     std::vector<std::uint8_t> previous_;  // the last row given, unfiltered
     std::vector<std::uint8_t> above_;     // the row above the band's first, unfiltered
     std::deque<std::future<Compressed>> inFlight_;
-    bool headerWritten_ = false;  // the zlib header, ahead of the first band
+    bool headerWritten_ = false;      // the zlib header, ahead of the first band
+    std::vector<std::uint8_t> idat_;  // image data not yet in a chunk
+    std::uint32_t carry_ = 0;         // bits of a byte not yet whole
+    unsigned carryBits_ = 0;
     std::uint32_t adler_ = 1;
     bool failed_ = false;
     std::string error_;

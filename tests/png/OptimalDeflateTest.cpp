@@ -78,6 +78,18 @@ Bytes concat(Bytes a, const Bytes& b) {
     return a;
 }
 
+// The bits of `second` after those of `first`.
+Bytes joinBits(const DeflateBits& first, const DeflateBits& second) {
+    Bytes out = first.bytes;
+    out.resize((first.bits + second.bits + 7) / 8, 0);
+    for (std::size_t bit = 0; bit < second.bits; ++bit) {
+        const std::size_t to = first.bits + bit;
+        out[to / 8] = static_cast<std::uint8_t>(
+            out[to / 8] | ((second.bytes[bit / 8] >> (bit % 8) & 1) << (to % 8)));
+    }
+    return out;
+}
+
 struct Case {
     const char* name;
     Bytes dictionary;
@@ -114,7 +126,7 @@ TEST(OptimalDeflate, ZlibInflatesEveryOutputEndedOrNot) {
     for (const Case& c : cases())
         for (const bool last : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.name << (last ? ", last" : ", not last"));
-            const Bytes compressed = deflateOptimal(c.dictionary, c.data, last, {3, 256});
+            const Bytes compressed = deflateOptimal(c.dictionary, c.data, last, {3, 256}).bytes;
             const auto inflated = inflateRaw(c.dictionary, compressed, last, c.data.size());
             ASSERT_TRUE(inflated);
             EXPECT_TRUE(*inflated == c.data);
@@ -126,8 +138,8 @@ TEST(OptimalDeflate, BandsJoinIntoOneStream) {
     const Bytes first(rows.begin(), rows.begin() + 50000);
     const Bytes second(rows.begin() + 50000, rows.end());
     const Bytes dictionary(first.end() - 32768, first.end());
-    const Bytes joined = concat(deflateOptimal({}, first, false, {3, 256}),
-                                deflateOptimal(dictionary, second, true, {3, 256}));
+    const Bytes joined = joinBits(deflateOptimal({}, first, false, {3, 256}),
+                                  deflateOptimal(dictionary, second, true, {3, 256}));
     const auto inflated = inflateRaw({}, joined, true, rows.size());
     ASSERT_TRUE(inflated);
     EXPECT_TRUE(*inflated == rows);
@@ -149,7 +161,7 @@ Bytes zlibBest(const Bytes& data) {
 
 TEST(OptimalDeflate, SmallerThanZlibAtItsBest) {
     for (const Bytes& data : {pictureRows(900, 300), pattern(100000, 1234), noise(20000, 5)}) {
-        const std::size_t ours = deflateOptimal({}, data, true).size();
+        const std::size_t ours = deflateOptimal({}, data, true).bytes.size();
         const std::size_t theirs = zlibBest(data).size();
         EXPECT_LE(ours, theirs);
     }

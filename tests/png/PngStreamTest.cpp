@@ -95,6 +95,31 @@ TEST(PngStream, EveryThreadCountGivesTheSameFileShowingTheRows) {
     }
 }
 
+// The optimised stream filters and compresses each band its own way, and
+// still writes the same bytes on any number of threads.
+TEST(PngStream, OptimisedBandsGiveTheSameFileOnEveryThreadCount) {
+    const std::size_t indexedBandRows = (PngStream::kBandBytes + 300) / (300 + 1);
+    const Shape shapes[] = {
+        {"1x1 indexed", 1, 1, PngPixelFormat::Indexed8},
+        {"one row", 700, 1, PngPixelFormat::Rgb8},
+        {"a band and a one-row rest", 300, std::uint32_t(indexedBandRows + 1),
+         PngPixelFormat::Indexed8},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        PngImageHeader header{shape.width, shape.height, shape.format, {}, {}, {}};
+        if (shape.format == PngPixelFormat::Indexed8) header.palette = testPalette();
+        header.effort = PngEffort::Optimize;
+        const std::vector<std::uint8_t> rows = rowsOf(header);
+        const std::vector<std::uint8_t> single = encode(header, rows, 1);
+        EXPECT_TRUE(showsRows(single, header, rows));
+        header.effort = PngEffort::Default;
+        EXPECT_LE(single.size(), encode(header, rows, 1).size());
+        header.effort = PngEffort::Optimize;
+        EXPECT_TRUE(encode(header, rows, 4) == single);
+    }
+}
+
 TEST(PngStream, BusyCoresCompressOnTheStreamsOwnThreadToTheSameFile) {
     const PngImageHeader header{300, 700, PngPixelFormat::Rgb8, {}, {}, {}};
     const std::vector<std::uint8_t> rows = rowsOf(header);
