@@ -205,7 +205,57 @@ void keepTwoSymbols(std::vector<std::uint8_t>& lengths) {
     lengths[lengths[0] == 0 ? 0 : 1] = 1;
 }
 
-BlockCode dynamicCode(const Histogram& histogram) {
+// Evens out counts along stretches of near-equal counts, so the code
+// lengths come in runs that the header's repeat codes write in few bits.
+void smoothForRuns(std::span<std::uint32_t> counts) {
+    std::size_t length = counts.size();
+    while (length > 0 && counts[length - 1] == 0) --length;
+    if (length == 0) return;
+    // Stretches already long enough for a repeat code stay as they are.
+    std::vector<bool> keep(length, false);
+    std::uint32_t symbol = counts[0];
+    std::size_t stride = 0;
+    for (std::size_t i = 0; i <= length; ++i) {
+        if (i == length || counts[i] != symbol) {
+            if ((symbol == 0 && stride >= 5) || (symbol != 0 && stride >= 7))
+                for (std::size_t k = 0; k < stride; ++k) keep[i - k - 1] = true;
+            stride = 1;
+            if (i != length) symbol = counts[i];
+        } else {
+            ++stride;
+        }
+    }
+    stride = 0;
+    std::uint64_t limit = counts[0], sum = 0;
+    for (std::size_t i = 0; i <= length; ++i) {
+        const bool differs =
+            i < length && (counts[i] > limit ? counts[i] - limit : limit - counts[i]) >= 4;
+        if (i == length || keep[i] || differs) {
+            if (stride >= 4 || (stride >= 3 && sum == 0)) {
+                std::uint64_t count = std::max<std::uint64_t>(1, (sum + stride / 2) / stride);
+                if (sum == 0) count = 0;
+                for (std::size_t k = 0; k < stride; ++k)
+                    counts[i - k - 1] = static_cast<std::uint32_t>(count);
+            }
+            stride = 0;
+            sum = 0;
+            if (i + 3 < length)
+                limit =
+                    (std::uint64_t{counts[i]} + counts[i + 1] + counts[i + 2] + counts[i + 3] + 2) /
+                    4;
+            else
+                limit = i < length ? counts[i] : 0;
+        }
+        ++stride;
+        if (i != length) sum += counts[i];
+    }
+}
+
+BlockCode dynamicCode(Histogram histogram, bool smoothed) {
+    if (smoothed) {
+        smoothForRuns(std::span(histogram.litLen).first(286));
+        smoothForRuns(std::span(histogram.dist).first(30));
+    }
     BlockCode code;
     code.litLen = limitedCodeLengths(std::span(histogram.litLen).first(286), 15);
     code.litLen.resize(kLitLenSymbols, 0);
@@ -306,10 +356,26 @@ TreeHeader treeHeader(const BlockCode& code) {
     return best;
 }
 
-std::uint64_t dynamicBits(const Histogram& histogram) {
-    const BlockCode code = dynamicCode(histogram);
-    return 3 + treeHeader(code).bits + dataBits(histogram, code);
+struct DynamicBlock {
+    BlockCode code;
+    TreeHeader header;
+    std::uint64_t bits = 0;
+};
+
+// The smaller dynamic block of the plain code and the one smoothed for runs.
+DynamicBlock dynamicBlock(const Histogram& histogram) {
+    DynamicBlock best;
+    for (const bool smoothed : {false, true}) {
+        DynamicBlock block;
+        block.code = dynamicCode(histogram, smoothed);
+        block.header = treeHeader(block.code);
+        block.bits = 3 + block.header.bits + dataBits(histogram, block.code);
+        if (!smoothed || block.bits < best.bits) best = std::move(block);
+    }
+    return best;
 }
+
+std::uint64_t dynamicBits(const Histogram& histogram) { return dynamicBlock(histogram).bits; }
 
 // The smaller of the dynamic and the fixed block, in bits.
 std::uint64_t blockBits(std::span<const Symbol> symbols) {
@@ -421,9 +487,8 @@ void writeStored(BitWriter& writer, std::span<const std::uint8_t> raw, bool fina
 void writeBlock(BitWriter& writer, std::span<const Symbol> symbols,
                 std::span<const std::uint8_t> raw, bool final) {
     const Histogram histogram = histogramOf(symbols);
-    const BlockCode dynamic = dynamicCode(histogram);
-    const TreeHeader header = treeHeader(dynamic);
-    const std::uint64_t dynamicSize = 3 + header.bits + dataBits(histogram, dynamic);
+    const DynamicBlock dynamic = dynamicBlock(histogram);
+    const std::uint64_t dynamicSize = dynamic.bits;
     const std::uint64_t fixedSize = 3 + dataBits(histogram, fixedCode());
     const std::uint64_t storedSize = 8 * (raw.size() + 5 * (raw.size() / 65535 + 1)) + 7;
     if (storedSize < std::min(dynamicSize, fixedSize)) return writeStored(writer, raw, final);
@@ -433,8 +498,8 @@ void writeBlock(BitWriter& writer, std::span<const Symbol> symbols,
         return writeSymbols(writer, symbols, fixedCode());
     }
     writer.put(2, 2);
-    writeTreeHeader(writer, header);
-    writeSymbols(writer, symbols, dynamic);
+    writeTreeHeader(writer, dynamic.header);
+    writeSymbols(writer, symbols, dynamic.code);
 }
 
 // ---- Parsing ---------------------------------------------------------------

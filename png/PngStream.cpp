@@ -50,7 +50,10 @@ PngStream::PngStream(const PngImageHeader& header, Sink sink, unsigned threads)
       sink_(std::move(sink)),
       threads_(threadsFor(threads)),
       rowBytes_(pngRowBytes(header)),
-      bandRows_(std::max<std::size_t>(1, (kBandBytes + rowBytes_) / (rowBytes_ + 1))),
+      bandRows_(std::max<std::size_t>(
+          1,
+          ((header.effort == PngEffort::Optimize ? kOptimizedBandBytes : kBandBytes) + rowBytes_) /
+              (rowBytes_ + 1))),
       rowsLeft_(header.heightPx) {}
 
 PngStream::~PngStream() {

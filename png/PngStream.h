@@ -29,6 +29,9 @@ class PngStream {
     // Rows are gathered into bands of at least this many bytes (whole rows,
     // at least one), so a band's work outweighs handing it to a thread.
     static constexpr std::size_t kBandBytes = 256 * 1024;
+    // The optimised stream's bands are larger: each band costs its own codes,
+    // and its compressor's work outweighs any hand-over.
+    static constexpr std::size_t kOptimizedBandBytes = 1024 * 1024;
 
     // `threads` 0: one per core. Bands go to helper threads only while
     // CompressionCores has a free core. The sink is called on the caller's thread

@@ -98,7 +98,7 @@ TEST(PngStream, EveryThreadCountGivesTheSameFileShowingTheRows) {
 // The optimised stream filters and compresses each band its own way, and
 // still writes the same bytes on any number of threads.
 TEST(PngStream, OptimisedBandsGiveTheSameFileOnEveryThreadCount) {
-    const std::size_t indexedBandRows = (PngStream::kBandBytes + 300) / (300 + 1);
+    const std::size_t indexedBandRows = (PngStream::kOptimizedBandBytes + 300) / (300 + 1);
     const Shape shapes[] = {
         {"1x1 indexed", 1, 1, PngPixelFormat::Indexed8},
         {"one row", 700, 1, PngPixelFormat::Rgb8},
