@@ -127,6 +127,15 @@ std::uint32_t hashAt(const std::uint8_t* p) {
     return (bytes * 0x9E3779B1u) >> 16;
 }
 
+// Positions inside runs of one byte are chained again by the run's length:
+// a match longer than the run must start where a run of the same byte and
+// the same length does.
+std::uint32_t runKeyAt(const MatchTable& table, const std::vector<std::uint8_t>& all,
+                       std::size_t p) {
+    const std::uint32_t run = std::min<std::uint32_t>(table.same[p], kMaxMatch);
+    return ((run << 8 | all[p]) * 0x9E3779B1u) >> 16;
+}
+
 MatchTable findMatches(const std::vector<std::uint8_t>& all, std::size_t start, int chainHits) {
     MatchTable table;
     const std::size_t size = all.size();
@@ -137,14 +146,19 @@ MatchTable findMatches(const std::vector<std::uint8_t>& all, std::size_t start, 
             i + 1 < size && all[i + 1] == all[i]
                 ? static_cast<std::uint16_t>(std::min<int>(table.same[i + 1] + 1, 65535))
                 : 1;
-    std::vector<std::int32_t> head(65536, -1), previous(size, -1);
+    // Chains through the window only, so they stay in the cache.
+    constexpr std::size_t kMask = kWindow - 1;
+    std::vector<std::int32_t> head(65536, -1), previous(kWindow, -1);
+    std::vector<std::int32_t> runHead(65536, -1), runPrevious(kWindow, -1);
     for (std::size_t p = 0; p < size; ++p) {
         const bool hashable = p + kMinMatch <= size;
         const std::uint32_t hash = hashable ? hashAt(&all[p]) : 0;
         if (p >= start) {
             table.first.push_back(static_cast<std::uint32_t>(table.steps.size()));
             const std::size_t limit = std::min(kMaxMatch, size - p);
+            const std::size_t run = std::min<std::size_t>(table.same[p], limit);
             std::size_t best = kMinMatch - 1;
+            bool alongRuns = false;
             std::int32_t candidate = hashable && limit >= kMinMatch ? head[hash] : -1;
             for (int hits = 0; candidate >= 0 && hits < chainHits; ++hits) {
                 const auto q = static_cast<std::size_t>(candidate);
@@ -158,12 +172,22 @@ MatchTable findMatches(const std::vector<std::uint8_t>& all, std::size_t start, 
                         if (best == limit) break;
                     }
                 }
-                candidate = previous[q];
+                if (!alongRuns && run >= kMinMatch && best >= run) {
+                    alongRuns = true;
+                    candidate = runHead[runKeyAt(table, all, p)];
+                } else {
+                    candidate = alongRuns ? runPrevious[q & kMask] : previous[q & kMask];
+                }
             }
         }
         if (hashable) {
-            previous[p] = head[hash];
+            previous[p & kMask] = head[hash];
             head[hash] = static_cast<std::int32_t>(p);
+        }
+        if (table.same[p] >= kMinMatch) {
+            const std::uint32_t key = runKeyAt(table, all, p);
+            runPrevious[p & kMask] = runHead[key];
+            runHead[key] = static_cast<std::int32_t>(p);
         }
     }
     table.first.push_back(static_cast<std::uint32_t>(table.steps.size()));

@@ -31,6 +31,9 @@ REQUESTS = [
     (["--map", "1", "--screens", "1"], [4, 5, 6, 7, 8]),
     (["--map", "2", "--palette", "main"], [1]),
     (["--map", "1", "--palette", "2", "--screens", "0-3"], [1]),
+    # Compressed with the most effort, paletted and RGB: the same pixels.
+    (["--dmap", "0A", "--layers", "all", "--optimize"], [1]),
+    (["--map", "1", "--screens", "0-4,6,10-14,16", "--optimize"], [2]),
 ]
 
 
@@ -157,7 +160,7 @@ def main():
     pngs = []
     for number, (options, scales) in enumerate(REQUESTS):
         bmp_path = work / f"request-{number}.bmp"
-        if not render(cli, options, bmp_path):
+        if not render(cli, [o for o in options if o != "--optimize"], bmp_path):
             continue
         bmp = Bmp(bmp_path)
         for scale in scales:
