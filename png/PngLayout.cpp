@@ -103,7 +103,11 @@ bool PngColourCensus::insert(std::uint32_t rgb) {
 
 void PngColourCensus::addRow(const std::uint8_t* row, std::size_t pixels) {
     if (full_.format == PngPixelFormat::Indexed8) {
-        for (std::size_t x = 0; x < pixels; ++x) indexUsed_[row[x]] = true;
+        for (std::size_t x = 0; x < pixels; ++x) {
+            if (indexUsed_[row[x]]) continue;
+            indexUsed_[row[x]] = true;
+            indexOrder_.push_back(row[x]);
+        }
         return;
     }
     std::uint32_t last = kTransparentBit;  // no colour
@@ -124,8 +128,12 @@ PngLayout PngColourCensus::layout() const {
     std::vector<std::uint32_t> keys;
     std::array<std::uint32_t, 256> keyOfIndex{};
     if (full_.format == PngPixelFormat::Indexed8) {
-        for (unsigned i = 0; i < 256; ++i) {
-            if (!indexUsed_[i]) continue;
+        // The optimised picture numbers its colours in the order the rows
+        // first show them, as RGB pictures do: neighbouring pixels then tend
+        // to share indexes, which compresses better.
+        std::vector<std::uint8_t> indexes = indexOrder_;
+        if (full_.effort == PngEffort::Default) std::sort(indexes.begin(), indexes.end());
+        for (const std::uint8_t i : indexes) {
             const bool clear = full_.transparentIndex && *full_.transparentIndex == i;
             keyOfIndex[i] = rgbOf(full_.palette[i]) | (clear ? kTransparentBit : 0);
             if (std::find(keys.begin(), keys.end(), keyOfIndex[i]) == keys.end())

@@ -61,7 +61,8 @@ class PngColourCensus {
     PngImageHeader full_;
     std::array<bool, 256> indexUsed_{};
     std::vector<std::uint32_t> slots_;
-    std::vector<std::uint32_t> order_;  // the colours in the order first seen
+    std::vector<std::uint32_t> order_;      // the colours in the order first seen
+    std::vector<std::uint8_t> indexOrder_;  // Indexed8: the indexes in the order first seen
     bool tooMany_ = false;
 };
 

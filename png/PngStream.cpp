@@ -16,11 +16,17 @@ namespace cartolux {
 namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// Deflate with a 32 KiB window, at the best level (FLEVEL 3).
+// Deflate with a 32 KiB window; FLEVEL 3 (the field tells, no decoder uses it).
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0xDA};
-// Map pictures are tiles repeated along the rows: the longest search for
-// matches pays, and costs little beside the rest of a run.
-constexpr int kLevel = 9;
+// The default search, chosen by measurement on the demo quest's batches and
+// atlas: longer matches than zlib's level 6 looks for (map pictures are tiles
+// repeated along the rows) over shorter chains than level 9's, for files
+// within a few per cent of level 9's at about a third of its time.
+struct Search {
+    int good, lazy, nice, chain;
+};
+constexpr Search kDefaultSearch{16, 128, 258, 512};
+constexpr Search kLongestSearch{32, 258, 258, 4096};  // level 9's
 constexpr std::size_t kWindowBytes = 32 * 1024;
 
 void putBigEndian32(std::uint8_t* at, std::uint32_t value) {
@@ -176,7 +182,7 @@ void PngStream::filterBand() {
     const std::size_t bytesPerPixel = header_.format == PngPixelFormat::Indexed8 ? 1 : 3;
     Band candidate{band_.raw, band_.dictionary, band_.last};
     std::vector<std::uint8_t> best = band_.raw;
-    std::size_t bestSize = deflateBand(candidate, 9, Z_DEFAULT_STRATEGY).data.size();
+    std::size_t bestSize = deflateBand(candidate, true).data.size();
     for (int strategy = 1; strategy <= 5; ++strategy) {
         const std::uint8_t* above = above_.data();
         for (std::size_t r = 0; r < rows; ++r) {
@@ -189,7 +195,7 @@ void PngStream::filterBand() {
                             bytesPerPixel, out);
             above = row;
         }
-        const std::size_t size = deflateBand(candidate, 9, Z_DEFAULT_STRATEGY).data.size();
+        const std::size_t size = deflateBand(candidate, true).data.size();
         if (size < bestSize) {
             bestSize = size;
             best = candidate.raw;
@@ -247,8 +253,8 @@ void PngStream::compressHere(const Band& band) {
 // keeps the smaller; the band's data and its dictionary stay the same, so
 // the bands still join whatever each chose.
 PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort) {
-    if (effort == PngEffort::Default) return deflateBand(band, 9, Z_DEFAULT_STRATEGY);
-    Compressed best = deflateBand(band, 9, Z_DEFAULT_STRATEGY);
+    if (effort == PngEffort::Default) return deflateBand(band, false);
+    Compressed best = deflateBand(band, true);
     try {
         DeflateBits optimal = deflateOptimal(band.dictionary, band.raw, band.last);
         if (best.ok && optimal.bits < best.bits) {
@@ -261,14 +267,19 @@ PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort) {
     return best;
 }
 
-PngStream::Compressed PngStream::deflateBand(const Band& band, int memLevel, int strategy) {
+PngStream::Compressed PngStream::deflateBand(const Band& band, bool longest) {
     Compressed out;
     out.rawSize = band.raw.size();
     out.last = band.last;
     out.adler = static_cast<std::uint32_t>(adler32_z(1, band.raw.data(), band.raw.size()));
     z_stream zs{};
     // Raw deflate: the zlib header and checksum belong to the whole stream.
-    if (deflateInit2(&zs, kLevel, Z_DEFLATED, -15, memLevel, strategy) != Z_OK) return out;
+    if (deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return out;
+    const Search search = longest ? kLongestSearch : kDefaultSearch;
+    if (deflateTune(&zs, search.good, search.lazy, search.nice, search.chain) != Z_OK) {
+        deflateEnd(&zs);
+        return out;
+    }
     if (!band.dictionary.empty() &&
         deflateSetDictionary(&zs, band.dictionary.data(),
                              static_cast<uInt>(band.dictionary.size())) != Z_OK) {

@@ -70,7 +70,8 @@ class PngStream {
     };
 
     static Compressed compress(const Band& band, PngEffort effort);
-    static Compressed deflateBand(const Band& band, int memLevel, int strategy);
+    // `longest`: zlib's longest search; else the default one.
+    static Compressed deflateBand(const Band& band, bool longest);
     void appendFiltered(const std::uint8_t* row);
     void filterBand();
     void compressHere(const Band& band);
