@@ -19,13 +19,13 @@ constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '
 // Deflate with a 32 KiB window; FLEVEL 3 (the field tells, no decoder uses it).
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0xDA};
 // The default search, chosen by measurement on the demo quest's batches and
-// atlas: longer matches than zlib's level 6 looks for (map pictures are tiles
-// repeated along the rows) over shorter chains than level 9's, for files
-// within a few per cent of level 9's at about a third of its time.
+// atlas: zlib's level 8 (map pictures are tiles repeated along the rows, so
+// the longest matches pay), within about 1 % of level 9's files at about
+// half its time; shorter chains cost 4 % and more.
 struct Search {
     int good, lazy, nice, chain;
 };
-constexpr Search kDefaultSearch{16, 128, 258, 512};
+constexpr Search kDefaultSearch{32, 128, 258, 1024};
 constexpr Search kLongestSearch{32, 258, 258, 4096};  // level 9's
 constexpr std::size_t kWindowBytes = 32 * 1024;
 
