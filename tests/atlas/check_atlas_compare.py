@@ -6,7 +6,6 @@ the window's pixels against the two PNGs, every control reached by Tab,
 axe-core clean, on a desktop and a phone; and an atlas written again under
 the open page, which shows the new picture in the same view."""
 
-import argparse
 import io
 import shutil
 import sys
@@ -19,8 +18,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from atlas_support import Program, make_quests, read_description, write_atlas
-from check_atlas_browser import (AXE, PHONE, Viewer, check_axe, expect, start_browser,
-                                 wait_until)
+from check_atlas_browser import (AXE, PHONE, Viewer, browser_arguments, check_axe, expect,
+                                 start_browser, wait_until)
 
 
 def marks(viewer):
@@ -187,12 +186,7 @@ def run_size(args, work, quests, atlas, phone):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--writer", required=True)
-    parser.add_argument("--demo-maker", required=True)
-    parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
-    args = parser.parse_args()
+    args = browser_arguments().parse_args()
     expect(AXE.is_file(), f"{AXE} is missing: run tools/setup-debian.sh")
     work = Path(tempfile.mkdtemp(prefix="atlas-compare-"))
     try:
