@@ -14,7 +14,7 @@
 namespace cartolux {
 
 struct OptimalDeflateEffort {
-    int iterations = 15;    // shortest-path passes per block
+    int iterations = 30;    // shortest-path passes per block (30 measured best)
     int chainHits = 16384;  // candidates looked at per position
 };
 

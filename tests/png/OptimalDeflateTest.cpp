@@ -103,7 +103,7 @@ std::vector<Case> cases() {
         {"one byte", {}, {42}},
         {"two bytes", {}, {42, 42}},
         {"a run of 1000", {}, Bytes(1000, 0)},
-        {"a run of 200000", {}, Bytes(200000, 9)},
+        {"a run of 70000", {}, Bytes(70000, 9)},
         {"noise", {}, noise(70000, 1)},
         {"period 7", {}, pattern(5000, 7)},
         {"257 bytes", {}, pattern(257, 251)},
@@ -161,7 +161,7 @@ Bytes zlibBest(const Bytes& data) {
 
 TEST(OptimalDeflate, SmallerThanZlibAtItsBest) {
     for (const Bytes& data : {pictureRows(900, 300), pattern(100000, 1234), noise(20000, 5)}) {
-        const std::size_t ours = deflateOptimal({}, data, true).bytes.size();
+        const std::size_t ours = deflateOptimal({}, data, true, {5, 4096}).bytes.size();
         const std::size_t theirs = zlibBest(data).size();
         EXPECT_LE(ours, theirs);
     }

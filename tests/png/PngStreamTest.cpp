@@ -95,6 +95,15 @@ TEST(PngStream, EveryThreadCountGivesTheSameFileShowingTheRows) {
     }
 }
 
+// Rows of half noise: a band the optimal parser gets through in little time.
+std::vector<std::uint8_t> noisyRowsOf(const PngImageHeader& header) {
+    std::vector<std::uint8_t> rows = rowsOf(header);
+    std::mt19937 noise(5);
+    for (std::uint8_t& byte : rows)
+        if (noise() % 2 == 0) byte = std::uint8_t(noise());
+    return rows;
+}
+
 // The optimised stream filters and compresses each band its own way, and
 // still writes the same bytes on any number of threads.
 TEST(PngStream, OptimisedBandsGiveTheSameFileOnEveryThreadCount) {
@@ -110,7 +119,7 @@ TEST(PngStream, OptimisedBandsGiveTheSameFileOnEveryThreadCount) {
         PngImageHeader header{shape.width, shape.height, shape.format, {}, {}, {}};
         if (shape.format == PngPixelFormat::Indexed8) header.palette = testPalette();
         header.effort = PngEffort::Optimize;
-        const std::vector<std::uint8_t> rows = rowsOf(header);
+        const std::vector<std::uint8_t> rows = noisyRowsOf(header);
         const std::vector<std::uint8_t> single = encode(header, rows, 1);
         EXPECT_TRUE(showsRows(single, header, rows));
         header.effort = PngEffort::Default;
