@@ -4,7 +4,7 @@ writes with Pillow: its pixels must equal the bitmap's for the same request
 (8-bit: the colour-table colour of each index; 16-bit: every component a
 6-bit value times 4 whose top five bits are the bitmap's), whatever the
 PNG's form (a palette of the colours used, at the fewest bits, or RGB), at
-scales 1 to 8, and for
+scales 1 to 8, with --optimize too, and for
 a batch over every DMap. With --compare-cli, a second program (the Windows
 build under Wine, say) must write the same PNG bytes.
 Everything is written into a folder of this run's own under --work, removed
