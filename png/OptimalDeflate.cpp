@@ -67,7 +67,8 @@ std::uint32_t distExtraBits(std::size_t symbol) {
 }
 
 std::uint32_t litLenExtraBits(std::size_t symbol) {
-    return symbol > kEndOfBlock ? kLengthExtra[symbol - 257] : 0;
+    return symbol > kEndOfBlock && symbol < 257 + kLengthExtra.size() ? kLengthExtra[symbol - 257]
+                                                                      : 0;
 }
 
 // log2(x) in 1/4096 bit, x >= 1, by integers alone.
