@@ -8,7 +8,7 @@
   'use strict';
 
   // The shape of quest.js this page reads (cli/atlas/quest-schema.json).
-  var SCHEMA_VERSION = 2;
+  var SCHEMA_VERSION = 3;
   var MAX_ZOOM = 3; // 8 x
   var ZOOM_SNAP = 0.25;
   var NARROW = '(max-width: 700px)';
