@@ -9,10 +9,13 @@
 //   what-where.qsu a dungeon with every door value the renderer draws and one
 //                  it does not, an item on most screens, overlay layers from
 //                  its own and another map; an overworld DMap of the same map
+//   many-items.qsu 60 items with pictures in every mirroring and cset, two
+//                  without, on screens of several palettes
 
 #include <cstdio>
 #include <string>
 
+#include "tests/atlas/ManyItemsQuest.h"
 #include "tests/atlas/WhatWhereQuest.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
                          QuestBuilder().writeTo(folder + "empty.qsu") &&
                          manyDMaps().writeTo(folder + "many-dmaps.qsu") &&
                          wide().writeTo(folder + "wide.qsu") &&
-                         cartolux::test::whatWhereQuest().writeTo(folder + "what-where.qsu");
+                         cartolux::test::whatWhereQuest().writeTo(folder + "what-where.qsu") &&
+                         cartolux::test::manyItemsQuest().writeTo(folder + "many-items.qsu");
     return written ? 0 : 1;
 }
