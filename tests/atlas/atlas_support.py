@@ -38,7 +38,7 @@ def make_quests(writer, demo_maker, folder):
     done = writer.run(writer.path(folder))
     assert done.returncode == 0, done.stderr
     return {name: folder / (name + ".qsu") for name in ("demo", "odd-names", "no-dmaps", "empty",
-                                                  "many-dmaps", "wide", "what-where")}
+                                                  "many-dmaps", "wide", "what-where", "many-items")}
 
 
 def write_atlas(cli, quest, folder, *options):

@@ -97,8 +97,31 @@ def check_quest(cli, quest, work):
     assert cells == sorted(Path(m["cells"]).name for m in description["maps"]), f"{folder}: {cells}"
     expected = sorted(Path(e["picture"]["file"]).name
                       for e in description["dmaps"] + description["maps"] if e["picture"])
+    sprites = description["itemSprites"]
+    if sprites:
+        expected = sorted(expected + [Path(sprites["file"]).name])
+        check_item_sheet(folder, description)
     assert pictures == expected, f"{folder}: {pictures}, expected {expected}"
     return description
+
+
+def check_item_sheet(folder, description):
+    """The item sprite sheet: a PNG of the size described, whose cells every
+    item marker and the legend name lie in it and are each used."""
+    sprites = description["itemSprites"]
+    path = folder / sprites["file"]
+    check_chunks(path)
+    size, _ = pixels(path)
+    assert size == (sprites["width"], sprites["height"]), f"{path}: {size}"
+    columns = sprites["columns"]
+    cells = {s["item"]["cell"] for e in description["dmaps"] + description["maps"] if e["picture"]
+             for s in e["picture"]["screens"] if s["item"] and s["item"]["cell"] is not None}
+    legend = {item["cell"] for item in sprites["items"]}
+    assert legend <= cells, f"{path}: the legend names cells no marker uses"
+    assert cells == set(range(len(cells))), f"{path}: cells {sorted(cells)}"
+    rows = (len(cells) + columns - 1) // columns
+    assert sprites["height"] == rows * sprites["cellSize"], f"{path}: {rows} rows of cells"
+    assert sprites["width"] == min(columns, len(cells)) * sprites["cellSize"], path
 
 
 def main():
@@ -108,7 +131,7 @@ def main():
     parser.add_argument("--writer", required=True)
     parser.add_argument("--demo-maker", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--quests", nargs="*", default=["demo", "odd-names", "no-dmaps", "empty", "what-where"],
+    parser.add_argument("--quests", nargs="*", default=["demo", "odd-names", "no-dmaps", "empty", "what-where", "many-items"],
                         help="the test quests to check (each run of a program under Wine is slow)")
     args = parser.parse_args()
     cli = Program(args.cli, args.cli_emulator)
