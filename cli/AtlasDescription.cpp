@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/AtlasCommand.h"
+#include "cli/AtlasCompare.h"
 #include "cli/AtlasSprites.h"
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
@@ -249,7 +250,8 @@ std::string atlasCells(const QuestExport& quest, int map) {
 }
 
 std::string atlasDescription(const QuestExport& quest, const std::string& title,
-                             const std::vector<AtlasPicture>& pictures) {
+                             const std::vector<AtlasPicture>& pictures,
+                             const AtlasComparison* comparison) {
     Json description = {{"schemaVersion", kAtlasSchemaVersion},
                         {"title", title},
                         {"version", quest.version()},
@@ -257,7 +259,8 @@ std::string atlasDescription(const QuestExport& quest, const std::string& title,
                         {"mapCount", quest.mapCount()},
                         {"geometry", geometry()},
                         {"dmaps", entriesOf(quest, pictures, true)},
-                        {"maps", entriesOf(quest, pictures, false)}};
+                        {"maps", entriesOf(quest, pictures, false)},
+                        {"compare", comparison ? comparisonJson(*comparison) : Json(nullptr)}};
     describeItemSprites(description, itemSpriteSheet(quest, pictures));
     return "// The quest atlas's description, written by cartolux-cli atlas.\n"
            "window.cartoluxAtlas = " +
