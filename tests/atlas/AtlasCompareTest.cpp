@@ -98,11 +98,14 @@ TEST_F(AtlasCompareTest, ExactlyTheChangedScreensAreListedWithTheirCauses) {
 TEST_F(AtlasCompareTest, TheScreensAreThoseDiffFinds) {
     ASSERT_EQ(compared(atlas_).exitCode, 0);
     std::map<std::string, Json> byId;
-    for (const Json& change : describedChanges(atlas_)["changes"]) byId[change["id"]] = change;
+    // Held: a range over a member of a temporary would outlive it.
+    const Json described = describedChanges(atlas_)["changes"];
+    for (const Json& change : described) byId[change["id"]] = change;
     for (const char* batch : {"--all-dmaps", "--all-maps"}) {
         const CliRun diff = runWith({"diff", oldPath_, newPath_, batch, "--json"});
         ASSERT_EQ(diff.exitCode, 0) << diff.err;
-        for (const Json& picture : Json::parse(diff.out)["pictures"]) {
+        const Json pictures = Json::parse(diff.out)["pictures"];
+        for (const Json& picture : pictures) {
             char id[16];
             if (picture.contains("dmap"))
                 std::snprintf(id, sizeof id, "dmap-%02X", picture["dmap"].get<int>());
