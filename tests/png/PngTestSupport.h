@@ -16,6 +16,7 @@
 #include "png/PngStream.h"
 #include "quest/QuestExport.h"
 #include "render/PictureDescription.h"
+#include "tests/support/DecodedImage.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
 #include "tools/questbuilder/QuestBuilder.h"
@@ -24,14 +25,7 @@ namespace cartolux::test {
 
 // A PNG (or an 8-bit bitmap) decoded by stb_image to three bytes a pixel, top
 // row first.
-struct DecodedPng {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-    const std::uint8_t* at(int x, int y) const {
-        return rgb.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
-    }
-};
+using DecodedPng = DecodedImage;
 std::optional<DecodedPng> decodePng(const std::string& path);
 // The same for the bytes of a PNG held in memory.
 std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes);
