@@ -28,6 +28,7 @@
 
 #include "platform/SystemError.h"
 #include "tests/hardening/HardeningQuests.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
 
@@ -78,56 +79,16 @@ std::string batchQuest() {
     return asText(quest.bytes());
 }
 
-struct ProgramRun {
-    int status = -1;  // as waitpid gives it
-    std::string err;
-};
-
-// What a child does between fork and exec: limits, streams.
-struct ChildSetUp {
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-    int standardOutput = -1;  // a descriptor to put in place of standard output
-    int standardError = -1;   // the same for standard error, in place of the error file
-    std::vector<std::pair<std::string, std::string>> environment;  // set; "" unsets
-};
+using ProgramRun = test::ChildRun;
+using test::ChildSetUp;
 
 pid_t startProgram(const std::vector<std::string>& arguments, const std::string& errPath,
                    const ChildSetUp& setUp) {
-    std::vector<char*> argv;
-    std::string program = CARTOLUX_CLI_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child != 0) return child;
-    // The child: as a shell would start it, signals at their defaults.
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
-    const rlimit limit{setUp.fileSizeLimit, setUp.fileSizeLimit};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    for (const auto& [name, value] : setUp.environment) {
-        if (value.empty())
-            ::unsetenv(name.c_str());
-        else
-            ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    const int err = setUp.standardError >= 0
-                        ? setUp.standardError
-                        : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) ::dup2(err, 2);
-    const int out =
-        setUp.standardOutput >= 0 ? setUp.standardOutput : ::open("/dev/null", O_WRONLY);
-    if (out >= 0) ::dup2(out, 1);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    return test::startChild(CARTOLUX_CLI_PATH, arguments, errPath, setUp);
 }
 
 ProgramRun waitFor(pid_t child, const std::string& errPath) {
-    ProgramRun run;
-    ::waitpid(child, &run.status, 0);
-    run.err = readText(errPath);
-    return run;
+    return test::waitForChild(child, errPath);
 }
 
 ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& errPath,
