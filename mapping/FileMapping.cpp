@@ -27,6 +27,11 @@ ReadOnlyMapping::Failure ReadOnlyMapping::adopt(HandlesPtr handles, MappedView v
     return Failure::None;
 }
 
+ReadOnlyMapping::Failure ReadOnlyMapping::systemFailure(Failure why) {
+    error_ = lastSystemError();
+    return why;
+}
+
 void ReadOnlyMapping::close() {
     view_.reset();
     handles_.reset();

@@ -51,6 +51,8 @@ class ReadOnlyMapping {
   private:
     // Takes over what open() made: from here on the mapping is open.
     Failure adopt(HandlesPtr handles, MappedView view);
+    // `why`, with the system's last error kept for error().
+    Failure systemFailure(Failure why);
 
     // Declared before the view, so that the view is released first.
     HandlesPtr handles_;

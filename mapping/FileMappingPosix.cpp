@@ -34,15 +34,9 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
     // Without O_NONBLOCK a named pipe would hold the open up until some
     // writer appears; with it, a pipe opens at once and maps as an empty file.
     handles->fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!handles->fd.isValid()) {
-        error_ = lastSystemError();
-        return Failure::Open;
-    }
+    if (!handles->fd.isValid()) return systemFailure(Failure::Open);
     struct stat info {};
-    if (::fstat(handles->fd.get(), &info) != 0) {
-        error_ = lastSystemError();
-        return Failure::Open;
-    }
+    if (::fstat(handles->fd.get(), &info) != 0) return systemFailure(Failure::Open);
     if (S_ISDIR(info.st_mode)) {
         error_ = errorOf(EISDIR);
         return Failure::IsDirectory;
@@ -52,10 +46,7 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
     MappedView view;
     if (size > 0) {
         void* base = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, handles->fd.get(), 0);
-        if (base == MAP_FAILED) {
-            error_ = lastSystemError();
-            return Failure::View;
-        }
+        if (base == MAP_FAILED) return systemFailure(Failure::View);
         view = MappedView(base, size, ViewAccess::ReadOnly);
     }
     return adopt(std::move(handles), std::move(view));

@@ -49,25 +49,16 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
         return Failure::Open;
     }
     LARGE_INTEGER fileSize{};
-    if (!GetFileSizeEx(handles->file.get(), &fileSize)) {
-        error_ = lastSystemError();
-        return Failure::Open;
-    }
+    if (!GetFileSizeEx(handles->file.get(), &fileSize)) return systemFailure(Failure::Open);
     const auto size = static_cast<std::size_t>(fileSize.QuadPart);
     // A mapping of an empty file cannot be made; an empty file simply has no view.
     MappedView view;
     if (size > 0) {
         handles->mapping.reset(
             CreateFileMappingW(handles->file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-        if (!handles->mapping.isValid()) {
-            error_ = lastSystemError();
-            return Failure::Mapping;
-        }
+        if (!handles->mapping.isValid()) return systemFailure(Failure::Mapping);
         void* base = MapViewOfFile(handles->mapping.get(), FILE_MAP_READ, 0, 0, 0);
-        if (!base) {
-            error_ = lastSystemError();
-            return Failure::View;
-        }
+        if (!base) return systemFailure(Failure::View);
         view = MappedView(base, size, ViewAccess::ReadOnly);
     }
     return adopt(std::move(handles), std::move(view));
