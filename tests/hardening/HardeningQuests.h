@@ -37,6 +37,12 @@ QuestBuilder wildQuest(const WildShape& shape);
 // listed DMap is a dungeon that proposes a few screens.
 QuestBuilder soundQuest();
 
+// Noise that pictures take a while to write and do not compress to a few
+// bytes: four tiles of random colours shown by combos 0 to 3, and a valid
+// screen whose every cell picks one of them with a random cset.
+void addNoiseTiles(QuestBuilder& quest, std::mt19937& random);
+void fillWithNoise(builder::MapScreenWriter screen, std::mt19937& random);
+
 // What running the readers over an export came to.
 struct ReaderTally {
     std::size_t dmaps = 0, palettes = 0, grids = 0, enabledBoxes = 0;

@@ -46,20 +46,11 @@ std::string noisyQuest() {
     QuestBuilder quest;
     quest.mapCount(2).comboCount(4).tileCount(4);
     std::mt19937 random(29);
-    for (int t = 0; t < 4; ++t)
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                quest.tile(t).pixel(x, y, static_cast<std::uint8_t>(random() % 16));
-    for (int c = 0; c < 4; ++c) quest.combo(c).tile(static_cast<std::uint16_t>(c));
+    addNoiseTiles(quest, random);
     for (int map = 0; map < 2; ++map)
         for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column) {
-                auto screen = quest.screen(map, row * 16 + column);
-                screen.valid();
-                for (int cell = 0; cell < 176; ++cell)
-                    screen.cell(cell, static_cast<std::uint16_t>(random() % 4),
-                                static_cast<std::uint8_t>(random() % 15));
-            }
+            for (int column = 0; column < 4; ++column)
+                fillWithNoise(quest.screen(map, row * 16 + column), random);
     return asText(quest.bytes());
 }
 

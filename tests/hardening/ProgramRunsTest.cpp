@@ -48,23 +48,13 @@ QuestBuilder noisyBuilder() {
     QuestBuilder quest;
     quest.mapCount(1).comboCount(4).tileCount(4);
     std::mt19937 random(13);
-    for (int t = 0; t < 4; ++t)
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                quest.tile(t).pixel(x, y, static_cast<std::uint8_t>(random() % 16));
-    for (int c = 0; c < 4; ++c) quest.combo(c).tile(static_cast<std::uint16_t>(c));
+    addNoiseTiles(quest, random);
     for (int cset = 0; cset < 15; ++cset)
         for (int c = 0; c < 16; ++c)
             quest.mainCSet(cset).colour(c, static_cast<std::uint8_t>(random() % 64),
                                         static_cast<std::uint8_t>(random() % 64),
                                         static_cast<std::uint8_t>(random() % 64));
-    for (const int s : {0, 1, 2, 3}) {
-        auto screen = quest.screen(0, s);
-        screen.valid();
-        for (int cell = 0; cell < 176; ++cell)
-            screen.cell(cell, static_cast<std::uint16_t>(random() % 4),
-                        static_cast<std::uint8_t>(random() % 15));
-    }
+    for (const int s : {0, 1, 2, 3}) fillWithNoise(quest.screen(0, s), random);
     return quest;
 }
 
