@@ -356,19 +356,20 @@ const char* pixelPathName(PixelPath path) {
 }
 
 CellPainter cellPainter(int bytesPerPixel) {
-    const PixelPath path = pixelPath();
+#ifdef CARTOLUX_X86_PATHS
+    // By bytes a pixel (one, two) and by pixel path: none on the scalar path.
+    static constexpr CellPainter kVectorPainters[2][3] = {{nullptr, paint8Ssse3, paint8Avx2},
+                                                          {nullptr, paint16Ssse3, paint16Avx2}};
+    if (bytesPerPixel == 1 || bytesPerPixel == 2) {
+        const CellPainter vector =
+            kVectorPainters[bytesPerPixel - 1][static_cast<int>(pixelPath())];
+        if (vector) return vector;
+    }
+#endif
     switch (bytesPerPixel) {
         case 1:
-#ifdef CARTOLUX_X86_PATHS
-            if (path == PixelPath::Avx2) return paint8Avx2;
-            if (path == PixelPath::Ssse3) return paint8Ssse3;
-#endif
             return paintCellScalar<1>;
         case 2:
-#ifdef CARTOLUX_X86_PATHS
-            if (path == PixelPath::Avx2) return paint16Avx2;
-            if (path == PixelPath::Ssse3) return paint16Ssse3;
-#endif
             return paintCellScalar<2>;
         case 3:
             return paintCellScalar<3>;
