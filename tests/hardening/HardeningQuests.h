@@ -38,9 +38,10 @@ QuestBuilder wildQuest(const WildShape& shape);
 QuestBuilder soundQuest();
 
 // Noise that pictures take a while to write and do not compress to a few
-// bytes: four tiles of random colours shown by combos 0 to 3, and a valid
-// screen whose every cell picks one of them with a random cset.
-void addNoiseTiles(QuestBuilder& quest, std::mt19937& random);
+// bytes: an export of `maps` maps whose four tiles, shown by combos 0 to 3,
+// are of random colours, and a valid screen whose every cell picks one of
+// them with a random cset.
+QuestBuilder noiseQuest(std::uint8_t maps, std::mt19937& random);
 void fillWithNoise(builder::MapScreenWriter screen, std::mt19937& random);
 
 // What running the readers over an export came to.

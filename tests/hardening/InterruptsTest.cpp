@@ -43,10 +43,8 @@ using test::writeFile;
 // A map of 4 x 4 screens of noise: its enlarged pictures take a while to
 // write and do not compress to nothing.
 std::string noisyQuest() {
-    QuestBuilder quest;
-    quest.mapCount(2).comboCount(4).tileCount(4);
     std::mt19937 random(29);
-    addNoiseTiles(quest, random);
+    QuestBuilder quest = noiseQuest(2, random);
     for (int map = 0; map < 2; ++map)
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 4; ++column)

@@ -45,10 +45,8 @@ constexpr int kExitOutput = 4;
 // A map of four screens whose tiles are noise, so that its pictures do not
 // compress to a few bytes: a PNG of it is far larger than a pipe holds.
 QuestBuilder noisyBuilder() {
-    QuestBuilder quest;
-    quest.mapCount(1).comboCount(4).tileCount(4);
     std::mt19937 random(13);
-    addNoiseTiles(quest, random);
+    QuestBuilder quest = noiseQuest(1, random);
     for (int cset = 0; cset < 15; ++cset)
         for (int c = 0; c < 16; ++c)
             quest.mainCSet(cset).colour(c, static_cast<std::uint8_t>(random() % 64),
