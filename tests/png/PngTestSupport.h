@@ -76,6 +76,20 @@ testing::AssertionResult bmpEnlarges(const RawBmp& scaled, const RawBmp& bmp, in
 // "  Empty  " that proposes no screen.
 builder::QuestBuilder fixtureQuest();
 
+// A test with a folder of its own that holds the fixture quest at questPath_.
+class FixtureQuestTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        questPath_ = pathOf("fixture.qsu");
+        ASSERT_TRUE(fixtureQuest().writeTo(questPath_));
+    }
+
+    std::string pathOf(const std::string& name) const { return folder_ / name; }
+
+    TestFolder folder_;
+    std::string questPath_;
+};
+
 // DMap `number` as the window draws it right after choosing it: DMap mode,
 // its proposed screens, its own palette, no optional pass; a bitmap.
 PictureDescription dmapPicture(const QuestExport& quest, int number, const std::string& outputPath);
