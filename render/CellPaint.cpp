@@ -1,6 +1,8 @@
 #include "render/CellPaint.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -344,15 +346,11 @@ bool usePixelPath(PixelPath path) {
 }
 
 const char* pixelPathName(PixelPath path) {
-    switch (path) {
-        case PixelPath::Scalar:
-            return "scalar";
-        case PixelPath::Ssse3:
-            return "SSSE3";
-        case PixelPath::Avx2:
-            return "AVX2";
-    }
-    return "?";
+    // In the order of PixelPath.
+    static constexpr std::array<const char*, 3> kNames = {"scalar", "SSSE3", "AVX2"};
+    static_assert(static_cast<std::size_t>(PixelPath::Avx2) + 1 == kNames.size());
+    const auto index = static_cast<std::size_t>(path);
+    return index < kNames.size() ? kNames[index] : "?";
 }
 
 CellPainter cellPainter(int bytesPerPixel) {
