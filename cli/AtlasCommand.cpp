@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/AtlasCompare.h"
 #include "cli/AtlasFolder.h"
 #include "cli/BatchCommand.h"
 #include "cli/BatchRunner.h"
@@ -96,11 +97,10 @@ std::string makeFolder(const fs::path& folder) {
 }
 
 // The viewer's files, the description, each map's cells and the marker
-// that lists them all.
+// that lists them all, with the pictures and `files` (those written later).
 std::string writePage(const AtlasPlace& place, const std::string& description,
                       const QuestExport& quest, const std::vector<AtlasPicture>& pictures,
-                      const OutputContext& context) {
-    std::vector<std::string> files;
+                      std::vector<std::string>& files, const OutputContext& context) {
     for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map) {
         const std::string cells = atlasCells(quest, map);
         const std::string name = atlasCellFileName(map);
@@ -124,6 +124,7 @@ std::string writePage(const AtlasPlace& place, const std::string& description,
     files.push_back(kDescriptionFile);
     for (const AtlasPicture& picture : pictures) files.push_back(picture.file);
     files.push_back(std::string(kPictureFolder) + "/");
+    files.push_back(kAtlasGeneration);
     const std::string marker = atlasMarker(files);
     return writeFile(place, kAtlasMarker, marker.data(), marker.size(), context);
 }
@@ -226,39 +227,78 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     }
     const AtlasPlace place{nativePath(building.path()), nativePath(named)};
     std::vector<AtlasPicture> pictures = atlasPictures(quest, *choices.value, building.path());
+    // --compare: the old export stays open while its pictures are drawn.
+    QuestExport oldQuest;
+    std::optional<AtlasComparison> comparison;
+    std::vector<std::string> files;
+    if (options.compare) {
+        if (!openQuest(oldQuest, "atlas", *options.compare, err, options.quiet)) return kExitExport;
+        comparison.emplace();
+        const CompareTrouble trouble =
+            compareAtlas(oldQuest, quest, *choices.value, *options.compare, options.questPath,
+                         building.path(), *comparison);
+        if (trouble.exitCode != kExitDone) {
+            err << messageStart("atlas") << trouble.message << '\n';
+            return trouble.exitCode;
+        }
+        for (const AtlasPicture& old : comparison->oldPictures) files.push_back(old.file);
+    }
     std::string error = makeFolder(place.building / kPictureFolder);
+    if (error.empty() && comparison && !comparison->oldPictures.empty())
+        error = makeFolder(place.building / kOldPictureFolder / kPictureFolder);
     if (error.empty())
-        error = writePage(place, atlasDescription(quest, titleOf(options.questPath), pictures),
-                          quest, pictures, context);
+        error = writePage(place,
+                          atlasDescription(quest, titleOf(options.questPath), pictures,
+                                           comparison ? &*comparison : nullptr),
+                          quest, pictures, files, context);
     if (!error.empty()) {
         err << messageStart("atlas") << error << '\n';
         return kExitOutput;
     }
+    // The old pictures follow the new ones, each drawn from its own export.
+    const std::size_t oldCount = comparison ? comparison->oldPictures.size() : 0;
+    const auto pictureAt = [&](std::size_t i) -> AtlasPicture& {
+        return i < pictures.size() ? pictures[i] : comparison->oldPictures[i - pictures.size()];
+    };
     // What was written is told once the atlas is in its place.
     Counts counts;
     std::ostringstream written;
     {
-        Progress progress(err, "atlas", pictures.size(), options.quiet);
+        Progress progress(err, "atlas", pictures.size() + oldCount, options.quiet);
         runPictures(
-            pictures.size(), choices.value->jobs,
+            pictures.size() + oldCount, choices.value->jobs,
             [&](std::size_t i) {
-                const PictureProgress shown(progress, pictures[i].id);
-                PictureReport report = drawPicture(quest, pictures[i], counts,
-                                                   joined(place.shown, pictures[i].file), context);
+                AtlasPicture& picture = pictureAt(i);
+                const PictureProgress shown(progress, picture.id);
+                PictureReport report =
+                    drawPicture(i < pictures.size() ? quest : oldQuest, picture, counts,
+                                joined(place.shown, picture.file), context);
                 if (options.quiet) report.out.clear();
                 return report;
             },
             written, err, &progress);
     }
     if (counts.failed != 0) {
-        err << messageStart("atlas") << counts.failed << " of " << pictures.size()
+        err << messageStart("atlas") << counts.failed << " of " << pictures.size() + oldCount
             << " pictures failed; " << named << " is left as it was\n";
+        return kExitOutput;
+    }
+    // Last, so that a page that sees it changed finds the whole atlas.
+    const std::string generation = atlasGeneration(building.path(), files);
+    if (const std::string failed =
+            writeFile(place, kAtlasGeneration, generation.data(), generation.size(), context);
+        !failed.empty()) {
+        err << messageStart("atlas") << failed << '\n';
         return kExitOutput;
     }
     if (const Outcome swapped = building.finish(); !swapped) {
         err << cannotWrite("atlas", named, swapped.failure()) << '\n';
         return kExitOutput;
     }
+    if (!options.quiet && comparison)
+        written << comparison->changes.size()
+                << (comparison->changes.size() == 1 ? " picture differs" : " pictures differ")
+                << " from " << *options.compare << '\n';
     if (!options.quiet)
         out << written.str() << counts.written << " written, " << counts.nothingToDo
             << " nothing to do, " << counts.failed << " failed\n"
