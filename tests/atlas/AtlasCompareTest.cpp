@@ -98,11 +98,13 @@ TEST_F(AtlasCompareTest, ExactlyTheChangedScreensAreListedWithTheirCauses) {
 TEST_F(AtlasCompareTest, TheScreensAreThoseDiffFinds) {
     ASSERT_EQ(compared(atlas_).exitCode, 0);
     std::map<std::string, Json> byId;
-    for (const Json& change : describedChanges(atlas_)["changes"]) byId[change["id"]] = change;
+    const Json described = describedChanges(atlas_);
+    for (const Json& change : described["changes"]) byId[change["id"]] = change;
     for (const char* batch : {"--all-dmaps", "--all-maps"}) {
         const CliRun diff = runWith({"diff", oldPath_, newPath_, batch, "--json"});
         ASSERT_EQ(diff.exitCode, 0) << diff.err;
-        for (const Json& picture : Json::parse(diff.out)["pictures"]) {
+        const Json listed = Json::parse(diff.out);
+        for (const Json& picture : listed["pictures"]) {
             char id[16];
             if (picture.contains("dmap"))
                 std::snprintf(id, sizeof id, "dmap-%02X", picture["dmap"].get<int>());
