@@ -54,7 +54,7 @@ struct PngImageHeader {
 // Bytes in one row of `header`'s image.
 std::size_t pngRowBytes(const PngImageHeader& header);
 
-// Writes one P// Writes one PNG. Use: create (a file) or start (a sink of the caller's),
+// Writes one PNG. Use: create (a file) or start (a sink of the caller's),
 // then writeRow once per row from the top, then finish. A file is written
 // into a new file beside the target and takes the target's place at finish,
 // once it is complete; an existing device or pipe takes the bytes as they
