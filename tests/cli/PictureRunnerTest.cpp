@@ -1,4 +1,4 @@
-// The batch runner: reports in the pictures' order whatever order the
+// The picture runner: reports in the pictures' order whatever order the
 // threads finish in, every picture drawn once, and an exception carried
 // back to the caller.
 
@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/BatchRunner.h"
+#include "cli/PictureRunner.h"
 
 namespace cartolux::cli {
 namespace {
 
-TEST(BatchRunner, ReportsComeInPictureOrderWhenLaterPicturesFinishFirst) {
+TEST(PictureRunner, ReportsComeInPictureOrderWhenLaterPicturesFinishFirst) {
     // Picture 0 waits until pictures 1 to 3 are drawn, so it finishes last.
     constexpr std::size_t kPictures = 4;
     std::mutex mutex;
@@ -42,7 +42,7 @@ TEST(BatchRunner, ReportsComeInPictureOrderWhenLaterPicturesFinishFirst) {
     EXPECT_EQ(err.str(), "err 1\nerr 3\n");
 }
 
-TEST(BatchRunner, EveryPictureIsDrawnOnceForAnyNumberOfJobs) {
+TEST(PictureRunner, EveryPictureIsDrawnOnceForAnyNumberOfJobs) {
     for (const int jobs : {1, 3, 8, 64}) {
         SCOPED_TRACE(jobs);
         constexpr std::size_t kPictures = 17;
@@ -63,7 +63,7 @@ TEST(BatchRunner, EveryPictureIsDrawnOnceForAnyNumberOfJobs) {
     }
 }
 
-TEST(BatchRunner, NoPicturesPrintNothing) {
+TEST(PictureRunner, NoPicturesPrintNothing) {
     std::ostringstream out, err;
     runPictures(
         0, 4,
@@ -74,7 +74,7 @@ TEST(BatchRunner, NoPicturesPrintNothing) {
     EXPECT_TRUE(out.str().empty());
 }
 
-TEST(BatchRunner, AnExceptionReachesTheCallerAfterTheReportsBeforeIt) {
+TEST(PictureRunner, AnExceptionReachesTheCallerAfterTheReportsBeforeIt) {
     std::ostringstream out, err;
     EXPECT_THROW(runPictures(
                      5, 1,
