@@ -65,21 +65,26 @@ constexpr std::uint64_t kBytesPerThread = std::uint64_t{72} << 20;
 
 int chooseJobCount(const JobLimits& limits) {
     std::uint64_t jobs = limits.cores == 0 ? 1 : limits.cores;
-    // A low open-file limit (ulimit -n) would fail the pictures of the
-    // jobs beyond it; so would a low memory limit (ulimit -v).
-    if (limits.openFiles) {
+    if (limits.asked) {
+        jobs = static_cast<std::uint64_t>(std::max(*limits.asked, 1));
+    } else if (limits.openFiles) {
+        // A low open-file limit (ulimit -n) would fail the pictures of the
+        // jobs beyond it. Files come back once a picture is done; memory
+        // that threads took does not, so it bounds even the jobs asked for.
         const std::uint64_t files = *limits.openFiles;
         jobs = std::min(jobs, files > kFilesBesides ? (files - kFilesBesides) / kFilesPerJob : 0);
     }
-    if (limits.memory)
-        jobs = std::min(jobs, *limits.memory / (limits.pictureBytes + kBytesPerThread));
+    if (limits.addressSpace)
+        jobs = std::min(jobs, *limits.addressSpace / (limits.pictureBytes + kBytesPerThread));
+    if (limits.memory && limits.pictureBytes > 0)
+        jobs = std::min(jobs, *limits.memory / limits.pictureBytes);
     jobs = std::min<std::uint64_t>(jobs, limits.pictures);
     return static_cast<int>(std::max<std::uint64_t>(jobs, 1));
 }
 
-int defaultJobCount(std::uint64_t pictureBytes, std::size_t pictures) {
-    return chooseJobCount({std::thread::hardware_concurrency(), openFileLimit(), memoryLeft(),
-                           pictureBytes, pictures});
+int jobCount(std::optional<int> asked, std::uint64_t pictureBytes, std::size_t pictures) {
+    return chooseJobCount({asked, std::thread::hardware_concurrency(), openFileLimit(),
+                           addressSpaceLeft(), memoryAvailable(), pictureBytes, pictures});
 }
 
 std::uint64_t pictureBytes(const RenderJob& job, const PictureOutput& output) {
@@ -120,9 +125,12 @@ void runPictures(std::size_t count, int jobs,
     // The calling thread draws too, so one job starts no thread at all.
     for (std::size_t t = 1; t < threadCount; ++t) {
         try {
+            if (threads.empty()) threads.reserve(threadCount - 1);
             threads.emplace_back(work);
         } catch (const std::system_error&) {
             break;  // the system gives no more threads: the ones running draw the rest
+        } catch (const std::bad_alloc&) {
+            break;  // nor the memory for one
         }
     }
     work();
@@ -169,27 +177,34 @@ bool isShortOfResources(const Failure& failure) {
            (failure.systemCode && cartolux::isShortOfResources(*failure.systemCode));
 }
 
-// One try: each starts from the job as it was set up.
-Outcome drawOnce(const QuestExport& quest, const PictureJob& picture,
+// One try: each starts from the job as it was set up. Memory that runs
+// out anywhere in it fails the picture, not the run.
+Outcome drawOnce(const QuestExport& quest, const PictureJob& picture, Progress& progress,
                  const OutputContext& context) {
     if (!picture.job) return noJobFailure(quest);
     try {
+        const PictureProgress shown(progress, picture.name);
         RenderJob job = *picture.job;
         return writePicture(quest, job, picture.picture.output, context);
     } catch (const std::bad_alloc&) {
-        return outOfMemoryFailure();
+        // No text yet: making one takes memory too.
+        return Failure{FailureKind::OutOfMemory, {}, std::nullopt, {}};
     }
 }
 
 // Tries again, with fewer pictures at once, while a resource runs short
 // and others were drawn beside it.
 Outcome drawWithRetries(const QuestExport& quest, const PictureJob& picture, JobGate& gate,
-                        const OutputContext& context) {
+                        Progress& progress, const OutputContext& context) {
     for (;;) {
         const bool alone = gate.enter();
-        Outcome outcome = drawOnce(quest, picture, context);
+        Outcome outcome = drawOnce(quest, picture, progress, context);
         gate.leave();
-        if (outcome || alone || !isShortOfResources(outcome.failure())) return outcome;
+        if (outcome || !isShortOfResources(outcome.failure())) return outcome;
+        if (alone) {
+            if (outcome.failure().text.empty()) return outOfMemoryFailure();
+            return outcome;
+        }
         gate.narrow();
     }
 }
@@ -231,7 +246,7 @@ PictureCounts runPictureJobs(const QuestExport& quest, const std::vector<Picture
     for (const PictureJob& picture : pictures)
         if (picture.job)
             largest = std::max(largest, pictureBytes(*picture.job, picture.picture.output));
-    const int jobs = run.jobs.value_or(defaultJobCount(largest, pictures.size()));
+    const int jobs = jobCount(run.jobs, largest, pictures.size());
     JobGate gate(jobs);
     AtomicCounts counts;
     {
@@ -239,9 +254,9 @@ PictureCounts runPictureJobs(const QuestExport& quest, const std::vector<Picture
         runPictures(
             pictures.size(), jobs,
             [&](std::size_t i) {
-                const PictureProgress shown(progress, pictures[i].name);
-                return reportOf(pictures[i], drawWithRetries(quest, pictures[i], gate, context),
-                                run, counts);
+                return reportOf(pictures[i],
+                                drawWithRetries(quest, pictures[i], gate, progress, context), run,
+                                counts);
             },
             out, err, &progress);
     }

@@ -30,21 +30,25 @@ struct PictureReport {
     std::string err;
 };
 
-// What the number of jobs must heed where --jobs is not given.
+// What the number of jobs must heed.
 struct JobLimits {
-    unsigned cores = 0;                      // 0: not known
-    std::optional<std::uint64_t> openFiles;  // the open-file limit
-    std::optional<std::uint64_t> memory;     // the bytes the process may still take
-    std::uint64_t pictureBytes = 0;          // the most that one picture needs
+    std::optional<int> asked;                   // --jobs
+    unsigned cores = 0;                         // 0: not known
+    std::optional<std::uint64_t> openFiles;     // the open-file limit
+    std::optional<std::uint64_t> addressSpace;  // the address space the process may still take
+    std::optional<std::uint64_t> memory;        // the memory the system can still give
+    std::uint64_t pictureBytes = 0;             // the most that one picture needs
     std::size_t pictures = 0;
 };
 
-// One job per core, at least 1, no more than the open files and the memory
-// leave room for, and no more than there are pictures.
+// The jobs asked for, else one per core within the open files; either way
+// no more than the memory and the address space hold (each job's thread
+// takes some of that besides its picture), no more than there are
+// pictures, and at least 1.
 int chooseJobCount(const JobLimits& limits);
 
 // The same for this process: its cores and its limits as the system tells them.
-int defaultJobCount(std::uint64_t pictureBytes, std::size_t pictures);
+int jobCount(std::optional<int> asked, std::uint64_t pictureBytes, std::size_t pictures);
 
 // The memory a picture needs while it is drawn and stored: the picture
 // drawn, and its stored pixels at its scale.
@@ -75,7 +79,7 @@ struct PictureJob {
 
 struct PictureRun {
     std::string_view command;  // names the progress line
-    std::optional<int> jobs;   // --jobs; none: chosen by defaultJobCount
+    std::optional<int> jobs;   // --jobs; none: one per core, as chooseJobCount says
     bool quiet = false;        // nothing but the failures
     // The line (without its end) that reports a picture that could not be written.
     std::function<std::string(const PictureJob&, const Failure&)> failureLine;

@@ -11,10 +11,12 @@ namespace cartolux {
 // The soft limit on open files; none where there is no such limit.
 std::optional<std::uint64_t> openFileLimit();
 
-// The bytes this process may still take: the address space its limit
-// leaves (ulimit -v) and the memory the system has free, the smaller of
-// the two; none where neither is known.
-std::optional<std::uint64_t> memoryLeft();
+// The address space this process may still take (ulimit -v); none where
+// it has no such limit.
+std::optional<std::uint64_t> addressSpaceLeft();
+// The memory the system could still give without swapping; none where it
+// does not tell.
+std::optional<std::uint64_t> memoryAvailable();
 
 // Whether a system's code says a resource ran short (too many open files,
 // no memory), a failure that fewer pictures at once may avoid.

@@ -1,7 +1,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -32,6 +31,8 @@ std::optional<std::uint64_t> addressSpaceUsed() {
     return pages * pageSize();
 }
 
+}  // namespace
+
 std::optional<std::uint64_t> addressSpaceLeft() {
     const std::optional<std::uint64_t> limit = softLimit(RLIMIT_AS);
     if (!limit) return {};
@@ -41,7 +42,7 @@ std::optional<std::uint64_t> addressSpaceLeft() {
 
 // The memory the system could give without swapping: Linux's own estimate
 // (free memory and the caches it can drop), else the free pages.
-std::optional<std::uint64_t> freeMemory() {
+std::optional<std::uint64_t> memoryAvailable() {
     std::ifstream meminfo("/proc/meminfo");
     for (std::string line; std::getline(meminfo, line);) {
         unsigned long long kilobytes = 0;
@@ -55,16 +56,7 @@ std::optional<std::uint64_t> freeMemory() {
     return {};
 }
 
-}  // namespace
-
 std::optional<std::uint64_t> openFileLimit() { return softLimit(RLIMIT_NOFILE); }
-
-std::optional<std::uint64_t> memoryLeft() {
-    const std::optional<std::uint64_t> space = addressSpaceLeft();
-    const std::optional<std::uint64_t> free = freeMemory();
-    if (space && free) return std::min(*space, *free);
-    return space ? space : free;
-}
 
 bool isShortOfResources(int systemCode) {
     return systemCode == EMFILE || systemCode == ENFILE || systemCode == ENOMEM;

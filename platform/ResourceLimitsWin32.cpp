@@ -1,7 +1,5 @@
 #include "platform/WindowsHeaders.h"
 
-#include <algorithm>
-
 #include "platform/ResourceLimits.h"
 
 namespace cartolux {
@@ -9,12 +7,28 @@ namespace cartolux {
 // Handles have no small per-process limit there.
 std::optional<std::uint64_t> openFileLimit() { return {}; }
 
-std::optional<std::uint64_t> memoryLeft() {
+namespace {
+
+std::optional<MEMORYSTATUSEX> memoryStatus() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     if (!::GlobalMemoryStatusEx(&status)) return {};
-    // What may still be committed, and the address space left to map it.
-    return std::min<std::uint64_t>(status.ullAvailPageFile, status.ullAvailVirtual);
+    return status;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> addressSpaceLeft() {
+    const auto status = memoryStatus();
+    if (!status) return {};
+    return status->ullAvailVirtual;
+}
+
+// What may still be committed.
+std::optional<std::uint64_t> memoryAvailable() {
+    const auto status = memoryStatus();
+    if (!status) return {};
+    return status->ullAvailPageFile;
 }
 
 bool isShortOfResources(int systemCode) {
