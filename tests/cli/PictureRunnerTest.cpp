@@ -1,18 +1,24 @@
 // The picture runner: reports in the pictures' order whatever order the
-// threads finish in, every picture drawn once, and an exception carried
-// back to the caller.
+// threads finish in, every picture drawn once, an exception carried back to
+// the caller; the number of jobs within the system's limits, and a picture
+// short of a resource drawn again with fewer at once.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/CliApp.h"
 #include "cli/PictureRunner.h"
+#include "platform/SystemError.h"
+#include "tests/cli/CliTestSupport.h"
 
 namespace cartolux::cli {
 namespace {
@@ -85,6 +91,135 @@ TEST(PictureRunner, AnExceptionReachesTheCallerAfterTheReportsBeforeIt) {
                      out, err),
                  std::runtime_error);
     EXPECT_EQ(out.str(), "0\n1\n");
+}
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+TEST(PictureRunner, TheJobsHeedTheCoresTheLimitsAndThePictures) {
+    struct Case {
+        const char* name;
+        JobLimits limits;
+        int jobs;
+    };
+    const Case cases[] = {
+        {"one per core", {{}, 8, {}, {}, {}, kMiB, 20}, 8},
+        {"cores not known", {{}, 0, {}, {}, {}, kMiB, 20}, 1},
+        {"fewer pictures than cores", {{}, 8, {}, {}, {}, kMiB, 3}, 3},
+        {"no pictures", {{}, 8, {}, {}, {}, 0, 0}, 1},
+        {"asked", {64, 8, {}, {}, {}, kMiB, 100}, 64},
+        {"asked beyond the pictures", {64, 8, {}, {}, {}, kMiB, 5}, 5},
+        {"ulimit -n 16", {{}, 8, 16, {}, {}, kMiB, 20}, 1},
+        {"ulimit -n 32", {{}, 8, 32, {}, {}, kMiB, 20}, 4},
+        // Files come back when a picture is done: a picture short of them is
+        // drawn again, so the jobs asked for stand.
+        {"asked under ulimit -n 16", {64, 8, 16, {}, {}, kMiB, 100}, 64},
+        {"address space for 5", {{}, 8, {}, 1024 * kMiB, {}, 100 * kMiB, 20}, 5},
+        {"address space for 3 of those asked", {64, 8, {}, 300 * kMiB, {}, 8 * kMiB, 100}, 3},
+        {"address space for none", {{}, 8, {}, 10 * kMiB, {}, 8 * kMiB, 20}, 1},
+        {"memory for 2", {{}, 8, {}, {}, 1024 * kMiB, 512 * kMiB, 20}, 2},
+        {"memory for far more", {{}, 8, {}, {}, 1024 * kMiB, kMiB, 20}, 8},
+        {"nothing to draw", {{}, 8, {}, 1024 * kMiB, 1024 * kMiB, 0, 20}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(chooseJobCount(c.limits), c.jobs);
+    }
+}
+
+using testing_support::QuestFile;
+using testing_support::TestFolder;
+
+// Refuses to create the first `refusals` new files with `code`, as a
+// system short of open files (or of anything else) would.
+class FirstCreatesRefused final : public OutputFaults {
+  public:
+    FirstCreatesRefused(int refusals, int code) : left_(refusals), code_(code) {}
+    std::optional<SystemError> faultAt(OutputStep step, const std::string&,
+                                       const std::string&) const override {
+        if (step != OutputStep::Create) return std::nullopt;
+        ++creates_;
+        if (left_-- <= 0) return std::nullopt;
+        return SystemError{code_, systemErrorText(code_)};
+    }
+    int creates() const { return creates_.load(); }
+
+  private:
+    mutable std::atomic<int> left_;
+    mutable std::atomic<int> creates_{0};
+    int code_;
+};
+
+class PictureRetries : public ::testing::Test {
+  protected:
+    static constexpr int kMaps = 6;
+
+    PictureRetries() : quest_("retries.qsu", quest()) {}
+
+    static builder::QuestBuilder quest() {
+        builder::QuestBuilder quest;
+        quest.mapCount(kMaps);
+        for (int map = 0; map < kMaps; ++map) quest.screen(map, 0).valid();
+        return quest;
+    }
+
+    // A batch of every map on 4 jobs, each picture's file meeting `faults`.
+    testing_support::CliRun batch(const OutputFaults& faults) const {
+        const std::string dir = folder_.path().string() + "/pictures";
+        const std::vector<std::string> arguments = {"cartolux-cli", "render", quest_.path(),
+                                                    "--all-maps",   "--jobs", "4",
+                                                    "--output-dir", dir};
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+        std::ostringstream out, err;
+        const OutputContext context{&faults, nullptr};
+        testing_support::CliRun run;
+        run.exitCode = runCli(static_cast<int>(argv.size()), argv.data(), out, err, context);
+        run.out = out.str();
+        run.err = err.str();
+        return run;
+    }
+
+    std::string pictureLine(int map) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "/pictures/map-%03d.png", map);
+        return folder_.path().string() + name;
+    }
+
+    TestFolder folder_;
+    QuestFile quest_;
+};
+
+TEST_F(PictureRetries, PicturesShortOfFilesOrMemoryAreDrawnAgainAndWritten) {
+    for (const int code : {EMFILE, ENFILE, ENOMEM}) {
+        SCOPED_TRACE(code);
+        const FirstCreatesRefused faults(3, code);
+        const testing_support::CliRun run = batch(faults);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::string expected;
+        for (int map = 1; map <= kMaps; ++map) expected += pictureLine(map) + " written\n";
+        EXPECT_EQ(run.out, expected + "6 written, 0 nothing to do, 0 failed\n");
+        EXPECT_EQ(faults.creates(), kMaps + 3);
+    }
+}
+
+TEST_F(PictureRetries, APictureThatFailsAloneIsReportedOnce) {
+    const FirstCreatesRefused faults(1000, EMFILE);
+    const testing_support::CliRun run = batch(faults);
+    EXPECT_EQ(run.exitCode, 4);
+    std::string expected;
+    for (int map = 1; map <= kMaps; ++map)
+        expected +=
+            "cartolux-cli render: cannot write " + pictureLine(map) + ": too many open files\n";
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.out, "0 written, 0 nothing to do, 6 failed\n");
+}
+
+TEST_F(PictureRetries, OtherFailuresAreNotTriedAgain) {
+    const FirstCreatesRefused faults(1000, EACCES);
+    const testing_support::CliRun run = batch(faults);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(faults.creates(), kMaps);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // - Two runs to the same output at the same time leave one whole picture,
 //   byte for byte that of one of them alone.
 // - A picture asked for on standard output is refused when that is a terminal.
+// - Batches under a low open-file or address-space limit write every picture.
 // - Batches and atlases show progress on a terminal, updated in place and
 //   cleared at the end, and none on a pipe, with --quiet or TERM=dumb.
 
@@ -21,9 +22,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/SystemError.h"
@@ -78,6 +81,16 @@ std::string batchQuest() {
     return asText(quest.bytes());
 }
 
+// Many DMaps over the noisy map: far more pictures than a low limit lets be
+// drawn at once.
+constexpr int kManyPictures = 24;
+std::string manyPicturesQuest() {
+    QuestBuilder quest = noisyBuilder();
+    for (int d = 0; d < kManyPictures; ++d)
+        quest.dmap(d).type(1).map(0).name("Part " + std::to_string(d));
+    return asText(quest.bytes());
+}
+
 struct ProgramRun {
     int status = -1;  // as waitpid gives it
     std::string err;
@@ -86,8 +99,10 @@ struct ProgramRun {
 // What a child does between fork and exec: limits, streams.
 struct ChildSetUp {
     rlim_t fileSizeLimit = RLIM_INFINITY;
-    int standardOutput = -1;  // a descriptor to put in place of standard output
-    int standardError = -1;   // the same for standard error, in place of the error file
+    std::optional<rlim_t> openFileLimit;      // ulimit -n
+    std::optional<rlim_t> addressSpaceLimit;  // ulimit -v
+    int standardOutput = -1;                  // a descriptor to put in place of standard output
+    int standardError = -1;  // the same for standard error, in place of the error file
     std::vector<std::pair<std::string, std::string>> environment;  // set; "" unsets
 };
 
@@ -106,6 +121,12 @@ pid_t startProgram(const std::vector<std::string>& arguments, const std::string&
     ::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{setUp.fileSizeLimit, setUp.fileSizeLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+    for (const auto& [resource, value] :
+         {std::pair{RLIMIT_NOFILE, setUp.openFileLimit}, {RLIMIT_AS, setUp.addressSpaceLimit}}) {
+        if (!value) continue;
+        const rlimit low{*value, *value};
+        ::setrlimit(resource, &low);
+    }
     for (const auto& [name, value] : setUp.environment) {
         if (value.empty())
             ::unsetenv(name.c_str());
@@ -260,6 +281,57 @@ TEST_F(ProgramRuns, AStandardOutputThatTakesNothingIsAnOutputError) {
                   "cartolux-cli render: cannot write standard output: " + causeOf(EPIPE) + "\n");
     }
     EXPECT_EQ(contentsOf(outFolder_), std::set<std::string>{});
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CARTOLUX_WITH_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CARTOLUX_WITH_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// At the default jobs and at many more than the limits hold, every picture
+// of the batch is written: the jobs heed the limits, and a picture that ran
+// short of files or memory is drawn again with fewer at once.
+TEST_F(ProgramRuns, BatchesUnderLowLimitsWriteEveryPicture) {
+    const std::string questPath = folder_ / "many.qsu";
+    ASSERT_TRUE(writeFile(questPath, manyPicturesQuest()));
+    std::set<std::string> pictures;
+    for (int d = 0; d < kManyPictures; ++d) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%02X-Part %d.png", d, d);
+        pictures.insert(name);
+    }
+    ChildSetUp fewFiles;
+    fewFiles.openFileLimit = 16;
+    ChildSetUp littleMemory;
+    // Room for the program and a few of its pictures at a time, not for a
+    // thread per core.
+    littleMemory.addressSpaceLimit = rlim_t{256} << 20;
+    struct Limit {
+        const char* name;
+        ChildSetUp setUp;
+    };
+    std::vector<Limit> limits = {{"ulimit -n 16", fewFiles}};
+#ifndef CARTOLUX_WITH_ADDRESS_SANITIZER  // its shadow memory needs far more address space
+    limits.push_back({"ulimit -v 262144", littleMemory});
+#endif
+    int round = 0;
+    for (const Limit& limit : limits) {
+        for (const std::vector<std::string>& jobs :
+             {std::vector<std::string>{}, std::vector<std::string>{"--jobs", "64"}}) {
+            SCOPED_TRACE(std::string(limit.name) + (jobs.empty() ? "" : " --jobs 64"));
+            const std::string pictureFolder = outFolder_ + "/" + std::to_string(++round);
+            std::vector<std::string> arguments = {
+                "render", questPath, "--all-dmaps", "--scale", "8", "--output-dir", pictureFolder};
+            arguments.insert(arguments.end(), jobs.begin(), jobs.end());
+            const ProgramRun run = runProgram(arguments, errPath_, limit.setUp);
+            EXPECT_TRUE(exitedWith(run, 0));
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(contentsOf(pictureFolder), pictures);
+        }
+    }
 }
 
 TEST_F(ProgramRuns, TwoRunsToOneOutputLeaveOneWholePicture) {
