@@ -63,14 +63,18 @@ std::string writeFile(const AtlasPlace& place, const std::string& relative, cons
     return joined(place.shown, relative) + ": " + written.failure().text;
 }
 
-std::string makeFolder(const fs::path& folder) {
+// Makes the folder `relative` in the folder being built; the error names it
+// where the atlas puts it, never the folder being built.
+std::string makeFolder(const AtlasPlace& place, const std::string& relative) {
     // Under the hold: an interrupt removes the new atlas folder whole, never
     // while a folder is being made in it.
     const auto hold = holdTemporaries();
+    const fs::path folder = place.building / nativePath(relative);
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) return nativeText(folder) + ": " + error.message();
-    if (!fs::is_directory(folder, error)) return nativeText(folder) + ": Not a directory";
+    if (error) return joined(place.shown, relative) + ": " + error.message();
+    if (!fs::is_directory(folder, error))
+        return joined(place.shown, relative) + ": Not a directory";
     return {};
 }
 
@@ -89,8 +93,8 @@ std::string writePage(const AtlasPlace& place, const std::string& description,
         files.push_back(name);
     }
     for (const EmbeddedFile& file : atlasViewerFiles()) {
-        const fs::path path = place.building / nativePath(file.path);
-        if (auto error = makeFolder(path.parent_path()); !error.empty()) return error;
+        const std::string folder = genericText(nativePath(file.path).parent_path());
+        if (auto error = makeFolder(place, folder); !error.empty()) return error;
         if (auto error = writeFile(place, file.path, file.bytes, file.size, context);
             !error.empty())
             return error;
@@ -194,7 +198,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     }
     const AtlasPlace place{nativePath(building.path()), nativePath(named)};
     std::vector<AtlasPicture> pictures = atlasPictures(quest, *choices.value, building.path());
-    std::string error = makeFolder(place.building / kPictureFolder);
+    std::string error = makeFolder(place, kPictureFolder);
     if (error.empty())
         error = writePage(place, atlasDescription(quest, titleOf(options.questPath), pictures),
                           quest, pictures, context);
