@@ -175,10 +175,7 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const AtlasCho
 int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
              const OutputContext& context) {
     const auto choices = readAtlasOptions(options);
-    if (!choices.value) {
-        err << messageStart("atlas") << choices.error << '\n';
-        return kExitUsage;
-    }
+    if (failsAsUsage(choices, "atlas", err)) return kExitUsage;
     QuestExport quest;
     if (!openQuest(quest, "atlas", options.questPath, err, options.quiet)) return kExitExport;
 

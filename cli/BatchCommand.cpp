@@ -152,10 +152,7 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
     std::vector<PictureJob> jobs;
     for (const Picture& picture : batchPictures(quest, choices)) {
         Checked<PictureDescription> description = buildPicture(quest, picture.choices);
-        if (!description.value) {
-            err << messageStart("render") << description.error << '\n';
-            return kExitUsage;
-        }
+        if (failsAsUsage(description, "render", err)) return kExitUsage;
         PictureJob job{
             picture.name, description.value->output.path, std::move(*description.value), {}, {}};
         job.job = RenderJob::setUp(quest, job.picture.content);

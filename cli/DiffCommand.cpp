@@ -421,19 +421,13 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
 int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
             const OutputContext& context) {
     const auto choices = readRenderOptions(options.picture);
-    if (!choices.value) {
-        err << messageStart(kCommand) << choices.error << '\n';
-        return kExitUsage;
-    }
+    if (failsAsUsage(choices, kCommand, err)) return kExitUsage;
     QuestExport oldQuest, newQuest;
     const bool quiet = options.picture.quiet;
     if (!openQuest(oldQuest, kCommand, options.oldPath, err, quiet)) return kExitExport;
     if (!openQuest(newQuest, kCommand, options.picture.questPath, err, quiet)) return kExitExport;
     auto pictures = picturesOf(oldQuest, newQuest, *choices.value);
-    if (!pictures.value) {
-        err << messageStart(kCommand) << pictures.error << '\n';
-        return kExitUsage;
-    }
+    if (failsAsUsage(pictures, kCommand, err)) return kExitUsage;
     const auto output = readOutput(options.picture, *choices.value);
     if (!output.value) {
         err << messageStart(kCommand) << output.error << '\n';

@@ -74,17 +74,11 @@ std::string gridJson(const GridState& grid) {
 
 int runGrid(const GridOptions& options, std::ostream& out, std::ostream& err) {
     const auto numbers = readSelection(options.dmap, options.map);
-    if (!numbers.value) {
-        err << messageStart("grid") << numbers.error << '\n';
-        return kExitUsage;
-    }
+    if (failsAsUsage(numbers, "grid", err)) return kExitUsage;
     QuestExport quest;
     if (!openQuest(quest, "grid", options.questPath, err, options.quiet)) return kExitExport;
     const auto choice = gridChoice(quest, *numbers.value);
-    if (!choice.value) {
-        err << messageStart("grid") << choice.error << '\n';
-        return kExitUsage;
-    }
+    if (failsAsUsage(choice, "grid", err)) return kExitUsage;
     const GridState grid = refreshGrid(quest, *choice.value);
     out << (options.json ? gridJson(grid) : gridText(grid));
     return kExitDone;

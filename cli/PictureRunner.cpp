@@ -192,13 +192,36 @@ Outcome drawOnce(const QuestExport& quest, const PictureJob& picture, Progress& 
     }
 }
 
-// Tries again, with fewer pictures at once, while a resource runs short
-// and others were drawn beside it.
+// While it lives, the free cores are held, so that a PNG stream compresses
+// on its own thread: no helper threads, each with its stack and memory.
+class FreeCoresHeld {
+  public:
+    FreeCoresHeld() {
+        while (CompressionCores::tryTake()) ++held_;
+    }
+    ~FreeCoresHeld() {
+        for (; held_ > 0; --held_) CompressionCores::giveBack();
+    }
+    FreeCoresHeld(const FreeCoresHeld&) = delete;
+    FreeCoresHeld& operator=(const FreeCoresHeld&) = delete;
+
+  private:
+    int held_ = 0;
+};
+
+// Tries again, with fewer pictures at once and no compression beside it,
+// while a resource runs short and others were drawn beside it.
 Outcome drawWithRetries(const QuestExport& quest, const PictureJob& picture, JobGate& gate,
                         Progress& progress, const OutputContext& context) {
-    for (;;) {
+    for (bool again = false;; again = true) {
         const bool alone = gate.enter();
-        Outcome outcome = drawOnce(quest, picture, progress, context);
+        Outcome outcome = Failure{};
+        if (again) {
+            const FreeCoresHeld cores;
+            outcome = drawOnce(quest, picture, progress, context);
+        } else {
+            outcome = drawOnce(quest, picture, progress, context);
+        }
         gate.leave();
         if (outcome || !isShortOfResources(outcome.failure())) return outcome;
         if (alone) {
@@ -246,6 +269,7 @@ PictureCounts runPictureJobs(const QuestExport& quest, const std::vector<Picture
     for (const PictureJob& picture : pictures)
         if (picture.job)
             largest = std::max(largest, pictureBytes(*picture.job, picture.picture.output));
+    shareAllocatorPoolsUnderALimit();
     const int jobs = jobCount(run.jobs, largest, pictures.size());
     JobGate gate(jobs);
     AtomicCounts counts;

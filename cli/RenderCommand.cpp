@@ -293,10 +293,7 @@ class StreamSink final : public ByteSink {
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
               const OutputContext& outputs) {
     const auto choices = readRenderOptions(options);
-    if (!choices.value) {
-        err << messageStart("render") << choices.error << '\n';
-        return kExitUsage;
-    }
+    if (failsAsUsage(choices, "render", err)) return kExitUsage;
     if (choices.value->toStandardOutput && &out == &std::cout && standardOutputIsTerminal()) {
         err << messageStart("render")
             << "-o -: standard output is a terminal; send it to a file or a pipe, or give -o "
@@ -308,10 +305,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (choices.value->allDMaps || choices.value->allMaps)
         return runBatch(quest, *choices.value, out, err, outputs);
     const auto picture = buildPicture(quest, *choices.value);
-    if (!picture.value) {
-        err << messageStart("render") << picture.error << '\n';
-        return kExitUsage;
-    }
+    if (failsAsUsage(picture, "render", err)) return kExitUsage;
     const RenderChoices& chosen = *choices.value;
     const PictureOutput& output = picture.value->output;
     std::optional<RenderJob> job = RenderJob::setUp(quest, picture.value->content);

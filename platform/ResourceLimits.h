@@ -18,6 +18,11 @@ std::optional<std::uint64_t> addressSpaceLeft();
 // does not tell.
 std::optional<std::uint64_t> memoryAvailable();
 
+// Under an address-space limit, has the threads share the allocator's
+// memory pools: each pool of its own reserves address space that is not
+// given back, and many threads would exhaust the limit with them alone.
+void shareAllocatorPoolsUnderALimit();
+
 // Whether a system's code says a resource ran short (too many open files,
 // no memory), a failure that fewer pictures at once may avoid.
 bool isShortOfResources(int systemCode);

@@ -1,6 +1,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -57,6 +61,12 @@ std::optional<std::uint64_t> memoryAvailable() {
 }
 
 std::optional<std::uint64_t> openFileLimit() { return softLimit(RLIMIT_NOFILE); }
+
+void shareAllocatorPoolsUnderALimit() {
+#ifdef __GLIBC__
+    if (softLimit(RLIMIT_AS)) ::mallopt(M_ARENA_MAX, 1);
+#endif
+}
 
 bool isShortOfResources(int systemCode) {
     return systemCode == EMFILE || systemCode == ENFILE || systemCode == ENOMEM;

@@ -31,6 +31,9 @@ std::optional<std::uint64_t> memoryAvailable() {
     return status->ullAvailPageFile;
 }
 
+// The system's heap reserves nothing per thread.
+void shareAllocatorPoolsUnderALimit() {}
+
 bool isShortOfResources(int systemCode) {
     return systemCode == ERROR_NOT_ENOUGH_MEMORY || systemCode == ERROR_OUTOFMEMORY ||
            systemCode == ERROR_TOO_MANY_OPEN_FILES || systemCode == ERROR_NO_SYSTEM_RESOURCES ||

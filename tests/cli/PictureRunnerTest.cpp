@@ -192,14 +192,16 @@ class PictureRetries : public ::testing::Test {
 TEST_F(PictureRetries, PicturesShortOfFilesOrMemoryAreDrawnAgainAndWritten) {
     for (const int code : {EMFILE, ENFILE, ENOMEM}) {
         SCOPED_TRACE(code);
-        const FirstCreatesRefused faults(3, code);
+        // Two refusals narrow 4 jobs to 1 at most, so that none of them
+        // meets a picture drawn alone, whichever pictures they meet.
+        const FirstCreatesRefused faults(2, code);
         const testing_support::CliRun run = batch(faults);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
         std::string expected;
         for (int map = 1; map <= kMaps; ++map) expected += pictureLine(map) + " written\n";
         EXPECT_EQ(run.out, expected + "6 written, 0 nothing to do, 0 failed\n");
-        EXPECT_EQ(faults.creates(), kMaps + 3);
+        EXPECT_EQ(faults.creates(), kMaps + 2);
     }
 }
 
