@@ -34,10 +34,20 @@ constexpr const char* kNumberForms =
     "Screen, DMap and palette numbers are hexadecimal, as the grid, the atlas and info show "
     "them (17, 3A, 0x3A); give decimal with 0n (0n58). Map numbers, scales and counts are "
     "decimal.";
+
+// A command of the program and the export it reads.
+CLI::App* addCommand(CLI::App& app, const std::string& name, const std::string& description,
+                     std::string& questPath) {
+    CLI::App* command = app.add_subcommand(name, description);
+    addQuestPath(*command, questPath);
+    return command;
+}
+
 CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
-    CLI::App* command = app.add_subcommand(
-        "info", "Print the version, build, counts, DMap list and palette list of a quest export");
-    addQuestPath(*command, options.questPath);
+    CLI::App* command =
+        addCommand(app, "info",
+                   "Print the version, build, counts, DMap list and palette list of a quest export",
+                   options.questPath);
     addPrinting(*command, options,
                 "Print one JSON object: version and build as integers (402 for version 0x0192), "
                 "labels decoded as Latin-1 into UTF-8 (default: off, plain text)");
@@ -46,13 +56,13 @@ CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
 }
 
 CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
-    CLI::App* command = app.add_subcommand(
-        "grid",
+    CLI::App* command = addCommand(
+        app, "grid",
         "Print the screen grid of a DMap or map, the screens a picture can draw\n"
         "The grid's screens stand under the columns 0 to F and after each row's first screen: "
         "'#' drawn by default, '-' can be drawn but is left out by default, '.' not a screen of "
-        "the picture; then whether the doors can be drawn.");
-    addQuestPath(*command, options.questPath);
+        "the picture; then whether the doors can be drawn.",
+        options.questPath);
     addSelection(*command, options.dmap, options.map,
                  "The grid of this DMap, a number that info lists (default: the first listed "
                  "DMap)",
@@ -70,12 +80,12 @@ CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
 }
 
 CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
-    CLI::App* command = app.add_subcommand(
-        "render",
+    CLI::App* command = addCommand(
+        app, "render",
         "Draw the screens of a DMap or map as a picture, or one picture per DMap or map\n"
         "A PNG or a BMP, of the screens the grid proposes unless --screens or --exclude say "
-        "otherwise.");
-    addQuestPath(*command, options.questPath);
+        "otherwise.",
+        options.questPath);
     addSelection(*command, options.dmap, options.map,
                  "Draw this DMap, a number that info lists; with --map, the DMap whose type "
                  "decides whether doors are drawn (default: the first listed DMap)",
@@ -162,14 +172,14 @@ constexpr const char* kAtlasInBuild = " (not in this build: it was built without
 #endif
 
 CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
-    CLI::App* command = app.add_subcommand(
-        "atlas",
+    CLI::App* command = addCommand(
+        app, "atlas",
         std::string(
             "Write a zoomable page of every DMap and map of a quest, opened from the disk") +
             kAtlasInBuild +
             "\nThe folder holds index.html with the pictures of every listed DMap and every map, "
-            "the screen grid and each screen's details.");
-    addQuestPath(*command, options.questPath);
+            "the screen grid and each screen's details.",
+        options.questPath);
     command
         ->add_option("--output-dir", options.outputDir, "The folder to write, created when missing")
         ->type_name("DIR")
