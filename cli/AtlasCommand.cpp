@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/AtlasCompare.h"
 #include "cli/AtlasFolder.h"
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
@@ -79,11 +80,10 @@ std::string makeFolder(const AtlasPlace& place, const std::string& relative) {
 }
 
 // The viewer's files, the description, each map's cells and the marker
-// that lists them all.
+// that lists them all, with the pictures and `files` (those written later).
 std::string writePage(const AtlasPlace& place, const std::string& description,
                       const QuestExport& quest, const std::vector<AtlasPicture>& pictures,
-                      const OutputContext& context) {
-    std::vector<std::string> files;
+                      std::vector<std::string>& files, const OutputContext& context) {
     for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map) {
         const std::string cells = atlasCells(quest, map);
         const std::string name = atlasCellFileName(map);
@@ -107,6 +107,7 @@ std::string writePage(const AtlasPlace& place, const std::string& description,
     files.push_back(kDescriptionFile);
     for (const AtlasPicture& picture : pictures) files.push_back(picture.file);
     files.push_back(std::string(kPictureFolder) + "/");
+    files.push_back(kAtlasGeneration);
     const std::string marker = atlasMarker(files);
     return writeFile(place, kAtlasMarker, marker.data(), marker.size(), context);
 }
@@ -195,19 +196,48 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     }
     const AtlasPlace place{nativePath(building.path()), nativePath(named)};
     std::vector<AtlasPicture> pictures = atlasPictures(quest, *choices.value, building.path());
+    // --compare: the old export stays open while its pictures are drawn.
+    QuestExport oldQuest;
+    std::optional<AtlasComparison> comparison;
+    std::vector<std::string> files;
+    if (options.compare) {
+        if (!openQuest(oldQuest, "atlas", *options.compare, err, options.quiet)) return kExitExport;
+        comparison.emplace();
+        const CompareTrouble trouble =
+            compareAtlas(oldQuest, quest, *choices.value, *options.compare, options.questPath,
+                         building.path(), *comparison);
+        if (trouble.exitCode != kExitDone) {
+            err << messageStart("atlas") << trouble.message << '\n';
+            return trouble.exitCode;
+        }
+        for (const AtlasPicture& old : comparison->oldPictures) files.push_back(old.file);
+    }
     std::string error = makeFolder(place, kPictureFolder);
+    if (error.empty() && comparison && !comparison->oldPictures.empty())
+        error = makeFolder(place, std::string(kOldPictureFolder) + "/" + kPictureFolder);
     if (error.empty())
-        error = writePage(place, atlasDescription(quest, titleOf(options.questPath), pictures),
-                          quest, pictures, context);
+        error = writePage(place,
+                          atlasDescription(quest, titleOf(options.questPath), pictures,
+                                           comparison ? &*comparison : nullptr),
+                          quest, pictures, files, context);
     if (!error.empty()) {
         err << messageStart("atlas") << error << '\n';
         return kExitOutput;
     }
-    // What was written is told once the atlas is in its place.
+    // What was written is told once the atlas is in its place. The old
+    // pictures follow the new ones, each drawn from its own export.
     std::vector<PictureJob> jobs;
-    for (const AtlasPicture& picture : pictures)
-        jobs.push_back(
-            {picture.id, joined(place.shown, picture.file), picture.picture, picture.job, {}});
+    const auto addJobs = [&](const std::vector<AtlasPicture>& from, const QuestExport& export_) {
+        for (const AtlasPicture& picture : from)
+            jobs.push_back({picture.id,
+                            joined(place.shown, picture.file),
+                            picture.picture,
+                            picture.job,
+                            {},
+                            &export_});
+    };
+    addJobs(pictures, quest);
+    if (comparison) addJobs(comparison->oldPictures, oldQuest);
     const PictureRun run{"atlas", choices.value->jobs, options.quiet,
                          [](const PictureJob& picture, const Failure& failure) {
                              return picture.shown + ": " + failure.text;
@@ -215,14 +245,26 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     std::ostringstream written;
     const PictureCounts counts = runPictureJobs(quest, jobs, run, written, err, context);
     if (counts.failed != 0) {
-        err << messageStart("atlas") << counts.failed << " of " << pictures.size()
+        err << messageStart("atlas") << counts.failed << " of " << jobs.size()
             << " pictures failed; " << named << " is left as it was\n";
+        return kExitOutput;
+    }
+    // Last, so that a page that sees it changed finds the whole atlas.
+    const std::string generation = atlasGeneration(building.path(), files);
+    if (const std::string failed =
+            writeFile(place, kAtlasGeneration, generation.data(), generation.size(), context);
+        !failed.empty()) {
+        err << messageStart("atlas") << failed << '\n';
         return kExitOutput;
     }
     if (const Outcome swapped = building.finish(); !swapped) {
         err << cannotWrite("atlas", named, swapped.failure()) << '\n';
         return kExitOutput;
     }
+    if (!options.quiet && comparison)
+        written << comparison->changes.size()
+                << (comparison->changes.size() == 1 ? " picture differs" : " pictures differ")
+                << " from " << *options.compare << '\n';
     if (!options.quiet)
         out << written.str() << countsLine(counts) << joined(place.shown, "index.html")
             << " written\n";

@@ -8,6 +8,10 @@
 //   quest.js                          the description of the quest and its pictures
 //   pictures/                         one PNG per listed DMap and per map,
 //                                     and each map's cells (cells-001.js)
+//   old/pictures/                     with --compare: the old version of
+//                                     each changed picture
+//   generation.js                     written last: what the page polls to
+//                                     notice a new atlas
 
 #include <array>
 #include <optional>
@@ -32,6 +36,7 @@ struct AtlasOptions {
     bool force = false;  // replace a folder that holds files the atlas did not write
     bool quiet = false;  // nothing but errors
     bool watch = false;  // write the folder again after each save of the export
+    std::optional<std::string> compare;  // the older export that the atlas tells the changes since
 };
 
 // The atlas's options read into values: what every picture draws and how.
@@ -45,6 +50,8 @@ struct AtlasChoices {
 };
 
 Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options);
+
+struct AtlasComparison;
 
 // One picture of the atlas: a DMap's in DMap mode or a map's in Map mode.
 struct AtlasPicture {
@@ -68,9 +75,11 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const AtlasCho
 
 // quest.js: one script statement that sets window.cartoluxAtlas to the
 // description of the quest (title, version, build), its DMaps and maps, and
-// for each picture its file, size and every screen drawn on it.
+// for each picture its file, size and every screen drawn on it; with a
+// comparison, what changed since the old version.
 std::string atlasDescription(const QuestExport& quest, const std::string& title,
-                             const std::vector<AtlasPicture>& pictures);
+                             const std::vector<AtlasPicture>& pictures,
+                             const AtlasComparison* comparison = nullptr);
 
 // The page's name of the file of map `map`'s cells ("pictures/cells-001.js")
 // and its script: for each valid grid screen of the map, the combo of each

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/AtlasCommand.h"
+#include "cli/AtlasCompare.h"
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
 #include "cli/JsonOutput.h"
@@ -243,15 +244,18 @@ std::string atlasCells(const QuestExport& quest, int map) {
 }
 
 std::string atlasDescription(const QuestExport& quest, const std::string& title,
-                             const std::vector<AtlasPicture>& pictures) {
-    const Json description = {{"schemaVersion", kAtlasSchemaVersion},
-                              {"title", title},
-                              {"version", quest.version()},
-                              {"build", static_cast<unsigned>(quest.build())},
-                              {"mapCount", quest.mapCount()},
-                              {"geometry", geometry()},
-                              {"dmaps", entriesOf(quest, pictures, true)},
-                              {"maps", entriesOf(quest, pictures, false)}};
+                             const std::vector<AtlasPicture>& pictures,
+                             const AtlasComparison* comparison) {
+    const Json description = {
+        {"schemaVersion", kAtlasSchemaVersion},
+        {"title", title},
+        {"version", quest.version()},
+        {"build", static_cast<unsigned>(quest.build())},
+        {"mapCount", quest.mapCount()},
+        {"geometry", geometry()},
+        {"dmaps", entriesOf(quest, pictures, true)},
+        {"maps", entriesOf(quest, pictures, false)},
+        {"compare", comparison ? comparisonJson(*comparison) : Json(nullptr)}};
     return "// The quest atlas's description, written by cartolux-cli atlas.\n"
            "window.cartoluxAtlas = " +
            jsonText(description, -1) + ";\n";

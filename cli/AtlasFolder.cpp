@@ -1,5 +1,7 @@
 #include "cli/AtlasFolder.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -31,7 +33,38 @@ bool holdsListed(const std::set<std::string>& listed, const std::string& relativ
     return next != listed.end() && next->rfind(prefix, 0) == 0;
 }
 
+// FNV-1a, 64 bits: enough to tell one run's atlas from the next.
+constexpr std::uint64_t kHashStart = 14695981039346656037ull;
+constexpr std::uint64_t kHashPrime = 1099511628211ull;
+
+void hashBytes(std::uint64_t& hash, const char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
+        hash *= kHashPrime;
+    }
+}
+
 }  // namespace
+
+std::string atlasGeneration(const std::string& folder, const std::vector<std::string>& files) {
+    std::uint64_t hash = kHashStart;
+    const fs::path root = nativePath(folder);
+    for (const std::string& file : std::set<std::string>(files.begin(), files.end())) {
+        hashBytes(hash, file.c_str(), file.size() + 1);
+        if (file.empty() || file.back() == '/') continue;
+        std::ifstream in(root / nativePath(file), std::ios::binary);
+        char buffer[1 << 16];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+            hashBytes(hash, buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    char token[17];
+    std::snprintf(token, sizeof token, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(
+               "// Which atlas this is, written last by cartolux-cli atlas: the page\n"
+               "// polls it and reloads its pictures when it changes.\n"
+               "window.cartoluxGeneration = \"") +
+           token + "\";\n";
+}
 
 std::string foreignEntryIn(const std::string& folder) {
     const fs::path root = nativePath(folder);

@@ -19,6 +19,14 @@ inline constexpr const char* kAtlasMarker = ".cartolux-atlas";
 // points), or `folder` itself when that is not a folder.
 std::string foreignEntryIn(const std::string& folder);
 
+// The file the page polls to notice a new atlas, written last in each run.
+inline constexpr const char* kAtlasGeneration = "generation.js";
+
+// generation.js's text for the atlas whose `files` (relative, a folder's
+// ending in '/') lie in `folder`: a token of their names and bytes, the same
+// for the same atlas, another when any file differs.
+std::string atlasGeneration(const std::string& folder, const std::vector<std::string>& files);
+
 // The marker's text: the atlas's files, relative to its folder, a line each.
 std::string atlasMarker(const std::vector<std::string>& files);
 

@@ -199,6 +199,10 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     command->add_flag("--watch", options.watch,
                       "After the first run, write the folder again each time the export is "
                       "saved, until Ctrl-C (default: off)");
+    addOptionalText(*command, "--compare", options.compare,
+                    "Mark what changed since this older export, as diff finds it, with the old "
+                    "version of each changed picture to blink or swipe to",
+                    "OLD.qsu");
     command->footer(std::string(kNumberForms) + "\n" + kAtlasExitCodes);
     return command;
 }

@@ -6,14 +6,13 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
-#include <set>
 #include <sstream>
-#include <thread>
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
 #include "cli/JsonOutput.h"
 #include "cli/SharedOptions.h"
+#include "cli/VersionCompare.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
 #include "render/PictureWriter.h"
@@ -27,162 +26,8 @@ constexpr const char* kCommand = "diff";
 // --exit-code: something differs, as a comparison of files says it.
 constexpr int kExitDiffers = 1;
 
-// Which version holds a DMap, a map or a screen: a screen's three cases.
 using Holders = ScreenPresence;
-
-const char* presenceWord(Holders holders) {
-    switch (holders) {
-        case Holders::OnlyOld:
-            return "old";
-        case Holders::OnlyNew:
-            return "new";
-        case Holders::Both:
-            break;
-    }
-    return "both";
-}
-
-const char* causeKindName(CauseKind kind) {
-    switch (kind) {
-        case CauseKind::LayerCell:
-            return "layer-cell";
-        case CauseKind::LayerSource:
-            return "layer-source";
-        case CauseKind::Palette:
-            return "palette";
-        case CauseKind::Item:
-            return "item";
-        case CauseKind::Doors:
-            return "doors";
-        case CauseKind::Combo:
-            return "combo";
-        case CauseKind::Tile:
-            break;
-    }
-    return "tile";
-}
-
-// One picture of the run: a DMap, or a map in Map mode.
-struct DiffPicture {
-    std::optional<int> dmap;  // DMap mode on this DMap
-    std::optional<int> map;   // Map mode on this 1-based map
-    std::string fileName;     // the batch's name for it, without extension
-    Holders holders = Holders::Both;
-    PictureComparison comparison;
-    std::string written;  // the marked picture's path, once written
-
-    bool differs() const { return holders != Holders::Both || comparison.differs(); }
-};
-
-bool dmapListed(const QuestExport& quest, int number) {
-    return listedDMap(quest, static_cast<std::uint64_t>(number)).value.has_value();
-}
-
-bool mapHeld(const QuestExport& quest, int map) {
-    return map >= 1 && static_cast<std::uint32_t>(map) <= quest.mapCount();
-}
-
-Holders holdersFrom(bool inOld, bool inNew) {
-    if (inOld && inNew) return Holders::Both;
-    return inOld ? Holders::OnlyOld : Holders::OnlyNew;
-}
-
-const QuestExport& holderOf(const QuestExport& oldQuest, const QuestExport& newQuest,
-                            Holders holders) {
-    return holders == Holders::OnlyOld ? oldQuest : newQuest;
-}
-
-DiffPicture dmapPicture(const QuestExport& oldQuest, const QuestExport& newQuest, int number) {
-    DiffPicture picture;
-    picture.dmap = number;
-    picture.holders = holdersFrom(dmapListed(oldQuest, number), dmapListed(newQuest, number));
-    const QuestExport& holder = holderOf(oldQuest, newQuest, picture.holders);
-    picture.fileName =
-        dmapPictureName(number, holder.dmap(static_cast<std::uint8_t>(number)).name());
-    return picture;
-}
-
-DiffPicture mapPicture(const QuestExport& oldQuest, const QuestExport& newQuest, int map) {
-    DiffPicture picture;
-    picture.map = map;
-    picture.holders = holdersFrom(mapHeld(oldQuest, map), mapHeld(newQuest, map));
-    picture.fileName = mapPictureName(map);
-    return picture;
-}
-
-// The pictures compared: each DMap listed by either version, each map either
-// holds, or the one picture the options name. A DMap or map that neither
-// version offers is a usage error.
-Checked<std::vector<DiffPicture>> picturesOf(const QuestExport& oldQuest,
-                                             const QuestExport& newQuest,
-                                             const RenderChoices& choices) {
-    std::vector<DiffPicture> pictures;
-    if (choices.allMaps) {
-        const auto maps = std::max(oldQuest.mapCount(), newQuest.mapCount());
-        for (std::uint32_t map = 1; map <= maps; ++map)
-            pictures.push_back(mapPicture(oldQuest, newQuest, static_cast<int>(map)));
-        return {std::move(pictures), {}};
-    }
-    if (choices.allDMaps) {
-        std::set<int> numbers;
-        for (const QuestExport* quest : {&oldQuest, &newQuest})
-            for (const ListEntry& entry : dmapList(*quest)) numbers.insert(entry.data);
-        for (const int number : numbers)
-            pictures.push_back(dmapPicture(oldQuest, newQuest, number));
-        return {std::move(pictures), {}};
-    }
-    if (choices.map) {
-        const auto map = static_cast<int>(std::min<std::uint64_t>(*choices.map, 256));
-        if (!mapHeld(oldQuest, map) && !mapHeld(newQuest, map))
-            return {std::nullopt, mapInRange(newQuest, *choices.map).error};
-        pictures.push_back(mapPicture(oldQuest, newQuest, map));
-        return {std::move(pictures), {}};
-    }
-    std::optional<int> dmap = firstListedDMap(newQuest);
-    if (!dmap) dmap = firstListedDMap(oldQuest);
-    if (choices.dmap) {
-        const auto number = static_cast<int>(std::min<std::uint64_t>(*choices.dmap, 256));
-        if (!dmapListed(oldQuest, number) && !dmapListed(newQuest, number))
-            return {std::nullopt, listedDMap(newQuest, *choices.dmap).error};
-        dmap = number;
-    }
-    if (!dmap) return {std::nullopt, "no DMap is listed in either version: give --map N"};
-    pictures.push_back(dmapPicture(oldQuest, newQuest, *dmap));
-    return {std::move(pictures), {}};
-}
-
-// The choices of one picture: its DMap or map set as a single render's.
-RenderChoices choicesFor(const RenderChoices& choices, const DiffPicture& picture) {
-    RenderChoices single = choices;
-    single.allDMaps = single.allMaps = false;
-    if (picture.dmap) {
-        single.dmap = static_cast<std::uint64_t>(*picture.dmap);
-        single.map.reset();
-    }
-    if (picture.map) single.map = static_cast<std::uint64_t>(*picture.map);
-    single.output = "-";  // never written: the marked picture has its own path
-    return single;
-}
-
-Checked<PictureContent> contentFor(const QuestExport& quest, const RenderChoices& choices) {
-    // With --map and no --dmap, the DMap list's entry is each version's own first.
-    auto picture = buildPicture(quest, choices);
-    if (!picture.value) return {std::nullopt, picture.error};
-    return {std::move(picture.value->content), {}};
-}
-
-// Both versions drawn at once, each on its own thread. A version with
-// nothing to draw leaves its image empty.
-Outcome renderBoth(PictureVersion& oldVersion, PictureVersion& newVersion) {
-    Outcome oldOutcome;
-    std::thread oldThread(
-        [&] { oldOutcome = renderImage(*oldVersion.quest, oldVersion.content, oldVersion.image); });
-    const Outcome newOutcome = renderImage(*newVersion.quest, newVersion.content, newVersion.image);
-    oldThread.join();
-    for (const Outcome& outcome : {oldOutcome, newOutcome})
-        if (!outcome && outcome.failure().kind != FailureKind::NothingToDo) return outcome;
-    return {};
-}
+using DiffPicture = ComparedPicture;
 
 struct Output {
     std::optional<std::string> path;  // -o: the one picture
@@ -209,35 +54,17 @@ Outcome writeMarked(const QuestExport& oldQuest, const QuestExport& newQuest,
     return pictureFormEntry(form).writer.writeImage(marked, output, context);
 }
 
-// Why a picture could not be compared, with its exit code; empty: compared.
-struct Trouble {
-    int exitCode = kExitDone;
-    std::string message;
-};
-
-Trouble renderTrouble(const Failure& failure, const DiffOptions& options) {
-    if (failure.kind == FailureKind::ExportChanged)
-        return {kExitExport,
-                options.oldPath + " or " + options.picture.questPath + ": " + failure.text};
-    return {kExitOutput, "cannot draw the pictures: " + failure.text};
-}
-
-Trouble comparePicture(const QuestExport& oldQuest, const QuestExport& newQuest,
-                       const RenderChoices& choices, const Output& output,
-                       const DiffOptions& options, const OutputContext& context,
-                       DiffPicture& picture) {
+CompareTrouble comparePicture(const QuestExport& oldQuest, const QuestExport& newQuest,
+                              const RenderChoices& choices, const Output& output,
+                              const DiffOptions& options, const OutputContext& context,
+                              DiffPicture& picture) {
     if (picture.holders != Holders::Both) return {};
-    const RenderChoices single = choicesFor(choices, picture);
-    PictureVersion oldVersion{&oldQuest, {}, {}};
-    PictureVersion newVersion{&newQuest, {}, {}};
-    for (PictureVersion* version : {&oldVersion, &newVersion}) {
-        auto content = contentFor(*version->quest, single);
-        if (!content.value) return {kExitUsage, content.error};
-        version->content = *content.value;
-    }
-    if (const Outcome drawn = renderBoth(oldVersion, newVersion); !drawn)
-        return renderTrouble(drawn.failure(), options);
-    picture.comparison = compareVersions(oldVersion, newVersion);
+    PictureVersion oldVersion, newVersion;
+    if (CompareTrouble trouble =
+            compareVersionsOf(oldQuest, newQuest, choices, options.oldPath,
+                              options.picture.questPath, picture, oldVersion, newVersion);
+        trouble.exitCode != kExitDone)
+        return trouble;
     if ((!output.path && !output.folder) || !picture.comparison.differs() ||
         newVersion.image.pixels.empty())
         return {};
@@ -426,7 +253,7 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
     const bool quiet = options.picture.quiet;
     if (!openQuest(oldQuest, kCommand, options.oldPath, err, quiet)) return kExitExport;
     if (!openQuest(newQuest, kCommand, options.picture.questPath, err, quiet)) return kExitExport;
-    auto pictures = picturesOf(oldQuest, newQuest, *choices.value);
+    auto pictures = comparedPictures(oldQuest, newQuest, *choices.value);
     if (failsAsUsage(pictures, kCommand, err)) return kExitUsage;
     const auto output = readOutput(options.picture, *choices.value);
     if (!output.value) {
@@ -434,8 +261,8 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
         return output.error.rfind("-o -", 0) == 0 ? kExitUsage : kExitOutput;
     }
     for (DiffPicture& picture : *pictures.value) {
-        const Trouble trouble = comparePicture(oldQuest, newQuest, *choices.value, *output.value,
-                                               options, context, picture);
+        const CompareTrouble trouble = comparePicture(oldQuest, newQuest, *choices.value,
+                                                      *output.value, options, context, picture);
         if (trouble.exitCode != kExitDone) {
             err << messageStart(kCommand) << trouble.message << '\n';
             return trouble.exitCode;

@@ -278,8 +278,9 @@ PictureCounts runPictureJobs(const QuestExport& quest, const std::vector<Picture
         runPictures(
             pictures.size(), jobs,
             [&](std::size_t i) {
+                const QuestExport& from = pictures[i].from ? *pictures[i].from : quest;
                 return reportOf(pictures[i],
-                                drawWithRetries(quest, pictures[i], gate, progress, context), run,
+                                drawWithRetries(from, pictures[i], gate, progress, context), run,
                                 counts);
             },
             out, err, &progress);

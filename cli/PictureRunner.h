@@ -73,8 +73,9 @@ struct PictureJob {
     std::string name;   // in the progress line and in "NAME: nothing to do"
     std::string shown;  // the output as the lines name it: "SHOWN written"
     PictureDescription picture;
-    std::optional<RenderJob> job;  // set up once from the content; none: nothing to draw
-    std::string warning;           // a line for the error stream, unless quiet
+    std::optional<RenderJob> job;       // set up once from the content; none: nothing to draw
+    std::string warning;                // a line for the error stream, unless quiet
+    const QuestExport* from = nullptr;  // drawn from this export, not the run's (an older one)
 };
 
 struct PictureRun {

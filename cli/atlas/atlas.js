@@ -8,7 +8,7 @@
   'use strict';
 
   // The shape of quest.js this page reads (cli/atlas/quest-schema.json).
-  var SCHEMA_VERSION = 2;
+  var SCHEMA_VERSION = 3;
   var MAX_ZOOM = 3; // 8 x
   var ZOOM_SNAP = 0.25;
   var NARROW = '(max-width: 700px)';
@@ -33,14 +33,18 @@
   }
 
   // One entry of the list per DMap and per map, in the description's order.
-  var entries = [];
-  atlas.dmaps.forEach(function (d) {
-    var label = 'DMap ' + d.hex + (d.name.trim() ? ' \u2013 ' + d.name.trim() : '') + ' (' + d.kind + ')';
-    entries.push({ id: d.id, label: label, group: 'DMaps', dmap: d, picture: d.picture });
-  });
-  atlas.maps.forEach(function (m) {
-    entries.push({ id: m.id, label: 'Map ' + m.number, group: 'Maps', dmap: null, picture: m.picture });
-  });
+  function listEntries() {
+    var listed = [];
+    atlas.dmaps.forEach(function (d) {
+      var label = 'DMap ' + d.hex + (d.name.trim() ? ' \u2013 ' + d.name.trim() : '') + ' (' + d.kind + ')';
+      listed.push({ id: d.id, label: label, group: 'DMaps', dmap: d, picture: d.picture });
+    });
+    atlas.maps.forEach(function (m) {
+      listed.push({ id: m.id, label: 'Map ' + m.number, group: 'Maps', dmap: null, picture: m.picture });
+    });
+    return listed;
+  }
+  var entries = listEntries();
 
   var element = function (id) { return document.getElementById(id); };
   var bar = element('bar');
@@ -84,8 +88,11 @@
   function toLatLng(x, y) { return L.latLng(-y, x); }
   function toPicture(latLng) { return { x: latLng.lng, y: -latLng.lat }; }
 
+  // After a reload, each file's address names the atlas's generation, so
+  // that none is taken from the browser's cache.
+  var stamp = '';
   function fileUrl(path) {
-    return path.split('/').map(encodeURIComponent).join('/');
+    return path.split('/').map(encodeURIComponent).join('/') + stamp;
   }
 
   function screenSize(picture) {
@@ -294,7 +301,8 @@
   function detailRows(found) {
     var picture = state.entry.picture;
     var s = found.screen;
-    if (!s) return [['Drawn', 'no: not a valid screen, or not chosen']];
+    if (!s) return comparison ? comparison.addDetailRows(found, [['Drawn', 'no: not a valid screen, or not chosen']])
+      : [['Drawn', 'no: not a valid screen, or not chosen']];
     var rows = [
       ['Map', link(String(s.map), 'map-' + pad3(s.map), s.screen)],
       ['Screen', s.hex + ' (' + s.screen + ')'],
@@ -307,6 +315,7 @@
       ['Doors', doorsText(picture, s.doors)],
       ['Item', itemText(picture, s.item)]
     ];
+    if (comparison) comparison.addDetailRows(found, rows);
     var m = state.entry.dmap ? null : mapEntry(s.map);
     if (m) rows.push(['Shown by', m.dmaps.length ? m.dmaps.map(function (n) {
       return link('DMap ' + hex2(n), 'dmap-' + hex2(n), s.screen);
@@ -497,6 +506,7 @@
     openSheet(false);
     var picture = entry.picture;
     updateSheet(entry);
+    if (comparison) comparison.showEntry(entry);
     if (!picture) {
       showWhatWhere(null, view);
       showNote(entry.label + ': no screen is drawn, so there is no picture.');
@@ -1028,7 +1038,7 @@
       members.forEach(function (e) {
         var option = document.createElement('option');
         option.value = e.id;
-        option.textContent = e.label + (e.picture ? '' : ' (nothing drawn)');
+        option.textContent = e.label + (e.picture ? '' : ' (nothing drawn)') + (comparison ? comparison.listNote(e) : '');
         optgroup.appendChild(option);
       });
       listed += members.length;
@@ -1114,6 +1124,39 @@
     var view = readFragment();
     showEntry(entryById(view.view) || state.entry, view);
   });
+
+  // What changed since an older version (compare.js), when the atlas says.
+  var comparison = window.cartoluxCompare ? window.cartoluxCompare({
+    map: map, state: state, atlas: function () { return atlas; }, geometry: function () { return geometry; },
+    entryById: entryById, showEntry: showEntry, select: select, cell: cell, cellBounds: cellBounds,
+    onPicture: onPicture, toLatLng: toLatLng, screenSize: screenSize, fileUrl: fileUrl, hex2: hex2,
+    recordView: recordView, announce: announce, gridShown: function () { return gridBox.checked; }
+  }) : null;
+
+  // A new atlas written under the open page (reload.js): the new description
+  // and pictures shown in the same view.
+  window.cartoluxAtlasReload = function (next, generation) {
+    if (!next || next.schemaVersion !== SCHEMA_VERSION) { location.reload(); return; }
+    atlas = next;
+    geometry = atlas.geometry;
+    entries = listEntries();
+    stamp = '?g=' + encodeURIComponent(generation);
+    cellFiles = {};
+    window.cartoluxCells = {};
+    if (comparison) comparison.reset();
+    var view = readFragment();
+    var entry = entryById(view.view) || entries.filter(function (e) { return e.picture; })[0] || entries[0];
+    if (!entry) { location.reload(); return; }
+    var show = function () {
+      showEntry(entry, view);
+      announce('The atlas was written again; its pictures are reloaded.');
+    };
+    if (!entry.picture) { show(); return; }
+    // Loaded first, so that the old picture stays until the new one can take its place.
+    var preload = new Image();
+    preload.onload = preload.onerror = show;
+    preload.src = fileUrl(entry.picture.file);
+  };
 
   var first = readFragment();
   var start = entryById(first.view);

@@ -9,10 +9,13 @@
 //   what-where.qsu a dungeon with every door value the renderer draws and one
 //                  it does not, an item on most screens, overlay layers from
 //                  its own and another map; an overworld DMap of the same map
+//   compare-old.qsu, compare-new.qsu
+//                  two versions that differ in known ways, for --compare
 
 #include <cstdio>
 #include <string>
 
+#include "tests/atlas/CompareQuests.h"
 #include "tests/atlas/WhatWhereQuest.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
                          QuestBuilder().writeTo(folder + "empty.qsu") &&
                          manyDMaps().writeTo(folder + "many-dmaps.qsu") &&
                          wide().writeTo(folder + "wide.qsu") &&
-                         cartolux::test::whatWhereQuest().writeTo(folder + "what-where.qsu");
+                         cartolux::test::whatWhereQuest().writeTo(folder + "what-where.qsu") &&
+                         cartolux::test::diffBaseQuest().writeTo(folder + "compare-old.qsu") &&
+                         cartolux::test::compareNewQuest().writeTo(folder + "compare-new.qsu");
     return written ? 0 : 1;
 }

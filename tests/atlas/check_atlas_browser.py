@@ -774,12 +774,18 @@ def run_size(args, work, atlases, phone):
         driver.quit()
 
 
-def main():
+def browser_arguments():
+    """The programs a browser check runs: the command line, the quests' writers, the driver."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
     parser.add_argument("--writer", required=True)
     parser.add_argument("--demo-maker", required=True)
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
+    return parser
+
+
+def main():
+    parser = browser_arguments()
     parser.add_argument("--screenshot-dir", required=True)
     parser.add_argument("--cli-emulator", default="")
     parser.add_argument("--debian-leaflet", action="store_true",

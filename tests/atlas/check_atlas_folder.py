@@ -101,6 +101,20 @@ def check_quest(cli, quest, work):
     return description
 
 
+def check_compared(cli, work):
+    """atlas --compare: its description of the schema's shape, with an old
+    picture in the folder for each change that has one."""
+    folder = work / "atlas-compared"
+    description = write_atlas(cli, work / "compare-new.qsu", folder,
+                              "--compare", cli.path(work / "compare-old.qsu"))
+    schema = read_schema()
+    errors = schema_errors(description, schema, schema)
+    assert not errors, f"{folder}/quest.js does not have the schema's shape:\n" + "\n".join(errors)
+    old = [c["old"]["file"] for c in description["compare"]["changes"] if c["old"]]
+    assert old and all((folder / file).is_file() for file in old), old
+    print(f"compared: {len(description['compare']['changes'])} changes agree with the schema")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
@@ -123,6 +137,7 @@ def main():
                 names = [d["name"] for d in description["dmaps"]]
                 assert names == ["<img src=x onerror=alert(1)> & \"quotes\"",
                                  "Caf\u00e9 / Nord\\S\u00fcd?", "   "], names
+        check_compared(cli, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

@@ -14,7 +14,11 @@ from pathlib import Path
 
 from atlas_support import read_schema, resolve, schema_errors
 
-PAGE = Path(__file__).resolve().parents[2] / "cli" / "atlas" / "atlas.js"
+PAGE_FOLDER = Path(__file__).resolve().parents[2] / "cli" / "atlas"
+PAGE = PAGE_FOLDER / "atlas.js"
+# Every script of the page that reads the description: atlas.js and the parts
+# it hands a part of the page to.
+PAGE_SCRIPTS = [PAGE, PAGE_FOLDER / "compare.js"]
 IDENTIFIER = r"[A-Za-z_$][\w$]*"
 
 
@@ -69,16 +73,18 @@ def unknown_reads(code, root):
 
 
 def check_page(root):
-    script = PAGE.read_text(encoding="utf-8")
-    code = code_of(script)
-    faults = unknown_reads(code, root)
-    assert not faults, f"atlas.js reads fields quest-schema.json does not have: {faults}"
+    codes = {path.name: code_of(path.read_text(encoding="utf-8")) for path in PAGE_SCRIPTS}
+    for name, code in codes.items():
+        faults = unknown_reads(code, root)
+        assert not faults, f"{name} reads fields quest-schema.json does not have: {faults}"
+        # The sizes come from the description's geometry, not from the page.
+        repeated = re.findall(r"\b(?:256|176)\b|\b(?:8|16)\s*\*\s*(?:row|size)|[/%]\s*16\b", code)
+        assert not repeated, f"{name} repeats the program's sizes: {repeated}"
     for name in page_names(root):
-        assert re.search(rf"(?<![\w$.]){re.escape(name)}\s*\.", code), \
-            f"the schema's page name {name} is read nowhere in atlas.js: update x-page-names"
-    # The sizes come from the description's geometry, not from the page.
-    repeated = re.findall(r"\b(?:256|176)\b|\b(?:8|16)\s*\*\s*(?:row|size)|[/%]\s*16\b", code)
-    assert not repeated, f"atlas.js repeats the program's sizes: {repeated}"
+        assert any(re.search(rf"(?<![\w$.]){re.escape(name)}\s*\.", code) for code in codes.values()), \
+            f"the schema's page name {name} is read nowhere in the page: update x-page-names"
+    script = PAGE.read_text(encoding="utf-8")
+    code = codes[PAGE.name]
     version = re.search(r"var SCHEMA_VERSION = (\d+);", script)
     assert version, "atlas.js has no SCHEMA_VERSION"
     expected = root["properties"]["schemaVersion"]["const"]
@@ -106,7 +112,15 @@ def sample(root):
             "geometry": {"screenWidth": 256, "screenHeight": 176, "gridRows": 8, "gridColumns": 16,
                          "cellSize": 16},
             "dmaps": [dmap], "maps": [{"id": "map-001", "number": 1, "dmaps": [0], "cells": "pictures/cells-001.js",
-                      "proposed": [], "picture": None}]}
+                      "proposed": [], "picture": None}],
+            "compare": {"title": "a-1.2", "version": 402, "build": 183, "changes": [
+                {"id": "dmap-00", "kind": "dmap", "number": 0, "name": "A", "presence": "both",
+                 "old": {"file": "old/pictures/00-A.png", "width": 256, "height": 176, "firstRow": 0,
+                         "lastRow": 0, "firstColumn": 3, "lastColumn": 3},
+                 "screens": [{"screen": 3, "hex": "03", "presence": "both", "pixels": 256,
+                              "causes": [{"kind": "item", "text": "item: 1 at (8, 8) -> 2 at (8, 8)"}]}]},
+                {"id": "map-002", "kind": "map", "number": 2, "name": "", "presence": "old", "old": None,
+                 "screens": []}]}}
 
 
 def check_validator(root):
@@ -126,6 +140,9 @@ def check_validator(root):
         "a flag as a number": lambda d: d["dmaps"][0]["picture"].update(doorsDrawn=1),
         "a picture that is neither null nor a picture": lambda d: d["maps"][0].update(picture=[]),
         "a screen outside the grid": lambda d: d["dmaps"][0]["proposed"].append(128),
+        "no word on a comparison": lambda d: d.pop("compare"),
+        "a cause of no known kind": lambda d: d["compare"]["changes"][0]["screens"][0]["causes"][0].update(kind="x"),
+        "an old picture outside old/": lambda d: d["compare"]["changes"][0]["old"].update(file="pictures/a.png"),
     }
     for name, change in cases.items():
         assert spoilt(change), f"the validator accepts {name}"

@@ -1,0 +1,139 @@
+#include "cli/AtlasCompare.h"
+
+#include <filesystem>
+
+#include "cli/BatchCommand.h"
+#include "cli/CommandSupport.h"
+#include "mapping/NativePath.h"
+
+namespace cartolux::cli {
+
+namespace {
+
+// Diff's comparison reads render's choices: those that draw the atlas's pictures.
+RenderChoices comparedChoices(const AtlasChoices& atlas) {
+    RenderChoices choices;
+    choices.layers = atlas.layers;
+    choices.items = atlas.items;
+    if (!atlas.doors) choices.doors = false;
+    choices.scale = atlas.scale;
+    choices.format = PictureForm::Png;
+    choices.background = Background::Transparent;
+    choices.optimize = atlas.optimize;
+    return choices;
+}
+
+std::string changeId(const ComparedPicture& picture) {
+    if (picture.dmap) return "dmap-" + hexByte(static_cast<unsigned>(*picture.dmap));
+    return mapPictureName(*picture.map);
+}
+
+// The pictures of one kind (DMaps or maps) of either version that differ.
+CompareTrouble compareKind(const QuestExport& oldQuest, const QuestExport& quest,
+                           RenderChoices choices, bool maps, const std::string& oldPath,
+                           const std::string& newPath, AtlasComparison& comparison) {
+    choices.allDMaps = !maps;
+    choices.allMaps = maps;
+    auto pictures = comparedPictures(oldQuest, quest, choices);
+    if (!pictures.value) return {kExitUsage, pictures.error};
+    for (ComparedPicture& picture : *pictures.value) {
+        if (picture.holders == ScreenPresence::Both) {
+            PictureVersion oldVersion, newVersion;
+            CompareTrouble trouble = compareVersionsOf(oldQuest, quest, choices, oldPath, newPath,
+                                                       picture, oldVersion, newVersion);
+            if (trouble.exitCode != kExitDone) return trouble;
+        }
+        if (!picture.differs()) continue;
+        AtlasChange change;
+        change.id = changeId(picture);
+        if (picture.dmap)
+            change.name = latin1ToUtf8(holderOf(oldQuest, quest, picture.holders)
+                                           .dmap(static_cast<std::uint8_t>(*picture.dmap))
+                                           .name());
+        change.compared = std::move(picture);
+        comparison.changes.push_back(std::move(change));
+    }
+    return {};
+}
+
+// The old version's pictures of the changes that both versions draw.
+void addOldPictures(const QuestExport& oldQuest, const AtlasChoices& choices,
+                    const std::string& folder, AtlasComparison& comparison) {
+    std::vector<AtlasPicture> old =
+        atlasPictures(oldQuest, choices, nativeText(nativePath(folder) / kOldPictureFolder));
+    for (AtlasChange& change : comparison.changes) {
+        if (change.compared.holders != ScreenPresence::Both) continue;
+        for (AtlasPicture& picture : old) {
+            if (picture.id != change.id || !picture.job) continue;
+            picture.file = std::string(kOldPictureFolder) + "/" + picture.file;
+            change.oldPicture = comparison.oldPictures.size();
+            comparison.oldPictures.push_back(std::move(picture));
+            break;
+        }
+    }
+}
+
+Json oldPictureJson(const AtlasPicture& picture) {
+    const RenderJob& job = *picture.job;
+    const int scale = picture.picture.output.scale;
+    return {{"file", picture.file},           {"width", job.widthPx * scale},
+            {"height", job.heightPx * scale}, {"firstRow", job.firstRow},
+            {"lastRow", job.lastRow},         {"firstColumn", job.firstColumn},
+            {"lastColumn", job.lastColumn}};
+}
+
+Json screenJson(const ScreenDifference& screen) {
+    Json causes = Json::array();
+    for (const RecordCause& cause : screen.causes)
+        causes.push_back({{"kind", causeKindName(cause.kind)}, {"text", cause.text}});
+    return {{"screen", screen.screen},
+            {"hex", hexByte(static_cast<unsigned>(screen.screen))},
+            {"presence", presenceWord(screen.presence)},
+            {"pixels", screen.pixels},
+            {"causes", std::move(causes)}};
+}
+
+Json changeJson(const AtlasComparison& comparison, const AtlasChange& change) {
+    const ComparedPicture& compared = change.compared;
+    Json screens = Json::array();
+    for (const ScreenDifference& screen : compared.comparison.screens)
+        screens.push_back(screenJson(screen));
+    return {{"id", change.id},
+            {"kind", compared.dmap ? "dmap" : "map"},
+            {"number", compared.dmap ? *compared.dmap : *compared.map},
+            {"name", change.name},
+            {"presence", presenceWord(compared.holders)},
+            {"old", change.oldPicture ? oldPictureJson(comparison.oldPictures[*change.oldPicture])
+                                      : Json(nullptr)},
+            {"screens", std::move(screens)}};
+}
+
+}  // namespace
+
+CompareTrouble compareAtlas(const QuestExport& oldQuest, const QuestExport& quest,
+                            const AtlasChoices& choices, const std::string& oldPath,
+                            const std::string& newPath, const std::string& folder,
+                            AtlasComparison& comparison) {
+    comparison.title = nativeText(nativePath(oldPath).stem());
+    comparison.version = oldQuest.version();
+    comparison.build = oldQuest.build();
+    for (const bool maps : {false, true})
+        if (CompareTrouble trouble = compareKind(oldQuest, quest, comparedChoices(choices), maps,
+                                                 oldPath, newPath, comparison);
+            trouble.exitCode != kExitDone)
+            return trouble;
+    addOldPictures(oldQuest, choices, folder, comparison);
+    return {};
+}
+
+Json comparisonJson(const AtlasComparison& comparison) {
+    Json changes = Json::array();
+    for (const AtlasChange& change : comparison.changes)
+        changes.push_back(changeJson(comparison, change));
+    return {{"title", comparison.title},
+            {"version", comparison.version},
+            {"build", comparison.build},
+            {"changes", std::move(changes)}};
+}
+
+}  // namespace cartolux::cli

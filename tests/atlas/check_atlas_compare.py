@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""atlas --compare and the reload in headless Chromium, from file://: the
+changed screens marked on the picture and in the list, the list of changes
+opening a screen, the old picture by the blink (O) and the swipe, checked on
+the window's pixels against the two PNGs, every control reached by Tab,
+axe-core clean, on a desktop and a phone; and an atlas written again under
+the open page, which shows the new picture in the same view."""
+
+import io
+import shutil
+import sys
+import tempfile
+from pathlib import Path
+
+from PIL import Image
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from atlas_support import Program, make_quests, read_description, write_atlas
+from check_atlas_browser import (AXE, PHONE, Viewer, browser_arguments, check_axe, expect,
+                                 start_browser, wait_until)
+
+
+def marks(viewer):
+    return viewer.js("return [...document.querySelectorAll('.change-mark')].map(e => {"
+                     " const r = e.getBoundingClientRect();"
+                     " return {cls: e.getAttribute('class'), x: (r.left + r.right) / 2,"
+                     " y: (r.top + r.bottom) / 2}; });")
+
+
+def window_colour(viewer, x, y):
+    """The colour the window shows at (x, y), in CSS pixels."""
+    ratio = viewer.js("return window.devicePixelRatio;")
+    shot = Image.open(io.BytesIO(viewer.driver.get_screenshot_as_png())).convert("RGB")
+    return shot.getpixel((int(x * ratio), int(y * ratio)))
+
+
+def png_colour(path, x, y):
+    return Image.open(path).convert("RGBA").getpixel((x, y))[:3]
+
+
+def opacities(viewer):
+    return viewer.js("const o = document.querySelector('img.atlas-old-picture'),"
+                     " n = document.querySelector('img.atlas-picture');"
+                     "return [getComputedStyle(o).opacity, getComputedStyle(n).opacity];")
+
+
+def check_marks_and_list(viewer, description):
+    keep = next(d for d in description["dmaps"] if d["id"] == "dmap-00")
+    viewer.open("#view=dmap-00")
+    viewer.driver.find_element(By.ID, "map").send_keys(Keys.HOME)
+    viewer.wait_for_zoom()
+    shown = {m["cls"].split()[-1]: 0 for m in marks(viewer)}
+    for mark in marks(viewer):
+        shown[mark["cls"].split()[-1]] += 1
+    expect(shown == {"change-both": 3, "change-new": 1}, f"marks {shown}")
+    for mark, screen in zip(sorted(marks(viewer), key=lambda m: m["x"]), (0, 1, 4, 6)):
+        x, y = viewer.point_of(keep["picture"], 0, screen)
+        expect(abs(mark["x"] - x) < 2 and abs(mark["y"] - y) < 2, f"screen {screen}'s mark at {mark}")
+    options = viewer.js("return Object.fromEntries([...document.querySelectorAll('#pictures option')]"
+                        ".map(o => [o.value, o.textContent]));")
+    expect(options["dmap-00"].endswith("\u2013 4 screens changed"), options)
+    expect(options["map-001"].endswith("\u2013 2 screens changed"), options)
+    expect("changed" not in options["map-002"], options)
+
+
+def check_change_list(viewer, phone):
+    driver = viewer.driver
+    viewer.open("#view=map-002")
+    driver.find_element(By.ID, "map").send_keys("c")
+    wait_until(lambda: viewer.js("return document.getElementById('changes').open;"), "C opens no list")
+    text = driver.find_element(By.ID, "changes-list").text
+    expect("Removed: only in the old version." in text and "DMap 01 \u2013 Field" in text, text)
+    check_axe(viewer, f"{'phone' if phone else 'desktop'}, the list of changes")
+    button = driver.find_element(By.CSS_SELECTOR, "[data-change='dmap-00'] button[data-screen='04']")
+    expect("palette: cset 3 (level palette 3 cset 1) changed" in button.text, button.text)
+    button.send_keys(Keys.ENTER)
+    wait_until(lambda: "screen=04" in viewer.fragment(), f"the list opens {viewer.fragment()}")
+    expect("view=dmap-00" in viewer.fragment(), viewer.fragment())
+    expect(not viewer.js("return document.getElementById('changes').open;"), "the list stays open")
+    details = viewer.js("return document.querySelector('#details-body [data-row=changed]').textContent;")
+    expect("palette: cset 3" in details, details)
+
+
+def check_blink_and_swipe(viewer, description, folder):
+    """At the whole-map zoom, marks off: screen 04's colour is the new
+    picture's, O shows the old one's and back; the swipe's line right of
+    screen 04 shows the old there and the new at screen 06 (only new)."""
+    driver = viewer.driver
+    change = next(c for c in description["compare"]["changes"] if c["id"] == "dmap-00")
+    picture = next(d for d in description["dmaps"] if d["id"] == "dmap-00")["picture"]
+    viewer.open("#view=dmap-00")
+    driver.find_element(By.ID, "marks").click()
+    driver.find_element(By.ID, "map").send_keys(Keys.HOME)
+    viewer.wait_for_zoom()
+    wait_until(lambda: viewer.js("const o = document.querySelector('img.atlas-old-picture');"
+                                 "return o && o.complete && o.naturalWidth === arguments[0];",
+                                 change["old"]["width"]), "the old picture does not load")
+    new_png, old_png = folder / picture["file"], folder / change["old"]["file"]
+    at4 = viewer.point_of(picture, 0, 4)
+    at6 = viewer.point_of(picture, 0, 6)
+    new4, old4 = png_colour(new_png, 4 * 256 + 128, 88), png_colour(old_png, 4 * 256 + 128, 88)
+    expect(new4 != old4, "screen 04 has the same colour in both")
+    expect(window_colour(viewer, *at4) == new4, f"the new picture shows {window_colour(viewer, *at4)}")
+    driver.find_element(By.ID, "map").send_keys("o")
+    wait_until(lambda: opacities(viewer) == ["1", "0"], f"O: {opacities(viewer)}")
+    expect(window_colour(viewer, *at4) == old4, f"O shows {window_colour(viewer, *at4)}, not {old4}")
+    expect(driver.find_element(By.ID, "old-picture").get_attribute("aria-pressed") == "true", "not pressed")
+    driver.find_element(By.ID, "map").send_keys("o")
+    wait_until(lambda: window_colour(viewer, *at4) == new4, "a second O does not show the new picture")
+    area = viewer.map_rect()
+    line = viewer.point_of(picture, 0, 5)[0]
+    value = round((line - area["left"]) / area["width"] * 100)
+    viewer.js("const s = document.getElementById('swipe'); s.value = arguments[0];"
+              "s.dispatchEvent(new Event('input'));", value)
+    expect(window_colour(viewer, *at4) == old4, f"the swipe shows {window_colour(viewer, *at4)} at 04")
+    expect(window_colour(viewer, *at6) == png_colour(new_png, 6 * 256 + 128, 88), "the swipe hides 06")
+    check_axe(viewer, "desktop, swiped")
+    # The keyboard moves the swipe too.
+    driver.find_element(By.ID, "swipe").send_keys(Keys.HOME)
+    wait_until(lambda: window_colour(viewer, *at4) == new4, "Home on the swipe keeps the old picture")
+
+
+def check_keyboard(viewer):
+    """Tab from the page's start reaches every comparison control."""
+    viewer.open("#view=dmap-00")
+    viewer.js("document.activeElement.blur();")
+    reached = set()
+    for _ in range(80):
+        ActionChains(viewer.driver).send_keys(Keys.TAB).perform()
+        reached.add(viewer.js("return document.activeElement.id;"))
+    for control in ("changes-open", "marks", "old-picture", "swipe", "map"):
+        expect(control in reached, f"Tab never reaches #{control}: {sorted(reached)}")
+
+
+def check_phone_layout(viewer):
+    viewer.open("#view=dmap-00")
+    width = viewer.js("return [document.documentElement.scrollWidth, screen.width];")
+    expect(width[0] <= width[1], f"sideways: {width}")
+    bar = viewer.rects("#versions")[0]
+    expect(bar["left"] >= 0 and bar["right"] <= PHONE[0] and bar["bottom"] <= PHONE[1], f"controls at {bar}")
+    viewer.driver.find_element(By.ID, "old-picture").click()
+    wait_until(lambda: opacities(viewer) == ["1", "0"], f"the old picture's button: {opacities(viewer)}")
+    check_axe(viewer, "phone, the old picture shown")
+
+
+def check_reload(viewer, cli, quests, folder):
+    """The atlas written again under the open page: the new picture (one
+    screen wider) appears at the same centre, zoom and chosen screen."""
+    write_atlas(cli, quests["compare-old"], folder)
+    view = "#view=dmap-00&zoom=2&x=700&y=90&grid=1&screen=04"
+    viewer.open(view)
+    expect(viewer.picture()["natural"][0] == 1536, viewer.picture())
+    write_atlas(cli, quests["compare-new"], folder)
+    wait_until(lambda: (viewer.picture() or {}).get("natural", [0])[0] == 1792 and "?g=" in viewer.picture()["src"],
+               f"the page does not reload its picture: {viewer.picture()}", seconds=10)
+    viewer.wait_for_picture()
+    expect(viewer.fragment() == view, f"the view became {viewer.fragment()}")
+    shown, area = viewer.picture(), viewer.map_rect()
+    centre_x = (area["left"] + area["width"] / 2 - shown["left"]) / 2
+    centre_y = (area["top"] + area["height"] / 2 - shown["top"]) / 2
+    expect(abs(centre_x - 700) <= 1 and abs(centre_y - 90) <= 1, f"centre at {centre_x}, {centre_y}")
+    expect(viewer.details().startswith("Screen 04"), viewer.details())
+    expect(read_description(folder)["compare"] is None, "not the plain atlas")
+
+
+def run_size(args, work, quests, atlas, phone):
+    driver = start_browser(args.chromedriver, Path(tempfile.mkdtemp(prefix="profile-", dir=work)), phone)
+    try:
+        viewer = Viewer(driver, work / "compared")
+        check_marks_and_list(viewer, atlas)
+        check_axe(viewer, "compared, at the start")
+        check_change_list(viewer, phone)
+        if phone:
+            check_phone_layout(viewer)
+        else:
+            check_blink_and_swipe(viewer, atlas, work / "compared")
+            check_keyboard(viewer)
+            check_reload(Viewer(driver, work / "reloaded"), Program(args.cli), quests, work / "reloaded")
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        expect(not errors, f"console errors {errors}")
+        print(f"{'phone' if phone else 'desktop'}: passed")
+    finally:
+        driver.quit()
+
+
+def main():
+    args = browser_arguments().parse_args()
+    expect(AXE.is_file(), f"{AXE} is missing: run tools/setup-debian.sh")
+    work = Path(tempfile.mkdtemp(prefix="atlas-compare-"))
+    try:
+        made = make_quests(Program(args.writer), Program(args.demo_maker), work / "quests")
+        quests = {name: made["demo"].parent / (name + ".qsu") for name in ("compare-old", "compare-new")}
+        cli = Program(args.cli)
+        atlas = write_atlas(cli, quests["compare-new"], work / "compared", "--compare", quests["compare-old"])
+        run_size(args, work, quests, atlas, phone=False)
+        run_size(args, work, quests, atlas, phone=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
