@@ -31,6 +31,7 @@
 
 #include "platform/SystemError.h"
 #include "tests/hardening/HardeningQuests.h"
+#include "tests/support/AddressSanitizer.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
 
@@ -282,14 +283,6 @@ TEST_F(ProgramRuns, AStandardOutputThatTakesNothingIsAnOutputError) {
     }
     EXPECT_EQ(contentsOf(outFolder_), std::set<std::string>{});
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CARTOLUX_WITH_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CARTOLUX_WITH_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // At the default jobs and at many more than the limits hold, every picture
 // of the batch is written: the jobs heed the limits, and a picture that ran
