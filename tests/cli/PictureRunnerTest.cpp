@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "cli/CliApp.h"
+#include "cli/CommandSupport.h"
 #include "cli/PictureRunner.h"
 #include "platform/SystemError.h"
 #include "tests/cli/CliTestSupport.h"
@@ -149,6 +151,15 @@ class FirstCreatesRefused final : public OutputFaults {
     int code_;
 };
 
+#ifdef _WIN32
+// ERROR_TOO_MANY_OPEN_FILES, ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY; ERROR_ACCESS_DENIED.
+constexpr int kShortOfResources[] = {4, 8, 14};
+constexpr int kRefused = 5;
+#else
+constexpr int kShortOfResources[] = {EMFILE, ENFILE, ENOMEM};
+constexpr int kRefused = EACCES;
+#endif
+
 class PictureRetries : public ::testing::Test {
   protected:
     static constexpr int kMaps = 6;
@@ -179,10 +190,12 @@ class PictureRetries : public ::testing::Test {
         return run;
     }
 
+    // As the batch names it: the folder as given, the system's separator, the name.
     std::string pictureLine(int map) const {
         char name[32];
-        std::snprintf(name, sizeof name, "/pictures/map-%03d.png", map);
-        return folder_.path().string() + name;
+        std::snprintf(name, sizeof name, "map-%03d.png", map);
+        return folder_.path().string() + "/pictures" +
+               static_cast<char>(std::filesystem::path::preferred_separator) + name;
     }
 
     TestFolder folder_;
@@ -190,7 +203,7 @@ class PictureRetries : public ::testing::Test {
 };
 
 TEST_F(PictureRetries, PicturesShortOfFilesOrMemoryAreDrawnAgainAndWritten) {
-    for (const int code : {EMFILE, ENFILE, ENOMEM}) {
+    for (const int code : kShortOfResources) {
         SCOPED_TRACE(code);
         // Two refusals narrow 4 jobs to 1 at most, so that none of them
         // meets a picture drawn alone, whichever pictures they meet.
@@ -206,19 +219,20 @@ TEST_F(PictureRetries, PicturesShortOfFilesOrMemoryAreDrawnAgainAndWritten) {
 }
 
 TEST_F(PictureRetries, APictureThatFailsAloneIsReportedOnce) {
-    const FirstCreatesRefused faults(1000, EMFILE);
+    const int code = kShortOfResources[0];
+    const FirstCreatesRefused faults(1000, code);
     const testing_support::CliRun run = batch(faults);
     EXPECT_EQ(run.exitCode, 4);
     std::string expected;
     for (int map = 1; map <= kMaps; ++map)
-        expected +=
-            "cartolux-cli render: cannot write " + pictureLine(map) + ": too many open files\n";
+        expected += "cartolux-cli render: cannot write " + pictureLine(map) + ": " +
+                    plainCause({code, systemErrorText(code)}) + "\n";
     EXPECT_EQ(run.err, expected);
     EXPECT_EQ(run.out, "0 written, 0 nothing to do, 6 failed\n");
 }
 
 TEST_F(PictureRetries, OtherFailuresAreNotTriedAgain) {
-    const FirstCreatesRefused faults(1000, EACCES);
+    const FirstCreatesRefused faults(1000, kRefused);
     const testing_support::CliRun run = batch(faults);
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(faults.creates(), kMaps);
