@@ -288,6 +288,11 @@ TEST_F(ProgramRuns, AStandardOutputThatTakesNothingIsAnOutputError) {
 // of the batch is written: the jobs heed the limits, and a picture that ran
 // short of files or memory is drawn again with fewer at once.
 TEST_F(ProgramRuns, BatchesUnderLowLimitsWriteEveryPicture) {
+#ifdef CARTOLUX_WITH_ADDRESS_SANITIZER
+    // The sanitizers need files and address space of their own (a pipe to
+    // probe memory, the shadow memory): under these limits they fail first.
+    GTEST_SKIP() << "the sanitizers' own needs exceed the limits";
+#endif
     const std::string questPath = folder_ / "many.qsu";
     ASSERT_TRUE(writeFile(questPath, manyPicturesQuest()));
     std::set<std::string> pictures;
@@ -306,10 +311,7 @@ TEST_F(ProgramRuns, BatchesUnderLowLimitsWriteEveryPicture) {
         const char* name;
         ChildSetUp setUp;
     };
-    std::vector<Limit> limits = {{"ulimit -n 16", fewFiles}};
-#ifndef CARTOLUX_WITH_ADDRESS_SANITIZER  // its shadow memory needs far more address space
-    limits.push_back({"ulimit -v 262144", littleMemory});
-#endif
+    const Limit limits[] = {{"ulimit -n 16", fewFiles}, {"ulimit -v 262144", littleMemory}};
     int round = 0;
     for (const Limit& limit : limits) {
         for (const std::vector<std::string>& jobs :
