@@ -184,56 +184,28 @@ void openExport(benchmark::State& state) {
 
 constexpr int kRepetitions = 9;
 
-BENCHMARK_CAPTURE(largestJob, sparse, Overlays::Sparse)
-    ->Name("largest_job")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(largestJob, dense, Overlays::Dense)
-    ->Name("largest_job_dense_layers")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-BENCHMARK(floorOfLargestJob)
-    ->Name("largest_job_floor")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(largestJobProcess, sparse, Overlays::Sparse)
-    ->Name("largest_job_process")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(largestJobProcess, dense, Overlays::Dense)
-    ->Name("largest_job_dense_layers_process")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-BENCHMARK(floorProcess)
-    ->Name("largest_job_floor_process")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-BENCHMARK(openExport)
-    ->Name("open_export/maps:1")
-    ->Arg(1)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-BENCHMARK(openExport)
-    ->Name("open_export/maps:255")
-    ->Arg(255)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
+// Every benchmark here, measured alike: real time, the aggregates of
+// kRepetitions runs. The ratios in main() name them.
+void registerBenchmarks() {
+    using benchmark::RegisterBenchmark;
+    const auto measured = [](benchmark::internal::Benchmark* registered, benchmark::TimeUnit unit) {
+        registered->Unit(unit)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true)
+            ->UseRealTime();
+    };
+    const benchmark::TimeUnit ms = benchmark::kMillisecond, us = benchmark::kMicrosecond;
+    measured(RegisterBenchmark("largest_job", largestJob, Overlays::Sparse), ms);
+    measured(RegisterBenchmark("largest_job_dense_layers", largestJob, Overlays::Dense), ms);
+    measured(RegisterBenchmark("largest_job_floor", floorOfLargestJob), ms);
+    measured(RegisterBenchmark("largest_job_process", largestJobProcess, Overlays::Sparse), ms);
+    measured(
+        RegisterBenchmark("largest_job_dense_layers_process", largestJobProcess, Overlays::Dense),
+        ms);
+    measured(RegisterBenchmark("largest_job_floor_process", floorProcess), ms);
+    measured(RegisterBenchmark("open_export/maps:1", openExport)->Arg(1), us);
+    measured(RegisterBenchmark("open_export/maps:255", openExport)->Arg(255), us);
+}
 
 // Keeps the median real time of each benchmark, by name, for the ratios.
 class MedianKeeper : public benchmark::ConsoleReporter {
@@ -275,6 +247,7 @@ int main(int argc, char** argv) {
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave.data());
     int count = static_cast<int>(args.size());
+    registerBenchmarks();
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     MedianKeeper reporter;

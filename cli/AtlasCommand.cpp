@@ -10,6 +10,7 @@
 
 #include "cli/AtlasCompare.h"
 #include "cli/AtlasFolder.h"
+#include "cli/AtlasSprites.h"
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
 #include "cli/EmbeddedFile.h"
@@ -105,6 +106,12 @@ std::string writePage(const AtlasPlace& place, const std::string& description,
         !error.empty())
         return error;
     files.push_back(kDescriptionFile);
+    const ItemSpriteSheet sprites = itemSpriteSheet(quest, pictures);
+    if (const Outcome written =
+            writeItemSheet(sprites, joined(place.building, kItemSheetFile), context);
+        !written)
+        return joined(place.shown, kItemSheetFile) + ": " + written.failure().text;
+    if (!sprites.cells.empty()) files.push_back(kItemSheetFile);
     for (const AtlasPicture& picture : pictures) files.push_back(picture.file);
     files.push_back(std::string(kPictureFolder) + "/");
     files.push_back(kAtlasGeneration);

@@ -7,7 +7,8 @@
 //   leaflet/                          the map library it uses, with its licence
 //   quest.js                          the description of the quest and its pictures
 //   pictures/                         one PNG per listed DMap and per map,
-//                                     and each map's cells (cells-001.js)
+//                                     each map's cells (cells-001.js) and
+//                                     the items' pictures (items.png)
 //   old/pictures/                     with --compare: the old version of
 //                                     each changed picture
 //   generation.js                     written last: what the page polls to

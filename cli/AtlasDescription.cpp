@@ -6,6 +6,7 @@
 
 #include "cli/AtlasCommand.h"
 #include "cli/AtlasCompare.h"
+#include "cli/AtlasSprites.h"
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
 #include "cli/JsonOutput.h"
@@ -102,7 +103,7 @@ Json screensOf(const QuestExport& quest, const RenderJob& job) {
             const std::optional<MapScreen> screen =
                 quest.screen(job.mapIndex, static_cast<std::uint32_t>(number));
             if (!screen) continue;
-            const int palette = job.bitsPerPixel == 16 ? screen->color() : job.paletteChoice;
+            const int palette = atlasScreenPalette(job, *screen);
             screens.push_back({{"screen", number},
                                {"hex", hexByte(static_cast<unsigned>(number))},
                                {"row", row},
@@ -246,16 +247,16 @@ std::string atlasCells(const QuestExport& quest, int map) {
 std::string atlasDescription(const QuestExport& quest, const std::string& title,
                              const std::vector<AtlasPicture>& pictures,
                              const AtlasComparison* comparison) {
-    const Json description = {
-        {"schemaVersion", kAtlasSchemaVersion},
-        {"title", title},
-        {"version", quest.version()},
-        {"build", static_cast<unsigned>(quest.build())},
-        {"mapCount", quest.mapCount()},
-        {"geometry", geometry()},
-        {"dmaps", entriesOf(quest, pictures, true)},
-        {"maps", entriesOf(quest, pictures, false)},
-        {"compare", comparison ? comparisonJson(*comparison) : Json(nullptr)}};
+    Json description = {{"schemaVersion", kAtlasSchemaVersion},
+                        {"title", title},
+                        {"version", quest.version()},
+                        {"build", static_cast<unsigned>(quest.build())},
+                        {"mapCount", quest.mapCount()},
+                        {"geometry", geometry()},
+                        {"dmaps", entriesOf(quest, pictures, true)},
+                        {"maps", entriesOf(quest, pictures, false)},
+                        {"compare", comparison ? comparisonJson(*comparison) : Json(nullptr)}};
+    describeItemSprites(description, itemSpriteSheet(quest, pictures));
     return "// The quest atlas's description, written by cartolux-cli atlas.\n"
            "window.cartoluxAtlas = " +
            jsonText(description, -1) + ";\n";

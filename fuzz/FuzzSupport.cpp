@@ -8,11 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#include <stb/stb_image.h>
-
 namespace cartolux::fuzzing {
 
 const std::string& scratchFolder() {
@@ -53,18 +48,6 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path) {
 }
 
 bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-std::optional<Decoded> decodeImage(const std::vector<std::uint8_t>& bytes) {
-    Decoded decoded;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
-                                            &decoded.width, &decoded.height, &channels, 3);
-    if (!pixels) return std::nullopt;
-    decoded.rgb.assign(pixels,
-                       pixels + std::size_t(decoded.width) * std::size_t(decoded.height) * 3);
-    stbi_image_free(pixels);
-    return decoded;
-}
 
 void finding(const char* what) {
     std::fprintf(stderr, "finding: %s\n", what);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DecodedImage.h"
+
 namespace cartolux::fuzzing {
 
 // A folder made once per process under $CARTOLUX_FUZZ_OUTPUT_DIR (or /dev/shm).
@@ -20,16 +22,9 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path);
 bool readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes);
 bool fileExists(const std::string& path);
 
-// Pixels decoded to three bytes each (red, green, blue), top row first.
-struct Decoded {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-    const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const {
-        return rgb.data() + (std::size_t{y} * static_cast<std::size_t>(width) + x) * 3;
-    }
-};
-std::optional<Decoded> decodeImage(const std::vector<std::uint8_t>& bytes);
+// The independent decoder the tests use.
+using test::decodeImage;
+using Decoded = test::DecodedImage;
 
 // Takes bytes from the front of the input; zeros once it is used up.
 class ByteReader {

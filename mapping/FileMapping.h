@@ -2,13 +2,14 @@
 
 // The file-mapping layer's read side: the export mapped read-only. The
 // output side is OutputFile.h. One header, a POSIX and a Win32 source file
-// chosen by CMake.
+// chosen by CMake, and FileMapping.cpp for what does not depend on the system.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "mapping/ViewFaults.h"
 #include "platform/SystemError.h"
 
 namespace cartolux {
@@ -39,10 +40,23 @@ class ReadOnlyMapping {
     // True when `path` names the file this mapping holds (also through a link).
     bool isSameFile(const std::string& path) const;
 
+    // The system's handles behind the view (the descriptor; the file and
+    // the mapping object), defined by each system's source file.
     struct Handles;
+    struct HandlesDeleter {
+        void operator()(Handles* handles) const;
+    };
+    using HandlesPtr = std::unique_ptr<Handles, HandlesDeleter>;
 
   private:
-    std::unique_ptr<Handles> handles_;
+    // Takes over what open() made: from here on the mapping is open.
+    Failure adopt(HandlesPtr handles, MappedView view);
+    // `why`, with the system's last error kept for error().
+    Failure systemFailure(Failure why);
+
+    // Declared before the view, so that the view is released first.
+    HandlesPtr handles_;
+    MappedView view_;  // none for an empty file
     SystemError error_;
 };
 

@@ -3,6 +3,8 @@
 
 #include "platform/WindowsHeaders.h"
 
+#include <utility>
+
 #include "mapping/FileMapping.h"
 #include "mapping/LongPathWin32.h"
 #include "mapping/NativePath.h"
@@ -24,30 +26,18 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-// Declared in the order they are made, so that they are released view,
-// mapping, file.
+// Declared in the order they are made, so that they are released mapping,
+// file (the view, held beside them, goes first).
 struct ReadOnlyMapping::Handles {
     FileHandle file;
     MappingHandle mapping;
-    MappedView view;  // none for an empty file
-    std::size_t size = 0;
 };
 
-ReadOnlyMapping::ReadOnlyMapping() = default;
-ReadOnlyMapping::~ReadOnlyMapping() { close(); }
-ReadOnlyMapping::ReadOnlyMapping(ReadOnlyMapping&&) noexcept = default;
-ReadOnlyMapping& ReadOnlyMapping::operator=(ReadOnlyMapping&& other) noexcept {
-    if (this != &other) {
-        close();
-        handles_ = std::move(other.handles_);
-        error_ = std::move(other.error_);
-    }
-    return *this;
-}
+void ReadOnlyMapping::HandlesDeleter::operator()(Handles* handles) const { delete handles; }
 
 ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
     close();
-    auto handles = std::make_unique<Handles>();
+    HandlesPtr handles(new Handles);
     handles->file.reset(CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handles->file.isValid()) {
@@ -58,40 +48,21 @@ ReadOnlyMapping::Failure ReadOnlyMapping::open(const std::string& path) {
         }
         return Failure::Open;
     }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handles->file.get(), &size)) {
-        error_ = lastSystemError();
-        return Failure::Open;
-    }
-    handles->size = static_cast<std::size_t>(size.QuadPart);
+    LARGE_INTEGER fileSize{};
+    if (!GetFileSizeEx(handles->file.get(), &fileSize)) return systemFailure(Failure::Open);
+    const auto size = static_cast<std::size_t>(fileSize.QuadPart);
     // A mapping of an empty file cannot be made; an empty file simply has no view.
-    if (handles->size > 0) {
+    MappedView view;
+    if (size > 0) {
         handles->mapping.reset(
             CreateFileMappingW(handles->file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-        if (!handles->mapping.isValid()) {
-            error_ = lastSystemError();
-            return Failure::Mapping;
-        }
-        void* view = MapViewOfFile(handles->mapping.get(), FILE_MAP_READ, 0, 0, 0);
-        if (!view) {
-            error_ = lastSystemError();
-            return Failure::View;
-        }
-        handles->view = MappedView(view, handles->size, ViewAccess::ReadOnly);
+        if (!handles->mapping.isValid()) return systemFailure(Failure::Mapping);
+        void* base = MapViewOfFile(handles->mapping.get(), FILE_MAP_READ, 0, 0, 0);
+        if (!base) return systemFailure(Failure::View);
+        view = MappedView(base, size, ViewAccess::ReadOnly);
     }
-    error_ = {};
-    handles_ = std::move(handles);
-    return Failure::None;
+    return adopt(std::move(handles), std::move(view));
 }
-
-void ReadOnlyMapping::close() { handles_.reset(); }
-
-bool ReadOnlyMapping::isOpen() const { return handles_ != nullptr; }
-const std::uint8_t* ReadOnlyMapping::data() const {
-    return handles_ ? static_cast<const std::uint8_t*>(handles_->view.data()) : nullptr;
-}
-std::size_t ReadOnlyMapping::size() const { return handles_ ? handles_->size : 0; }
-const SystemError& ReadOnlyMapping::error() const { return error_; }
 
 bool ReadOnlyMapping::isSameFile(const std::string& path) const {
     if (!handles_) return false;

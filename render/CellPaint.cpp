@@ -1,6 +1,8 @@
 #include "render/CellPaint.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -344,31 +346,28 @@ bool usePixelPath(PixelPath path) {
 }
 
 const char* pixelPathName(PixelPath path) {
-    switch (path) {
-        case PixelPath::Scalar:
-            return "scalar";
-        case PixelPath::Ssse3:
-            return "SSSE3";
-        case PixelPath::Avx2:
-            return "AVX2";
-    }
-    return "?";
+    // In the order of PixelPath.
+    static constexpr std::array<const char*, 3> kNames = {"scalar", "SSSE3", "AVX2"};
+    static_assert(static_cast<std::size_t>(PixelPath::Avx2) + 1 == kNames.size());
+    const auto index = static_cast<std::size_t>(path);
+    return index < kNames.size() ? kNames[index] : "?";
 }
 
 CellPainter cellPainter(int bytesPerPixel) {
-    const PixelPath path = pixelPath();
+#ifdef CARTOLUX_X86_PATHS
+    // By bytes a pixel (one, two) and by pixel path: none on the scalar path.
+    static constexpr CellPainter kVectorPainters[2][3] = {{nullptr, paint8Ssse3, paint8Avx2},
+                                                          {nullptr, paint16Ssse3, paint16Avx2}};
+    if (bytesPerPixel == 1 || bytesPerPixel == 2) {
+        const CellPainter vector =
+            kVectorPainters[bytesPerPixel - 1][static_cast<int>(pixelPath())];
+        if (vector) return vector;
+    }
+#endif
     switch (bytesPerPixel) {
         case 1:
-#ifdef CARTOLUX_X86_PATHS
-            if (path == PixelPath::Avx2) return paint8Avx2;
-            if (path == PixelPath::Ssse3) return paint8Ssse3;
-#endif
             return paintCellScalar<1>;
         case 2:
-#ifdef CARTOLUX_X86_PATHS
-            if (path == PixelPath::Avx2) return paint16Avx2;
-            if (path == PixelPath::Ssse3) return paint16Ssse3;
-#endif
             return paintCellScalar<2>;
         case 3:
             return paintCellScalar<3>;

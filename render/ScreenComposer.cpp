@@ -62,25 +62,13 @@ enum class Pass : std::uint8_t {
 constexpr Pass kPasses[] = {Pass::Layer0, Pass::Layer1, Pass::Layer2, Pass::Doors, Pass::Layer3,
                             Pass::Layer4, Pass::Layer5, Pass::Layer6, Pass::Item,  Pass::Grid};
 
+// The layer a pass paints, 0 to 6; -1 for a pass that is not a layer.
 int layerOf(Pass pass) {
-    switch (pass) {
-        case Pass::Layer0:
-            return 0;
-        case Pass::Layer1:
-            return 1;
-        case Pass::Layer2:
-            return 2;
-        case Pass::Layer3:
-            return 3;
-        case Pass::Layer4:
-            return 4;
-        case Pass::Layer5:
-            return 5;
-        case Pass::Layer6:
-            return 6;
-        default:
-            return -1;
-    }
+    constexpr Pass kLayers[] = {Pass::Layer0, Pass::Layer1, Pass::Layer2, Pass::Layer3,
+                                Pass::Layer4, Pass::Layer5, Pass::Layer6};
+    for (int k = 0; k < 7; ++k)
+        if (kLayers[k] == pass) return k;
+    return -1;
 }
 
 // Paints the passes the switches ask for into the context's target, whose

@@ -2,16 +2,27 @@
 
 namespace cartolux {
 
+std::optional<ItemTile> itemTile(const QuestExport& quest, std::uint8_t number) {
+    const ItemRecord item = quest.item(number);
+    const std::optional<Tile> tile = quest.tile(item.tile());
+    if (!tile) return std::nullopt;
+    const bool mirrorX = (item.flags() & 4) != 0;
+    const bool mirrorY = (item.flags() & 8) != 0;
+    ItemTile drawn;
+    drawn.cset = item.cset() & 15u;
+    for (int y = 0; y < kCellPx; ++y)
+        for (int x = 0; x < kCellPx; ++x)
+            drawn.colours[static_cast<std::size_t>(kCellPx * y + x)] =
+                static_cast<std::uint8_t>(tile->pixel(mirrorX ? 15 - x : x, mirrorY ? 15 - y : y));
+    return drawn;
+}
+
 void drawScreenItem(const DrawContext& context, const MapScreen& screen,
                     std::ptrdiff_t screenOrigin, ItemPixels pixels) {
     const std::uint8_t number = screen.item();
     if (number == 0) return;
-    const ItemRecord item = context.quest->item(number);
-    const std::optional<Tile> tile = context.quest->tile(item.tile());
-    if (!tile) return;
-    const unsigned cset = item.cset() & 15u;
-    const bool mirrorX = (item.flags() & 4) != 0;
-    const bool mirrorY = (item.flags() & 8) != 0;
+    const std::optional<ItemTile> item = itemTile(*context.quest, number);
+    if (!item) return;
 
     const PixelTarget& target = context.target;
     const auto widthPx = static_cast<std::ptrdiff_t>(target.widthPx);
@@ -25,15 +36,14 @@ void drawScreenItem(const DrawContext& context, const MapScreen& screen,
 
     for (int y = 0; y < kCellPx; ++y) {
         if (itemRow + y >= heightPx) break;
-        const int sy = mirrorY ? 15 - y : y;
         for (int x = 0; x < kCellPx; ++x) {
             if (itemColumn + x >= widthPx) break;
             const bool onScreen =
                 screen.itemX() + x < kScreenWidthPx && screen.itemY() + y < kScreenHeightPx;
             if (onScreen && pixels == ItemPixels::BeyondScreen) continue;
-            const unsigned colour = tile->pixel(mirrorX ? 15 - x : x, sy);
+            const unsigned colour = item->colour(x, y);
             if (colour == 0) continue;
-            plot(target, static_cast<std::size_t>(topLeft + x - y * widthPx), cset, colour);
+            plot(target, static_cast<std::size_t>(topLeft + x - y * widthPx), item->cset, colour);
         }
     }
 }

@@ -29,22 +29,10 @@ HWND AboutDialog::create(HWND owner) {
                               reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CALLBACK AboutDialog::dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        auto* about = reinterpret_cast<AboutDialog*>(lParam);
-        SetWindowLongPtrA(window, DWLP_USER, lParam);
-        about->window_ = window;
-        return about->onInitDialog();
-    }
-    auto* about = reinterpret_cast<AboutDialog*>(GetWindowLongPtrA(window, DWLP_USER));
-    if (!about) return FALSE;
+INT_PTR AboutDialog::onMessage(UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-        EndDialog(window, LOWORD(wParam));
+        EndDialog(window_, LOWORD(wParam));
         return TRUE;
-    }
-    if (message == WM_NCDESTROY) {
-        about->window_ = nullptr;
-        SetWindowLongPtrA(window, DWLP_USER, 0);
     }
     return FALSE;
 }

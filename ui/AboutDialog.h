@@ -5,11 +5,12 @@
 
 #include "platform/WindowsHeaders.h"
 
+#include "ui/DialogWindow.h"
 #include "ui/HyperLink.h"
 
 namespace cartolux {
 
-class AboutDialog {
+class AboutDialog : public DialogWindow<AboutDialog> {
   public:
     AboutDialog() = default;
     ~AboutDialog();
@@ -22,17 +23,16 @@ class AboutDialog {
     // Creates the box modeless, for tests that look inside it.
     HWND create(HWND owner);
 
-    HWND window() const { return window_; }
     HyperLink& webLink() { return webLink_; }
     HyperLink& mailLink() { return mailLink_; }
     HFONT linkFont() const { return linkFont_; }
 
   private:
-    static INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend class DialogWindow<AboutDialog>;
     BOOL onInitDialog();
+    INT_PTR onMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void attachLink(HyperLink& link, int id, const LOGFONTA& record);
 
-    HWND window_ = nullptr;
     HyperLink webLink_;
     HyperLink mailLink_;
     HFONT linkFont_ = nullptr;

@@ -72,26 +72,9 @@ HWND MainDialog::create() {
                               reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CALLBACK MainDialog::dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        auto* dialog = reinterpret_cast<MainDialog*>(lParam);
-        SetWindowLongPtrA(window, DWLP_USER, lParam);
-        dialog->window_ = window;
-        return dialog->onInitDialog();
-    }
-    auto* dialog = reinterpret_cast<MainDialog*>(GetWindowLongPtrA(window, DWLP_USER));
-    if (!dialog) return FALSE;
-    switch (message) {
-        case WM_COMMAND:
-            return dialog->onCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-        case WM_NCDESTROY:
-            // From here on the loop's filter passes every message on.
-            dialog->window_ = nullptr;
-            SetWindowLongPtrA(window, DWLP_USER, 0);
-            return FALSE;
-        default:
-            return FALSE;
-    }
+INT_PTR MainDialog::onMessage(UINT message, WPARAM wParam, LPARAM) {
+    if (message != WM_COMMAND) return FALSE;
+    return onCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
 }
 
 BOOL MainDialog::onInitDialog() {

@@ -14,10 +14,11 @@
 #include "quest/QuestRecords.h"
 #include "shell/MessageLoop.h"
 #include "ui/ControlValues.h"
+#include "ui/DialogWindow.h"
 
 namespace cartolux {
 
-class MainDialog final : public MessageFilter, public IdleHandler {
+class MainDialog final : public DialogWindow<MainDialog>, public MessageFilter, public IdleHandler {
   public:
     MainDialog() = default;
     ~MainDialog() override;
@@ -27,7 +28,6 @@ class MainDialog final : public MessageFilter, public IdleHandler {
     // Creates the window with no owner, not yet shown; none on failure.
     HWND create();
 
-    HWND window() const { return window_; }
     const QuestExport& questExport() const { return export_; }
     bool initialised() const { return initialised_; }
 
@@ -51,8 +51,9 @@ class MainDialog final : public MessageFilter, public IdleHandler {
     void onIdle() override {}
 
   private:
-    static INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend class DialogWindow<MainDialog>;
     BOOL onInitDialog();
+    INT_PTR onMessage(UINT message, WPARAM wParam, LPARAM lParam);
     bool onCommand(int id, int code);
 
     HWND control(int id) const { return GetDlgItem(window_, id); }
@@ -63,7 +64,6 @@ class MainDialog final : public MessageFilter, public IdleHandler {
     void fillLists();
     void applyOpenState();
 
-    HWND window_ = nullptr;
     QuestExport export_;
     HWND dmapList_ = nullptr;
     HWND paletteList_ = nullptr;

@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace cartolux {
@@ -11,6 +12,19 @@ namespace {
 
 // The request structure without the fields that later systems added.
 const DWORD kOpenFileNameSize = OPENFILENAME_SIZE_VERSION_400A;
+
+// The request both file dialogs start from: one file of one type, into `path`.
+template <std::size_t size>
+OPENFILENAMEA fileRequest(HWND owner, const char* filter, char (&path)[size]) {
+    OPENFILENAMEA request{};
+    request.lStructSize = kOpenFileNameSize;
+    request.hwndOwner = owner;
+    request.lpstrFilter = filter;
+    request.nFilterIndex = 1;
+    request.lpstrFile = path;
+    request.nMaxFile = static_cast<DWORD>(size);
+    return request;
+}
 
 class WindowsDialogs final : public SystemDialogs {
   public:
@@ -22,13 +36,8 @@ class WindowsDialogs final : public SystemDialogs {
 
     std::optional<std::string> chooseOpenFile(HWND owner) override {
         char path[kPathBufferSize] = {};
-        OPENFILENAMEA request{};
-        request.lStructSize = kOpenFileNameSize;
-        request.hwndOwner = owner;
-        request.lpstrFilter = "Tessel Unencoded Quest Export (.qsu)\0*.qsu\0";
-        request.nFilterIndex = 1;
-        request.lpstrFile = path;
-        request.nMaxFile = sizeof path;
+        OPENFILENAMEA request =
+            fileRequest(owner, "Tessel Unencoded Quest Export (.qsu)\0*.qsu\0", path);
         request.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
         if (!GetOpenFileNameA(&request)) return std::nullopt;
         return std::string(path);
@@ -37,13 +46,7 @@ class WindowsDialogs final : public SystemDialogs {
     std::optional<std::string> chooseSaveFile(HWND owner, const std::string& initialPath) override {
         char path[kPathBufferSize] = {};
         std::strncpy(path, initialPath.c_str(), sizeof path - 1);
-        OPENFILENAMEA request{};
-        request.lStructSize = kOpenFileNameSize;
-        request.hwndOwner = owner;
-        request.lpstrFilter = "Windows Bitmap File (.bmp)\0*.bmp\0";
-        request.nFilterIndex = 1;
-        request.lpstrFile = path;
-        request.nMaxFile = sizeof path;
+        OPENFILENAMEA request = fileRequest(owner, "Windows Bitmap File (.bmp)\0*.bmp\0", path);
         request.lpstrDefExt = "bmp";
         request.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
                         OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;

@@ -8,7 +8,7 @@
   'use strict';
 
   // The shape of quest.js this page reads (cli/atlas/quest-schema.json).
-  var SCHEMA_VERSION = 3;
+  var SCHEMA_VERSION = 4;
   var MAX_ZOOM = 3; // 8 x
   var ZOOM_SNAP = 0.25;
   var NARROW = '(max-width: 700px)';
@@ -659,6 +659,50 @@
 
   function pictureScale(picture) { return picture.scale; }
 
+  // --- item pictures: cells of the sprite sheet -----------------------------
+  // The atlas drew each item's picture into one sheet, as the renderer draws
+  // it; a marker or a legend line shows its cell through a box that crops the
+  // whole sheet. An item without a picture keeps its numbered badge.
+
+  var sprites = atlas.itemSprites;
+  var LEGEND_SPRITE_SCALE = 2;
+  var legendCells = {};
+  if (sprites) sprites.items.forEach(function (listed) { legendCells[listed.number] = listed.cell; });
+
+  // The sheet in a box of one cell, shifted so that cell `index` shows; the
+  // picture's text is the item's number.
+  function spriteBox(index, number, scale) {
+    var side = sprites.cellSize * scale;
+    var box = document.createElement('span');
+    box.className = 'item-sprite';
+    box.style.width = side + 'px';
+    box.style.height = side + 'px';
+    var sheet = document.createElement('img');
+    sheet.src = sprites.file;
+    sheet.alt = 'Item ' + hex2(number);
+    sheet.width = sprites.width * scale;
+    sheet.height = sprites.height * scale;
+    sheet.style.left = -(index % sprites.columns) * side + 'px';
+    sheet.style.top = -Math.floor(index / sprites.columns) * side + 'px';
+    sheet.setAttribute('data-cell', String(index));
+    box.appendChild(sheet);
+    return box;
+  }
+
+  // A screen's item marker: its picture in the colours of the screen's
+  // palette, or the badge.
+  function itemIcon(item) {
+    if (!sprites || item.cell === null) return markerIcon('item-marker', hex2(item.number), 18);
+    return L.divIcon({ className: 'item-marker has-sprite', html: spriteBox(item.cell, item.number, 1),
+      iconSize: [sprites.cellSize + 2, sprites.cellSize + 2], iconAnchor: [0, 0] });
+  }
+
+  // A legend line's picture, or nothing for an item without one.
+  function legendSprite(number) {
+    if (!sprites || legendCells[number] === undefined) return null;
+    return spriteBox(legendCells[number], number, LEGEND_SPRITE_SCALE);
+  }
+
   function makeItemMarkers(picture) {
     itemLayer.clearLayers();
     var scale = pictureScale(picture);
@@ -669,9 +713,9 @@
       var x = (s.column - picture.firstColumn) * size.width + item.x * scale;
       var y = (s.row - picture.firstRow) * size.height + item.y * scale;
       var text = 'Item ' + hex2(item.number) + ' on screen ' + s.hex + (picture.itemsDrawn ? '' : ' (not drawn)');
-      var marker = L.marker(toLatLng(x, y), { icon: markerIcon('item-marker', hex2(item.number), 18),
-        title: text, alt: text, keyboard: false });
+      var marker = L.marker(toLatLng(x, y), { icon: itemIcon(item), title: text, alt: text, keyboard: false });
       marker.on('click', function () { select(cell(picture, s.row, s.column), { announce: true, open: true }); recordView(); });
+      marker.on('add', function () { marker.getElement().setAttribute('data-screen', s.hex); });
       marker.addTo(itemLayer);
     });
   }
@@ -756,8 +800,15 @@
         recordView();
       });
       label.appendChild(box);
-      label.appendChild(document.createTextNode(' ' + hex2(number) + ': ' + (here[number] || 0) + ' here, ' +
-        counts[number] + ' in all'));
+      var sprite = legendSprite(number);
+      var shownNumber = document.createElement('span');
+      shownNumber.textContent = ' ' + hex2(number);
+      if (sprite) {
+        label.appendChild(sprite);
+        shownNumber.setAttribute('aria-hidden', 'true'); // the picture's text says it
+      }
+      label.appendChild(shownNumber);
+      label.appendChild(document.createTextNode(': ' + (here[number] || 0) + ' here, ' + counts[number] + ' in all'));
       var button = document.createElement('button');
       button.type = 'button';
       button.textContent = found.number === number ? 'Next' : 'Find';

@@ -23,15 +23,8 @@ using testing_support::CliRun;
 using testing_support::readText;
 using testing_support::runWith;
 
-class AtlasCommandTest : public testing::Test {
+class AtlasCommandTest : public test::FixtureQuestTest {
   protected:
-    void SetUp() override {
-        questPath_ = pathOf("fixture.qsu");
-        ASSERT_TRUE(test::fixtureQuest().writeTo(questPath_));
-    }
-
-    std::string pathOf(const std::string& name) const { return folder_ / name; }
-
     CliRun atlas(const std::string& outputDir, const std::vector<std::string>& options = {}) {
         std::vector<std::string> arguments{"atlas", questPath_, "--output-dir", outputDir};
         arguments.insert(arguments.end(), options.begin(), options.end());
@@ -49,9 +42,6 @@ class AtlasCommandTest : public testing::Test {
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return test::readFile(path);
     }
-
-    test::TestFolder folder_;
-    std::string questPath_;
 };
 
 // The object quest.js gives window.cartoluxAtlas, read by the JSON library.

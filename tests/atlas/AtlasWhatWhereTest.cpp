@@ -76,9 +76,11 @@ class AtlasWhatWhereTest : public testing::Test {
         if (screen.item() == 0)
             EXPECT_TRUE(s["item"].is_null());
         else
-            EXPECT_EQ(
-                s["item"],
-                Json({{"number", screen.item()}, {"x", screen.itemX()}, {"y", screen.itemY()}}));
+            EXPECT_EQ(s["item"],
+                      Json({{"number", screen.item()},
+                            {"x", screen.itemX()},
+                            {"y", screen.itemY()},
+                            {"cell", s["item"]["cell"]}}));  // the cell: AtlasSpritesTest
         Json doors = Json::array();
         const int row = s["row"], column = s["column"];
         const Json targets[4] = {row > 0 ? Json(s["screen"].get<int>() - 16) : Json(nullptr),

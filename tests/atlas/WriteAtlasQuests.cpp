@@ -9,6 +9,8 @@
 //   what-where.qsu a dungeon with every door value the renderer draws and one
 //                  it does not, an item on most screens, overlay layers from
 //                  its own and another map; an overworld DMap of the same map
+//   many-items.qsu 60 items with pictures in every mirroring and cset, two
+//                  without, on screens of several palettes
 //   compare-old.qsu, compare-new.qsu
 //                  two versions that differ in known ways, for --compare
 
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "tests/atlas/CompareQuests.h"
+#include "tests/atlas/ManyItemsQuest.h"
 #include "tests/atlas/WhatWhereQuest.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
@@ -97,6 +100,7 @@ int main(int argc, char** argv) {
                          manyDMaps().writeTo(folder + "many-dmaps.qsu") &&
                          wide().writeTo(folder + "wide.qsu") &&
                          cartolux::test::whatWhereQuest().writeTo(folder + "what-where.qsu") &&
+                         cartolux::test::manyItemsQuest().writeTo(folder + "many-items.qsu") &&
                          cartolux::test::diffBaseQuest().writeTo(folder + "compare-old.qsu") &&
                          cartolux::test::compareNewQuest().writeTo(folder + "compare-new.qsu");
     return written ? 0 : 1;

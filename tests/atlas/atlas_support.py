@@ -3,24 +3,13 @@ Wine, when given), making the test quests and reading an atlas's description."""
 
 import json
 import re
-import shlex
-import subprocess
+import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from program_runs import Program  # noqa: E402,F401 (the atlas checks take it from here)
+
 DESCRIPTION_START = "window.cartoluxAtlas = "
-
-
-class Program:
-    def __init__(self, command, emulator=""):
-        self.command = shlex.split(emulator) + [command] if emulator else [command]
-        self.wine = bool(emulator) and "wine" in emulator
-
-    def path(self, path):
-        return "Z:" + str(path) if self.wine else str(path)
-
-    def run(self, *arguments):
-        return subprocess.run(self.command + [str(a) for a in arguments],
-                              capture_output=True, text=True, errors="replace")
 
 
 def read_description(folder):
@@ -38,7 +27,7 @@ def make_quests(writer, demo_maker, folder):
     done = writer.run(writer.path(folder))
     assert done.returncode == 0, done.stderr
     return {name: folder / (name + ".qsu") for name in ("demo", "odd-names", "no-dmaps", "empty",
-                                                  "many-dmaps", "wide", "what-where")}
+                                                  "many-dmaps", "wide", "what-where", "many-items")}
 
 
 def write_atlas(cli, quest, folder, *options):

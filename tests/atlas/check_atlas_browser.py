@@ -9,12 +9,15 @@ after each switch (scale 8 too), the whole map on the first press, the focus
 ring on every control, labels that never overlap nor hide under a control,
 the phone's layout and details sheet, the list's filter, the printed sheet,
 and axe-core (npm's copy) finding no violation in four states on each size;
+the item markers and legend showing each item's picture from the sprite
+sheet (pixel for pixel on the desktop), or its badge where it has none;
 a quest.js of another version, or none, refused with a message. The browser's
 console must stay free of errors. Keeps a screenshot of each
 size as an artefact (--screenshot-dir)."""
 
 import argparse
 import base64
+import io
 import shutil
 import sys
 import tempfile
@@ -22,6 +25,7 @@ import time
 from pathlib import Path
 from urllib.parse import unquote
 
+from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
@@ -732,6 +736,111 @@ def check_what_where(viewer, description, phone):
     check_axe(viewer, "desktop, readout and minimap on")
 
 
+MARKER_BACKGROUND = (0xF2, 0xD2, 0x4B)
+
+
+def sprite_state(viewer, selector):
+    """Each picture cropped from the sheet under `selector`: its cell, text,
+    whether it loaded at the sheet's size, its shift and its box's size (as
+    set, so that a legend hidden on a phone shows it too)."""
+    return viewer.js(
+        "return [...document.querySelectorAll(arguments[0])].map(i => {"
+        " const box = i.parentElement.style;"
+        " return {cell: Number(i.dataset.cell), alt: i.alt, src: i.getAttribute('src'),"
+        "  loaded: i.complete ? [i.naturalWidth, i.naturalHeight] : null,"
+        "  shift: [parseFloat(i.style.left), parseFloat(i.style.top)],"
+        "  box: [parseFloat(box.width), parseFloat(box.height)],"
+        "  scale: i.width / i.naturalWidth}; });", selector)
+
+
+def expect_cell(shown, sprites, cell, number, what):
+    side = sprites["cellSize"] * shown["scale"]
+    expect(shown["cell"] == cell and shown["alt"] == "Item %02X" % number, f"{what}: {shown}")
+    expect(shown["src"] == sprites["file"] and shown["loaded"] == [sprites["width"], sprites["height"]],
+           f"{what}: the sheet did not load: {shown}")
+    expect(shown["shift"] == [-(cell % sprites["columns"]) * side, -(cell // sprites["columns"]) * side]
+           and shown["box"] == [side, side], f"{what}: not cropped to cell {cell}: {shown}")
+
+
+def expect_marker_pixels(viewer, folder, sprites, entry, s):
+    """The marker's picture on the screen, pixel for pixel: the sheet's cell
+    over the marker's own background."""
+    picture = entry["picture"]
+    x = (s["column"] - picture["firstColumn"]) * 256 + s["item"]["x"] + 8
+    y = (s["row"] - picture["firstRow"]) * 176 + s["item"]["y"] + 8
+    viewer.open(f"#view={entry['id']}&items=1&zoom=1&x={x}&y={y}")
+    box = viewer.driver.find_element(By.CSS_SELECTOR, f".item-marker[data-screen='{s['hex']}'] .item-sprite")
+    with Image.open(io.BytesIO(box.screenshot_as_png)) as shot:
+        shown = shot.convert("RGB")
+    with Image.open(folder / sprites["file"]) as sheet:
+        cells = sheet.convert("RGBA")
+    cell, size = s["item"]["cell"], sprites["cellSize"]
+    left, top = cell % sprites["columns"] * size, cell // sprites["columns"] * size
+    expect(shown.size == (size, size), f"marker on {s['hex']}: a box of {shown.size}")
+    for py in range(size):
+        for px in range(size):
+            red, green, blue, alpha = cells.getpixel((left + px, top + py))
+            expected = (red, green, blue) if alpha == 255 else MARKER_BACKGROUND
+            expect(shown.getpixel((px, py)) == expected,
+                   f"marker on {entry['id']} {s['hex']}, pixel {px}, {py}: {shown.getpixel((px, py))}, "
+                   f"expected {expected}")
+
+
+def check_item_sprites(viewer, folder, description, phone, pixel_checks=4):
+    """The item markers and the legend show each item's picture from the sprite
+    sheet, cropped to the cell quest.js names, its number as its text; an
+    item without a picture keeps its numbered badge. axe-core stays clean."""
+    sprites = description["itemSprites"]
+    size = "phone" if phone else "desktop"
+    legend_cells = {listed["number"]: listed["cell"] for listed in sprites["items"]}
+    checked = 0
+    for entry in description["dmaps"] + description["maps"]:
+        if not entry["picture"]:
+            continue
+        viewer.open(f"#view={entry['id']}&items=1")
+        for s in entry["picture"]["screens"]:
+            if not s["item"]:
+                continue
+            item = s["item"]
+            marker = f".item-marker[data-screen='{s['hex']}']"
+            shown = sprite_state(viewer, marker + " img")
+            what = f"{size}, {entry['id']} marker on {s['hex']}"
+            if item["cell"] is None:
+                text = viewer.js("return document.querySelector(arguments[0]).textContent;", marker)
+                expect(not shown and text == "%02X" % item["number"], f"{what}: no badge ({text!r}, {shown})")
+            else:
+                expect(len(shown) == 1, f"{what}: {shown}")
+                expect_cell(shown[0], sprites, item["cell"], item["number"], what)
+        lines = viewer.js("return [...document.querySelectorAll('#legend li')].map(li => ({"
+                          " item: li.querySelector('input').dataset.item, text: li.querySelector('label').textContent,"
+                          " pictures: li.querySelectorAll('img').length}));")
+        for line in lines:
+            number = int(line["item"], 16)
+            expect(line["text"].startswith(" " + line["item"] + ":"), f"{size}, legend: {line}")
+            expect(line["pictures"] == (1 if number in legend_cells else 0), f"{size}, legend: {line}")
+            if number in legend_cells:
+                shown = sprite_state(viewer, f"#legend input[data-item='{line['item']}'] ~ .item-sprite img")
+                expect_cell(shown[0], sprites, legend_cells[number], number, f"{size}, legend {line['item']}")
+        if entry is description["dmaps"][0]:
+            check_axe(viewer, f"{size}, {entry['id']} with the item layer on")
+    if phone:
+        return
+    # The pixels themselves, for a few markers of different cells.
+    seen = set()
+    for entry in description["dmaps"] + description["maps"]:
+        for s in (entry["picture"] or {}).get("screens", []):
+            cell = s["item"] and s["item"]["cell"]
+            if cell is None or cell in seen or checked >= pixel_checks:
+                continue
+            # The whole box on the screen's area, clear of the picture's edge.
+            if s["item"]["x"] > 256 - 18 or s["item"]["y"] > 176 - 18:
+                continue
+            seen.add(cell)
+            checked += 1
+            expect_marker_pixels(viewer, folder, sprites, entry, s)
+    expect(checked > 0, "no marker's pixels checked")
+
+
 def screenshot(viewer, description, path, phone):
     """The artefact: the first dungeon whole, with its grid and a screen's details."""
     dungeon = next(d for d in description["dmaps"] if d["kind"] == "Dungeon")
@@ -763,6 +872,8 @@ def run_size(args, work, atlases, phone):
             check_empty(viewer_of("empty"))
             check_filter(viewer_of("many-dmaps"), atlases["many-dmaps"], False)
         check_what_where(viewer_of("what-where"), atlases["what-where"], phone)
+        for name in ("what-where", "many-items"):
+            check_item_sprites(viewer_of(name), work / name, atlases[name], phone)
         check_landing(atlases, viewer_of, phone)
         errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
         expect(not errors, f"{size}: console errors {errors}")
@@ -798,7 +909,8 @@ def main():
         quests = make_quests(Program(args.writer), Program(args.demo_maker), work / "quests")
         cli = Program(args.cli)
         atlases = {name: write_atlas(cli, quests[name], work / name)
-                   for name in ("demo", "odd-names", "no-dmaps", "empty", "many-dmaps", "what-where")}
+                   for name in ("demo", "odd-names", "no-dmaps", "empty", "many-dmaps", "what-where",
+                                "many-items")}
         atlases["odd-names-8"] = write_atlas(cli, quests["odd-names"], work / "odd-names-8", "--scale", "8")
         atlases["wide-8"] = write_atlas(cli, quests["wide"], work / "wide-8", "--scale", "8")
         if args.debian_leaflet:

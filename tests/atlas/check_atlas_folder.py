@@ -5,18 +5,19 @@ every map has its picture, each shows the same pixels (read by Pillow) as
 `render ... --format png` for the same request, and the description has the
 shape quest-schema.json gives and agrees with `info --json` and `grid`."""
 
-import argparse
 import json
 import shutil
 import struct
 import sys
-import tempfile
 import zlib
 from pathlib import Path
 
 from PIL import Image
 
-from atlas_support import Program, make_quests, read_schema, schema_errors, write_atlas
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from program_runs import Program, own_folder, parse_options  # noqa: E402
+
+from atlas_support import make_quests, read_schema, schema_errors, write_atlas
 
 # The atlas draws what render draws by default (all layers, the items, the
 # doors where the grid enables them), with a transparent background.
@@ -97,8 +98,31 @@ def check_quest(cli, quest, work):
     assert cells == sorted(Path(m["cells"]).name for m in description["maps"]), f"{folder}: {cells}"
     expected = sorted(Path(e["picture"]["file"]).name
                       for e in description["dmaps"] + description["maps"] if e["picture"])
+    sprites = description["itemSprites"]
+    if sprites:
+        expected = sorted(expected + [Path(sprites["file"]).name])
+        check_item_sheet(folder, description)
     assert pictures == expected, f"{folder}: {pictures}, expected {expected}"
     return description
+
+
+def check_item_sheet(folder, description):
+    """The item sprite sheet: a PNG of the size described, whose cells every
+    item marker and the legend name lie in it and are each used."""
+    sprites = description["itemSprites"]
+    path = folder / sprites["file"]
+    check_chunks(path)
+    size, _ = pixels(path)
+    assert size == (sprites["width"], sprites["height"]), f"{path}: {size}"
+    columns = sprites["columns"]
+    cells = {s["item"]["cell"] for e in description["dmaps"] + description["maps"] if e["picture"]
+             for s in e["picture"]["screens"] if s["item"] and s["item"]["cell"] is not None}
+    legend = {item["cell"] for item in sprites["items"]}
+    assert legend <= cells, f"{path}: the legend names cells no marker uses"
+    assert cells == set(range(len(cells))), f"{path}: cells {sorted(cells)}"
+    rows = (len(cells) + columns - 1) // columns
+    assert sprites["height"] == rows * sprites["cellSize"], f"{path}: {rows} rows of cells"
+    assert sprites["width"] == min(columns, len(cells)) * sprites["cellSize"], path
 
 
 def check_compared(cli, work):
@@ -116,17 +140,13 @@ def check_compared(cli, work):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--cli-emulator", default="")
-    parser.add_argument("--writer", required=True)
-    parser.add_argument("--demo-maker", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--quests", nargs="*", default=["demo", "odd-names", "no-dmaps", "empty", "what-where"],
-                        help="the test quests to check (each run of a program under Wine is slow)")
-    args = parser.parse_args()
+    args = parse_options(["--cli", "--writer", "--demo-maker", "--work"], ["--cli-emulator"],
+                         more=lambda parser: parser.add_argument(
+                             "--quests", nargs="*",
+                             default=["demo", "odd-names", "no-dmaps", "empty", "what-where", "many-items"],
+                             help="the test quests to check (each run of a program under Wine is slow)"))
     cli = Program(args.cli, args.cli_emulator)
-    work = Path(tempfile.mkdtemp(prefix="atlas-folder-", dir=args.work if Path(args.work).is_dir() else None))
+    work = own_folder(args.work, "atlas-folder-")
     try:
         quests = make_quests(Program(args.writer, args.cli_emulator),
                              Program(args.demo_maker, args.cli_emulator), work)

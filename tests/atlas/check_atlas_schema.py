@@ -99,7 +99,7 @@ def sample(root):
     screen = {"screen": 3, "hex": "03", "row": 0, "column": 3, "map": 1, "palette": -1,
               "layers": [1], "sources": [{"layer": 1, "map": 1, "screen": 130}],
               "doors": [{"side": "top", "value": 1, "kind": "Plain", "drawn": True, "target": None}],
-              "item": {"number": 1, "x": 8, "y": 8}}
+              "item": {"number": 1, "x": 8, "y": 8, "cell": 0}}
     picture = {"file": "pictures/00-A.png", "width": 256, "height": 176, "scale": 1, "depth": 8,
                "firstRow": 0, "lastRow": 0, "firstColumn": 3, "lastColumn": 3,
                "layersDrawn": [1, 2], "doorsDrawn": True, "itemsDrawn": False,
@@ -113,6 +113,8 @@ def sample(root):
                          "cellSize": 16},
             "dmaps": [dmap], "maps": [{"id": "map-001", "number": 1, "dmaps": [0], "cells": "pictures/cells-001.js",
                       "proposed": [], "picture": None}],
+            "itemSprites": {"file": "pictures/items.png", "cellSize": 16, "columns": 16, "width": 16,
+                            "height": 16, "items": [{"number": 1, "cell": 0}]},
             "compare": {"title": "a-1.2", "version": 402, "build": 183, "changes": [
                 {"id": "dmap-00", "kind": "dmap", "number": 0, "name": "A", "presence": "both",
                  "old": {"file": "old/pictures/00-A.png", "width": 256, "height": 176, "firstRow": 0,
@@ -140,6 +142,8 @@ def check_validator(root):
         "a flag as a number": lambda d: d["dmaps"][0]["picture"].update(doorsDrawn=1),
         "a picture that is neither null nor a picture": lambda d: d["maps"][0].update(picture=[]),
         "a screen outside the grid": lambda d: d["dmaps"][0]["proposed"].append(128),
+        "an item without its cell": lambda d: d["dmaps"][0]["picture"]["screens"][0]["item"].pop("cell"),
+        "a sheet elsewhere": lambda d: d["itemSprites"].update(file="items.png"),
         "no word on a comparison": lambda d: d.pop("compare"),
         "a cause of no known kind": lambda d: d["compare"]["changes"][0]["screens"][0]["causes"][0].update(kind="x"),
         "an old picture outside old/": lambda d: d["compare"]["changes"][0]["old"].update(file="pictures/a.png"),

@@ -4,12 +4,14 @@
 equal to one made from a plain name. On Windows, outputs with a device's
 name (aux.png, COM1.png) are refused before anything is written."""
 
-import argparse
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from program_runs import cli_test_programs, inside_scratch_folder  # noqa: E402
 
 NAMES = ["café", "日本"]
 DEVICE_OUTPUTS = ["aux.png", "COM1.png", "nul.bmp", "Con.tar.png", "lpt9.png", "pics/PRN.png"]
@@ -81,17 +83,10 @@ def device_names_refused(cli):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--fixture", required=True)
-    parser.add_argument("--emulator", default="", help="runs both programs (the cross build's)")
-    args = parser.parse_args()
-    emulator = args.emulator.split()
-    cli = emulator + [os.path.abspath(args.cli)]
-    with tempfile.TemporaryDirectory(prefix="cartolux-names-") as work:
-        # Relative paths: the Windows build would take one that starts with / as an option.
-        os.chdir(work)
-        subprocess.run(emulator + [os.path.abspath(args.fixture), "plain.qsu", "4"], check=True)
+    emulator, cli_path, fixture = cli_test_programs()
+    cli = emulator + [cli_path]
+    with inside_scratch_folder("cartolux-names-"):
+        subprocess.run(emulator + [fixture, "plain.qsu", "4"], check=True)
         run(cli + ["render", "plain.qsu", "-q"])
         run(cli + ["render", "plain.qsu", "-q", "-o", "plain.png"])
         run(cli + ["render", "plain.qsu", "-q", "--all-maps", "--output-dir", "plain-batch"])
@@ -100,7 +95,6 @@ def main():
             folder_named(cli, name)
         if emulator or os.name == "nt":
             device_names_refused(cli)
-        os.chdir("/")
     print("folder names test passed")
 
 

@@ -3,15 +3,17 @@
 one new picture equal to a fresh render of that export, a save cut in half
 gives a note and no picture, and SIGINT ends it with 0 and no stray file."""
 
-import argparse
 import os
 import queue
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from program_runs import cli_test_programs, inside_scratch_folder  # noqa: E402
 
 TIMEOUT = 15
 
@@ -41,11 +43,11 @@ def read(path):
         return f.read()
 
 
-def watch_atlas(args, emulator, quest, version):
+def watch_atlas(cli, emulator, quest, version):
     """atlas --watch: one line per run, the folder written again for a save
     by rename, the same folder as a fresh atlas of that export."""
     folder = os.path.join("scratch", "atlas")
-    child = subprocess.Popen(emulator + [args.cli, "atlas", quest, "--watch", "--output-dir",
+    child = subprocess.Popen(emulator + [cli, "atlas", quest, "--watch", "--output-dir",
                                          folder], stdout=subprocess.PIPE, text=True)
     lines = queue.Queue()
     threading.Thread(target=reader, args=(child.stdout, lines), daemon=True).start()
@@ -62,7 +64,7 @@ def watch_atlas(args, emulator, quest, version):
             sys.exit("FAIL: atlas after the save")
         no_line(lines, 0.6, "the atlas save")
         fresh = os.path.join("scratch", "atlas-fresh")
-        subprocess.run(emulator + [args.cli, "atlas", os.path.join("scratch", "v5.qsu"),
+        subprocess.run(emulator + [cli, "atlas", os.path.join("scratch", "v5.qsu"),
                                    "--output-dir", fresh], check=True, stdout=subprocess.DEVNULL)
         for name in sorted(os.listdir(os.path.join(fresh, "pictures"))):
             if read(os.path.join(folder, "pictures", name)) != \
@@ -79,18 +81,8 @@ def watch_atlas(args, emulator, quest, version):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--fixture", required=True)
-    parser.add_argument("--emulator", default="", help="runs both programs (the cross build's)")
-    args = parser.parse_args()
-    emulator = args.emulator.split()
-    args.cli = os.path.abspath(args.cli)
-    args.fixture = os.path.abspath(args.fixture)
-    with tempfile.TemporaryDirectory(prefix="cartolux-watch-") as work:
-        # Paths relative to the work folder: the Windows build would read a
-        # path that starts with / as an option.
-        os.chdir(work)
+    emulator, cli, fixture = cli_test_programs()
+    with inside_scratch_folder("cartolux-watch-"):
         watched = "watched"
         scratch = "scratch"
         os.mkdir(watched)
@@ -100,18 +92,18 @@ def main():
 
         def version(n):
             path = os.path.join(scratch, f"v{n}.qsu")
-            subprocess.run(emulator + [args.fixture, path, str(n)], check=True)
+            subprocess.run(emulator + [fixture, path, str(n)], check=True)
             return read(path)
 
         def fresh_render(n):
             out = os.path.join(scratch, f"fresh{n}.bmp")
-            subprocess.run(emulator + [args.cli, "render", os.path.join(scratch, f"v{n}.qsu"), "-q",
+            subprocess.run(emulator + [cli, "render", os.path.join(scratch, f"v{n}.qsu"), "-q",
                             "-o", out], check=True)
             return read(out)
 
         with open(quest, "wb") as f:
             f.write(version(0))
-        child = subprocess.Popen(emulator + [args.cli, "render", quest, "--watch", "-o", picture],
+        child = subprocess.Popen(emulator + [cli, "render", quest, "--watch", "-o", picture],
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         lines, notes = queue.Queue(), queue.Queue()
         threading.Thread(target=reader, args=(child.stdout, lines), daemon=True).start()
@@ -165,12 +157,11 @@ def main():
             left = sorted(os.listdir(watched))
             if left != ["quest.bmp", "quest.qsu"]:
                 sys.exit(f"FAIL: files left: {left}")
-            watch_atlas(args, emulator, quest, version)
+            watch_atlas(cli, emulator, quest, version)
         finally:
             if child.poll() is None:
                 child.kill()
                 child.wait()
-            os.chdir("/")
     print("watch test passed")
 
 

@@ -32,6 +32,24 @@ constexpr std::uint8_t kDoorValues[] = {0, 1, 2, 3, 4, 6, 8, 10, 14, 15, 255};
 
 }  // namespace
 
+QuestBuilder noiseQuest(std::uint8_t maps, std::mt19937& random) {
+    QuestBuilder quest;
+    quest.mapCount(maps).comboCount(4).tileCount(4);
+    for (int t = 0; t < 4; ++t)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                quest.tile(t).pixel(x, y, static_cast<std::uint8_t>(random() % 16));
+    for (int c = 0; c < 4; ++c) quest.combo(c).tile(static_cast<std::uint16_t>(c));
+    return quest;
+}
+
+void fillWithNoise(builder::MapScreenWriter screen, std::mt19937& random) {
+    screen.valid();
+    for (int cell = 0; cell < 176; ++cell)
+        screen.cell(cell, static_cast<std::uint16_t>(random() % 4),
+                    static_cast<std::uint8_t>(random() % 15));
+}
+
 QuestBuilder wildQuest(const WildShape& shape) {
     QuestBuilder quest;
     const int maps = shape.maps, combos = shape.combos, tiles = shape.tiles,

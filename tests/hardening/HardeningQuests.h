@@ -37,6 +37,13 @@ QuestBuilder wildQuest(const WildShape& shape);
 // listed DMap is a dungeon that proposes a few screens.
 QuestBuilder soundQuest();
 
+// Noise that pictures take a while to write and do not compress to a few
+// bytes: an export of `maps` maps whose four tiles, shown by combos 0 to 3,
+// are of random colours, and a valid screen whose every cell picks one of
+// them with a random cset.
+QuestBuilder noiseQuest(std::uint8_t maps, std::mt19937& random);
+void fillWithNoise(builder::MapScreenWriter screen, std::mt19937& random);
+
 // What running the readers over an export came to.
 struct ReaderTally {
     std::size_t dmaps = 0, palettes = 0, grids = 0, enabledBoxes = 0;

@@ -28,6 +28,7 @@
 #include "mapping/OutputFile.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/TestMount.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
 
@@ -35,65 +36,30 @@ namespace cartolux::hardening {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ChildRun;
 using test::readText;
 using test::writeFile;
 
 // A map of 4 x 4 screens of noise: its enlarged pictures take a while to
 // write and do not compress to nothing.
 std::string noisyQuest() {
-    QuestBuilder quest;
-    quest.mapCount(2).comboCount(4).tileCount(4);
     std::mt19937 random(29);
-    for (int t = 0; t < 4; ++t)
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                quest.tile(t).pixel(x, y, static_cast<std::uint8_t>(random() % 16));
-    for (int c = 0; c < 4; ++c) quest.combo(c).tile(static_cast<std::uint16_t>(c));
+    QuestBuilder quest = noiseQuest(2, random);
     for (int map = 0; map < 2; ++map)
         for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column) {
-                auto screen = quest.screen(map, row * 16 + column);
-                screen.valid();
-                for (int cell = 0; cell < 176; ++cell)
-                    screen.cell(cell, static_cast<std::uint16_t>(random() % 4),
-                                static_cast<std::uint8_t>(random() % 15));
-            }
+            for (int column = 0; column < 4; ++column)
+                fillWithNoise(quest.screen(map, row * 16 + column), random);
     return asText(quest.bytes());
 }
 
-struct ChildRun {
-    int status = -1;
-    std::string err;
-    bool exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-};
-
 // Starts the program with its standard output into `outPath` (or nowhere)
-// and its temporary folder `tmp`, as a shell would: signals at their defaults.
+// and its temporary folder `tmp`.
 pid_t start(const std::vector<std::string>& arguments, const std::string& errPath,
             const std::string& outPath, const std::string& tmp) {
-    std::vector<std::string> copies = arguments;
-    std::string program = CARTOLUX_CLI_PATH;
-    std::vector<char*> argv{program.data()};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child != 0) return child;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
-    ::setenv("TMPDIR", tmp.c_str(), 1);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) ::dup2(err, 2);
-    const int out =
-        ::open(outPath.empty() ? "/dev/null" : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0) ::dup2(out, 1);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-}
-
-ChildRun finish(pid_t child, const std::string& errPath) {
-    ChildRun run;
-    ::waitpid(child, &run.status, 0);
-    run.err = readText(errPath);
-    return run;
+    test::ChildSetUp setUp;
+    setUp.outputPath = outPath;
+    setUp.environment = {{"TMPDIR", tmp}};
+    return test::startChild(CARTOLUX_CLI_PATH, arguments, errPath, setUp);
 }
 
 // Every file below `folder` with its bytes; folders as "(folder)".
@@ -138,7 +104,7 @@ class Interrupts : public ::testing::Test {
     }
 
     ChildRun run(const std::vector<std::string>& arguments, const std::string& outPath = {}) {
-        return finish(start(arguments, errPath_, outPath, tmp_), errPath_);
+        return test::waitForChild(start(arguments, errPath_, outPath, tmp_), errPath_);
     }
 
     // Runs `arguments` again and again, each run interrupted by SIGINT or
@@ -161,7 +127,7 @@ class Interrupts : public ::testing::Test {
             const pid_t child = start(arguments, errPath_, outPath, tmp_);
             ::usleep(static_cast<useconds_t>(random() % (whole.count() + 1)));
             ::kill(child, signal);
-            const ChildRun ended = finish(child, errPath_);
+            const ChildRun ended = test::waitForChild(child, errPath_);
             const bool stopped = !ended.exited(0);
             // A signal before the program is under way ends it as the
             // signal's default would: it has made nothing yet.
@@ -259,7 +225,7 @@ TEST_F(AtlasFolder, TwoRunsAtOnceLeaveOneWholeAtlas) {
         SCOPED_TRACE(round);
         const pid_t a = start(atlasInto(shared, small), errA, {}, tmp_);
         const pid_t b = start(atlasInto(shared, large), errB, {}, tmp_);
-        const ChildRun runA = finish(a, errA), runB = finish(b, errB);
+        const ChildRun runA = test::waitForChild(a, errA), runB = test::waitForChild(b, errB);
         EXPECT_TRUE(runA.exited(0)) << runA.err;
         EXPECT_TRUE(runB.exited(0)) << runB.err;
         const auto left = snapshot(shared);

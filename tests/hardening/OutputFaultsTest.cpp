@@ -102,6 +102,23 @@ class OutputFaults : public ::testing::Test {
 
     void expectQuestUnchanged() { EXPECT_EQ(readText(questPath_), questBytes_); }
 
+    // Writing to `path`, a name of the open export, is refused and the export kept.
+    void expectExportKeptThrough(const std::string& path) {
+        expectRefused(path, folder_.path());
+        expectQuestUnchanged();
+    }
+
+    // A second name `name` for the open export, a hard or a symbolic link;
+    // the system's reason when it cannot make one here.
+    std::string linkToQuest(bool hard, const std::string& name) {
+        std::error_code error;
+        if (hard)
+            fs::create_hard_link(questPath_, folder_ / name, error);
+        else
+            fs::create_symlink(questPath_, folder_ / name, error);
+        return error ? error.message() : "";
+    }
+
     const test::TestFolder folder_;
     std::string questBytes_;
     std::string questPath_;
@@ -174,25 +191,18 @@ TEST_F(OutputFaults, AReadOnlyFileIsReportedAndKeptByteForByte) {
     EXPECT_EQ(readText(folder_ / "locked" + "/map"), kept);
 }
 
-TEST_F(OutputFaults, TheOpenExportIsRefusedAndKept) {
-    expectRefused(questPath_, folder_.path());
-    expectQuestUnchanged();
-}
+TEST_F(OutputFaults, TheOpenExportIsRefusedAndKept) { expectExportKeptThrough(questPath_); }
 
 TEST_F(OutputFaults, TheOpenExportThroughAHardLinkIsRefusedAndKept) {
-    std::error_code error;
-    fs::create_hard_link(questPath_, folder_ / "hard", error);
-    if (error) GTEST_SKIP() << "no hard links here: " << error.message();
-    expectRefused(folder_ / "hard", folder_.path());
-    expectQuestUnchanged();
+    const std::string unmade = linkToQuest(true, "hard");
+    if (!unmade.empty()) GTEST_SKIP() << "no hard links here: " << unmade;
+    expectExportKeptThrough(folder_ / "hard");
 }
 
 TEST_F(OutputFaults, TheOpenExportThroughASymbolicLinkIsRefusedAndKept) {
-    std::error_code error;
-    fs::create_symlink(questPath_, folder_ / "link", error);
-    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
-    expectRefused(folder_ / "link", folder_.path());
-    expectQuestUnchanged();
+    const std::string unmade = linkToQuest(false, "link");
+    if (!unmade.empty()) GTEST_SKIP() << "no symbolic links here: " << unmade;
+    expectExportKeptThrough(folder_ / "link");
     EXPECT_TRUE(fs::is_symlink(folder_ / "link"));
 }
 

@@ -32,6 +32,7 @@
 #include "platform/SystemError.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/support/AddressSanitizer.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
 
@@ -48,26 +49,14 @@ constexpr int kExitOutput = 4;
 // A map of four screens whose tiles are noise, so that its pictures do not
 // compress to a few bytes: a PNG of it is far larger than a pipe holds.
 QuestBuilder noisyBuilder() {
-    QuestBuilder quest;
-    quest.mapCount(1).comboCount(4).tileCount(4);
     std::mt19937 random(13);
-    for (int t = 0; t < 4; ++t)
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                quest.tile(t).pixel(x, y, static_cast<std::uint8_t>(random() % 16));
-    for (int c = 0; c < 4; ++c) quest.combo(c).tile(static_cast<std::uint16_t>(c));
+    QuestBuilder quest = noiseQuest(1, random);
     for (int cset = 0; cset < 15; ++cset)
         for (int c = 0; c < 16; ++c)
             quest.mainCSet(cset).colour(c, static_cast<std::uint8_t>(random() % 64),
                                         static_cast<std::uint8_t>(random() % 64),
                                         static_cast<std::uint8_t>(random() % 64));
-    for (const int s : {0, 1, 2, 3}) {
-        auto screen = quest.screen(0, s);
-        screen.valid();
-        for (int cell = 0; cell < 176; ++cell)
-            screen.cell(cell, static_cast<std::uint16_t>(random() % 4),
-                        static_cast<std::uint8_t>(random() % 15));
-    }
+    for (const int s : {0, 1, 2, 3}) fillWithNoise(quest.screen(0, s), random);
     return quest;
 }
 
@@ -92,64 +81,16 @@ std::string manyPicturesQuest() {
     return asText(quest.bytes());
 }
 
-struct ProgramRun {
-    int status = -1;  // as waitpid gives it
-    std::string err;
-};
-
-// What a child does between fork and exec: limits, streams.
-struct ChildSetUp {
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-    std::optional<rlim_t> openFileLimit;      // ulimit -n
-    std::optional<rlim_t> addressSpaceLimit;  // ulimit -v
-    int standardOutput = -1;                  // a descriptor to put in place of standard output
-    int standardError = -1;  // the same for standard error, in place of the error file
-    std::vector<std::pair<std::string, std::string>> environment;  // set; "" unsets
-};
+using ProgramRun = test::ChildRun;
+using test::ChildSetUp;
 
 pid_t startProgram(const std::vector<std::string>& arguments, const std::string& errPath,
                    const ChildSetUp& setUp) {
-    std::vector<char*> argv;
-    std::string program = CARTOLUX_CLI_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child != 0) return child;
-    // The child: as a shell would start it, signals at their defaults.
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
-    const rlimit limit{setUp.fileSizeLimit, setUp.fileSizeLimit};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    for (const auto& [resource, value] :
-         {std::pair{RLIMIT_NOFILE, setUp.openFileLimit}, {RLIMIT_AS, setUp.addressSpaceLimit}}) {
-        if (!value) continue;
-        const rlimit low{*value, *value};
-        ::setrlimit(resource, &low);
-    }
-    for (const auto& [name, value] : setUp.environment) {
-        if (value.empty())
-            ::unsetenv(name.c_str());
-        else
-            ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    const int err = setUp.standardError >= 0
-                        ? setUp.standardError
-                        : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) ::dup2(err, 2);
-    const int out =
-        setUp.standardOutput >= 0 ? setUp.standardOutput : ::open("/dev/null", O_WRONLY);
-    if (out >= 0) ::dup2(out, 1);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    return test::startChild(CARTOLUX_CLI_PATH, arguments, errPath, setUp);
 }
 
 ProgramRun waitFor(pid_t child, const std::string& errPath) {
-    ProgramRun run;
-    ::waitpid(child, &run.status, 0);
-    run.err = readText(errPath);
-    return run;
+    return test::waitForChild(child, errPath);
 }
 
 ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& errPath,

@@ -16,7 +16,6 @@
 #include "mapping/OutputFile.h"
 #include "mapping/ViewFaults.h"
 #include "tests/support/AddressSanitizer.h"
-#include "tests/support/AddressSanitizer.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
 

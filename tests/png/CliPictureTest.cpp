@@ -41,15 +41,8 @@ bool isPng(const std::string& path) {
     return bytes.size() > 8 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
 }
 
-class CliPictureTest : public testing::Test {
+class CliPictureTest : public test::FixtureQuestTest {
   protected:
-    void SetUp() override {
-        questPath_ = pathOf("fixture.qsu");
-        ASSERT_TRUE(test::fixtureQuest().writeTo(questPath_));
-    }
-
-    std::string pathOf(const std::string& name) const { return folder_ / name; }
-
     // The in-place bitmap of a single render with these options.
     RawBmp singleBmp(std::vector<std::string> options) {
         const std::string path = pathOf("single.bmp");
@@ -59,9 +52,6 @@ class CliPictureTest : public testing::Test {
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return test::readBmp(path).value_or(RawBmp{});
     }
-
-    test::TestFolder folder_;
-    std::string questPath_;
 };
 
 TEST_F(CliPictureTest, OutputEndingInPngWritesAPngOfTheBitmapsPicture) {

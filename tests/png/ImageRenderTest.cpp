@@ -21,17 +21,15 @@ using test::bmpEnlarges;
 using test::pngShowsBmp;
 using test::RawBmp;
 
-class ImageRenderTest : public testing::Test {
+class ImageRenderTest : public test::FixtureQuestTest {
   protected:
     void SetUp() override {
-        questPath_ = pathOf("fixture.qsu");
-        ASSERT_TRUE(test::fixtureQuest().writeTo(questPath_));
+        FixtureQuestTest::SetUp();
+        if (HasFatalFailure()) return;
         const OpenResult opened = quest_.open(questPath_);
         ASSERT_TRUE(opened.accepted()) << openFailureText(opened);
     }
     void TearDown() override { quest_.close(); }
-
-    std::string pathOf(const std::string& name) const { return folder_ / name; }
 
     // The reference: the in-place bitmap of `picture`.
     RawBmp referenceBmp(const PictureDescription& picture) {
@@ -46,8 +44,6 @@ class ImageRenderTest : public testing::Test {
         return writePicture(quest_, picture);
     }
 
-    test::TestFolder folder_;
-    std::string questPath_;
     QuestExport quest_;
 };
 

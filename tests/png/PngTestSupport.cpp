@@ -5,11 +5,6 @@
 
 #include "quest/SelectionModel.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#include <stb/stb_image.h>
-
 namespace cartolux::test {
 
 namespace {
@@ -44,27 +39,11 @@ std::optional<DecodedPng> decodePng(const std::string& path) {
 }
 
 std::optional<std::vector<std::uint8_t>> decodePngAlpha(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = readFile(path);
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
-                                            &height, &channels, 4);
-    if (!pixels) return std::nullopt;
-    std::vector<std::uint8_t> alpha(std::size_t(width) * std::size_t(height));
-    for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = pixels[4 * i + 3];
-    stbi_image_free(pixels);
-    return alpha;
+    return decodeAlpha(readFile(path));
 }
 
 std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes) {
-    DecodedPng decoded;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
-                                            &decoded.width, &decoded.height, &channels, 3);
-    if (!pixels) return std::nullopt;
-    decoded.rgb.assign(pixels,
-                       pixels + std::size_t(decoded.width) * std::size_t(decoded.height) * 3);
-    stbi_image_free(pixels);
-    return decoded;
+    return decodeImage(bytes);
 }
 
 std::vector<std::uint8_t> encode(const PngImageHeader& header,

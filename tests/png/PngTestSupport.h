@@ -16,6 +16,7 @@
 #include "png/PngStream.h"
 #include "quest/QuestExport.h"
 #include "render/PictureDescription.h"
+#include "tests/support/DecodedImage.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
 #include "tools/questbuilder/QuestBuilder.h"
@@ -24,14 +25,7 @@ namespace cartolux::test {
 
 // A PNG (or an 8-bit bitmap) decoded by stb_image to three bytes a pixel, top
 // row first.
-struct DecodedPng {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-    const std::uint8_t* at(int x, int y) const {
-        return rgb.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
-    }
-};
+using DecodedPng = DecodedImage;
 std::optional<DecodedPng> decodePng(const std::string& path);
 // The same for the bytes of a PNG held in memory.
 std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes);
@@ -81,6 +75,20 @@ testing::AssertionResult bmpEnlarges(const RawBmp& scaled, const RawBmp& bmp, in
 // holds characters a file name cannot, 7 on map 1, 11 (0B) a dungeon
 // "  Empty  " that proposes no screen.
 builder::QuestBuilder fixtureQuest();
+
+// A test with a folder of its own that holds the fixture quest at questPath_.
+class FixtureQuestTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        questPath_ = pathOf("fixture.qsu");
+        ASSERT_TRUE(fixtureQuest().writeTo(questPath_));
+    }
+
+    std::string pathOf(const std::string& name) const { return folder_ / name; }
+
+    TestFolder folder_;
+    std::string questPath_;
+};
 
 // DMap `number` as the window draws it right after choosing it: DMap mode,
 // its proposed screens, its own palette, no optional pass; a bitmap.

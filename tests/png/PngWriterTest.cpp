@@ -55,57 +55,62 @@ class PngWriterTest : public testing::Test {
   protected:
     std::string pathOf(const std::string& name) const { return folder_ / name; }
 
+    // Writes each sample of `format` to a file of its name and hands it to
+    // `check(sample, path)`, under the sample's name.
+    template <typename Check>
+    void checkWrittenSamples(PngPixelFormat format, const Check& check) {
+        for (const SampleImage& sample : sampleImages()) {
+            if (sample.header.format != format) continue;
+            SCOPED_TRACE(sample.name);
+            const std::string path = pathOf(sample.name);
+            ASSERT_TRUE(writeSample(sample, path));
+            check(sample, path);
+        }
+    }
+
     test::TestFolder folder_;
 };
 
 TEST_F(PngWriterTest, IndexedImageDecodesToItsPaletteColours) {
-    for (const SampleImage& sample : sampleImages()) {
-        if (sample.header.format != PngPixelFormat::Indexed8) continue;
-        SCOPED_TRACE(sample.name);
-        const std::string path = pathOf(sample.name);
-        ASSERT_TRUE(writeSample(sample, path));
-
-        const test::PngChunks chunks = readPngChunks(path);
-        EXPECT_EQ(chunks.colourType, 3);  // palette
-        ASSERT_EQ(chunks.palette.size(), 768u);
-        for (std::size_t i = 0; i < 256; ++i) {
-            const PngColour& colour = sample.header.palette[i];
-            ASSERT_EQ(chunks.palette[3 * i], colour.red) << "entry " << i;
-            ASSERT_EQ(chunks.palette[3 * i + 1], colour.green) << "entry " << i;
-            ASSERT_EQ(chunks.palette[3 * i + 2], colour.blue) << "entry " << i;
-        }
-        const std::optional<test::DecodedPng> decoded = decodeSample(path, sample);
-        ASSERT_TRUE(decoded);
-        // The palette's red component is its index, so red gives back the index.
-        for (std::uint32_t y = 0; y < sample.header.heightPx; ++y)
-            for (std::uint32_t x = 0; x < sample.header.widthPx; ++x) {
-                const std::uint8_t* got = decoded->at(int(x), int(y));
-                ASSERT_EQ(got[0], sample.pixel(x, y)[0]) << x << "," << y;
-                ASSERT_EQ(got[1], sample.header.palette[got[0]].green);
-                ASSERT_EQ(got[2], sample.header.palette[got[0]].blue);
+    checkWrittenSamples(
+        PngPixelFormat::Indexed8, [&](const SampleImage& sample, const std::string& path) {
+            const test::PngChunks chunks = readPngChunks(path);
+            EXPECT_EQ(chunks.colourType, 3);  // palette
+            ASSERT_EQ(chunks.palette.size(), 768u);
+            for (std::size_t i = 0; i < 256; ++i) {
+                const PngColour& colour = sample.header.palette[i];
+                ASSERT_EQ(chunks.palette[3 * i], colour.red) << "entry " << i;
+                ASSERT_EQ(chunks.palette[3 * i + 1], colour.green) << "entry " << i;
+                ASSERT_EQ(chunks.palette[3 * i + 2], colour.blue) << "entry " << i;
             }
-    }
+            const std::optional<test::DecodedPng> decoded = decodeSample(path, sample);
+            ASSERT_TRUE(decoded);
+            // The palette's red component is its index, so red gives back the index.
+            for (std::uint32_t y = 0; y < sample.header.heightPx; ++y)
+                for (std::uint32_t x = 0; x < sample.header.widthPx; ++x) {
+                    const std::uint8_t* got = decoded->at(int(x), int(y));
+                    ASSERT_EQ(got[0], sample.pixel(x, y)[0]) << x << "," << y;
+                    ASSERT_EQ(got[1], sample.header.palette[got[0]].green);
+                    ASSERT_EQ(got[2], sample.header.palette[got[0]].blue);
+                }
+        });
 }
 
 TEST_F(PngWriterTest, RgbImageDecodesToTheSameComponents) {
-    for (const SampleImage& sample : sampleImages()) {
-        if (sample.header.format != PngPixelFormat::Rgb8) continue;
-        SCOPED_TRACE(sample.name);
-        const std::string path = pathOf(sample.name);
-        ASSERT_TRUE(writeSample(sample, path));
-
-        EXPECT_EQ(readPngChunks(path).colourType, 2);  // truecolour
-        const std::optional<test::DecodedPng> decoded = decodeSample(path, sample);
-        ASSERT_TRUE(decoded);
-        for (std::uint32_t y = 0; y < sample.header.heightPx; ++y)
-            for (std::uint32_t x = 0; x < sample.header.widthPx; ++x) {
-                const std::uint8_t* got = decoded->at(int(x), int(y));
-                const std::array<std::uint8_t, 3> expected = sample.pixel(x, y);
-                ASSERT_EQ(got[0], expected[0]) << x << "," << y;
-                ASSERT_EQ(got[1], expected[1]) << x << "," << y;
-                ASSERT_EQ(got[2], expected[2]) << x << "," << y;
-            }
-    }
+    checkWrittenSamples(
+        PngPixelFormat::Rgb8, [&](const SampleImage& sample, const std::string& path) {
+            EXPECT_EQ(readPngChunks(path).colourType, 2);  // truecolour
+            const std::optional<test::DecodedPng> decoded = decodeSample(path, sample);
+            ASSERT_TRUE(decoded);
+            for (std::uint32_t y = 0; y < sample.header.heightPx; ++y)
+                for (std::uint32_t x = 0; x < sample.header.widthPx; ++x) {
+                    const std::uint8_t* got = decoded->at(int(x), int(y));
+                    const std::array<std::uint8_t, 3> expected = sample.pixel(x, y);
+                    ASSERT_EQ(got[0], expected[0]) << x << "," << y;
+                    ASSERT_EQ(got[1], expected[1]) << x << "," << y;
+                    ASSERT_EQ(got[2], expected[2]) << x << "," << y;
+                }
+        });
 }
 
 TEST_F(PngWriterTest, ReplacesAFileOfTheSameName) {

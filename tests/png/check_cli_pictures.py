@@ -10,18 +10,16 @@ build under Wine, say) must write the same PNG bytes.
 Everything is written into a folder of this run's own under --work, removed
 when all is right and kept for a look otherwise."""
 
-import argparse
 import io
 import re
-import shlex
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 from PIL import Image
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from program_runs import Program, own_folder, parse_options, report  # noqa: E402
 
 # (options, scales); scale 8 only on one screen, to keep the pictures small.
 REQUESTS = [
@@ -32,21 +30,6 @@ REQUESTS = [
     (["--map", "2", "--palette", "main"], [1]),
     (["--map", "1", "--palette", "2", "--screens", "0-3"], [1]),
 ]
-
-
-class Program:
-    def __init__(self, command, emulator):
-        self.command = shlex.split(emulator) + [command] if emulator else [command]
-        self.wine = bool(emulator) and "wine" in emulator
-
-    def path(self, path):
-        return "Z:" + str(path) if self.wine else str(path)
-
-    def run(self, *arguments):
-        return subprocess.run(self.command + list(arguments), capture_output=True, text=True)
-
-    def run_binary(self, *arguments):
-        return subprocess.run(self.command + list(arguments), capture_output=True)
 
 
 class Bmp:
@@ -119,20 +102,9 @@ def compare(png_path, bmp, scale):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--cli-emulator", default="")
-    parser.add_argument("--fixture-writer", required=True)
-    parser.add_argument("--fixture-emulator", default="")
-    parser.add_argument("--compare-cli")
-    parser.add_argument("--compare-emulator", default="")
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-
-    # A folder of this run's own, so that runs side by side never share files.
-    parent = Path(args.work).resolve()
-    parent.mkdir(parents=True, exist_ok=True)
-    work = Path(tempfile.mkdtemp(prefix="run-", dir=parent))
+    args = parse_options(["--cli", "--fixture-writer", "--work"],
+                         ["--cli-emulator", "--fixture-emulator", "--compare-cli", "--compare-emulator"])
+    work = own_folder(args.work, "run-")
     cli = Program(args.cli, args.cli_emulator)
     writer = Program(args.fixture_writer, args.fixture_emulator)
     quest = work / "fixture.qsu"
@@ -248,14 +220,7 @@ def main():
                     problems.append(f"{' '.join(options)} at scale {scale}: the two programs' "
                                     "PNGs differ")
 
-    for problem in problems:
-        print(problem)
-    print(f"{checked} pictures checked, {len(problems)} problems")
-    if problems or checked == 0:
-        print(f"kept for a look: {work}")
-        return 1
-    shutil.rmtree(work)
-    return 0
+    return report(problems, checked, "pictures", work)
 
 
 if __name__ == "__main__":

@@ -4,15 +4,13 @@ under --work, reads them with Pillow and checks mode, palette and every pixel
 against the formulas of SampleImages.h. The folder is removed when every
 sample is right and kept for a look otherwise."""
 
-import argparse
-import shlex
-import shutil
-import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 from PIL import Image
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from program_runs import Program, own_folder, parse_options, report  # noqa: E402
 
 SAMPLES = [
     ("indexed-257x9.png", 257, 9, "P"),
@@ -57,32 +55,15 @@ def check(folder):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--writer", required=True)
-    parser.add_argument("--writer-emulator", default="")
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-
-    work = Path(args.work).resolve()
-    work.mkdir(parents=True, exist_ok=True)
-    folder = Path(tempfile.mkdtemp(prefix="samples-", dir=work))
-    emulator = shlex.split(args.writer_emulator)
-    wine = bool(emulator) and "wine" in args.writer_emulator
-    written = subprocess.run(emulator + [args.writer, ("Z:" if wine else "") + str(folder)],
-                             capture_output=True, text=True)
+    args = parse_options(["--writer", "--work"], ["--writer-emulator"])
+    folder = own_folder(args.work, "samples-")
+    writer = Program(args.writer, args.writer_emulator)
+    written = writer.run(writer.path(folder))
     if written.returncode != 0:
         print(f"the samples were not written: {written.stdout}{written.stderr}")
         print(f"kept for a look: {folder}")
         return 1
-    problems = check(folder)
-    for problem in problems:
-        print(problem)
-    print(f"{len(SAMPLES)} samples checked, {len(problems)} problems")
-    if problems:
-        print(f"kept for a look: {folder}")
-        return 1
-    shutil.rmtree(folder)
-    return 0
+    return report(check(folder), len(SAMPLES), "samples", folder)
 
 
 if __name__ == "__main__":

@@ -51,6 +51,15 @@ class MainDialogTest : public ::testing::Test {
     bool enabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
     bool checked(int id) const { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
     std::string text(int id) const { return test::windowText(item(id)); }
+    // The controls that follow the mode: the first palette choice's caption,
+    // the DMap list in DMap mode, the map number and its spin in map mode.
+    void expectModeControls(bool dmapMode) const {
+        SCOPED_TRACE(dmapMode ? "DMap mode" : "map mode");
+        EXPECT_EQ(text(IDC_FIRST_PALETTE), dmapMode ? "Use DMap palette" : "Use screen palette");
+        EXPECT_EQ(enabled(IDC_DMAP_LIST), dmapMode);
+        EXPECT_EQ(enabled(IDC_MAP_NUMBER), !dmapMode);
+        EXPECT_EQ(enabled(IDC_MAP_SPIN), !dmapMode);
+    }
     void click(int id) { SendMessageA(item(id), BM_CLICK, 0, 0); }
     void command(int id, int code) {
         SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(item(id)));
@@ -258,10 +267,7 @@ TEST_F(MainDialogTest, AcceptedOpenFromMapModeEndsInDMapModeWithTheFirstDMapSele
     EXPECT_TRUE(enabled(IDC_DMAP_MODE));
     EXPECT_TRUE(enabled(IDC_MAP_MODE));
     EXPECT_TRUE(enabled(IDC_GENERATE));
-    EXPECT_TRUE(enabled(IDC_DMAP_LIST));
-    EXPECT_FALSE(enabled(IDC_MAP_NUMBER));
-    EXPECT_FALSE(enabled(IDC_MAP_SPIN));
-    EXPECT_EQ(text(IDC_FIRST_PALETTE), "Use DMap palette");
+    expectModeControls(true);
 
     ASSERT_EQ(listCount(IDC_DMAP_LIST), 3);
     EXPECT_EQ(currentSelection(IDC_DMAP_LIST), 0);
@@ -384,10 +390,7 @@ TEST_F(MainDialogTest, ModeChangeSetsTheCaptionAndWhichChoicesAreEnabled) {
     EXPECT_TRUE(enabled(IDC_PALETTE_LIST));
 
     click(IDC_MAP_MODE);
-    EXPECT_EQ(text(IDC_FIRST_PALETTE), "Use screen palette");
-    EXPECT_FALSE(enabled(IDC_DMAP_LIST));
-    EXPECT_TRUE(enabled(IDC_MAP_NUMBER));
-    EXPECT_TRUE(enabled(IDC_MAP_SPIN));
+    expectModeControls(false);
     EXPECT_FALSE(enabled(IDC_DOORS));
     EXPECT_TRUE(checked(IDC_ARBITRARY_PALETTE));
     EXPECT_TRUE(enabled(IDC_PALETTE_LIST));
@@ -396,14 +399,10 @@ TEST_F(MainDialogTest, ModeChangeSetsTheCaptionAndWhichChoicesAreEnabled) {
     for (int i = 0; i < 128; ++i) EXPECT_EQ(boxes[i], (BoxState{i != 5, i == 5})) << i;
 
     click(IDC_MAP_MODE);  // clicking the checked button again gives the same
-    EXPECT_EQ(text(IDC_FIRST_PALETTE), "Use screen palette");
-    EXPECT_TRUE(enabled(IDC_MAP_NUMBER));
+    expectModeControls(false);
 
     click(IDC_DMAP_MODE);
-    EXPECT_EQ(text(IDC_FIRST_PALETTE), "Use DMap palette");
-    EXPECT_TRUE(enabled(IDC_DMAP_LIST));
-    EXPECT_FALSE(enabled(IDC_MAP_NUMBER));
-    EXPECT_FALSE(enabled(IDC_MAP_SPIN));
+    expectModeControls(true);
     EXPECT_TRUE(enabled(IDC_DOORS));
     EXPECT_TRUE(checked(IDC_ARBITRARY_PALETTE));
 

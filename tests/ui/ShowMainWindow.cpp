@@ -20,24 +20,39 @@ using namespace cartolux;
 
 namespace {
 
+// Ends the program that failed a step, with that step's complaint.
+int abandon(PROCESS_INFORMATION& program, const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    TerminateProcess(program.hProcess, 1);
+    driver::closeProcess(program);
+    return 4;
+}
+
+// Starts the program and waits for its main window: 0, or the exit code of
+// a program that did not start (3) or showed no window (4, and it is ended).
+// The first start of a Wine prefix can take long.
+int startMainWindow(const std::string& exe, PROCESS_INFORMATION& program, HWND& main) {
+    if (!driver::startProcess(driver::windowsPath(exe), "", program)) return 3;
+    main =
+        driver::waitForWindow(program.dwProcessId, "#32770", "Cartolux v1.92b183", nullptr, 90000);
+    return main ? 0 : abandon(program, "the main window did not appear");
+}
+
+// Escape ends the program with 2, the code of a window closed by its user.
+int closeByEscape(HWND main, PROCESS_INFORMATION& program) {
+    PostMessageA(GetDlgItem(main, IDC_OPEN), WM_KEYDOWN, VK_ESCAPE, 0);
+    const int code = driver::waitForExit(program);
+    driver::closeProcess(program);
+    if (code != 2) std::fprintf(stderr, "the program ended with %d, not 2\n", code);
+    return code == 2 ? 0 : 5;
+}
+
 int show(const std::string& exe, const std::string& quest, const std::string& stopFile) {
     PROCESS_INFORMATION program{};
-    if (!driver::startProcess(driver::windowsPath(exe), "", program)) return 3;
-    // The first start of a Wine prefix can take long.
-    const HWND main =
-        driver::waitForWindow(program.dwProcessId, "#32770", "Cartolux v1.92b183", nullptr, 90000);
-    if (!main) {
-        std::fprintf(stderr, "the main window did not appear\n");
-        TerminateProcess(program.hProcess, 1);
-        driver::closeProcess(program);
-        return 4;
-    }
-    if (!driver::openThroughFileDialog(main, program.dwProcessId, driver::windowsPath(quest))) {
-        std::fprintf(stderr, "the export could not be opened through the file dialog\n");
-        TerminateProcess(program.hProcess, 1);
-        driver::closeProcess(program);
-        return 4;
-    }
+    HWND main = nullptr;
+    if (const int failed = startMainWindow(exe, program, main)) return failed;
+    if (!driver::openThroughFileDialog(main, program.dwProcessId, driver::windowsPath(quest)))
+        return abandon(program, "the export could not be opened through the file dialog");
     std::printf("ready\n");
     std::fflush(stdout);
     const std::string stop = driver::windowsPath(stopFile);
@@ -45,28 +60,14 @@ int show(const std::string& exe, const std::string& quest, const std::string& st
         if (GetFileAttributesA(stop.c_str()) != INVALID_FILE_ATTRIBUTES) break;
         Sleep(200);
     }
-    PostMessageA(GetDlgItem(main, IDC_OPEN), WM_KEYDOWN, VK_ESCAPE, 0);
-    const int code = driver::waitForExit(program);
-    driver::closeProcess(program);
-    return code == 2 ? 0 : 5;
+    return closeByEscape(main, program);
 }
 
 int startAndClose(const std::string& exe) {
     PROCESS_INFORMATION program{};
-    if (!driver::startProcess(driver::windowsPath(exe), "", program)) return 3;
-    const HWND main =
-        driver::waitForWindow(program.dwProcessId, "#32770", "Cartolux v1.92b183", nullptr, 90000);
-    if (!main) {
-        std::fprintf(stderr, "the main window did not appear\n");
-        TerminateProcess(program.hProcess, 1);
-        driver::closeProcess(program);
-        return 4;
-    }
-    PostMessageA(GetDlgItem(main, IDC_OPEN), WM_KEYDOWN, VK_ESCAPE, 0);
-    const int code = driver::waitForExit(program);
-    driver::closeProcess(program);
-    if (code != 2) std::fprintf(stderr, "the program ended with %d, not 2\n", code);
-    return code == 2 ? 0 : 5;
+    HWND main = nullptr;
+    if (const int failed = startMainWindow(exe, program, main)) return failed;
+    return closeByEscape(main, program);
 }
 
 }  // namespace

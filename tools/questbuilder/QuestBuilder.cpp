@@ -138,28 +138,24 @@ QuestBuilder& QuestBuilder::build(std::uint8_t v) {
     return *this;
 }
 
-QuestBuilder& QuestBuilder::leadRecordCount(std::uint16_t n) {
-    leadRecords.resize(kLeadSize * n);
+QuestBuilder& QuestBuilder::resize(Bytes& section, std::size_t recordSize, std::size_t records) {
+    section.resize(recordSize * records);
     return *this;
 }
+
+QuestBuilder& QuestBuilder::leadRecordCount(std::uint16_t n) {
+    return resize(leadRecords, kLeadSize, n);
+}
 QuestBuilder& QuestBuilder::doorComboSetCount(std::uint16_t n) {
-    doorComboSets.resize(kDoorSetSize * n);
-    return *this;
+    return resize(doorComboSets, kDoorSetSize, n);
 }
 QuestBuilder& QuestBuilder::mapCount(std::uint8_t n) {
     mapCount_ = n;
     header[39] = n;
-    maps.resize(kScreenSize * kScreensPerMap * n);
-    return *this;
+    return resize(maps, kScreenSize * kScreensPerMap, n);
 }
-QuestBuilder& QuestBuilder::comboCount(std::uint16_t n) {
-    combos.resize(kComboSize * n);
-    return *this;
-}
-QuestBuilder& QuestBuilder::tileCount(std::uint16_t n) {
-    tiles.resize(kTileSize * n);
-    return *this;
-}
+QuestBuilder& QuestBuilder::comboCount(std::uint16_t n) { return resize(combos, kComboSize, n); }
+QuestBuilder& QuestBuilder::tileCount(std::uint16_t n) { return resize(tiles, kTileSize, n); }
 
 DMapWriter QuestBuilder::dmap(int number) {
     return DMapWriter(dmaps, kDMapSize * static_cast<std::size_t>(number));

@@ -34,32 +34,33 @@ class RecordWriter {
     std::size_t offset_;
 };
 
-class DMapWriter : public RecordWriter {
+// A record writer whose setters hand back the writer itself, so that they chain.
+template <typename Self>
+class ChainedWriter : public RecordWriter {
   public:
     using RecordWriter::RecordWriter;
-    DMapWriter& map(std::uint8_t v) {
-        u8(0, v);
-        return *this;
+
+  protected:
+    Self& setU8(std::size_t field, std::uint8_t value) {
+        u8(field, value);
+        return static_cast<Self&>(*this);
     }
-    DMapWriter& level(std::uint8_t v) {
-        u8(1, v);
-        return *this;
+    Self& setU16(std::size_t field, std::uint16_t value) {
+        u16(field, value);
+        return static_cast<Self&>(*this);
     }
-    DMapWriter& xOffset(std::int8_t v) {
-        u8(2, static_cast<std::uint8_t>(v));
-        return *this;
-    }
-    DMapWriter& color(std::uint8_t v) {
-        u8(4, v);
-        return *this;
-    }
-    DMapWriter& type(std::uint8_t v) {
-        u8(7, v);
-        return *this;
-    }
+};
+
+class DMapWriter : public ChainedWriter<DMapWriter> {
+  public:
+    using ChainedWriter::ChainedWriter;
+    DMapWriter& map(std::uint8_t v) { return setU8(0, v); }
+    DMapWriter& level(std::uint8_t v) { return setU8(1, v); }
+    DMapWriter& xOffset(std::int8_t v) { return setU8(2, static_cast<std::uint8_t>(v)); }
+    DMapWriter& color(std::uint8_t v) { return setU8(4, v); }
+    DMapWriter& type(std::uint8_t v) { return setU8(7, v); }
     DMapWriter& screenBits(int row, std::uint8_t v) {
-        u8(8 + static_cast<std::size_t>(row), v);
-        return *this;
+        return setU8(8 + static_cast<std::size_t>(row), v);
     }
     DMapWriter& allScreenBits(std::uint8_t v);
     // Up to 188 bytes, NUL-terminated when shorter.
@@ -69,47 +70,29 @@ class DMapWriter : public RecordWriter {
     }
 };
 
-class MapScreenWriter : public RecordWriter {
+class MapScreenWriter : public ChainedWriter<MapScreenWriter> {
   public:
-    using RecordWriter::RecordWriter;
-    MapScreenWriter& flags(std::uint8_t v) {
-        u8(0, v);
-        return *this;
-    }
-    MapScreenWriter& valid(bool v = true) {
-        u8(0, v ? 1 : 0);
-        return *this;
-    }
-    MapScreenWriter& item(std::uint8_t v) {
-        u8(5, v);
-        return *this;
-    }
-    MapScreenWriter& doorComboSet(std::uint16_t v) {
-        u16(8, v);
-        return *this;
-    }
+    using ChainedWriter::ChainedWriter;
+    MapScreenWriter& flags(std::uint8_t v) { return setU8(0, v); }
+    MapScreenWriter& valid(bool v = true) { return setU8(0, v ? 1 : 0); }
+    MapScreenWriter& item(std::uint8_t v) { return setU8(5, v); }
+    MapScreenWriter& doorComboSet(std::uint16_t v) { return setU16(8, v); }
     MapScreenWriter& itemPosition(std::uint8_t x, std::uint8_t y) {
         u8(14, x);
         u8(15, y);
         return *this;
     }
-    MapScreenWriter& color(std::uint8_t v) {
-        u8(16, v);
-        return *this;
-    }
+    MapScreenWriter& color(std::uint8_t v) { return setU8(16, v); }
     MapScreenWriter& door(int side, std::uint8_t v) {
-        u8(18 + static_cast<std::size_t>(side), v);
-        return *this;
+        return setU8(18 + static_cast<std::size_t>(side), v);
     }
     // Overlay layer k (1 to 6): 1-based map number and screen number.
     MapScreenWriter& layer(int k, std::uint8_t map, std::uint8_t screen);
     MapScreenWriter& combo(int cell, std::uint16_t v) {
-        u16(696 + 2 * static_cast<std::size_t>(cell), v);
-        return *this;
+        return setU16(696 + 2 * static_cast<std::size_t>(cell), v);
     }
     MapScreenWriter& cset(int cell, std::uint8_t v) {
-        u8(1224 + static_cast<std::size_t>(cell), v);
-        return *this;
+        return setU8(1224 + static_cast<std::size_t>(cell), v);
     }
     MapScreenWriter& cell(int cell, std::uint16_t comboNumber, std::uint8_t csetNumber) {
         combo(cell, comboNumber);
@@ -119,21 +102,12 @@ class MapScreenWriter : public RecordWriter {
     MapScreenWriter& allCells(std::uint16_t comboNumber, std::uint8_t csetNumber);
 };
 
-class ComboWriter : public RecordWriter {
+class ComboWriter : public ChainedWriter<ComboWriter> {
   public:
-    using RecordWriter::RecordWriter;
-    ComboWriter& tile(std::uint16_t v) {
-        u16(0, v);
-        return *this;
-    }
-    ComboWriter& flip(std::uint8_t v) {
-        u8(2, v);
-        return *this;
-    }
-    ComboWriter& csetFlags(std::uint8_t v) {
-        u8(5, v);
-        return *this;
-    }
+    using ChainedWriter::ChainedWriter;
+    ComboWriter& tile(std::uint16_t v) { return setU16(0, v); }
+    ComboWriter& flip(std::uint8_t v) { return setU8(2, v); }
+    ComboWriter& csetFlags(std::uint8_t v) { return setU8(5, v); }
 };
 
 class TileWriter : public RecordWriter {
@@ -150,34 +124,22 @@ class CSetWriter : public RecordWriter {
     CSetWriter& colour(int c, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 };
 
-class ItemWriter : public RecordWriter {
+class ItemWriter : public ChainedWriter<ItemWriter> {
   public:
-    using RecordWriter::RecordWriter;
-    ItemWriter& tile(std::uint16_t v) {
-        u16(0, v);
-        return *this;
-    }
-    ItemWriter& flags(std::uint8_t v) {
-        u8(2, v);
-        return *this;
-    }
-    ItemWriter& cset(std::uint8_t v) {
-        u8(3, v);
-        return *this;
-    }
+    using ChainedWriter::ChainedWriter;
+    ItemWriter& tile(std::uint16_t v) { return setU16(0, v); }
+    ItemWriter& flags(std::uint8_t v) { return setU8(2, v); }
+    ItemWriter& cset(std::uint8_t v) { return setU8(3, v); }
 };
 
-class DoorComboSetWriter : public RecordWriter {
+class DoorComboSetWriter : public ChainedWriter<DoorComboSetWriter> {
   public:
-    using RecordWriter::RecordWriter;
+    using ChainedWriter::ChainedWriter;
     // Side 0 top, 1 bottom, 2 left, 3 right; entry 0 to 8; cell within the block.
     DoorComboSetWriter& cell(int side, int entry, int cell, std::uint16_t combo, std::uint8_t cset);
     DoorComboSetWriter& extra(int side, int cell, std::uint16_t combo, std::uint8_t cset);
     DoorComboSetWriter& single(int side, std::uint16_t combo, std::uint8_t cset);
-    DoorComboSetWriter& singleFlag(std::uint8_t v) {
-        u8(606, v);
-        return *this;
-    }
+    DoorComboSetWriter& singleFlag(std::uint8_t v) { return setU8(606, v); }
 };
 
 class QuestBuilder {
@@ -217,6 +179,9 @@ class QuestBuilder {
     bool writeTo(const std::string& path) const;
 
   private:
+    // Resizes `section` to `records` of `recordSize` bytes.
+    QuestBuilder& resize(Bytes& section, std::size_t recordSize, std::size_t records);
+
     std::uint8_t mapCount_ = 0;
 };
 
