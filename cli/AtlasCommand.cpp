@@ -3,7 +3,6 @@
 
 #include "cli/AtlasCommand.h"
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -13,10 +12,10 @@
 #include "cli/AtlasFolder.h"
 #include "cli/AtlasSprites.h"
 #include "cli/BatchCommand.h"
-#include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/EmbeddedFile.h"
-#include "cli/Progress.h"
+#include "cli/PictureRunner.h"
+#include "cli/SharedOptions.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
 #include "mapping/OutputFolder.h"
@@ -31,26 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPictureFolder = "pictures";
 constexpr const char* kDescriptionFile = "quest.js";
-
-// The render options an atlas stands for: PNG pictures with render's own
-// defaults (the items, and the doors where the grid enables them) unless
-// turned off, and the given layers. The background is transparent, so that
-// the cells no screen covers show the page's own quiet colour.
-RenderOptions renderOptionsOf(const AtlasOptions& options) {
-    RenderOptions render;
-    render.questPath = options.questPath;
-    render.layers = options.layers;
-    render.noItems = options.noItems;
-    render.noDoors = options.noDoors;
-    render.scale = options.scale;
-    render.optimize = options.optimize;
-    render.format = "png";
-    render.background = "transparent";
-    render.allDMaps = true;
-    render.outputDir = options.outputDir;
-    render.jobs = options.jobs;
-    return render;
-}
 
 std::string dmapId(int number) { return "dmap-" + hexByte(static_cast<unsigned>(number)); }
 
@@ -86,14 +65,18 @@ std::string writeFile(const AtlasPlace& place, const std::string& relative, cons
     return joined(place.shown, relative) + ": " + written.failure().text;
 }
 
-std::string makeFolder(const fs::path& folder) {
+// Makes the folder `relative` in the folder being built; the error names it
+// where the atlas puts it, never the folder being built.
+std::string makeFolder(const AtlasPlace& place, const std::string& relative) {
     // Under the hold: an interrupt removes the new atlas folder whole, never
     // while a folder is being made in it.
     const auto hold = holdTemporaries();
+    const fs::path folder = place.building / nativePath(relative);
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) return nativeText(folder) + ": " + error.message();
-    if (!fs::is_directory(folder, error)) return nativeText(folder) + ": Not a directory";
+    if (error) return joined(place.shown, relative) + ": " + error.message();
+    if (!fs::is_directory(folder, error))
+        return joined(place.shown, relative) + ": Not a directory";
     return {};
 }
 
@@ -111,8 +94,8 @@ std::string writePage(const AtlasPlace& place, const std::string& description,
         files.push_back(name);
     }
     for (const EmbeddedFile& file : atlasViewerFiles()) {
-        const fs::path path = place.building / nativePath(file.path);
-        if (auto error = makeFolder(path.parent_path()); !error.empty()) return error;
+        const std::string folder = genericText(nativePath(file.path).parent_path());
+        if (auto error = makeFolder(place, folder); !error.empty()) return error;
         if (auto error = writeFile(place, file.path, file.bytes, file.size, context);
             !error.empty())
             return error;
@@ -136,34 +119,6 @@ std::string writePage(const AtlasPlace& place, const std::string& description,
     return writeFile(place, kAtlasMarker, marker.data(), marker.size(), context);
 }
 
-struct Counts {
-    std::atomic<int> written{0};
-    std::atomic<int> nothingToDo{0};
-    std::atomic<int> failed{0};
-};
-
-// One picture, on one of the batch's threads; it draws with its own job.
-PictureReport drawPicture(const QuestExport& quest, AtlasPicture& picture, Counts& counts,
-                          const std::string& shown, const OutputContext& context) {
-    if (!picture.picture) {
-        ++counts.failed;
-        return {{}, picture.file + ": " + picture.error + '\n'};
-    }
-    const Outcome outcome =
-        picture.job ? writePicture(quest, *picture.job, picture.picture->output, context)
-                    : Outcome(noJobFailure(quest));
-    if (outcome) {
-        ++counts.written;
-        return {shown + " written\n", {}};
-    }
-    if (outcome.failure().kind == FailureKind::NothingToDo) {
-        ++counts.nothingToDo;
-        return {picture.id + ": nothing to do\n", {}};
-    }
-    ++counts.failed;
-    return {{}, shown + ": " + outcome.failure().text + '\n'};
-}
-
 // The export's file name without its extension.
 std::string titleOf(const std::string& questPath) {
     return nativeText(nativePath(questPath).stem());
@@ -171,50 +126,64 @@ std::string titleOf(const std::string& questPath) {
 
 }  // namespace
 
-std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderChoices& choices,
+Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
+    AtlasChoices choices;
+    const auto layers = readLayers(options.layers);
+    if (!layers.value) return {std::nullopt, layers.error};
+    choices.layers = *layers.value;
+    choices.items = !options.noItems;
+    choices.doors = !options.noDoors;
+    const auto scale = readScale(options.scale);
+    if (!scale.value) return {std::nullopt, scale.error};
+    choices.scale = *scale.value;
+    choices.optimize = options.optimize;
+    if (options.outputDir.empty())
+        return {std::nullopt, "--output-dir '': give the name of a folder"};
+    const auto jobs = readJobs(options.jobs);
+    if (!jobs.value) return {std::nullopt, jobs.error};
+    choices.jobs = *jobs.value;
+    return {choices, {}};
+}
+
+std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const AtlasChoices& choices,
                                         const std::string& folder) {
     std::vector<AtlasPicture> pictures;
     auto add = [&](bool isDMap, int number, std::string id, const std::string& name,
-                   RenderChoices choice) {
-        choice.allDMaps = choice.allMaps = false;
-        choice.screens.reset();
-        AtlasPicture picture;
-        picture.isDMap = isDMap;
-        picture.number = number;
-        picture.id = std::move(id);
-        picture.file = std::string(kPictureFolder) + "/" + name + ".png";
-        choice.output = joinedText(folder, picture.file);
-        Checked<PictureDescription> described = buildPicture(quest, choice);
-        picture.picture = std::move(described.value);
-        picture.error = std::move(described.error);
-        if (picture.picture) picture.job = RenderJob::setUp(quest, picture.picture->content);
+                   std::optional<int> dmap) {
+        AtlasPicture picture{
+            isDMap, number, std::move(id), std::string(kPictureFolder) + "/" + name + ".png",
+            {},     {}};
+        PictureContent& content = picture.picture.content;
+        content.mode = isDMap ? PictureMode::DMap : PictureMode::Map;
+        content.dmap = dmap;
+        if (!isDMap) content.map = number;
+        proposeScreens(quest, content);
+        content.passes.doors = content.passes.doors && choices.doors;
+        content.passes.layers = choices.layers;
+        content.passes.items = choices.items;
+        PictureOutput& output = picture.picture.output;
+        output.form = PictureForm::Png;
+        output.scale = choices.scale;
+        output.background = Background::Transparent;
+        output.optimize = choices.optimize;
+        output.path = joinedText(folder, picture.file);
+        picture.job = RenderJob::setUp(quest, content);
         pictures.push_back(std::move(picture));
     };
-    for (const ListEntry& entry : dmapList(quest)) {
-        RenderChoices picture = choices;
-        picture.dmap = static_cast<std::uint64_t>(entry.data);
-        picture.map.reset();
+    for (const ListEntry& entry : dmapList(quest))
         add(true, entry.data, dmapId(entry.data),
             dmapPictureName(entry.data, quest.dmap(static_cast<std::uint8_t>(entry.data)).name()),
-            std::move(picture));
-    }
+            entry.data);
     // Map mode reads the door rule from the DMap list's first entry, as render --map does.
-    for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map) {
-        RenderChoices picture = choices;
-        picture.dmap.reset();
-        picture.map = static_cast<std::uint64_t>(map);
-        add(false, map, mapPictureName(map), mapPictureName(map), std::move(picture));
-    }
+    for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map)
+        add(false, map, mapPictureName(map), mapPictureName(map), firstListedDMap(quest));
     return pictures;
 }
 
 int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
              const OutputContext& context) {
-    const auto choices = readRenderOptions(renderOptionsOf(options));
-    if (!choices.value) {
-        err << messageStart("atlas") << choices.error << '\n';
-        return kExitUsage;
-    }
+    const auto choices = readAtlasOptions(options);
+    if (failsAsUsage(choices, "atlas", err)) return kExitUsage;
     QuestExport quest;
     if (!openQuest(quest, "atlas", options.questPath, err, options.quiet)) return kExitExport;
 
@@ -250,9 +219,9 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         }
         for (const AtlasPicture& old : comparison->oldPictures) files.push_back(old.file);
     }
-    std::string error = makeFolder(place.building / kPictureFolder);
+    std::string error = makeFolder(place, kPictureFolder);
     if (error.empty() && comparison && !comparison->oldPictures.empty())
-        error = makeFolder(place.building / kOldPictureFolder / kPictureFolder);
+        error = makeFolder(place, std::string(kOldPictureFolder) + "/" + kPictureFolder);
     if (error.empty())
         error = writePage(place,
                           atlasDescription(quest, titleOf(options.questPath), pictures,
@@ -262,31 +231,28 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         err << messageStart("atlas") << error << '\n';
         return kExitOutput;
     }
-    // The old pictures follow the new ones, each drawn from its own export.
-    const std::size_t oldCount = comparison ? comparison->oldPictures.size() : 0;
-    const auto pictureAt = [&](std::size_t i) -> AtlasPicture& {
-        return i < pictures.size() ? pictures[i] : comparison->oldPictures[i - pictures.size()];
+    // What was written is told once the atlas is in its place. The old
+    // pictures follow the new ones, each drawn from its own export.
+    std::vector<PictureJob> jobs;
+    const auto addJobs = [&](const std::vector<AtlasPicture>& from, const QuestExport& export_) {
+        for (const AtlasPicture& picture : from)
+            jobs.push_back({picture.id,
+                            joined(place.shown, picture.file),
+                            picture.picture,
+                            picture.job,
+                            {},
+                            &export_});
     };
-    // What was written is told once the atlas is in its place.
-    Counts counts;
+    addJobs(pictures, quest);
+    if (comparison) addJobs(comparison->oldPictures, oldQuest);
+    const PictureRun run{"atlas", choices.value->jobs, options.quiet,
+                         [](const PictureJob& picture, const Failure& failure) {
+                             return picture.shown + ": " + failure.text;
+                         }};
     std::ostringstream written;
-    {
-        Progress progress(err, "atlas", pictures.size() + oldCount, options.quiet);
-        runPictures(
-            pictures.size() + oldCount, choices.value->jobs,
-            [&](std::size_t i) {
-                AtlasPicture& picture = pictureAt(i);
-                const PictureProgress shown(progress, picture.id);
-                PictureReport report =
-                    drawPicture(i < pictures.size() ? quest : oldQuest, picture, counts,
-                                joined(place.shown, picture.file), context);
-                if (options.quiet) report.out.clear();
-                return report;
-            },
-            written, err, &progress);
-    }
+    const PictureCounts counts = runPictureJobs(quest, jobs, run, written, err, context);
     if (counts.failed != 0) {
-        err << messageStart("atlas") << counts.failed << " of " << pictures.size() + oldCount
+        err << messageStart("atlas") << counts.failed << " of " << jobs.size()
             << " pictures failed; " << named << " is left as it was\n";
         return kExitOutput;
     }
@@ -307,9 +273,8 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
                 << (comparison->changes.size() == 1 ? " picture differs" : " pictures differ")
                 << " from " << *options.compare << '\n';
     if (!options.quiet)
-        out << written.str() << counts.written << " written, " << counts.nothingToDo
-            << " nothing to do, " << counts.failed << " failed\n"
-            << joined(place.shown, "index.html") << " written\n";
+        out << written.str() << countsLine(counts) << joined(place.shown, "index.html")
+            << " written\n";
     return kExitDone;
 }
 

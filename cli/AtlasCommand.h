@@ -14,6 +14,7 @@
 //   generation.js                     written last: what the page polls to
 //                                     notice a new atlas
 
+#include <array>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -39,27 +40,38 @@ struct AtlasOptions {
     std::optional<std::string> compare;  // the older export that the atlas tells the changes since
 };
 
-// One picture of the atlas: a DMap's in DMap mode or a map's in Map mode.
+// The atlas's options read into values: what every picture draws and how.
+struct AtlasChoices {
+    std::array<bool, 6> layers{};
+    bool items = true;
+    bool doors = true;  // where the grid enables them
+    int scale = 1;
+    bool optimize = false;
+    std::optional<int> jobs;  // none: the runner's choice
+};
+
+Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options);
+
 struct AtlasComparison;
 
+// One picture of the atlas: a DMap's in DMap mode or a map's in Map mode.
 struct AtlasPicture {
     bool isDMap = true;
-    int number = 0;    // the DMap number, or the 1-based map number
-    std::string id;    // "dmap-0A" or "map-001", as the page's address names it
-    std::string file;  // "pictures/0A-Grotto.png", relative to the folder
-    // What it shows and where it goes; none, with the usage error, when the
-    // choices cannot describe it.
-    std::optional<PictureDescription> picture;
-    std::string error;
+    int number = 0;              // the DMap number, or the 1-based map number
+    std::string id;              // "dmap-0A" or "map-001", as the page's address names it
+    std::string file;            // "pictures/0A-Grotto.png", relative to the folder
+    PictureDescription picture;  // what it shows and where it goes
     // Set up once from the picture's content, for the description and the
     // drawing alike; none when there is nothing to draw.
     std::optional<RenderJob> job;
 };
 
-// The pictures of an atlas of `quest` drawn with `choices` (their layers,
-// items, doors and scale), each with its job set up: each listed DMap, then
-// each map; their output paths lie in `folder`.
-std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const RenderChoices& choices,
+// The pictures of an atlas of `quest` drawn as `choices` say, each with its
+// job set up: each listed DMap, then each map; their output paths lie in
+// `folder`. Each draws the screens its grid proposes, with the export's own
+// palettes, PNG on a transparent background, so that the cells no screen
+// covers show the page's own quiet colour.
+std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const AtlasChoices& choices,
                                         const std::string& folder);
 
 // quest.js: one script statement that sets window.cartoluxAtlas to the

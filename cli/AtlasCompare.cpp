@@ -10,6 +10,19 @@ namespace cartolux::cli {
 
 namespace {
 
+// Diff's comparison reads render's choices: those that draw the atlas's pictures.
+RenderChoices comparedChoices(const AtlasChoices& atlas) {
+    RenderChoices choices;
+    choices.layers = atlas.layers;
+    choices.items = atlas.items;
+    if (!atlas.doors) choices.doors = false;
+    choices.scale = atlas.scale;
+    choices.format = PictureForm::Png;
+    choices.background = Background::Transparent;
+    choices.optimize = atlas.optimize;
+    return choices;
+}
+
 std::string changeId(const ComparedPicture& picture) {
     if (picture.dmap) return "dmap-" + hexByte(static_cast<unsigned>(*picture.dmap));
     return mapPictureName(*picture.map);
@@ -44,7 +57,7 @@ CompareTrouble compareKind(const QuestExport& oldQuest, const QuestExport& quest
 }
 
 // The old version's pictures of the changes that both versions draw.
-void addOldPictures(const QuestExport& oldQuest, const RenderChoices& choices,
+void addOldPictures(const QuestExport& oldQuest, const AtlasChoices& choices,
                     const std::string& folder, AtlasComparison& comparison) {
     std::vector<AtlasPicture> old =
         atlasPictures(oldQuest, choices, nativeText(nativePath(folder) / kOldPictureFolder));
@@ -62,7 +75,7 @@ void addOldPictures(const QuestExport& oldQuest, const RenderChoices& choices,
 
 Json oldPictureJson(const AtlasPicture& picture) {
     const RenderJob& job = *picture.job;
-    const int scale = picture.picture->output.scale;
+    const int scale = picture.picture.output.scale;
     return {{"file", picture.file},           {"width", job.widthPx * scale},
             {"height", job.heightPx * scale}, {"firstRow", job.firstRow},
             {"lastRow", job.lastRow},         {"firstColumn", job.firstColumn},
@@ -98,15 +111,15 @@ Json changeJson(const AtlasComparison& comparison, const AtlasChange& change) {
 }  // namespace
 
 CompareTrouble compareAtlas(const QuestExport& oldQuest, const QuestExport& quest,
-                            const RenderChoices& choices, const std::string& oldPath,
+                            const AtlasChoices& choices, const std::string& oldPath,
                             const std::string& newPath, const std::string& folder,
                             AtlasComparison& comparison) {
     comparison.title = nativeText(nativePath(oldPath).stem());
     comparison.version = oldQuest.version();
     comparison.build = oldQuest.build();
     for (const bool maps : {false, true})
-        if (CompareTrouble trouble =
-                compareKind(oldQuest, quest, choices, maps, oldPath, newPath, comparison);
+        if (CompareTrouble trouble = compareKind(oldQuest, quest, comparedChoices(choices), maps,
+                                                 oldPath, newPath, comparison);
             trouble.exitCode != kExitDone)
             return trouble;
     addOldPictures(oldQuest, choices, folder, comparison);

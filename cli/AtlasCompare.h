@@ -38,7 +38,7 @@ struct AtlasComparison {
 // Every DMap and map of either version compared with `choices` (the
 // atlas's); the old pictures' outputs lie in `folder`.
 CompareTrouble compareAtlas(const QuestExport& oldQuest, const QuestExport& quest,
-                            const RenderChoices& choices, const std::string& oldPath,
+                            const AtlasChoices& choices, const std::string& oldPath,
                             const std::string& newPath, const std::string& folder,
                             AtlasComparison& comparison);
 

@@ -127,7 +127,7 @@ std::vector<int> drawnLayers(const DrawSwitches& switches) {
 }
 
 Json pictureOf(const QuestExport& quest, const AtlasPicture& picture, const RenderJob& job) {
-    const int scale = picture.picture->output.scale;
+    const int scale = picture.picture.output.scale;
     return {{"file", picture.file},
             {"width", job.widthPx * scale},
             {"height", job.heightPx * scale},
@@ -184,12 +184,7 @@ Json entryOf(const QuestExport& quest, const AtlasPicture& picture) {
         addDMapFields(entry, quest, picture.number);
     else
         addMapFields(entry, quest, picture.number);
-    if (!picture.picture) {
-        entry["proposed"] = Json::array();
-        entry["picture"] = nullptr;
-        return entry;
-    }
-    entry["proposed"] = proposedScreens(picture.picture->content);
+    entry["proposed"] = proposedScreens(picture.picture.content);
     entry["picture"] = picture.job ? pictureOf(quest, picture, *picture.job) : Json(nullptr);
     return entry;
 }

@@ -3,7 +3,6 @@
 
 #include "cli/BatchCommand.h"
 
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -13,10 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/NumberList.h"
-#include "cli/Progress.h"
+#include "cli/PictureRunner.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
 #include "quest/SelectionModel.h"
@@ -49,13 +47,6 @@ bool isRefusedByAFileSystem(unsigned char byte) {
     return false;
 }
 
-// Counted by the batch's threads at once.
-struct Counts {
-    std::atomic<int> written{0};
-    std::atomic<int> nothingToDo{0};
-    std::atomic<int> failed{0};
-};
-
 // The folder as given, then the system's own separator and the name. A
 // backslash separates folders only on Windows; elsewhere it is part of a name.
 std::string joinPath(const std::string& folder, const std::string& name) {
@@ -64,33 +55,6 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     const char last = folder.back();
     if (last == '/' || last == separator) return folder + name;
     return folder + separator + name;
-}
-
-// One picture described by the single-render rules; called on the batch's
-// threads, so it touches nothing but its own picture and output. With
-// --quiet it prints nothing but its failure.
-PictureReport renderPicture(const QuestExport& quest, const PictureDescription& picture,
-                            const RenderChoices& choices, const std::string& name, Counts& counts,
-                            const OutputContext& context) {
-    PictureReport report;
-    std::optional<RenderJob> job = RenderJob::setUp(quest, picture.content);
-    if (const std::string warning = job ? doorsWarning(choices, picture.content, *job) : "";
-        !warning.empty() && !choices.quiet)
-        report.err = messageStart("render") + name + ": " + warning + '\n';
-    const std::string& path = picture.output.path;
-    const Outcome outcome =
-        job ? writePicture(quest, *job, picture.output, context) : Outcome(noJobFailure(quest));
-    if (outcome) {
-        ++counts.written;
-        if (!choices.quiet) report.out = path + " written\n";
-    } else if (outcome.failure().kind == FailureKind::NothingToDo) {
-        ++counts.nothingToDo;
-        if (!choices.quiet) report.out = name + ": nothing to do\n";
-    } else {
-        ++counts.failed;
-        report.err += cannotWrite("render", path, outcome.failure()) + '\n';
-    }
-    return report;
 }
 
 // A picture to make: its name and the choices that describe it.
@@ -152,15 +116,6 @@ Checked<PictureForm> readFormat(const std::optional<std::string>& format,
     return {named, {}};
 }
 
-Checked<int> readScale(const std::string& text) {
-    const auto number = parseNumber(text);
-    if (!number || *number < static_cast<std::uint64_t>(kMinScale) ||
-        *number > static_cast<std::uint64_t>(kMaxScale))
-        return {std::nullopt, "--scale '" + text + "': give a whole number from " +
-                                  std::to_string(kMinScale) + " to " + std::to_string(kMaxScale)};
-    return {static_cast<int>(*number), {}};
-}
-
 std::string safeFileNamePart(std::string_view latin1) {
     std::string safe;
     for (const char c : latin1) {
@@ -194,14 +149,18 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
     // Every DMap and map comes from the export's own lists, so a picture that
     // cannot be described is wrong for all pictures alike (a palette that is
     // not listed): a usage error, reported once, before anything is written.
-    std::vector<std::pair<std::string, PictureDescription>> described;
+    std::vector<PictureJob> jobs;
     for (const Picture& picture : batchPictures(quest, choices)) {
         Checked<PictureDescription> description = buildPicture(quest, picture.choices);
-        if (!description.value) {
-            err << messageStart("render") << description.error << '\n';
-            return kExitUsage;
-        }
-        described.emplace_back(picture.name, std::move(*description.value));
+        if (failsAsUsage(description, "render", err)) return kExitUsage;
+        PictureJob job{
+            picture.name, description.value->output.path, std::move(*description.value), {}, {}};
+        job.job = RenderJob::setUp(quest, job.picture.content);
+        if (const std::string warning =
+                job.job ? doorsWarning(choices, job.picture.content, *job.job) : "";
+            !warning.empty())
+            job.warning = messageStart("render") + picture.name + ": " + warning;
+        jobs.push_back(std::move(job));
     }
     // A folder that cannot be made fails every picture alike: one line with
     // the cause, and nothing is tried.
@@ -219,21 +178,12 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
         return kExitOutput;
     }
 
-    Counts counts;
-    {
-        Progress progress(err, "render", described.size(), choices.quiet);
-        runPictures(
-            described.size(), choices.jobs,
-            [&](std::size_t i) {
-                const PictureProgress shown(progress, described[i].first);
-                return renderPicture(quest, described[i].second, choices, described[i].first,
-                                     counts, context);
-            },
-            out, err, &progress);
-    }
-    if (!choices.quiet)
-        out << counts.written << " written, " << counts.nothingToDo << " nothing to do, "
-            << counts.failed << " failed\n";
+    const PictureRun run{"render", choices.jobs, choices.quiet,
+                         [](const PictureJob& picture, const Failure& failure) {
+                             return cannotWrite("render", picture.shown, failure);
+                         }};
+    const PictureCounts counts = runPictureJobs(quest, jobs, run, out, err, context);
+    if (!choices.quiet) out << countsLine(counts);
     // Once the export changed under its view every later picture fails at its
     // first screen; the batch reports the export, not the outputs.
     if (quest.changedWhileOpen()) return kExitExport;

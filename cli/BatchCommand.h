@@ -21,7 +21,6 @@ inline constexpr const char* kStandardOutputName = "-";
 // another extension and no --format, are usage errors.
 Checked<PictureForm> readFormat(const std::optional<std::string>& format,
                                 const std::optional<std::string>& output);
-Checked<int> readScale(const std::string& text);
 
 // A DMap's name, its bytes taken as Latin-1, as a part of a file name in
 // UTF-8: every letter kept, only control characters and the characters that

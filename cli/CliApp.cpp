@@ -11,6 +11,7 @@
 #include "cli/Completion.h"
 #include "cli/DiffCommand.h"
 #include "cli/HelpFormatter.h"
+#include "cli/SharedOptions.h"
 #include "cli/Suggestions.h"
 #include "cli/WatchLoop.h"
 #include "mapping/OutputFile.h"
@@ -33,98 +34,64 @@ constexpr const char* kNumberForms =
     "Screen, DMap and palette numbers are hexadecimal, as the grid, the atlas and info show "
     "them (17, 3A, 0x3A); give decimal with 0n (0n58). Map numbers, scales and counts are "
     "decimal.";
-constexpr const char* kQuietText = "Print nothing but errors: no warnings, no progress";
 
-// An option whose absence matters: the text is kept only when it is given.
-CLI::Option* addOptionalText(CLI::App& command, const std::string& name,
-                             std::optional<std::string>& target, const std::string& description,
-                             const std::string& typeName) {
-    return command
-        .add_option_function<std::string>(
-            name, [&target](const std::string& text) { target = text; }, description)
-        ->type_name(typeName);
-}
-
-void addQuestPath(CLI::App& command, std::string& path) {
-    command.add_option("quest", path, "The quest export (.qsu) to read")
-        ->type_name("QUEST.qsu")
-        ->required();
-}
-
-// The render and the atlas read --layers alike.
-void addOptimize(CLI::App& command, bool& optimize) {
-    command.add_flag("--optimize", optimize,
-                     "Make the PNG pictures as small as this program can, at several times the "
-                     "time (default: off)");
-}
-
-void addLayers(CLI::App& command, std::string& layers) {
-    command
-        .add_option("--layers", layers,
-                    "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none "
-                    "(default: all)")
-        ->type_name("LIST");
+// A command of the program and the export it reads.
+CLI::App* addCommand(CLI::App& app, const std::string& name, const std::string& description,
+                     std::string& questPath) {
+    CLI::App* command = app.add_subcommand(name, description);
+    addQuestPath(*command, questPath);
+    return command;
 }
 
 CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
-    CLI::App* command = app.add_subcommand(
-        "info", "Print the version, build, counts, DMap list and palette list of a quest export");
-    addQuestPath(*command, options.questPath);
-    command->add_flag(
-        "--json", options.json,
-        "Print one JSON object: version and build as integers (402 for version 0x0192), "
-        "labels decoded as Latin-1 into UTF-8 (default: off, plain text)");
-    command->add_flag("-q,--quiet", options.quiet, std::string(kQuietText) + " (default: off)");
+    CLI::App* command =
+        addCommand(app, "info",
+                   "Print the version, build, counts, DMap list and palette list of a quest export",
+                   options.questPath);
+    addPrinting(*command, options,
+                "Print one JSON object: version and build as integers (402 for version 0x0192), "
+                "labels decoded as Latin-1 into UTF-8 (default: off, plain text)");
     command->footer(kReadingExitCodes);
     return command;
 }
 
 CLI::App* addGridCommand(CLI::App& app, GridOptions& options) {
-    CLI::App* command = app.add_subcommand(
-        "grid",
+    CLI::App* command = addCommand(
+        app, "grid",
         "Print the screen grid of a DMap or map, the screens a picture can draw\n"
         "The grid's screens stand under the columns 0 to F and after each row's first screen: "
         "'#' drawn by default, '-' can be drawn but is left out by default, '.' not a screen of "
-        "the picture; then whether the doors can be drawn.");
-    addQuestPath(*command, options.questPath);
-    CLI::Option* dmap =
-        addOptionalText(*command, "--dmap", options.dmap,
-                        "The grid of this DMap, a number that info lists (default: the first "
-                        "listed DMap)",
-                        "N");
-    CLI::Option* map =
-        addOptionalText(*command, "--map", options.map,
-                        "The grid of this map, every screen of it: 1 to the number of maps, in "
-                        "decimal (default: none, the grid of a DMap)",
-                        "N");
-    map->excludes(dmap);
-    command->add_flag(
-        "--json", options.json,
+        "the picture; then whether the doors can be drawn.",
+        options.questPath);
+    addSelection(*command, options.dmap, options.map,
+                 "The grid of this DMap, a number that info lists (default: the first listed "
+                 "DMap)",
+                 "The grid of this map, every screen of it: 1 to the number of maps, in decimal "
+                 "(default: none, the grid of a DMap)",
+                 true);
+    addPrinting(
+        *command, options,
         "Print one JSON object: each screen with \"enabled\" (a screen of the picture) and "
         "\"checked\" and its synonym \"leftOut\" (left out by default; the window's pushed-in "
         "box), the screens drawn by default as \"proposal\", and \"doorsEnabled\" (default: off, "
         "plain text)");
-    command->add_flag("-q,--quiet", options.quiet, std::string(kQuietText) + " (default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kReadingExitCodes);
     return command;
 }
 
 CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
-    CLI::App* command = app.add_subcommand(
-        "render",
+    CLI::App* command = addCommand(
+        app, "render",
         "Draw the screens of a DMap or map as a picture, or one picture per DMap or map\n"
         "A PNG or a BMP, of the screens the grid proposes unless --screens or --exclude say "
-        "otherwise.");
-    addQuestPath(*command, options.questPath);
-    addOptionalText(
-        *command, "--dmap", options.dmap,
-        "Draw this DMap, a number that info lists; with --map, the DMap whose type decides "
-        "whether doors are drawn (default: the first listed DMap)",
-        "N");
-    addOptionalText(*command, "--map", options.map,
-                    "Draw this map, every column of it: 1 to the number of maps, in decimal "
-                    "(default: none, a DMap is drawn)",
-                    "N");
+        "otherwise.",
+        options.questPath);
+    addSelection(*command, options.dmap, options.map,
+                 "Draw this DMap, a number that info lists; with --map, the DMap whose type "
+                 "decides whether doors are drawn (default: the first listed DMap)",
+                 "Draw this map, every column of it: 1 to the number of maps, in decimal "
+                 "(default: none, a DMap is drawn)",
+                 false);
     command
         ->add_option("--palette", options.palette,
                      "own: the DMap's palette, with --map each screen's own (a 16-bit picture); "
@@ -164,10 +131,7 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "smaller; must agree with the output's extension (default: the extension's format; bmp "
         "for the default output of a single picture, png for -o - and for batches)",
         "bmp|png");
-    command
-        ->add_option("--scale", options.scale,
-                     "Draw every pixel as an N x N block, 1 to 8, no smoothing (default: 1)")
-        ->type_name("N");
+    addScale(*command, options.scale);
     command->add_flag(
         "--all-dmaps", options.allDMaps,
         "Write one picture per listed DMap into --output-dir, named like 0A-Grotto.png, each "
@@ -186,12 +150,10 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
                     "the drawn screens; solid: the background colour (default: solid)",
                     "MODE");
     addOptimize(*command, options.optimize);
-    command->add_flag("-q,--quiet", options.quiet,
-                      std::string(kQuietText) + " (default: a line per picture written)");
-    addOptionalText(*command, "--jobs", options.jobs,
-                    "Draw the pictures of --all-dmaps or --all-maps on N threads at once, each "
-                    "picture on one, printed in the pictures' order (default: one per core)",
-                    "N");
+    addQuiet(*command, options.quiet, "a line per picture written");
+    addJobs(*command, options.jobs,
+            "Draw the pictures of --all-dmaps or --all-maps on N threads at once, each picture on "
+            "one, printed in the pictures' order (default: one per core)");
     command->add_flag(
         "--grid", options.grid,
         "Draw the screen grid on the pictures: a thin line along each screen's top and left "
@@ -210,14 +172,14 @@ constexpr const char* kAtlasInBuild = " (not in this build: it was built without
 #endif
 
 CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
-    CLI::App* command = app.add_subcommand(
-        "atlas",
+    CLI::App* command = addCommand(
+        app, "atlas",
         std::string(
             "Write a zoomable page of every DMap and map of a quest, opened from the disk") +
             kAtlasInBuild +
             "\nThe folder holds index.html with the pictures of every listed DMap and every map, "
-            "the screen grid and each screen's details.");
-    addQuestPath(*command, options.questPath);
+            "the screen grid and each screen's details.",
+        options.questPath);
     command
         ->add_option("--output-dir", options.outputDir, "The folder to write, created when missing")
         ->type_name("DIR")
@@ -226,18 +188,14 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     command->add_flag("--no-items", options.noItems, "Leave the items out (default: drawn)");
     command->add_flag("--no-doors", options.noDoors,
                       "Leave the dungeon doors out (default: drawn where the DMap allows them)");
-    command
-        ->add_option("--scale", options.scale,
-                     "Draw every pixel as an N x N block, 1 to 8, no smoothing (default: 1)")
-        ->type_name("N");
+    addScale(*command, options.scale);
     addOptimize(*command, options.optimize);
-    addOptionalText(*command, "--jobs", options.jobs,
-                    "Draw the pictures on N threads at once (default: one per core)", "N");
+    addJobs(*command, options.jobs,
+            "Draw the pictures on N threads at once (default: one per core)");
     command->add_flag("--force", options.force,
                       "Replace the folder even when it holds files the atlas did not write; "
                       "they are removed with it (default: such a folder is refused)");
-    command->add_flag("-q,--quiet", options.quiet,
-                      std::string(kQuietText) + " (default: a line per picture written)");
+    addQuiet(*command, options.quiet, "a line per picture written");
     command->add_flag("--watch", options.watch,
                       "After the first run, write the folder again each time the export is "
                       "saved, until Ctrl-C (default: off)");

@@ -18,6 +18,15 @@ namespace cartolux::cli {
 // "cartolux-cli grid: ", the start of every message of a command.
 std::string messageStart(std::string_view command);
 
+// Whether `read` failed; its error is then printed as one of `command`'s
+// usage errors.
+template <typename T>
+bool failsAsUsage(const Checked<T>& read, std::string_view command, std::ostream& err) {
+    if (read.value) return false;
+    err << messageStart(command) << read.error << '\n';
+    return true;
+}
+
 // "0A": a DMap, palette or screen number as the window's lists, the grid,
 // the atlas and info show it, in hexadecimal; typed so it selects the same.
 std::string shownNumber(std::uint64_t number);

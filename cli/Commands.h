@@ -38,11 +38,14 @@ struct Checked {
 
 // --- info -------------------------------------------------------------------
 
-struct InfoOptions {
+// What info and grid share: the export, and how they print.
+struct PrintingOptions {
     std::string questPath;
     bool json = false;
     bool quiet = false;  // no warnings
 };
+
+struct InfoOptions : PrintingOptions {};
 
 // version (the header's signed 16-bit field, 0x0192 shown as such), build,
 // the four counts, then the DMap list and the palette list, one a line, their
@@ -57,12 +60,9 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err);
 
 // --- grid -------------------------------------------------------------------
 
-struct GridOptions {
-    std::string questPath;
+struct GridOptions : PrintingOptions {
     std::optional<std::string> dmap;  // a listed DMap number
     std::optional<std::string> map;   // a 1-based map number
-    bool json = false;
-    bool quiet = false;  // no warnings
 };
 
 // A header of the column numbers 0 to F, then eight lines of sixteen
@@ -132,8 +132,9 @@ struct RenderChoices {
     Background background = Background::Solid;  // a PNG's
     bool quiet = false;                         // nothing but errors
     bool grid = false;                          // the screen grid drawn on the pictures
-    int jobs = 1;                               // the threads a batch draws its pictures on
-    bool optimize = false;                      // PNGs compressed with the most effort
+    std::optional<int>
+        jobs;               // the threads a batch draws its pictures on; none: the runner's choice
+    bool optimize = false;  // PNGs compressed with the most effort
 };
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
@@ -142,6 +143,9 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
 // DMap is the first listed one (in Map mode too: the door rule reads it);
 // without --screens the screens are those the grid proposes.
 Checked<PictureDescription> buildPicture(const QuestExport& quest, const RenderChoices& choices);
+// The screens the grid proposes for `content`'s mode, DMap and map, and its
+// doors where the grid enables them; gives the grid.
+GridState proposeScreens(const QuestExport& quest, PictureContent& content);
 // The warning for --doors where `job`, set up from `content`, draws no doors
 // (its DMap is not a dungeon); empty when there is nothing to warn of.
 std::string doorsWarning(const RenderChoices& choices, const PictureContent& content,

@@ -131,28 +131,53 @@ std::string singleQuoted(const std::string& text) {
     return quoted + "'";
 }
 
+// How a shell completes an option's value, kind by kind: the list of
+// choices goes between `choicesBefore` and `choicesAfter`, quoted as the
+// shell wants it.
+struct ValueSyntax {
+    const char* choicesBefore;
+    const char* choicesAfter;
+    std::string (*quoted)(const std::string&);
+    const char* file;
+    const char* directory;
+    const char* free;
+    const char* none;
+};
+
+std::string valueSyntax(const ValueSyntax& syntax, const OptionModel& option) {
+    switch (option.kind) {
+        case ValueKind::Choice:
+            return syntax.choicesBefore + syntax.quoted(joined(option.choices, " ")) +
+                   syntax.choicesAfter;
+        case ValueKind::File:
+            return syntax.file;
+        case ValueKind::Directory:
+            return syntax.directory;
+        case ValueKind::Free:
+            return syntax.free;
+        case ValueKind::None:
+            break;
+    }
+    return syntax.none;
+}
+
 // --- bash ---------------------------------------------------------------
+
+// A value of its own has nothing to offer.
+constexpr ValueSyntax kBashValues = {"COMPREPLY=($(compgen -W ",
+                                     " -- \"$cur\"))",
+                                     singleQuoted,
+                                     "COMPREPLY=($(compgen -f -- \"$cur\"))",
+                                     "COMPREPLY=($(compgen -d -- \"$cur\"))",
+                                     "COMPREPLY=()",
+                                     "COMPREPLY=()"};
 
 void writeBashValueCases(std::ostream& out, const std::vector<OptionModel>& options) {
     out << "            case $prev in\n";
     for (const OptionModel& option : options) {
         if (option.kind == ValueKind::None) continue;
-        out << "                " << joined(namesOf(option), "|") << ") ";
-        switch (option.kind) {
-            case ValueKind::Choice:
-                out << "COMPREPLY=($(compgen -W " << singleQuoted(joined(option.choices, " "))
-                    << " -- \"$cur\"))";
-                break;
-            case ValueKind::File:
-                out << "COMPREPLY=($(compgen -f -- \"$cur\"))";
-                break;
-            case ValueKind::Directory:
-                out << "COMPREPLY=($(compgen -d -- \"$cur\"))";
-                break;
-            default:  // a value of its own: nothing to offer
-                out << "COMPREPLY=()";
-                break;
-        }
+        out << "                " << joined(namesOf(option), "|") << ") "
+            << valueSyntax(kBashValues, option);
         out << "; return ;;\n";
     }
     out << "            esac\n";
@@ -221,24 +246,15 @@ std::string zshEscaped(const std::string& text) {
     return escaped;
 }
 
-std::string zshAction(const OptionModel& option) {
-    switch (option.kind) {
-        case ValueKind::Choice:
-            return "(" + joined(option.choices, " ") + ")";
-        case ValueKind::File:
-            return "_files";
-        case ValueKind::Directory:
-            return "_files -/";
-        default:
-            return " ";
-    }
-}
+std::string unquoted(const std::string& text) { return text; }
+
+constexpr ValueSyntax kZshValues = {"(", ")", unquoted, "_files", "_files -/", " ", " "};
 
 std::string zshSpec(const OptionModel& option) {
     const std::vector<std::string> names = namesOf(option);
     std::string value;
     if (option.kind != ValueKind::None)
-        value = ":" + zshEscaped(option.typeName) + ":" + zshAction(option);
+        value = ":" + zshEscaped(option.typeName) + ":" + valueSyntax(kZshValues, option);
     const std::string rest = "[" + zshEscaped(option.description) + "]" + value;
     if (names.size() == 1) return "'" + names.front() + rest + "'";
     return "'(" + joined(names, " ") + ")'{" + joined(names, ",") + "}'" + rest + "'";
@@ -291,26 +307,14 @@ std::string zshScript(const ProgramModel& program) {
 
 // --- fish ---------------------------------------------------------------
 
+constexpr ValueSyntax kFishValues = {
+    " -x -a ", "", singleQuoted, " -r -F", " -x -a '(__fish_complete_directories)'", " -x", ""};
+
 void writeFishOption(std::ostream& out, const std::string& head, const OptionModel& option) {
     out << head;
     if (!option.shortName.empty()) out << " -s " << option.shortName.substr(1);
     if (!option.longName.empty()) out << " -l " << option.longName.substr(2);
-    switch (option.kind) {
-        case ValueKind::Choice:
-            out << " -x -a " << singleQuoted(joined(option.choices, " "));
-            break;
-        case ValueKind::File:
-            out << " -r -F";
-            break;
-        case ValueKind::Directory:
-            out << " -x -a '(__fish_complete_directories)'";
-            break;
-        case ValueKind::Free:
-            out << " -x";
-            break;
-        case ValueKind::None:
-            break;
-    }
+    out << valueSyntax(kFishValues, option);
     out << " -d " << singleQuoted(option.description) << "\n";
 }
 

@@ -11,6 +11,7 @@
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
 #include "cli/JsonOutput.h"
+#include "cli/SharedOptions.h"
 #include "cli/VersionCompare.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
@@ -195,48 +196,40 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
     command->add_option("new", picture.questPath, "The newer quest export (.qsu)")
         ->type_name("NEW.qsu")
         ->required();
-    const auto text = [&](const std::string& name, std::optional<std::string>& target,
-                          const std::string& description, const std::string& typeName) {
-        command
-            ->add_option_function<std::string>(
-                name, [&target](const std::string& value) { target = value; }, description)
-            ->type_name(typeName);
-    };
-    text("--dmap", picture.dmap,
-         "Compare this DMap's pictures (default: the new version's first listed DMap)", "N");
-    text("--map", picture.map,
-         "Compare the pictures of this map, every screen of it: 1 to the number of maps, in "
-         "decimal",
-         "N");
+    addSelection(*command, picture.dmap, picture.map,
+                 "Compare this DMap's pictures (default: the new version's first listed DMap)",
+                 "Compare the pictures of this map, every screen of it: 1 to the number of maps, "
+                 "in decimal",
+                 false);
     command->add_option("--palette", picture.palette, "own, main or P, as render (default: own)")
         ->type_name("own|main|P");
-    command
-        ->add_option("--layers", picture.layers,
-                     "Overlay layers to draw: a list such as 1,2,5 or 1-6, or all, or none "
-                     "(default: all)")
-        ->type_name("LIST");
+    addLayers(*command, picture.layers);
     command->add_flag("--doors", picture.doors,
                       "Ask for the doors also where the DMap is no dungeon, as render");
     command->add_flag("--no-doors", picture.noDoors, "Draw no doors");
     command->add_flag("--items", picture.items, "Draw each screen's item (default: on)");
     command->add_flag("--no-items", picture.noItems, "Draw no items");
-    text("--screens", picture.screens, "Compare these screens, as render", "LIST");
-    text("--exclude", picture.exclude, "Leave these screens out, as render", "LIST");
+    addOptionalText(*command, "--screens", picture.screens, "Compare these screens, as render",
+                    "LIST");
+    addOptionalText(*command, "--exclude", picture.exclude, "Leave these screens out, as render",
+                    "LIST");
     command->add_flag("--all-dmaps", picture.allDMaps,
                       "Compare every DMap that either version lists");
     command->add_flag("--all-maps", picture.allMaps,
                       "Compare every map that either version holds, in Map mode");
-    text("-o,--output", picture.output,
-         "Write the new picture with the differences marked (.png or .bmp): unchanged screens "
-         "dimmed, changed screens outlined (red; green: added; blue: removed), changed pixels "
-         "magenta",
-         "PATH");
-    text("--format", picture.format, "bmp or png for the marked pictures (default: png)",
-         "bmp|png");
-    text("--output-dir", picture.outputDir,
-         "With --all-dmaps or --all-maps: write a marked picture for each picture that differs "
-         "into this folder, named as render's batch names them",
-         "DIR");
+    addOptionalText(
+        *command, "-o,--output", picture.output,
+        "Write the new picture with the differences marked (.png or .bmp): unchanged screens "
+        "dimmed, changed screens outlined (red; green: added; blue: removed), changed pixels "
+        "magenta",
+        "PATH");
+    addOptionalText(*command, "--format", picture.format,
+                    "bmp or png for the marked pictures (default: png)", "bmp|png");
+    addOptionalText(
+        *command, "--output-dir", picture.outputDir,
+        "With --all-dmaps or --all-maps: write a marked picture for each picture that differs "
+        "into this folder, named as render's batch names them",
+        "DIR");
     command->add_flag("--json", options.json,
                       "Print one JSON object: the pictures that differ, each with its screens");
     command->add_flag("--exit-code", options.exitCode,
@@ -255,19 +248,13 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
 int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
             const OutputContext& context) {
     const auto choices = readRenderOptions(options.picture);
-    if (!choices.value) {
-        err << messageStart(kCommand) << choices.error << '\n';
-        return kExitUsage;
-    }
+    if (failsAsUsage(choices, kCommand, err)) return kExitUsage;
     QuestExport oldQuest, newQuest;
     const bool quiet = options.picture.quiet;
     if (!openQuest(oldQuest, kCommand, options.oldPath, err, quiet)) return kExitExport;
     if (!openQuest(newQuest, kCommand, options.picture.questPath, err, quiet)) return kExitExport;
     auto pictures = comparedPictures(oldQuest, newQuest, *choices.value);
-    if (!pictures.value) {
-        err << messageStart(kCommand) << pictures.error << '\n';
-        return kExitUsage;
-    }
+    if (failsAsUsage(pictures, kCommand, err)) return kExitUsage;
     const auto output = readOutput(options.picture, *choices.value);
     if (!output.value) {
         err << messageStart(kCommand) << output.error << '\n';

@@ -6,6 +6,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/SharedOptions.h"
 
 namespace cartolux::cli {
 
@@ -16,30 +17,9 @@ char boxCharacter(const GridBox& box) {
     return box.checked ? '-' : '#';
 }
 
-struct GridNumbers {
-    std::optional<std::uint64_t> dmap, map;
-    std::string error;
-};
-
-// The option texts read as numbers, before the export is opened.
-GridNumbers readGridNumbers(const GridOptions& options) {
-    GridNumbers numbers;
-    if (options.dmap) {
-        auto dmap = readNumberOption("--dmap", *options.dmap, NumberForm::Shown);
-        if (!dmap.value) return {{}, {}, dmap.error};
-        numbers.dmap = dmap.value;
-    }
-    if (options.map) {
-        auto map = readNumberOption("--map", *options.map, NumberForm::Decimal);
-        if (!map.value) return {{}, {}, map.error};
-        numbers.map = map.value;
-    }
-    return numbers;
-}
-
 // The window's choice for these numbers: Map mode on --map, else DMap mode on
 // --dmap or the first listed DMap.
-Checked<GridChoice> gridChoice(const QuestExport& quest, const GridNumbers& numbers) {
+Checked<GridChoice> gridChoice(const QuestExport& quest, const Selection& numbers) {
     GridChoice choice;
     if (numbers.map) {
         auto map = mapInRange(quest, *numbers.map);
@@ -93,18 +73,12 @@ std::string gridJson(const GridState& grid) {
 }
 
 int runGrid(const GridOptions& options, std::ostream& out, std::ostream& err) {
-    const GridNumbers numbers = readGridNumbers(options);
-    if (!numbers.error.empty()) {
-        err << messageStart("grid") << numbers.error << '\n';
-        return kExitUsage;
-    }
+    const auto numbers = readSelection(options.dmap, options.map);
+    if (failsAsUsage(numbers, "grid", err)) return kExitUsage;
     QuestExport quest;
     if (!openQuest(quest, "grid", options.questPath, err, options.quiet)) return kExitExport;
-    const auto choice = gridChoice(quest, numbers);
-    if (!choice.value) {
-        err << messageStart("grid") << choice.error << '\n';
-        return kExitUsage;
-    }
+    const auto choice = gridChoice(quest, *numbers.value);
+    if (failsAsUsage(choice, "grid", err)) return kExitUsage;
     const GridState grid = refreshGrid(quest, *choice.value);
     out << (options.json ? gridJson(grid) : gridText(grid));
     return kExitDone;

@@ -5,12 +5,13 @@
 #include <system_error>
 
 #include "cli/BatchCommand.h"
-#include "cli/BatchRunner.h"
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/NumberList.h"
+#include "cli/PictureRunner.h"
 #include "cli/Progress.h"
 #include "cli/ScreenChecks.h"
+#include "cli/SharedOptions.h"
 #include "mapping/OutputFile.h"
 #include "render/ImageRender.h"
 #include "render/RenderJob.h"
@@ -19,10 +20,8 @@ namespace cartolux::cli {
 
 namespace {
 
-constexpr int kLayerCount = 6;
 // --screens all: every enabled box, not every number from 0 to 127.
 constexpr const char* kEveryScreen = "all";
-constexpr int kMaxJobs = 1024;
 
 Checked<std::vector<int>> readList(std::string_view option, const std::string& text, int first,
                                    int last, NumberForm form = NumberForm::Decimal) {
@@ -101,12 +100,7 @@ std::string choosePalette(const QuestExport& quest, const RenderChoices& choices
 // doors, unless told, where the refresh enables them.
 std::string chooseScreens(const QuestExport& quest, const RenderChoices& choices,
                           PictureContent& content) {
-    GridChoice gridChoice;
-    gridChoice.mode = content.mode == PictureMode::Map ? SelectionMode::Map : SelectionMode::DMap;
-    gridChoice.dmapNumber = content.dmap;
-    gridChoice.mapNumber = content.map;
-    const GridState grid = refreshGrid(quest, gridChoice);
-    for (std::size_t s = 0; s < grid.boxes.size(); ++s) content.screens[s] = !grid.boxes[s].checked;
+    const GridState grid = proposeScreens(quest, content);
     content.passes.doors = choices.doors.value_or(grid.doorsEnabled);
     if (choices.everyEnabledScreen) {
         for (std::size_t s = 0; s < grid.boxes.size(); ++s)
@@ -158,14 +152,9 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     if (options.outputDir && options.outputDir->empty())
         return "--output-dir '': give the name of a folder";
     if (options.jobs && !batch) return "--jobs: give --all-dmaps or --all-maps with it";
-    choices.jobs = defaultJobCount();
-    if (options.jobs) {
-        const auto jobs = parseNumber(*options.jobs);
-        if (!jobs || *jobs < 1 || *jobs > static_cast<std::uint64_t>(kMaxJobs))
-            return "--jobs '" + *options.jobs + "': give a whole number from 1 to " +
-                   std::to_string(kMaxJobs);
-        choices.jobs = static_cast<int>(*jobs);
-    }
+    const auto jobs = readJobs(options.jobs);
+    if (!jobs.value) return jobs.error;
+    choices.jobs = *jobs.value;
     if (!batch) return {};
     const char* batchOption = options.allDMaps ? "--all-dmaps" : "--all-maps";
     if (options.output) return std::string(batchOption) + ": give --output-dir DIR instead of -o";
@@ -189,21 +178,15 @@ std::string defaultOutputPath(const QuestExport& quest, PictureForm format) {
 
 Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     RenderChoices choices;
-    if (options.dmap) {
-        auto dmap = readNumberOption("--dmap", *options.dmap, NumberForm::Shown);
-        if (!dmap.value) return {std::nullopt, dmap.error};
-        choices.dmap = dmap.value;
-    }
-    if (options.map) {
-        auto map = readNumberOption("--map", *options.map, NumberForm::Decimal);
-        if (!map.value) return {std::nullopt, map.error};
-        choices.map = map.value;
-    }
+    const auto selection = readSelection(options.dmap, options.map);
+    if (!selection.value) return {std::nullopt, selection.error};
+    choices.dmap = selection.value->dmap;
+    choices.map = selection.value->map;
     if (auto error = readPalette(options.palette, choices); !error.empty())
         return {std::nullopt, error};
-    auto layers = readList("--layers", options.layers, 1, kLayerCount);
+    const auto layers = readLayers(options.layers);
     if (!layers.value) return {std::nullopt, layers.error};
-    for (const int k : *layers.value) choices.layers[static_cast<std::size_t>(k - 1)] = true;
+    choices.layers = *layers.value;
     if (options.screens && *options.screens == kEveryScreen) {
         choices.everyEnabledScreen = true;
     } else if (options.screens) {
@@ -228,6 +211,17 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     choices.grid = options.grid;
     if (auto error = readOutputForm(options, choices); !error.empty()) return {std::nullopt, error};
     return {std::move(choices), {}};
+}
+
+GridState proposeScreens(const QuestExport& quest, PictureContent& content) {
+    GridChoice gridChoice;
+    gridChoice.mode = content.mode == PictureMode::Map ? SelectionMode::Map : SelectionMode::DMap;
+    gridChoice.dmapNumber = content.dmap;
+    gridChoice.mapNumber = content.map;
+    GridState grid = refreshGrid(quest, gridChoice);
+    for (std::size_t s = 0; s < grid.boxes.size(); ++s) content.screens[s] = !grid.boxes[s].checked;
+    content.passes.doors = grid.doorsEnabled;
+    return grid;
 }
 
 Checked<PictureDescription> buildPicture(const QuestExport& quest, const RenderChoices& choices) {
@@ -299,10 +293,7 @@ class StreamSink final : public ByteSink {
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
               const OutputContext& outputs) {
     const auto choices = readRenderOptions(options);
-    if (!choices.value) {
-        err << messageStart("render") << choices.error << '\n';
-        return kExitUsage;
-    }
+    if (failsAsUsage(choices, "render", err)) return kExitUsage;
     if (choices.value->toStandardOutput && &out == &std::cout && standardOutputIsTerminal()) {
         err << messageStart("render")
             << "-o -: standard output is a terminal; send it to a file or a pipe, or give -o "
@@ -314,10 +305,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (choices.value->allDMaps || choices.value->allMaps)
         return runBatch(quest, *choices.value, out, err, outputs);
     const auto picture = buildPicture(quest, *choices.value);
-    if (!picture.value) {
-        err << messageStart("render") << picture.error << '\n';
-        return kExitUsage;
-    }
+    if (failsAsUsage(picture, "render", err)) return kExitUsage;
     const RenderChoices& chosen = *choices.value;
     const PictureOutput& output = picture.value->output;
     std::optional<RenderJob> job = RenderJob::setUp(quest, picture.value->content);

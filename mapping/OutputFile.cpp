@@ -93,12 +93,10 @@ namespace output {
 std::vector<fs::path> staleTemporaries(const fs::path& target) {
     const std::string prefix = temporaryPrefix(target);
     std::vector<fs::path> stale;
-    std::error_code error;
-    for (fs::directory_iterator it(folderOf(target), error), end; !error && it != end;
-         it.increment(error)) {
-        const std::optional<std::uint64_t> owner =
-            ownerOf(nativeText(it->path().filename()), prefix);
-        if (owner && !processIsRunning(*owner)) stale.push_back(it->path());
+    const fs::path folder = folderOf(target);
+    for (const std::string& name : namesIn(folder).value_or(std::vector<std::string>{})) {
+        const std::optional<std::uint64_t> owner = ownerOf(name, prefix);
+        if (owner && !processIsRunning(*owner)) stale.push_back(folder / nativePath(name));
     }
     return stale;
 }

@@ -2,6 +2,7 @@
 // the target's kind; open with O_EXCL and O_NOFOLLOW, write, ftruncate,
 // posix_fallocate, mmap, msync, fsync; rename for the one-step replacement.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
 #include "mapping/OutputFilePlatform.h"
 #include "mapping/ViewFaults.h"
@@ -94,6 +96,23 @@ std::uint64_t currentProcessId() { return static_cast<std::uint64_t>(::getpid())
 Refusal moveOver(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return lastSystemError();
     return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return std::nullopt;
+    std::vector<std::string> names;
+    try {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+    } catch (...) {
+        ::closedir(listing);
+        throw;
+    }
+    ::closedir(listing);
+    return names;
 }
 
 SystemError noNameError() { return errorOf(ENOENT); }

@@ -131,6 +131,25 @@ Refusal moveOver(const std::string& from, const std::string& to) {
     return std::nullopt;
 }
 
+std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE listing =
+        FindFirstFileW((longPathOf(nativeText(folder)) + L"\\*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::vector<std::string> names;
+    try {
+        do {
+            const std::wstring_view name = found.cFileName;
+            if (name != L"." && name != L"..") names.push_back(utf8FromWide(name));
+        } while (FindNextFileW(listing, &found));
+    } catch (...) {
+        FindClose(listing);
+        throw;
+    }
+    FindClose(listing);
+    return names;
+}
+
 SystemError noNameError() { return errorOf(ERROR_PATH_NOT_FOUND); }
 SystemError folderError() { return errorOf(ERROR_DIRECTORY); }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The limits the system sets this process, where it sets one: how many
-// files it may hold open at once.
+// files it may hold open at once and how much memory it may still take.
 
 #include <cstdint>
 #include <optional>
@@ -10,5 +10,21 @@ namespace cartolux {
 
 // The soft limit on open files; none where there is no such limit.
 std::optional<std::uint64_t> openFileLimit();
+
+// The address space this process may still take (ulimit -v); none where
+// it has no such limit.
+std::optional<std::uint64_t> addressSpaceLeft();
+// The memory the system could still give without swapping; none where it
+// does not tell.
+std::optional<std::uint64_t> memoryAvailable();
+
+// Under an address-space limit, has the threads share the allocator's
+// memory pools: each pool of its own reserves address space that is not
+// given back, and many threads would exhaust the limit with them alone.
+void shareAllocatorPoolsUnderALimit();
+
+// Whether a system's code says a resource ran short (too many open files,
+// no memory), a failure that fewer pictures at once may avoid.
+bool isShortOfResources(int systemCode);
 
 }  // namespace cartolux

@@ -67,8 +67,9 @@ PngStream::~PngStream() {
         if (band.valid()) band.wait();
 }
 
-bool PngStream::fail(std::string text) {
+bool PngStream::fail(std::string text, bool outOfMemory) {
     failed_ = true;
+    outOfMemory_ = outOfMemory;
     error_ = std::move(text);
     return false;
 }
@@ -142,7 +143,7 @@ bool PngStream::addRow(const std::uint8_t* row) {
         if (band_.raw.empty()) band_.raw.reserve(bandRows_ * (rowBytes_ + 1));
         appendFiltered(row);
     } catch (const std::bad_alloc&) {
-        return fail("Out of memory for the PNG image data");
+        return fail("Out of memory for the PNG image data", true);
     }
     --rowsLeft_;
     if (rowsLeft_ == 0) {
@@ -216,7 +217,7 @@ bool PngStream::submitBand() {
         band.dictionary.assign(band_.raw.end() - static_cast<std::ptrdiff_t>(keep),
                                band_.raw.end());
     } catch (const std::bad_alloc&) {
-        return fail("Out of memory for the PNG image data");
+        return fail("Out of memory for the PNG image data", true);
     }
     std::swap(band, band_);  // band_ starts the next band with its dictionary
     if (threads_ == 1) {
@@ -329,7 +330,7 @@ bool PngStream::writeOldest() {
     } catch (const std::bad_alloc&) {
     }
     inFlight_.pop_front();
-    if (!band.ok) return fail("The PNG compressor failed (out of memory)");
+    if (!band.ok) return fail("The PNG compressor failed (out of memory)", true);
     adler_ = static_cast<std::uint32_t>(
         adler32_combine(adler_, band.adler, static_cast<z_off_t>(band.rawSize)));
     try {

@@ -53,6 +53,8 @@ class PngStream {
     // Empty while nothing failed, and for a sink that refused (its own
     // failure is the sink's to record).
     const std::string& error() const { return error_; }
+    // Whether what failed was the memory for the image data or its compression.
+    bool outOfMemory() const { return outOfMemory_; }
 
   private:
     struct Band {
@@ -80,7 +82,7 @@ class PngStream {
     void joinBits(Compressed& band);
     bool writeChunk(const char type[4], std::initializer_list<std::span<const std::uint8_t>> parts);
     bool writeTransparency();
-    bool fail(std::string text);
+    bool fail(std::string text, bool outOfMemory = false);
 
     PngImageHeader header_;
     Sink sink_;
@@ -98,6 +100,7 @@ class PngStream {
     unsigned carryBits_ = 0;
     std::uint32_t adler_ = 1;
     bool failed_ = false;
+    bool outOfMemory_ = false;
     std::string error_;
 };
 

@@ -38,7 +38,9 @@ class StreamEncoder final : public PngWriter::Encoder {
         if (sinkFailure_) return *sinkFailure_;
         std::string text = stream_->error();
         if (text.empty()) text = "The PNG encoder failed";
-        return Failure{FailureKind::WriteFailed, path_, std::nullopt, text};
+        const FailureKind kind =
+            stream_->outOfMemory() ? FailureKind::OutOfMemory : FailureKind::WriteFailed;
+        return Failure{kind, path_, std::nullopt, text};
     }
 
     ByteSink& sink_;

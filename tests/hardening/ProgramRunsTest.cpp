@@ -6,6 +6,7 @@
 // - Two runs to the same output at the same time leave one whole picture,
 //   byte for byte that of one of them alone.
 // - A picture asked for on standard output is refused when that is a terminal.
+// - Batches under a low open-file or address-space limit write every picture.
 // - Batches and atlases show progress on a terminal, updated in place and
 //   cleared at the end, and none on a pipe, with --quiet or TERM=dumb.
 
@@ -21,13 +22,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/SystemError.h"
 #include "tests/hardening/HardeningQuests.h"
+#include "tests/support/AddressSanitizer.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
@@ -64,6 +68,16 @@ std::string batchQuest() {
     quest.dmap(0).type(1).map(0).name("North");
     quest.dmap(1).type(1).map(0).name("Caf\xE9");
     quest.dmap(2).type(1).map(0).name("South");
+    return asText(quest.bytes());
+}
+
+// Many DMaps over the noisy map: far more pictures than a low limit lets be
+// drawn at once.
+constexpr int kManyPictures = 24;
+std::string manyPicturesQuest() {
+    QuestBuilder quest = noisyBuilder();
+    for (int d = 0; d < kManyPictures; ++d)
+        quest.dmap(d).type(1).map(0).name("Part " + std::to_string(d));
     return asText(quest.bytes());
 }
 
@@ -209,6 +223,51 @@ TEST_F(ProgramRuns, AStandardOutputThatTakesNothingIsAnOutputError) {
                   "cartolux-cli render: cannot write standard output: " + causeOf(EPIPE) + "\n");
     }
     EXPECT_EQ(contentsOf(outFolder_), std::set<std::string>{});
+}
+
+// At the default jobs and at many more than the limits hold, every picture
+// of the batch is written: the jobs heed the limits, and a picture that ran
+// short of files or memory is drawn again with fewer at once.
+TEST_F(ProgramRuns, BatchesUnderLowLimitsWriteEveryPicture) {
+#ifdef CARTOLUX_WITH_ADDRESS_SANITIZER
+    // The sanitizers need files and address space of their own (a pipe to
+    // probe memory, the shadow memory): under these limits they fail first.
+    GTEST_SKIP() << "the sanitizers' own needs exceed the limits";
+#endif
+    const std::string questPath = folder_ / "many.qsu";
+    ASSERT_TRUE(writeFile(questPath, manyPicturesQuest()));
+    std::set<std::string> pictures;
+    for (int d = 0; d < kManyPictures; ++d) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%02X-Part %d.png", d, d);
+        pictures.insert(name);
+    }
+    ChildSetUp fewFiles;
+    fewFiles.openFileLimit = 16;
+    ChildSetUp littleMemory;
+    // Room for the program and a few of its pictures at a time, not for a
+    // thread per core.
+    littleMemory.addressSpaceLimit = rlim_t{256} << 20;
+    struct Limit {
+        const char* name;
+        ChildSetUp setUp;
+    };
+    const Limit limits[] = {{"ulimit -n 16", fewFiles}, {"ulimit -v 262144", littleMemory}};
+    int round = 0;
+    for (const Limit& limit : limits) {
+        for (const std::vector<std::string>& jobs :
+             {std::vector<std::string>{}, std::vector<std::string>{"--jobs", "64"}}) {
+            SCOPED_TRACE(std::string(limit.name) + (jobs.empty() ? "" : " --jobs 64"));
+            const std::string pictureFolder = outFolder_ + "/" + std::to_string(++round);
+            std::vector<std::string> arguments = {
+                "render", questPath, "--all-dmaps", "--scale", "8", "--output-dir", pictureFolder};
+            arguments.insert(arguments.end(), jobs.begin(), jobs.end());
+            const ProgramRun run = runProgram(arguments, errPath_, limit.setUp);
+            EXPECT_TRUE(exitedWith(run, 0));
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(contentsOf(pictureFolder), pictures);
+        }
+    }
 }
 
 TEST_F(ProgramRuns, TwoRunsToOneOutputLeaveOneWholePicture) {

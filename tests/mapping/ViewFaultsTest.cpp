@@ -15,6 +15,7 @@
 #include "mapping/FileMapping.h"
 #include "mapping/OutputFile.h"
 #include "mapping/ViewFaults.h"
+#include "tests/support/AddressSanitizer.h"
 #include "tests/support/Files.h"
 #include "tests/support/TestFolder.h"
 
@@ -28,13 +29,6 @@ constexpr std::size_t kFileSize = 64 * 1024;
 // How an unwatched fault ends the process: by the signal itself, or, in a
 // build with AddressSanitizer, whose handler comes before the default one, by
 // the sanitizer's report of the fault and its exit.
-#if defined(__SANITIZE_ADDRESS__)
-#define CARTOLUX_WITH_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CARTOLUX_WITH_ADDRESS_SANITIZER 1
-#endif
-#endif
 #ifdef CARTOLUX_WITH_ADDRESS_SANITIZER
 const auto kEndedByTheFault = ::testing::ExitedWithCode(1);
 constexpr const char* kFaultReport = "AddressSanitizer: BUS";

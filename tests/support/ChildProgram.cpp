@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "tests/support/Files.h"
 
@@ -20,6 +21,12 @@ namespace {
     if (setUp.fileSizeLimit != RLIM_INFINITY) {
         const rlimit limit{setUp.fileSizeLimit, setUp.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    for (const auto& [resource, value] :
+         {std::pair{RLIMIT_NOFILE, setUp.openFileLimit}, {RLIMIT_AS, setUp.addressSpaceLimit}}) {
+        if (!value) continue;
+        const rlimit low{*value, *value};
+        ::setrlimit(resource, &low);
     }
     for (const auto& [name, value] : setUp.environment) {
         if (value.empty())

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,9 +16,11 @@ namespace cartolux::test {
 // What the child gets between fork and exec.
 struct ChildSetUp {
     rlim_t fileSizeLimit = RLIM_INFINITY;
-    int standardOutput = -1;  // a descriptor to put in place of standard output
-    std::string outputPath;   // else a file for it; else /dev/null
-    int standardError = -1;   // a descriptor in place of the error file
+    std::optional<rlim_t> openFileLimit;      // ulimit -n
+    std::optional<rlim_t> addressSpaceLimit;  // ulimit -v
+    int standardOutput = -1;                  // a descriptor to put in place of standard output
+    std::string outputPath;                   // else a file for it; else /dev/null
+    int standardError = -1;                   // a descriptor in place of the error file
     std::vector<std::pair<std::string, std::string>> environment;  // set; "" unsets
 };
 
