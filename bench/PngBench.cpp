@@ -183,6 +183,17 @@ Optimised optimiseEach(const std::string& dir, const std::string& command, const
     return result;
 }
 
+// The optimiser's own figures, and ours (`ours`: "default" or "optimize")
+// as ratios of them; nothing where the optimiser did not run.
+void setAgainst(benchmark::State& state, const std::string& tool, const Optimised& theirs,
+                const std::string& ours, double ourBytes, double ourSeconds) {
+    if (!theirs.ran) return;
+    state.counters[tool + "_bytes"] = double(theirs.bytes);
+    state.counters[tool + "_s"] = theirs.seconds;
+    state.counters[ours + "_size_vs_" + tool] = ourBytes / double(theirs.bytes);
+    state.counters[ours + "_time_vs_" + tool] = ourSeconds / theirs.seconds;
+}
+
 // One batch (or one picture) by default and --optimize, and the optimisers
 // on the default's files; the figures as ratios of ours to theirs.
 void againstOptimisers(benchmark::State& state, std::vector<std::string> arguments,
@@ -201,24 +212,13 @@ void againstOptimisers(benchmark::State& state, std::vector<std::string> argumen
         optipng = optimiseEach(plain, "optipng -quiet -o2 -out OUT IN", "optipng");
         zopflipng = optimiseEach(plain, "zopflipng -y IN OUT", "zopflipng");
     }
-    state.counters["default_bytes"] = double(folderBytes(plain));
-    state.counters["optimize_bytes"] = double(folderBytes(best));
+    const double plainBytes = double(folderBytes(plain)), bestBytes = double(folderBytes(best));
+    state.counters["default_bytes"] = plainBytes;
+    state.counters["optimize_bytes"] = bestBytes;
     state.counters["default_s"] = plainSeconds;
     state.counters["optimize_s"] = bestSeconds;
-    if (optipng.ran) {
-        state.counters["optipng_bytes"] = double(optipng.bytes);
-        state.counters["optipng_s"] = optipng.seconds;
-        state.counters["default_size_vs_optipng"] =
-            double(folderBytes(plain)) / double(optipng.bytes);
-        state.counters["default_time_vs_optipng"] = plainSeconds / optipng.seconds;
-    }
-    if (zopflipng.ran) {
-        state.counters["zopflipng_bytes"] = double(zopflipng.bytes);
-        state.counters["zopflipng_s"] = zopflipng.seconds;
-        state.counters["optimize_size_vs_zopflipng"] =
-            double(folderBytes(best)) / double(zopflipng.bytes);
-        state.counters["optimize_time_vs_zopflipng"] = bestSeconds / zopflipng.seconds;
-    }
+    setAgainst(state, "optipng", optipng, "default", plainBytes, plainSeconds);
+    setAgainst(state, "zopflipng", zopflipng, "optimize", bestBytes, bestSeconds);
 }
 
 std::vector<std::string> demoBatchArguments(const char* batch) {

@@ -5,19 +5,15 @@
 
 #include <utility>
 
+#include "platform/MoveAssign.h"
+
 namespace cartolux {
 
 ReadOnlyMapping::ReadOnlyMapping() = default;
 ReadOnlyMapping::~ReadOnlyMapping() { close(); }
 ReadOnlyMapping::ReadOnlyMapping(ReadOnlyMapping&&) noexcept = default;
 ReadOnlyMapping& ReadOnlyMapping::operator=(ReadOnlyMapping&& other) noexcept {
-    if (this != &other) {
-        close();
-        handles_ = std::move(other.handles_);
-        view_ = std::move(other.view_);
-        error_ = std::move(other.error_);
-    }
-    return *this;
+    return moveAssign(*this, std::move(other));
 }
 
 ReadOnlyMapping::Failure ReadOnlyMapping::adopt(HandlesPtr handles, MappedView view) {

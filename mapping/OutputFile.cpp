@@ -15,6 +15,7 @@
 #include "mapping/NativePath.h"
 #include "mapping/OutputFilePlatform.h"
 #include "mapping/ViewFaults.h"
+#include "platform/MoveAssign.h"
 
 namespace cartolux {
 
@@ -139,20 +140,7 @@ OutputFile::OutputFile() = default;
 OutputFile::~OutputFile() { discard(); }
 OutputFile::OutputFile(OutputFile&&) noexcept = default;
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        discard();
-        handles_ = std::move(other.handles_);
-        faults_ = other.faults_;
-        target_ = std::move(other.target_);
-        resolvedTarget_ = std::move(other.resolvedTarget_);
-        temporaryPath_ = std::move(other.temporaryPath_);
-        temporary_ = std::move(other.temporary_);
-        buffer_ = std::move(other.buffer_);
-        written_ = other.written_;
-        size_ = other.size_;
-        mapped_ = other.mapped_;
-    }
-    return *this;
+    return moveAssign(*this, std::move(other));
 }
 
 std::optional<SystemError> OutputFile::faultAt(OutputStep step) const {

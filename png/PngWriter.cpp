@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "platform/MoveAssign.h"
 #include "png/PngEncoder.h"
 
 namespace cartolux {
@@ -38,16 +39,7 @@ PngWriter::~PngWriter() { discard(); }
 PngWriter::PngWriter(PngWriter&&) noexcept = default;
 
 PngWriter& PngWriter::operator=(PngWriter&& other) noexcept {
-    if (this != &other) {
-        discard();
-        ownSink_ = std::move(other.ownSink_);
-        sink_ = other.sink_;
-        encoder_ = std::move(other.encoder_);
-        path_ = std::move(other.path_);
-        rowBytes_ = other.rowBytes_;
-        rowsLeft_ = other.rowsLeft_;
-    }
-    return *this;
+    return moveAssign(*this, std::move(other));
 }
 
 Outcome PngWriter::create(const std::string& path, const PngImageHeader& header,

@@ -12,6 +12,7 @@
 #include "cli/JsonOutput.h"
 #include "mapping/OutputFile.h"
 #include "quest/QuestRecords.h"
+#include "tests/atlas/AtlasScripts.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/png/PngTestSupport.h"
 
@@ -43,16 +44,6 @@ class AtlasCommandTest : public test::FixtureQuestTest {
         return test::readFile(path);
     }
 };
-
-// The object quest.js gives window.cartoluxAtlas, read by the JSON library.
-Json readDescription(const fs::path& folder) {
-    const std::string script = readText((folder / "quest.js").string());
-    const std::string start = "\nwindow.cartoluxAtlas = ";
-    const std::size_t at = script.find(start);
-    if (at == std::string::npos || script.size() < 2 || script.substr(script.size() - 2) != ";\n")
-        return nullptr;
-    return Json::parse(script.substr(at + start.size(), script.size() - 2 - at - start.size()));
-}
 
 struct PictureCase {
     const char* file;
@@ -121,7 +112,7 @@ TEST_F(AtlasCommandTest, FolderHoldsTheViewerTheLibraryWithItsLicenceAndTheDescr
                   .find("Redistribution and use in source and binary forms"),
               std::string::npos);
     EXPECT_EQ(readText((fs::path(out) / "quest.js").string()).find("// "), 0u);
-    const Json description = readDescription(out);
+    const Json description = test::atlasDescription(out);
     ASSERT_TRUE(description.is_object());
     // 0B proposes no screen: listed, with no picture.
     const Json& dmaps = description["dmaps"];
@@ -137,7 +128,7 @@ TEST_F(AtlasCommandTest, FolderHoldsTheViewerTheLibraryWithItsLicenceAndTheDescr
 TEST_F(AtlasCommandTest, DescriptionCarriesItsVersionAndTheProgramsGeometry) {
     const std::string out = pathOf("atlas");
     ASSERT_EQ(atlas(out).exitCode, 0);
-    const Json description = readDescription(out);
+    const Json description = test::atlasDescription(out);
     ASSERT_TRUE(description.is_object());
     EXPECT_EQ(description.begin().key(), "schemaVersion");
     EXPECT_EQ(description["schemaVersion"], CARTOLUX_ATLAS_SCHEMA_VERSION);
@@ -157,7 +148,7 @@ TEST_F(AtlasCommandTest, ExportWithoutListedDMapsGivesTheMapsAlone) {
     const CliRun run = atlas(out);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(fs::path(out) / "pictures" / "map-001.png"));
-    const Json description = readDescription(out);
+    const Json description = test::atlasDescription(out);
     ASSERT_TRUE(description.is_object());
     EXPECT_EQ(description["dmaps"], Json::array());
     ASSERT_EQ(description["maps"].size(), 1u);

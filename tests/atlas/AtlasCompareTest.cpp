@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/JsonOutput.h"
+#include "tests/atlas/AtlasScripts.h"
 #include "tests/atlas/CompareQuests.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/png/PngTestSupport.h"
@@ -23,17 +24,7 @@ using testing_support::CliRun;
 using testing_support::readText;
 using testing_support::runWith;
 
-Json scriptValue(const fs::path& file, const std::string& start) {
-    const std::string script = readText(file.string());
-    const std::size_t at = script.find(start);
-    if (at == std::string::npos || script.size() < 2) return nullptr;
-    const std::size_t from = at + start.size();
-    return Json::parse(script.substr(from, script.size() - 2 - from), nullptr, false);
-}
-
-Json describedChanges(const fs::path& folder) {
-    return scriptValue(folder / "quest.js", "\nwindow.cartoluxAtlas = ")["compare"];
-}
+Json describedChanges(const fs::path& folder) { return test::atlasDescription(folder)["compare"]; }
 
 // "screen: kind: text" for each cause, "screen: presence" for a screen one
 // version alone draws.

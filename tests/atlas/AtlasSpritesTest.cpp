@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/JsonOutput.h"
+#include "tests/atlas/AtlasScripts.h"
 #include "tests/atlas/ManyItemsQuest.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/png/PngTestSupport.h"
@@ -21,15 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::readText;
 using testing_support::runWith;
-
-Json descriptionIn(const fs::path& folder) {
-    const std::string script = readText((folder / "quest.js").string());
-    const std::string start = "window.cartoluxAtlas = ";
-    const std::size_t at = script.find(start);
-    if (at == std::string::npos) return nullptr;
-    const std::size_t from = at + start.size();
-    return Json::parse(script.substr(from, script.size() - 2 - from), nullptr, false);
-}
 
 struct Rgba {
     test::DecodedPng rgb;
@@ -50,7 +42,7 @@ class AtlasSpritesTest : public testing::Test {
             const auto run = runWith(arguments);
             ASSERT_EQ(run.exitCode, 0) << run.err;
         }
-        description_ = descriptionIn(folder_.path() / "atlas");
+        description_ = test::atlasDescription(folder_.path() / "atlas");
         ASSERT_TRUE(description_.is_object());
     }
 

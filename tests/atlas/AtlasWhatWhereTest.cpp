@@ -13,6 +13,7 @@
 #include "cli/JsonOutput.h"
 #include "quest/QuestRecords.h"
 #include "quest/SelectionModel.h"
+#include "tests/atlas/AtlasScripts.h"
 #include "tests/atlas/WhatWhereQuest.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tools/demo/DemoQuest.h"
@@ -30,13 +31,6 @@ const std::map<int, std::string> kDoorKinds = {{1, "Plain"},    {2, "Plain"},  {
                                                {14, "Plain"}};
 const char* const kSides[4] = {"top", "bottom", "left", "right"};
 
-Json scriptValue(const std::string& script, const std::string& start) {
-    const std::size_t at = script.find(start);
-    if (at == std::string::npos || script.size() < 2) return nullptr;
-    const std::size_t from = at + start.size();
-    return Json::parse(script.substr(from, script.size() - 2 - from), nullptr, false);
-}
-
 class AtlasWhatWhereTest : public testing::Test {
   protected:
     void write(const builder::QuestBuilder& builder) {
@@ -46,8 +40,7 @@ class AtlasWhatWhereTest : public testing::Test {
         out_ = folder_.path() / "atlas";
         const auto run = runWith({"atlas", path, "--output-dir", out_.string(), "--quiet"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        description_ =
-            scriptValue(readText((out_ / "quest.js").string()), "window.cartoluxAtlas = ");
+        description_ = test::atlasDescription(out_);
         ASSERT_TRUE(description_.is_object());
     }
 
@@ -58,7 +51,7 @@ class AtlasWhatWhereTest : public testing::Test {
 
     Json cellsOf(int map) const {
         const std::string file = (out_ / atlasCellFileName(map)).string();
-        return scriptValue(readText(file), "] = ");
+        return test::scriptValue(readText(file), "] = ");
     }
 
     // The overlay layer k of `screen` when it resolves: its map and screen.

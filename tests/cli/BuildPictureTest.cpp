@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/OpenedQuestTest.h"
 #include "tools/questbuilder/QuestBuilder.h"
 
 namespace cartolux::cli {
@@ -27,12 +28,9 @@ QuestBuilder pictureQuest() {
     return quest;
 }
 
-class BuildPictureTest : public ::testing::Test {
+class BuildPictureTest : public test::OpenedQuestTest {
   protected:
-    void SetUp() override {
-        bytes_ = pictureQuest().bytes();
-        ASSERT_TRUE(quest_.openBytes(bytes_.data(), bytes_.size(), "picture.qsu").accepted());
-    }
+    void SetUp() override { openQuest(pictureQuest(), "picture.qsu"); }
 
     Checked<PictureDescription> pictureFor(const RenderOptions& options) const {
         const auto choices = readRenderOptions(options);
@@ -63,9 +61,6 @@ class BuildPictureTest : public ::testing::Test {
             if (content.screens[static_cast<std::size_t>(s)]) screens.push_back(s);
         return screens;
     }
-
-    builder::Bytes bytes_;
-    QuestExport quest_;
 };
 
 // The first listed DMap as the window shows it after an open, but drawn as

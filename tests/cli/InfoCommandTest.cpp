@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/OpenedQuestTest.h"
 
 namespace cartolux::cli {
 namespace {
@@ -24,14 +25,9 @@ QuestBuilder labelledQuest() {
     return quest;
 }
 
-class InfoTest : public ::testing::Test {
+class InfoTest : public test::OpenedQuestTest {
   protected:
-    void SetUp() override {
-        bytes_ = labelledQuest().bytes();
-        ASSERT_TRUE(quest_.openBytes(bytes_.data(), bytes_.size(), "labels.qsu").accepted());
-    }
-    builder::Bytes bytes_;
-    QuestExport quest_;
+    void SetUp() override { openQuest(labelledQuest(), "labels.qsu"); }
 };
 
 // Numbers in hexadecimal as the window lists them, so that they can be typed
