@@ -30,6 +30,14 @@ std::string optionName(const CLI::Option& option) {
     return name;
 }
 
+// The command's files as its usage line names them, in their order.
+std::string positionalNames(const CLI::App& app) {
+    std::string names;
+    for (const CLI::Option* option : app.get_options())
+        if (option->get_positional()) names += ' ' + option->get_type_name();
+    return names;
+}
+
 }  // namespace
 
 int helpWidth(bool toTerminal) {
@@ -141,8 +149,8 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string name,
     std::string out = wrapped(description.substr(0, detail), width_, 0, 0);
     if (detail != std::string::npos)
         out += '\n' + wrapped(std::string_view(description).substr(detail + 1), width_, 0, 0);
-    out += '\n' + wrapped("Usage: " + name +
-                              (top ? " COMMAND QUEST.qsu [OPTIONS]" : " QUEST.qsu [OPTIONS]"),
+    out += '\n' + wrapped("Usage: " + name + (top ? " COMMAND QUEST.qsu" : positionalNames(*app)) +
+                              " [OPTIONS]",
                           width_, 0, 4);
     if (top) out += '\n' + commands(*app);
     out += '\n' + options(*app);

@@ -55,22 +55,29 @@ TEST(CliApp, HelpListsEveryOptionWithItsDefault) {
     struct Case {
         std::string command;
         std::vector<std::string> options;
+        std::string files;  // what the usage line names after the command
     };
     const Case cases[] = {
-        {"info", {"--json", "-q,--quiet"}},
-        {"grid", {"--dmap", "--map", "--json", "-q,--quiet"}},
-        {"atlas", {"--layers", "--no-items", "--no-doors", "--scale", "--jobs", "-q,--quiet"}},
+        {"info", {"--json", "-q,--quiet"}, "QUEST.qsu"},
+        {"grid", {"--dmap", "--map", "--json", "-q,--quiet"}, "QUEST.qsu"},
+        {"atlas",
+         {"--layers", "--no-items", "--no-doors", "--scale", "--jobs", "-q,--quiet"},
+         "QUEST.qsu"},
         {"render",
          {"--dmap", "--map", "--palette", "--layers", "--doors", "--no-doors", "--items",
           "--no-items", "--screens", "--exclude", "-o,--output", "--format", "--background",
-          "-q,--quiet"}},
+          "-q,--quiet"},
+         "QUEST.qsu"},
+        {"diff", {"--dmap", "--palette", "--layers", "--exit-code"}, "OLD.qsu NEW.qsu"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         const auto run = runWith({c.command, "--help"});
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
-        EXPECT_NE(run.out.find("QUEST.qsu"), std::string::npos);
+        EXPECT_NE(run.out.find("Usage: cartolux-cli " + c.command + " " + c.files + " [OPTIONS]\n"),
+                  std::string::npos)
+            << run.out;
         for (const std::string& option : c.options) {
             SCOPED_TRACE(option);
             EXPECT_NE(helpEntry(run.out, option).find("(default: "), std::string::npos) << run.out;
