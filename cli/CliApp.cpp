@@ -153,7 +153,8 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
     addQuiet(*command, options.quiet, "a line per picture written");
     addJobs(*command, options.jobs,
             "Draw the pictures of --all-dmaps or --all-maps on N threads at once, each picture on "
-            "one, printed in the pictures' order (default: one per core)");
+            "one, printed in the pictures' order (default: one per core; fewer where the memory or "
+            "the open-file limit leaves room for fewer, never more than the pictures)");
     command->add_flag(
         "--grid", options.grid,
         "Draw the screen grid on the pictures: a thin line along each screen's top and left "
@@ -191,7 +192,8 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     addScale(*command, options.scale);
     addOptimize(*command, options.optimize);
     addJobs(*command, options.jobs,
-            "Draw the pictures on N threads at once (default: one per core)");
+            "Draw the pictures on N threads at once (default: one per core; fewer where the "
+            "memory or the open-file limit leaves room for fewer, never more than the pictures)");
     command->add_flag("--force", options.force,
                       "Replace the folder even when it holds files the atlas did not write; "
                       "they are removed with it (default: such a folder is refused)");
