@@ -3,13 +3,19 @@
 changed screens marked on the picture and in the list, the list of changes
 opening a screen, the old picture by the blink (O) and the swipe, checked on
 the window's pixels against the two PNGs, every control reached by Tab,
-axe-core clean, on a desktop and a phone; and an atlas written again under
-the open page, which shows the new picture in the same view."""
+axe-core clean, on a desktop and a phone; and atlas --watch rewriting the
+atlas under the open page when the export is saved, the page showing the new
+picture in the same view."""
 
 import io
+import os
+import queue
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
 from PIL import Image
@@ -20,6 +26,9 @@ from selenium.webdriver.common.keys import Keys
 from atlas_support import Program, make_quests, read_description, write_atlas
 from check_atlas_browser import (AXE, PHONE, Viewer, browser_arguments, check_axe, expect,
                                  start_browser, wait_until)
+
+# Generous: a loaded machine may take long for a run of the atlas.
+WATCH_SECONDS = 60
 
 
 def marks(viewer):
@@ -145,24 +154,80 @@ def check_phone_layout(viewer):
     check_axe(viewer, "phone, the old picture shown")
 
 
+class WatchedAtlas:
+    """cartolux-cli atlas --watch as a child process, its lines read as they come."""
+
+    def __init__(self, cli, quest, folder):
+        self.lines = queue.Queue()
+        self.child = subprocess.Popen(cli.command + ["atlas", cli.path(quest), "--output-dir",
+                                                     cli.path(folder), "--watch"],
+                                      stdout=subprocess.PIPE, text=True, errors="replace")
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.child.stdout:
+            self.lines.put(line.rstrip("\n"))
+
+    def expect_run(self, what):
+        try:
+            line = self.lines.get(timeout=WATCH_SECONDS)
+        except queue.Empty:
+            raise AssertionError(f"atlas --watch writes nothing after {what}") from None
+        expect(line.endswith("index.html written"), f"atlas --watch after {what}: {line}")
+
+    def stop(self):
+        self.child.send_signal(signal.SIGINT)
+        code = self.child.wait(timeout=WATCH_SECONDS)
+        expect(code == 0, f"atlas --watch ends with {code} after SIGINT")
+
+    def kill(self):
+        if self.child.poll() is None:
+            self.child.kill()
+            self.child.wait()
+
+
+def files_in(folder):
+    return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
+
+
 def check_reload(viewer, cli, quests, folder):
-    """The atlas written again under the open page: the new picture (one
-    screen wider) appears at the same centre, zoom and chosen screen."""
-    write_atlas(cli, quests["compare-old"], folder)
-    view = "#view=dmap-00&zoom=2&x=700&y=90&grid=1&screen=04"
-    viewer.open(view)
-    expect(viewer.picture()["natural"][0] == 1536, viewer.picture())
-    write_atlas(cli, quests["compare-new"], folder)
-    wait_until(lambda: (viewer.picture() or {}).get("natural", [0])[0] == 1792 and "?g=" in viewer.picture()["src"],
-               f"the page does not reload its picture: {viewer.picture()}", seconds=10)
-    viewer.wait_for_picture()
-    expect(viewer.fragment() == view, f"the view became {viewer.fragment()}")
-    shown, area = viewer.picture(), viewer.map_rect()
-    centre_x = (area["left"] + area["width"] / 2 - shown["left"]) / 2
-    centre_y = (area["top"] + area["height"] / 2 - shown["top"]) / 2
-    expect(abs(centre_x - 700) <= 1 and abs(centre_y - 90) <= 1, f"centre at {centre_x}, {centre_y}")
-    expect(viewer.details().startswith("Screen 04"), viewer.details())
-    expect(read_description(folder)["compare"] is None, "not the plain atlas")
+    """atlas --watch under the open page: a changed export saved over the
+    watched one (a new file renamed over it) gives the new picture (one
+    screen wider) at the same centre, zoom and chosen screen; SIGINT ends
+    the watch with 0 and leaves no stray file."""
+    watched = folder.parent / "watched"
+    watched.mkdir(parents=True)
+    quest = watched / "quest.qsu"
+    shutil.copyfile(quests["compare-old"], quest)
+    atlas = WatchedAtlas(cli, quest, folder)
+    try:
+        atlas.expect_run("the first run")
+        view = "#view=dmap-00&zoom=2&x=700&y=90&grid=1&screen=04"
+        viewer.open(view)
+        expect(viewer.picture()["natural"][0] == 1536, viewer.picture())
+        saved = watched / "quest.qsu.new"
+        shutil.copyfile(quests["compare-new"], saved)
+        os.replace(saved, quest)
+        atlas.expect_run("the save")
+        wait_until(lambda: (viewer.picture() or {}).get("natural", [0])[0] == 1792
+                   and "?g=" in viewer.picture()["src"],
+                   f"the page does not reload its picture: {viewer.picture()}", seconds=WATCH_SECONDS)
+        viewer.wait_for_picture()
+        expect(viewer.fragment() == view, f"the view became {viewer.fragment()}")
+        shown, area = viewer.picture(), viewer.map_rect()
+        centre_x = (area["left"] + area["width"] / 2 - shown["left"]) / 2
+        centre_y = (area["top"] + area["height"] / 2 - shown["top"]) / 2
+        expect(abs(centre_x - 700) <= 1 and abs(centre_y - 90) <= 1, f"centre at {centre_x}, {centre_y}")
+        expect(viewer.details().startswith("Screen 04"), viewer.details())
+        expect(read_description(folder)["compare"] is None, "not the plain atlas")
+        atlas.stop()
+    finally:
+        atlas.kill()
+    expect(files_in(watched) == ["quest.qsu"], f"left beside the export: {files_in(watched)}")
+    fresh = folder.parent / "fresh"
+    write_atlas(cli, quests["compare-new"], fresh)
+    expect(files_in(folder) == files_in(fresh), f"the watched atlas holds {files_in(folder)}, "
+           f"a fresh one {files_in(fresh)}")
 
 
 def run_size(args, work, quests, atlas, phone):
@@ -177,7 +242,8 @@ def run_size(args, work, quests, atlas, phone):
         else:
             check_blink_and_swipe(viewer, atlas, work / "compared")
             check_keyboard(viewer)
-            check_reload(Viewer(driver, work / "reloaded"), Program(args.cli), quests, work / "reloaded")
+            check_reload(Viewer(driver, work / "reloaded" / "atlas"), Program(args.cli), quests,
+                         work / "reloaded" / "atlas")
         errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
         expect(not errors, f"console errors {errors}")
         print(f"{'phone' if phone else 'desktop'}: passed")
