@@ -43,6 +43,11 @@ CompareTrouble compareKind(const QuestExport& oldQuest, const QuestExport& quest
                                                        picture, oldVersion, newVersion);
             if (trouble.exitCode != kExitDone) return trouble;
         }
+        // Outlined on the page like the added screens of a changed picture.
+        if (picture.holders == ScreenPresence::OnlyNew)
+            if (CompareTrouble trouble = listAddedScreens(quest, choices, picture);
+                trouble.exitCode != kExitDone)
+                return trouble;
         if (!picture.differs()) continue;
         AtlasChange change;
         change.id = changeId(picture);

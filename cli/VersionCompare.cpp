@@ -142,6 +142,22 @@ CompareTrouble compareVersionsOf(const QuestExport& oldQuest, const QuestExport&
     return {};
 }
 
+CompareTrouble listAddedScreens(const QuestExport& newQuest, const RenderChoices& choices,
+                                ComparedPicture& picture) {
+    auto content = contentFor(newQuest, singlePictureChoices(choices, picture));
+    if (!content.value) return {kExitUsage, content.error};
+    picture.comparison.newPlaces = screenPlaces(newQuest, *content.value);
+    for (int s = 0; s < kGridScreens; ++s) {
+        if (!picture.comparison.newPlaces[static_cast<std::size_t>(s)]) continue;
+        ScreenDifference added;
+        added.screen = s;
+        added.presence = Holders::OnlyNew;
+        added.pixels = std::uint64_t{kScreenWidthPx} * kScreenHeightPx;
+        picture.comparison.screens.push_back(std::move(added));
+    }
+    return {};
+}
+
 const char* presenceWord(ScreenPresence presence) {
     switch (presence) {
         case Holders::OnlyOld:

@@ -52,6 +52,11 @@ CompareTrouble compareVersionsOf(const QuestExport& oldQuest, const QuestExport&
                                  const std::string& newPath, ComparedPicture& picture,
                                  PictureVersion& oldVersion, PictureVersion& newVersion);
 
+// A picture only the new version holds: each screen it draws listed in
+// `picture.comparison` as added.
+CompareTrouble listAddedScreens(const QuestExport& newQuest, const RenderChoices& choices,
+                                ComparedPicture& picture);
+
 // The words the JSON and the atlas use: "old", "new", "both"; "layer-cell"...
 const char* presenceWord(ScreenPresence presence);
 const char* causeKindName(CauseKind kind);

@@ -86,6 +86,31 @@ TEST_F(AtlasCompareTest, ExactlyTheChangedScreensAreListedWithTheirCauses) {
     EXPECT_EQ(byId["map-001"]["presence"], "both");
 }
 
+TEST_F(AtlasCompareTest, EachScreenOfAnAddedPictureIsListedAsAdded) {
+    // Compared the other way round, the DMap the new version removed is one added.
+    const CliRun run =
+        runWith({"atlas", oldPath_, "--compare", newPath_, "--output-dir", atlas_.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Json description = test::atlasDescription(atlas_);
+    Json added;
+    for (const Json& change : description["compare"]["changes"])
+        if (change["id"] == "dmap-01") added = change;
+    ASSERT_EQ(added["presence"], "new") << description["compare"];
+    EXPECT_TRUE(added["old"].is_null());
+    std::vector<int> drawn, listed;
+    for (const Json& dmap : description["dmaps"])
+        if (dmap["id"] == "dmap-01")
+            for (const Json& screen : dmap["picture"]["screens"]) drawn.push_back(screen["screen"]);
+    for (const Json& screen : added["screens"]) {
+        listed.push_back(screen["screen"]);
+        EXPECT_EQ(screen["presence"], "new") << screen;
+        EXPECT_EQ(screen["pixels"], 256 * 176) << screen;
+        EXPECT_TRUE(screen["causes"].empty()) << screen;
+    }
+    EXPECT_EQ(listed, drawn);
+    EXPECT_EQ(drawn.size(), 6u);
+}
+
 TEST_F(AtlasCompareTest, TheScreensAreThoseDiffFinds) {
     ASSERT_EQ(compared(atlas_).exitCode, 0);
     std::map<std::string, Json> byId;

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """atlas --compare and the reload in headless Chromium, from file://: the
 changed screens marked on the picture and in the list, the list of changes
-opening a screen, the old picture by the blink (O) and the swipe, checked on
-the window's pixels against the two PNGs, every control reached by Tab,
-axe-core clean, on a desktop and a phone; and atlas --watch rewriting the
+opening a screen, the screens of an added picture outlined, the old picture
+by the blink (O) and the swipe, checked on the window's pixels against the
+two PNGs, every control reached by Tab, axe-core clean, on a desktop and a
+phone; and atlas --watch rewriting the
 atlas under the open page when the export is saved, the page showing the new
 picture in the same view."""
 
@@ -72,6 +73,23 @@ def check_marks_and_list(viewer, description):
     expect(options["dmap-00"].endswith("\u2013 4 screens changed"), options)
     expect(options["map-001"].endswith("\u2013 2 screens changed"), options)
     expect("changed" not in options["map-002"], options)
+
+
+def check_added_picture(viewer, description):
+    """A DMap only the new version has: each screen it draws outlined as added."""
+    added = next(d for d in description["dmaps"] if d["id"] == "dmap-01")
+    viewer.open("#view=dmap-01")
+    viewer.driver.find_element(By.ID, "map").send_keys(Keys.HOME)
+    viewer.wait_for_zoom()
+    shown = sorted(marks(viewer), key=lambda m: m["x"])
+    drawn = [s["screen"] for s in added["picture"]["screens"]]
+    expect(len(shown) == len(drawn) == 6, f"{len(shown)} marks for the screens {drawn}")
+    for mark, screen in zip(shown, drawn):
+        expect(mark["cls"].split()[-1] == "change-new", f"screen {screen}'s mark {mark}")
+        x, y = viewer.point_of(added["picture"], 0, screen)
+        expect(abs(mark["x"] - x) < 2 and abs(mark["y"] - y) < 2, f"screen {screen}'s mark at {mark}")
+    options = viewer.js("return document.querySelector('#pictures option[value=\"dmap-01\"]').textContent;")
+    expect(options.endswith("\u2013 new"), options)
 
 
 def check_change_list(viewer, phone):
@@ -230,7 +248,7 @@ def check_reload(viewer, cli, quests, folder):
            f"a fresh one {files_in(fresh)}")
 
 
-def run_size(args, work, quests, atlas, phone):
+def run_size(args, work, quests, atlas, added, phone):
     driver = start_browser(args.chromedriver, Path(tempfile.mkdtemp(prefix="profile-", dir=work)), phone)
     try:
         viewer = Viewer(driver, work / "compared")
@@ -242,6 +260,7 @@ def run_size(args, work, quests, atlas, phone):
         else:
             check_blink_and_swipe(viewer, atlas, work / "compared")
             check_keyboard(viewer)
+            check_added_picture(Viewer(driver, work / "added"), added)
             check_reload(Viewer(driver, work / "reloaded" / "atlas"), Program(args.cli), quests,
                          work / "reloaded" / "atlas")
         errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
@@ -260,8 +279,10 @@ def main():
         quests = {name: made["demo"].parent / (name + ".qsu") for name in ("compare-old", "compare-new")}
         cli = Program(args.cli)
         atlas = write_atlas(cli, quests["compare-new"], work / "compared", "--compare", quests["compare-old"])
-        run_size(args, work, quests, atlas, phone=False)
-        run_size(args, work, quests, atlas, phone=True)
+        # The other way round, the DMap the new version removed is one added.
+        added = write_atlas(cli, quests["compare-old"], work / "added", "--compare", quests["compare-new"])
+        run_size(args, work, quests, atlas, added, phone=False)
+        run_size(args, work, quests, atlas, added, phone=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0
