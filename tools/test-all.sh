@@ -69,10 +69,11 @@ cmake --preset windows -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
 # In parallel; the tests that drive windows share the display's focus and
 # take turns (their RESOURCE_LOCK). Under this load Wine now and then ends a
-# program it is starting before any of the program runs: exit 1 within a few
-# milliseconds and no word, about once in six runs of this step, each time in
-# another test. A test that fails runs once more; its first failure stays in
-# the log, and a second one fails the step.
+# program with no word before it has done its work (exit 1 a few milliseconds
+# after its start, say, or a test program stopped partway): a few times in
+# thirty runs of this step, each time in another test. A test that fails runs
+# once more; its first failure stays in the log, and a second one fails the
+# step.
 on_display -s "-screen 0 1280x1024x24" \
   ctest --preset windows -j "$jobs" --output-on-failure --repeat until-pass:2
 
