@@ -20,7 +20,7 @@ namespace cartolux::cli {
 namespace {
 
 #ifndef CARTOLUX_ATLAS_SCHEMA_VERSION
-#error "CARTOLUX_ATLAS_SCHEMA_VERSION: the version of cli/atlas/quest-schema.json, given by CMake"
+#error "CARTOLUX_ATLAS_SCHEMA_VERSION: the version of atlas/web/quest-schema.json, given by CMake"
 #endif
 // The shape of quest.js that this program writes and the page checks for.
 constexpr int kAtlasSchemaVersion = CARTOLUX_ATLAS_SCHEMA_VERSION;
