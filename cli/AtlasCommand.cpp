@@ -21,6 +21,7 @@
 #include "mapping/OutputFolder.h"
 #include "quest/SelectionModel.h"
 #include "render/ImageRender.h"
+#include "render/ScreenProposal.h"
 
 namespace cartolux::cli {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/AtlasCommand.h"
-#include "cli/JsonOutput.h"
 #include "cli/VersionCompare.h"
+#include "quest/JsonOutput.h"
 
 namespace cartolux::cli {
 

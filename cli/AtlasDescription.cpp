@@ -9,7 +9,7 @@
 #include "cli/AtlasSprites.h"
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
-#include "cli/JsonOutput.h"
+#include "quest/JsonOutput.h"
 #include "quest/SelectionModel.h"
 #include "render/Doors.h"
 #include "render/RenderJob.h"

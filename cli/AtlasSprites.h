@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "cli/AtlasCommand.h"
-#include "cli/JsonOutput.h"
 #include "mapping/OutputFile.h"
 #include "platform/Result.h"
+#include "quest/JsonOutput.h"
 
 namespace cartolux::cli {
 

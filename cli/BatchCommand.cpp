@@ -3,8 +3,6 @@
 
 #include "cli/BatchCommand.h"
 
-#include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -37,15 +35,6 @@ std::string formNames(const char* between, const char* before = "") {
 
 std::string formExtensions() { return formNames(" or ", "."); }
 std::string formFlags() { return formNames(" or ", "--format "); }
-
-// Control characters and the characters Windows reserves: what some file
-// system refuses. Every other letter is kept.
-bool isRefusedByAFileSystem(unsigned char byte) {
-    if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) return true;
-    for (const char reserved : std::string_view("/\\:*?\"<>|"))
-        if (byte == static_cast<unsigned char>(reserved)) return true;
-    return false;
-}
 
 // The folder as given, then the system's own separator and the name. A
 // backslash separates folders only on Windows; elsewhere it is part of a name.
@@ -85,8 +74,7 @@ std::vector<Picture> batchPictures(const QuestExport& quest, const RenderChoices
         RenderChoices picture = choices;
         picture.dmap = static_cast<std::uint64_t>(entry.data);
         picture.map.reset();
-        add(dmapPictureName(entry.data, quest.dmap(static_cast<std::uint8_t>(entry.data)).name()),
-            std::move(picture));
+        add(dmapPictureName(quest, entry.data), std::move(picture));
     }
     return pictures;
 }
@@ -114,34 +102,6 @@ Checked<PictureForm> readFormat(const std::optional<std::string>& format,
         return {std::nullopt, "-o '" + *output + "': give a name ending in " + formExtensions() +
                                   ", or say the format with " + formFlags()};
     return {named, {}};
-}
-
-std::string safeFileNamePart(std::string_view latin1) {
-    std::string safe;
-    for (const char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (isRefusedByAFileSystem(byte))
-            safe += '_';
-        else
-            appendLatin1AsUtf8(safe, byte);
-    }
-    return safe;
-}
-
-std::string dmapPictureName(int number, std::string_view name) {
-    const std::string hex = hexByte(static_cast<unsigned>(number));
-    std::string safe = safeFileNamePart(name);
-    // Spaces at either end make names that some systems refuse or trim.
-    const std::size_t first = safe.find_first_not_of(' ');
-    if (first == std::string::npos) return hex;
-    safe = safe.substr(first, safe.find_last_not_of(' ') - first + 1);
-    return hex + "-" + safe;
-}
-
-std::string mapPictureName(int map) {
-    char name[16];
-    std::snprintf(name, sizeof name, "map-%03d", map);
-    return name;
 }
 
 int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostream& out,

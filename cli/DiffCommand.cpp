@@ -10,11 +10,11 @@
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
-#include "cli/JsonOutput.h"
 #include "cli/SharedOptions.h"
 #include "cli/VersionCompare.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
+#include "quest/JsonOutput.h"
 #include "render/PictureWriter.h"
 #include "render/ScreenDiff.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/JsonOutput.h"
 #include "mapping/OutputFile.h"
+#include "quest/JsonOutput.h"
 #include "quest/QuestRecords.h"
 #include "tests/atlas/AtlasScripts.h"
 #include "tests/cli/CliTestSupport.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/JsonOutput.h"
+#include "quest/JsonOutput.h"
 #include "tests/atlas/AtlasScripts.h"
 #include "tests/atlas/CompareQuests.h"
 #include "tests/cli/CliTestSupport.h"

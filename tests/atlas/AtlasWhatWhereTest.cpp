@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cli/AtlasCommand.h"
-#include "cli/JsonOutput.h"
+#include "quest/JsonOutput.h"
 #include "quest/QuestRecords.h"
 #include "quest/SelectionModel.h"
 #include "tests/atlas/AtlasScripts.h"
