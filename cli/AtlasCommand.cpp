@@ -14,11 +14,12 @@
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
 #include "cli/EmbeddedFile.h"
-#include "cli/PictureRunner.h"
+#include "cli/Progress.h"
 #include "cli/SharedOptions.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
 #include "mapping/OutputFolder.h"
+#include "pictures/PictureRunner.h"
 #include "quest/SelectionModel.h"
 #include "render/ImageRender.h"
 #include "render/ScreenProposal.h"
@@ -246,8 +247,8 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     };
     addJobs(pictures, quest);
     if (comparison) addJobs(comparison->oldPictures, oldQuest);
-    const PictureRun run{"atlas", choices.value->jobs, options.quiet,
-                         [](const PictureJob& picture, const Failure& failure) {
+    const PictureRun run{progressLine(err, "atlas", options.quiet), choices.value->jobs,
+                         options.quiet, [](const PictureJob& picture, const Failure& failure) {
                              return picture.shown + ": " + failure.text;
                          }};
     std::ostringstream written;

@@ -12,9 +12,10 @@
 
 #include "cli/CommandSupport.h"
 #include "cli/NumberList.h"
-#include "cli/PictureRunner.h"
+#include "cli/Progress.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
+#include "pictures/PictureRunner.h"
 #include "quest/SelectionModel.h"
 #include "render/ImageRender.h"
 
@@ -138,7 +139,7 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
         return kExitOutput;
     }
 
-    const PictureRun run{"render", choices.jobs, choices.quiet,
+    const PictureRun run{progressLine(err, "render", choices.quiet), choices.jobs, choices.quiet,
                          [](const PictureJob& picture, const Failure& failure) {
                              return cannotWrite("render", picture.shown, failure);
                          }};

@@ -18,7 +18,7 @@
 
 #include "cli/CliApp.h"
 #include "cli/CommandSupport.h"
-#include "cli/PictureRunner.h"
+#include "pictures/PictureRunner.h"
 #include "platform/SystemError.h"
 #include "tests/cli/CliTestSupport.h"
 

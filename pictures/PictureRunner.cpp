@@ -1,4 +1,4 @@
-#include "cli/PictureRunner.h"
+#include "pictures/PictureRunner.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,20 +11,19 @@
 #include <thread>
 #include <vector>
 
-#include "cli/Progress.h"
 #include "platform/ResourceLimits.h"
 #include "png/CompressionCores.h"
 #include "render/ImageRender.h"
 #include "render/PictureWriter.h"
 
-namespace cartolux::cli {
+namespace cartolux {
 
 namespace {
 
 // The reports of finished pictures, written out in order as the gaps close.
 class OrderedReports {
   public:
-    OrderedReports(std::size_t count, std::ostream& out, std::ostream& err, Progress* progress)
+    OrderedReports(std::size_t count, std::ostream& out, std::ostream& err, RunProgress* progress)
         : reports_(count), out_(out), err_(err), progress_(progress) {}
 
     void add(std::size_t index, PictureReport report) {
@@ -50,7 +49,7 @@ class OrderedReports {
     std::size_t next_ = 0;
     std::ostream& out_;
     std::ostream& err_;
-    Progress* progress_;
+    RunProgress* progress_;
 };
 
 }  // namespace
@@ -96,7 +95,7 @@ std::uint64_t pictureBytes(const RenderJob& job, const PictureOutput& output) {
 
 void runPictures(std::size_t count, int jobs,
                  const std::function<PictureReport(std::size_t)>& drawPicture, std::ostream& out,
-                 std::ostream& err, Progress* progress) {
+                 std::ostream& err, RunProgress* progress) {
     OrderedReports reports(count, out, err, progress);
     std::atomic<std::size_t> nextPicture{0};
     std::atomic<bool> stopped{false};
@@ -140,6 +139,13 @@ void runPictures(std::size_t count, int jobs,
 
 namespace {
 
+// What a run without a progress shows: nothing.
+class NoProgress final : public RunProgress {
+  public:
+    void around(const std::function<void()>& write, bool) override { write(); }
+    void screenDrawn(const std::string&, int, int) override {}
+};
+
 // How many pictures may be drawn at once; fewer after a picture ran short
 // of a resource.
 class JobGate {
@@ -179,7 +185,7 @@ bool isShortOfResources(const Failure& failure) {
 
 // One try: each starts from the job as it was set up. Memory that runs
 // out anywhere in it fails the picture, not the run.
-Outcome drawOnce(const QuestExport& quest, const PictureJob& picture, Progress& progress,
+Outcome drawOnce(const QuestExport& quest, const PictureJob& picture, RunProgress& progress,
                  const OutputContext& context) {
     if (!picture.job) return noJobFailure(quest);
     try {
@@ -212,7 +218,7 @@ class FreeCoresHeld {
 // Tries again, with fewer pictures at once and no compression beside it,
 // while a resource runs short and others were drawn beside it.
 Outcome drawWithRetries(const QuestExport& quest, const PictureJob& picture, JobGate& gate,
-                        Progress& progress, const OutputContext& context) {
+                        RunProgress& progress, const OutputContext& context) {
     for (bool again = false;; again = true) {
         const bool alone = gate.enter();
         Outcome outcome = Failure{};
@@ -274,7 +280,9 @@ PictureCounts runPictureJobs(const QuestExport& quest, const std::vector<Picture
     JobGate gate(jobs);
     AtomicCounts counts;
     {
-        Progress progress(err, run.command, pictures.size(), run.quiet);
+        std::unique_ptr<RunProgress> shown = run.progress ? run.progress(pictures.size()) : nullptr;
+        NoProgress none;
+        RunProgress& progress = shown ? *shown : none;
         runPictures(
             pictures.size(), jobs,
             [&](std::size_t i) {
@@ -288,4 +296,4 @@ PictureCounts runPictureJobs(const QuestExport& quest, const std::vector<Picture
     return {counts.written, counts.nothingToDo, counts.failed};
 }
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

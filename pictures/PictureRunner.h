@@ -1,6 +1,6 @@
 #pragma once
 
-// The one runner of the commands that write many pictures (a batch, an
+// The one runner of the work that writes many pictures (a batch, an
 // atlas): a list of picture jobs in; each picture drawn by one thread into
 // its own output, its lines kept back until every picture before it has
 // printed, so the output reads as if drawn one by one; the counts out.
@@ -14,14 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/Commands.h"
 #include "mapping/OutputFile.h"
+#include "pictures/RunProgress.h"
 #include "render/PictureDescription.h"
 #include "render/RenderJob.h"
 
-namespace cartolux::cli {
-
-class Progress;
+namespace cartolux {
 
 // What one picture prints: its text for the standard output and for the
 // error stream, whole lines each.
@@ -32,7 +30,7 @@ struct PictureReport {
 
 // What the number of jobs must heed.
 struct JobLimits {
-    std::optional<int> asked;                   // --jobs
+    std::optional<int> asked;                   // the jobs asked for
     unsigned cores = 0;                         // 0: not known
     std::optional<std::uint64_t> openFiles;     // the open-file limit
     std::optional<std::uint64_t> addressSpace;  // the address space the process may still take
@@ -66,7 +64,7 @@ std::uint64_t pictureBytes(const RenderJob& job, const PictureOutput& output);
 // counts the pictures reported.
 void runPictures(std::size_t count, int jobs,
                  const std::function<PictureReport(std::size_t)>& drawPicture, std::ostream& out,
-                 std::ostream& err, Progress* progress = nullptr);
+                 std::ostream& err, RunProgress* progress = nullptr);
 
 // A picture to write, described and set up before the run begins.
 struct PictureJob {
@@ -79,9 +77,9 @@ struct PictureJob {
 };
 
 struct PictureRun {
-    std::string_view command;  // names the progress line
-    std::optional<int> jobs;   // --jobs; none: one per core, as chooseJobCount says
-    bool quiet = false;        // nothing but the failures
+    RunProgressMaker progress;  // none: no progress is shown
+    std::optional<int> jobs;    // none: one per core, as chooseJobCount says
+    bool quiet = false;         // nothing but the failures
     // The line (without its end) that reports a picture that could not be written.
     std::function<std::string(const PictureJob&, const Failure&)> failureLine;
 };
@@ -103,4 +101,4 @@ PictureCounts runPictureJobs(const QuestExport& quest, const std::vector<Picture
                              const PictureRun& run, std::ostream& out, std::ostream& err,
                              const OutputContext& context);
 
-}  // namespace cartolux::cli
+}  // namespace cartolux
