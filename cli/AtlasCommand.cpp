@@ -147,22 +147,28 @@ Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
     return {choices, {}};
 }
 
+PictureContent atlasContent(const QuestExport& quest, const AtlasChoices& choices, bool isDMap,
+                            int number) {
+    PictureContent content;
+    content.mode = isDMap ? PictureMode::DMap : PictureMode::Map;
+    content.dmap = isDMap ? std::optional<int>(number) : firstListedDMap(quest);
+    if (!isDMap) content.map = number;
+    proposeScreens(quest, content);
+    content.passes.doors = content.passes.doors && choices.doors;
+    content.passes.layers = choices.layers;
+    content.passes.items = choices.items;
+    return content;
+}
+
 std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const AtlasChoices& choices,
                                         const std::string& folder) {
     std::vector<AtlasPicture> pictures;
-    auto add = [&](bool isDMap, int number, std::string id, const std::string& name,
-                   std::optional<int> dmap) {
+    auto add = [&](bool isDMap, int number, std::string id, const std::string& name) {
         AtlasPicture picture{
             isDMap, number, std::move(id), std::string(kPictureFolder) + "/" + name + ".png",
             {},     {}};
-        PictureContent& content = picture.picture.content;
-        content.mode = isDMap ? PictureMode::DMap : PictureMode::Map;
-        content.dmap = dmap;
-        if (!isDMap) content.map = number;
-        proposeScreens(quest, content);
-        content.passes.doors = content.passes.doors && choices.doors;
-        content.passes.layers = choices.layers;
-        content.passes.items = choices.items;
+        picture.picture.content = atlasContent(quest, choices, isDMap, number);
+        const PictureContent& content = picture.picture.content;
         PictureOutput& output = picture.picture.output;
         output.form = PictureForm::Png;
         output.scale = choices.scale;
@@ -172,13 +178,10 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const AtlasCho
         picture.job = RenderJob::setUp(quest, content);
         pictures.push_back(std::move(picture));
     };
-    for (const ListEntry& entry : dmapList(quest))
-        add(true, entry.data, dmapId(entry.data),
-            dmapPictureName(entry.data, quest.dmap(static_cast<std::uint8_t>(entry.data)).name()),
-            entry.data);
-    // Map mode reads the door rule from the DMap list's first entry, as render --map does.
+    for (const int dmap : listedDMaps(quest))
+        add(true, dmap, dmapId(dmap), dmapPictureName(quest, dmap));
     for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map)
-        add(false, map, mapPictureName(map), mapPictureName(map), firstListedDMap(quest));
+        add(false, map, mapPictureName(map), mapPictureName(map));
     return pictures;
 }
 
@@ -212,12 +215,13 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     if (options.compare) {
         if (!openQuest(oldQuest, "atlas", *options.compare, err, options.quiet)) return kExitExport;
         comparison.emplace();
-        const CompareTrouble trouble =
-            compareAtlas(oldQuest, quest, *choices.value, *options.compare, options.questPath,
-                         building.path(), *comparison);
-        if (trouble.exitCode != kExitDone) {
-            err << messageStart("atlas") << trouble.message << '\n';
-            return trouble.exitCode;
+        if (const Outcome compared = compareAtlas(oldQuest, quest, *choices.value, *options.compare,
+                                                  building.path(), *comparison);
+            !compared) {
+            err << messageStart("atlas")
+                << compareFailureText(compared.failure(), *options.compare, options.questPath)
+                << '\n';
+            return compareExitCode(compared.failure());
         }
         for (const AtlasPicture& old : comparison->oldPictures) files.push_back(old.file);
     }

@@ -66,6 +66,13 @@ struct AtlasPicture {
     std::optional<RenderJob> job;
 };
 
+// What the atlas's picture of DMap `number` (`isDMap`) or of 1-based map
+// `number` draws: the screens its grid proposes, the doors where the grid
+// enables them and `choices` do not leave them out. A map's door rule reads
+// the DMap list's first entry, as a render of a map does.
+PictureContent atlasContent(const QuestExport& quest, const AtlasChoices& choices, bool isDMap,
+                            int number);
+
 // The pictures of an atlas of `quest` drawn as `choices` say, each with its
 // job set up: each listed DMap, then each map; their output paths lie in
 // `folder`. Each draws the screens its grid proposes, with the export's own

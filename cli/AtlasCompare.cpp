@@ -2,25 +2,19 @@
 
 #include <filesystem>
 
-#include "cli/BatchCommand.h"
-#include "cli/CommandSupport.h"
 #include "mapping/NativePath.h"
 
 namespace cartolux::cli {
 
 namespace {
 
-// Diff's comparison reads render's choices: those that draw the atlas's pictures.
-RenderChoices comparedChoices(const AtlasChoices& atlas) {
-    RenderChoices choices;
-    choices.layers = atlas.layers;
-    choices.items = atlas.items;
-    if (!atlas.doors) choices.doors = false;
-    choices.scale = atlas.scale;
-    choices.format = PictureForm::Png;
-    choices.background = Background::Transparent;
-    choices.optimize = atlas.optimize;
-    return choices;
+// Each version's picture as the atlas draws it.
+ContentOf atlasContentOf(const AtlasChoices& choices) {
+    return [&choices](const QuestExport& quest,
+                      const ComparedPicture& picture) -> Result<PictureContent> {
+        if (picture.dmap) return atlasContent(quest, choices, true, *picture.dmap);
+        return atlasContent(quest, choices, false, *picture.map);
+    };
 }
 
 std::string changeId(const ComparedPicture& picture) {
@@ -29,25 +23,22 @@ std::string changeId(const ComparedPicture& picture) {
 }
 
 // The pictures of one kind (DMaps or maps) of either version that differ.
-CompareTrouble compareKind(const QuestExport& oldQuest, const QuestExport& quest,
-                           RenderChoices choices, bool maps, const std::string& oldPath,
-                           const std::string& newPath, AtlasComparison& comparison) {
-    choices.allDMaps = !maps;
-    choices.allMaps = maps;
-    auto pictures = comparedPictures(oldQuest, quest, choices);
-    if (!pictures.value) return {kExitUsage, pictures.error};
-    for (ComparedPicture& picture : *pictures.value) {
+Outcome compareKind(const QuestExport& oldQuest, const QuestExport& quest,
+                    const AtlasChoices& choices, bool maps, AtlasComparison& comparison) {
+    const CompareScope scope{maps ? CompareScope::Kind::AllMaps : CompareScope::Kind::AllDMaps, 0};
+    const ContentOf contentOf = atlasContentOf(choices);
+    for (ComparedPicture& picture : comparedPictures(oldQuest, quest, scope)) {
         if (picture.holders == ScreenPresence::Both) {
             PictureVersion oldVersion, newVersion;
-            CompareTrouble trouble = compareVersionsOf(oldQuest, quest, choices, oldPath, newPath,
-                                                       picture, oldVersion, newVersion);
-            if (trouble.exitCode != kExitDone) return trouble;
+            if (Outcome compared =
+                    compareVersionsOf(oldQuest, quest, contentOf, picture, oldVersion, newVersion);
+                !compared)
+                return compared;
         }
         // Outlined on the page like the added screens of a changed picture.
         if (picture.holders == ScreenPresence::OnlyNew)
-            if (CompareTrouble trouble = listAddedScreens(quest, choices, picture);
-                trouble.exitCode != kExitDone)
-                return trouble;
+            if (Outcome listed = listAddedScreens(quest, contentOf, picture); !listed)
+                return listed;
         if (!picture.differs()) continue;
         AtlasChange change;
         change.id = changeId(picture);
@@ -115,18 +106,15 @@ Json changeJson(const AtlasComparison& comparison, const AtlasChange& change) {
 
 }  // namespace
 
-CompareTrouble compareAtlas(const QuestExport& oldQuest, const QuestExport& quest,
-                            const AtlasChoices& choices, const std::string& oldPath,
-                            const std::string& newPath, const std::string& folder,
-                            AtlasComparison& comparison) {
+Outcome compareAtlas(const QuestExport& oldQuest, const QuestExport& quest,
+                     const AtlasChoices& choices, const std::string& oldPath,
+                     const std::string& folder, AtlasComparison& comparison) {
     comparison.title = nativeText(nativePath(oldPath).stem());
     comparison.version = oldQuest.version();
     comparison.build = oldQuest.build();
     for (const bool maps : {false, true})
-        if (CompareTrouble trouble = compareKind(oldQuest, quest, comparedChoices(choices), maps,
-                                                 oldPath, newPath, comparison);
-            trouble.exitCode != kExitDone)
-            return trouble;
+        if (Outcome compared = compareKind(oldQuest, quest, choices, maps, comparison); !compared)
+            return compared;
     addOldPictures(oldQuest, choices, folder, comparison);
     return {};
 }

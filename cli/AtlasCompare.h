@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/AtlasCommand.h"
-#include "cli/VersionCompare.h"
+#include "compare/VersionCompare.h"
 #include "quest/JsonOutput.h"
 
 namespace cartolux::cli {
@@ -35,12 +35,12 @@ struct AtlasComparison {
     std::vector<AtlasPicture> oldPictures;  // each set up to be drawn from the old export
 };
 
-// Every DMap and map of either version compared with `choices` (the
-// atlas's); the old pictures' outputs lie in `folder`.
-CompareTrouble compareAtlas(const QuestExport& oldQuest, const QuestExport& quest,
-                            const AtlasChoices& choices, const std::string& oldPath,
-                            const std::string& newPath, const std::string& folder,
-                            AtlasComparison& comparison);
+// Every DMap and map of either version compared as the atlas draws them
+// with `choices`; the old pictures' outputs lie in `folder`. A failure is
+// the comparison's (compare/VersionCompare.h).
+Outcome compareAtlas(const QuestExport& oldQuest, const QuestExport& quest,
+                     const AtlasChoices& choices, const std::string& oldPath,
+                     const std::string& folder, AtlasComparison& comparison);
 
 // The description's "compare" member.
 Json comparisonJson(const AtlasComparison& comparison);

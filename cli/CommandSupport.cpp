@@ -17,6 +17,11 @@ std::string cannotWrite(std::string_view command, const std::string& path,
     return messageStart(command) + "cannot write " + path + ": " + plainCause(error);
 }
 
+int compareExitCode(const Failure& failure) {
+    if (failure.kind == FailureKind::Usage) return kExitUsage;
+    return failure.kind == FailureKind::ExportChanged ? kExitExport : kExitOutput;
+}
+
 Checked<std::uint64_t> readNumberOption(std::string_view option, const std::string& text,
                                         NumberForm form) {
     if (const auto number = parseNumber(text, form)) return {*number, {}};

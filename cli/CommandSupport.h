@@ -34,6 +34,10 @@ std::string cannotWrite(std::string_view command, const std::string& path, const
 std::string cannotWrite(std::string_view command, const std::string& path,
                         const SystemError& error);
 
+// The exit code of a failed comparison of two versions (compare/): a usage
+// error, an export that changed, or pictures that could not be drawn.
+int compareExitCode(const Failure& failure);
+
 // Opens the export at `path` (cli/QuestOpening.cpp). The newer-version
 // warning goes to `err`, every line of it after the program's name, unless
 // `quiet`, and the open goes on; a refused or failed open is reported on

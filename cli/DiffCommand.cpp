@@ -11,7 +11,7 @@
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
 #include "cli/SharedOptions.h"
-#include "cli/VersionCompare.h"
+#include "compare/VersionCompare.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
 #include "quest/JsonOutput.h"
@@ -35,6 +35,55 @@ struct Output {
     PictureForm form = PictureForm::Png;
 };
 
+// The choices of one picture: its DMap or map set as a single render's.
+RenderChoices singlePictureChoices(const RenderChoices& choices, const ComparedPicture& picture) {
+    RenderChoices single = choices;
+    single.allDMaps = single.allMaps = false;
+    if (picture.dmap) {
+        single.dmap = static_cast<std::uint64_t>(*picture.dmap);
+        single.map.reset();
+    }
+    if (picture.map) single.map = static_cast<std::uint64_t>(*picture.map);
+    single.output = "-";  // never written: the comparison has outputs of its own
+    return single;
+}
+
+// Each version's picture as render draws it; with --map and no --dmap, the
+// DMap list's entry is each version's own first.
+ContentOf renderedContent(const RenderChoices& choices) {
+    return [&choices](const QuestExport& quest,
+                      const ComparedPicture& picture) -> Result<PictureContent> {
+        auto built = buildPicture(quest, singlePictureChoices(choices, picture));
+        if (!built.value) return Failure{FailureKind::Usage, {}, std::nullopt, built.error};
+        return std::move(built.value->content);
+    };
+}
+
+// The pictures the choices name; a DMap or map that neither version offers
+// is a usage error.
+Checked<CompareScope> scopeOf(const QuestExport& oldQuest, const QuestExport& newQuest,
+                              const RenderChoices& choices) {
+    using Kind = CompareScope::Kind;
+    if (choices.allMaps) return {CompareScope{Kind::AllMaps, 0}, {}};
+    if (choices.allDMaps) return {CompareScope{Kind::AllDMaps, 0}, {}};
+    if (choices.map) {
+        const auto map = std::min<std::uint64_t>(*choices.map, 256);
+        if (!holdsMap(oldQuest, map) && !holdsMap(newQuest, map))
+            return {std::nullopt, mapInRange(newQuest, *choices.map).error};
+        return {CompareScope{Kind::Map, static_cast<int>(map)}, {}};
+    }
+    std::optional<int> dmap = firstListedDMap(newQuest);
+    if (!dmap) dmap = firstListedDMap(oldQuest);
+    if (choices.dmap) {
+        const auto number = std::min<std::uint64_t>(*choices.dmap, 256);
+        if (!isListedDMap(oldQuest, number) && !isListedDMap(newQuest, number))
+            return {std::nullopt, listedDMap(newQuest, *choices.dmap).error};
+        dmap = static_cast<int>(number);
+    }
+    if (!dmap) return {std::nullopt, "no DMap is listed in either version: give --map N"};
+    return {CompareScope{Kind::DMap, *dmap}, {}};
+}
+
 std::string outputPathOf(const Output& output, const DiffPicture& picture) {
     if (output.path) return *output.path;
     return nativeText(nativePath(*output.folder) /
@@ -54,17 +103,23 @@ Outcome writeMarked(const QuestExport& oldQuest, const QuestExport& newQuest,
     return pictureFormEntry(form).writer.writeImage(marked, output, context);
 }
 
+// Why a picture could not be compared, with its exit code; empty: compared.
+struct CompareTrouble {
+    int exitCode = kExitDone;
+    std::string message;
+};
+
 CompareTrouble comparePicture(const QuestExport& oldQuest, const QuestExport& newQuest,
                               const RenderChoices& choices, const Output& output,
                               const DiffOptions& options, const OutputContext& context,
                               DiffPicture& picture) {
     if (picture.holders != Holders::Both) return {};
     PictureVersion oldVersion, newVersion;
-    if (CompareTrouble trouble =
-            compareVersionsOf(oldQuest, newQuest, choices, options.oldPath,
-                              options.picture.questPath, picture, oldVersion, newVersion);
-        trouble.exitCode != kExitDone)
-        return trouble;
+    if (const Outcome compared = compareVersionsOf(oldQuest, newQuest, renderedContent(choices),
+                                                   picture, oldVersion, newVersion);
+        !compared)
+        return {compareExitCode(compared.failure()),
+                compareFailureText(compared.failure(), options.oldPath, options.picture.questPath)};
     if ((!output.path && !output.folder) || !picture.comparison.differs() ||
         newVersion.image.pixels.empty())
         return {};
@@ -253,14 +308,15 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
     const bool quiet = options.picture.quiet;
     if (!openQuest(oldQuest, kCommand, options.oldPath, err, quiet)) return kExitExport;
     if (!openQuest(newQuest, kCommand, options.picture.questPath, err, quiet)) return kExitExport;
-    auto pictures = comparedPictures(oldQuest, newQuest, *choices.value);
-    if (failsAsUsage(pictures, kCommand, err)) return kExitUsage;
+    const auto scope = scopeOf(oldQuest, newQuest, *choices.value);
+    if (failsAsUsage(scope, kCommand, err)) return kExitUsage;
+    std::vector<DiffPicture> pictures = comparedPictures(oldQuest, newQuest, *scope.value);
     const auto output = readOutput(options.picture, *choices.value);
     if (!output.value) {
         err << messageStart(kCommand) << output.error << '\n';
         return output.error.rfind("-o -", 0) == 0 ? kExitUsage : kExitOutput;
     }
-    for (DiffPicture& picture : *pictures.value) {
+    for (DiffPicture& picture : pictures) {
         const CompareTrouble trouble = comparePicture(oldQuest, newQuest, *choices.value,
                                                       *output.value, options, context, picture);
         if (trouble.exitCode != kExitDone) {
@@ -269,11 +325,11 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
         }
     }
     if (options.json)
-        writeJson(oldQuest, newQuest, *pictures.value, out);
+        writeJson(oldQuest, newQuest, pictures, out);
     else
-        writeText(oldQuest, newQuest, *pictures.value, out);
+        writeText(oldQuest, newQuest, pictures, out);
     bool differs = false;
-    for (const DiffPicture& picture : *pictures.value) differs = differs || picture.differs();
+    for (const DiffPicture& picture : pictures) differs = differs || picture.differs();
     return options.exitCode && differs ? kExitDiffers : kExitDone;
 }
 
