@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "cli/AtlasCommand.h"
+#include "atlas/Atlas.h"
 #include "quest/JsonOutput.h"
 #include "quest/QuestRecords.h"
 #include "quest/SelectionModel.h"

@@ -1,4 +1,4 @@
-#include "cli/AtlasFolder.h"
+#include "atlas/AtlasFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include "mapping/NativePath.h"
 
-namespace cartolux::cli {
+namespace cartolux {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::string atlasMarker(const std::vector<std::string>& files) {
     return text;
 }
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cartolux::cli {
+namespace cartolux {
 
 // The marker's name in the atlas folder.
 inline constexpr const char* kAtlasMarker = ".cartolux-atlas";
@@ -30,4 +30,4 @@ std::string atlasGeneration(const std::string& folder, const std::vector<std::st
 // The marker's text: the atlas's files, relative to its folder, a line each.
 std::string atlasMarker(const std::vector<std::string>& files);
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <span>
 
-namespace cartolux::cli {
+namespace cartolux {
 
 struct EmbeddedFile {
     const char* path;  // where it is written, '/' between folders
@@ -17,4 +17,4 @@ struct EmbeddedFile {
 // with its licence, as the atlas folder holds them.
 std::span<const EmbeddedFile> atlasViewerFiles();
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

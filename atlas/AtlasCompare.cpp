@@ -1,10 +1,10 @@
-#include "cli/AtlasCompare.h"
+#include "atlas/AtlasCompare.h"
 
 #include <filesystem>
 
 #include "mapping/NativePath.h"
 
-namespace cartolux::cli {
+namespace cartolux {
 
 namespace {
 
@@ -129,4 +129,4 @@ Json comparisonJson(const AtlasComparison& comparison) {
             {"changes", std::move(changes)}};
 }
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

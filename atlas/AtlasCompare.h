@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/AtlasCommand.h"
+#include "atlas/Atlas.h"
 #include "compare/VersionCompare.h"
 #include "quest/JsonOutput.h"
 
-namespace cartolux::cli {
+namespace cartolux {
 
 // The old versions' pictures lie in this folder of the atlas.
 inline constexpr const char* kOldPictureFolder = "old";
@@ -45,4 +45,4 @@ Outcome compareAtlas(const QuestExport& oldQuest, const QuestExport& quest,
 // The description's "compare" member.
 Json comparisonJson(const AtlasComparison& comparison);
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

@@ -1,4 +1,4 @@
-#include "cli/AtlasSprites.h"
+#include "atlas/AtlasSprites.h"
 
 #include <algorithm>
 #include <set>
@@ -8,7 +8,7 @@
 #include "render/RenderJob.h"
 #include "render/ScreenItem.h"
 
-namespace cartolux::cli {
+namespace cartolux {
 
 namespace {
 
@@ -160,4 +160,4 @@ void describeItemSprites(Json& description, const ItemSpriteSheet& sheet) {
                                   {"items", items}};
 }
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

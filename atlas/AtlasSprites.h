@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "cli/AtlasCommand.h"
+#include "atlas/Atlas.h"
 #include "mapping/OutputFile.h"
 #include "platform/Result.h"
 #include "quest/JsonOutput.h"
 
-namespace cartolux::cli {
+namespace cartolux {
 
 inline constexpr const char* kItemSheetFile = "pictures/items.png";
 
@@ -66,4 +66,4 @@ Outcome writeItemSheet(const ItemSpriteSheet& sheet, const std::string& path,
 // "cell" (null where it has none).
 void describeItemSprites(Json& description, const ItemSpriteSheet& sheet);
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

@@ -4,18 +4,17 @@
 
 #include <optional>
 
-#include "cli/AtlasCommand.h"
-#include "cli/AtlasCompare.h"
-#include "cli/AtlasSprites.h"
-#include "cli/BatchCommand.h"
-#include "cli/CommandSupport.h"
+#include "atlas/Atlas.h"
+#include "atlas/AtlasCompare.h"
+#include "atlas/AtlasSprites.h"
 #include "quest/JsonOutput.h"
+#include "quest/QuestListing.h"
 #include "quest/SelectionModel.h"
 #include "render/Doors.h"
 #include "render/RenderJob.h"
 #include "render/ScreenComposer.h"
 
-namespace cartolux::cli {
+namespace cartolux {
 
 namespace {
 
@@ -262,4 +261,4 @@ std::string atlasDescription(const QuestExport& quest, const std::string& title,
            jsonText(description, -1) + ";\n";
 }
 
-}  // namespace cartolux::cli
+}  // namespace cartolux
