@@ -1,105 +1,47 @@
 #include "cli/WatchLoop.h"
 
-#include <chrono>
-#include <filesystem>
+#include <optional>
 #include <sstream>
-#include <system_error>
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
-#include "mapping/NativePath.h"
-#include "platform/FileWatch.h"
+#include "quest/ExportSaves.h"
 
 namespace cartolux::cli {
 
-namespace {
-
-constexpr int kPollMs = 50;
-
-// What a save changes in the file: whether it is there, its size and time.
-struct FileState {
-    bool exists = false;
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type time{};
-    bool operator==(const FileState&) const = default;
-};
-
-FileState stateOf(const std::string& path) {
-    std::error_code error;
-    FileState state;
-    state.size = std::filesystem::file_size(nativePath(path), error);
-    if (error) return {};
-    state.time = std::filesystem::last_write_time(nativePath(path), error);
-    if (error) return {};
-    state.exists = true;
-    return state;
-}
-
-enum class Settled { Complete, Stopped, Failed };
-
-// Waits until the file has stayed the same for kSettleMs with no change
-// seen on it.
-Settled waitUntilSettled(FileWatch& watch, const std::string& path) {
-    using Clock = std::chrono::steady_clock;
-    FileState last = stateOf(path);
-    Clock::time_point stableSince = Clock::now();
-    for (;;) {
-        const Result<WatchEvent> event = watch.wait(kPollMs);
-        if (!event) return Settled::Failed;
-        if (*event == WatchEvent::Stopped) return Settled::Stopped;
-        const FileState now = stateOf(path);
-        if (*event == WatchEvent::Touched || !(now == last)) {
-            last = now;
-            stableSince = Clock::now();
-        } else if (now.exists &&
-                   Clock::now() - stableSince >= std::chrono::milliseconds(kSettleMs)) {
-            return Settled::Complete;
-        }
-    }
-}
-
-// The note for an export that does not open after a save; empty when it opens.
-std::string openNote(const std::string& command, const std::string& path) {
-    QuestExport quest;
-    const OpenResult result = quest.open(path);
-    if (result.accepted()) return {};
-    return messageStart(command) + path + " does not open (" + openFailureText(result) +
-           "); waiting for the next save";
-}
-
-}  // namespace
-
 int runWatching(const std::string& command, const std::string& questPath,
                 const std::function<int()>& run, std::ostream& out, std::ostream& err) {
-    // The watch is in place before the first run, so a save during it is seen.
-    Result<FileWatch> watch = FileWatch::open(questPath);
-    if (!watch) {
-        err << messageStart(command) << "--watch: cannot watch " << watch.failure().path << ": "
-            << watch.failure().text << '\n';
-        return kExitExport;
-    }
-    const int first = run();
-    if (first == kExitUsage) return first;
-    out.flush();
-    for (;;) {
-        const Result<WatchEvent> event = watch->wait(-1);
-        if (!event) {
-            err << messageStart(command) << "--watch: " << event.failure().text << '\n';
-            return kExitExport;
-        }
-        if (*event == WatchEvent::Stopped) return kExitDone;
-        if (*event != WatchEvent::Touched) continue;
-        const Settled settled = waitUntilSettled(*watch, questPath);
-        if (settled == Settled::Stopped) return kExitDone;
-        if (settled == Settled::Failed) return kExitExport;
-        if (const std::string note = openNote(command, questPath); !note.empty()) {
-            err << note << '\n';
-            continue;
-        }
-        run();
+    std::optional<int> first;
+    SaveWatchHooks hooks;
+    hooks.run = [&] {
+        const int code = run();
+        if (!first) first = code;
+        if (*first == kExitUsage) return false;
         out.flush();
-        if (watch->stopRequested()) return kExitDone;
+        return true;
+    };
+    // An open that still fails while the export is being written.
+    hooks.notOpened = [&](const OpenResult& result) {
+        err << messageStart(command) << questPath << " does not open (" << openFailureText(result)
+            << "); waiting for the next save\n";
+    };
+    const SaveWatchEnd end = runAfterEachSave(questPath, hooks);
+    switch (end.why) {
+        case SaveWatchEnd::Why::Stopped:
+            return kExitDone;
+        case SaveWatchEnd::Why::Refused:
+            return *first;
+        case SaveWatchEnd::Why::CannotWatch:
+            err << messageStart(command) << "--watch: cannot watch " << end.failure.path << ": "
+                << end.failure.text << '\n';
+            return kExitExport;
+        case SaveWatchEnd::Why::WaitFailed:
+            err << messageStart(command) << "--watch: " << end.failure.text << '\n';
+            return kExitExport;
+        case SaveWatchEnd::Why::SettleFailed:
+            break;
     }
+    return kExitExport;
 }
 
 int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostream& err,

@@ -1,0 +1,44 @@
+#pragma once
+
+// Work done again after each completed save of an export (render --watch,
+// atlas --watch): the saves seen on the export's folder, each waited out
+// until the file has settled, and the work run once the export opens.
+
+#include <functional>
+#include <string>
+
+#include "platform/Result.h"
+#include "quest/QuestExport.h"
+
+namespace cartolux {
+
+// How long the export's size and time must stay the same before a save
+// counts as complete.
+inline constexpr int kSettleMs = 200;
+
+struct SaveWatchHooks {
+    // One run of the work; false after the first run ends the watch at once.
+    std::function<bool()> run;
+    // The export did not open after a save (one still being written); the
+    // next save is awaited.
+    std::function<void(const OpenResult&)> notOpened;
+};
+
+struct SaveWatchEnd {
+    enum class Why {
+        Stopped,      // Ctrl-C, once the run under way was finished
+        Refused,      // the first run said not to go on
+        CannotWatch,  // the watch could not be set up (`failure`)
+        WaitFailed,   // waiting for a save failed (`failure`)
+        SettleFailed  // waiting for a save to settle failed
+    };
+    Why why = Why::Stopped;
+    Failure failure;
+};
+
+// Runs `hooks.run` once, then again after each completed save of the export
+// at `path`, until Ctrl-C. The watch is in place before the first run, so a
+// save during it is seen.
+SaveWatchEnd runAfterEachSave(const std::string& path, const SaveWatchHooks& hooks);
+
+}  // namespace cartolux
