@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "cli/CliApp.h"
-#include "cli/CommandSupport.h"
 #include "pictures/PictureRunner.h"
 #include "platform/SystemError.h"
 #include "tests/cli/CliTestSupport.h"
