@@ -1,9 +1,9 @@
 #pragma once
 
-// atlas --compare OLD.qsu: the atlas of the new version told what changed
-// since the old one, decided as diff decides it; the old version of each
-// changed picture is drawn into the same folder, so that the page can show
-// both in place.
+// An atlas compared with an older export: the atlas of the new version told
+// what changed since the old one, decided by the comparison that diff uses
+// too (compare/); the old version of each changed picture is drawn into the
+// same folder, so that the page can show both in place.
 
 #include <string>
 #include <vector>
