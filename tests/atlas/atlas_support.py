@@ -36,7 +36,7 @@ def write_atlas(cli, quest, folder, *options):
     return read_description(folder)
 
 
-SCHEMA_PATH = Path(__file__).resolve().parents[2] / "cli" / "atlas" / "quest-schema.json"
+SCHEMA_PATH = Path(__file__).resolve().parents[2] / "atlas" / "web" / "quest-schema.json"
 
 
 def read_schema():

@@ -14,7 +14,7 @@ from pathlib import Path
 
 from atlas_support import read_schema, resolve, schema_errors
 
-PAGE_FOLDER = Path(__file__).resolve().parents[2] / "cli" / "atlas"
+PAGE_FOLDER = Path(__file__).resolve().parents[2] / "atlas" / "web"
 PAGE = PAGE_FOLDER / "atlas.js"
 # Every script of the page that reads the description: atlas.js and the parts
 # it hands a part of the page to.

@@ -7,7 +7,7 @@
 (function () {
   'use strict';
 
-  // The shape of quest.js this page reads (cli/atlas/quest-schema.json).
+  // The shape of quest.js this page reads (quest-schema.json).
   var SCHEMA_VERSION = 4;
   var MAX_ZOOM = 3; // 8 x
   var ZOOM_SNAP = 0.25;
