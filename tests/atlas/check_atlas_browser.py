@@ -76,6 +76,7 @@ class Viewer:
     def __init__(self, driver, folder):
         self.driver = driver
         self.url = (folder / "index.html").resolve().as_uri()
+        self.controls = {}
 
     def open(self, fragment=""):
         # A blank page first, so that a fragment alone still loads the page anew.
@@ -84,7 +85,12 @@ class Viewer:
         self.wait_for_picture()
 
     def control(self, role, name):
-        return control(self.driver, role, name)
+        """The control, looked up once per page load: the browser builds its
+        whole accessibility tree for each look."""
+        key = (self.js("return performance.timeOrigin;"), role, name)
+        if key not in self.controls:
+            self.controls[key] = control(self.driver, role, name)
+        return self.controls[key]
 
     def shown(self, role, name):
         """Whether a control of `role` named `name` is there for the user."""
