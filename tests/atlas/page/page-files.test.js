@@ -31,7 +31,7 @@ test("index.html loads the listed scripts in the list's order, after the library
 test('every script beside the page is listed, or made by the build from its template', () => {
   const listed = listedFiles();
   for (const name of fs.readdirSync(WEB)) {
-    if (/\.(js|css|html)$/.test(name) && name !== 'eslint.config.js') assert.ok(listed.includes(name), name);
+    if (/\.(js|css|html)$/.test(name)) assert.ok(listed.includes(name), name);
   }
   for (const name of listed) {
     const made = fs.existsSync(path.join(WEB, name + '.in'));

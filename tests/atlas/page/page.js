@@ -21,6 +21,10 @@ function loadScripts(...names) {
   return globalThis.Cartolux;
 }
 
+// The version of quest.js's shape, as the schema states it.
+const SCHEMA_VERSION = JSON.parse(fs.readFileSync(path.join(WEB, 'quest-schema.json'), 'utf8'))
+  .properties.schemaVersion.const;
+
 const GEOMETRY = { screenWidth: 256, screenHeight: 176, gridRows: 8, gridColumns: 16, cellSize: 16 };
 
 function screen(number, item) {
@@ -53,7 +57,7 @@ function description() {
     picture: drawn ? { ...picture(), screens: [screen(0x02, 7)] } : null
   });
   return {
-    schemaVersion: 4, title: 'A quest', version: 402, build: 183, mapCount: 2, geometry: GEOMETRY,
+    schemaVersion: SCHEMA_VERSION, title: 'A quest', version: 402, build: 183, mapCount: 2, geometry: GEOMETRY,
     dmaps: [dmap(0x00, ' Level 1 ', 'Dungeon', true), dmap(0x1A, '', 'Overworld', false)],
     maps: [map(1, true), map(12, false)], compare: null, itemSprites: null
   };
