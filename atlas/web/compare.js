@@ -1,15 +1,15 @@
 // What changed since an older version of the quest (atlas --compare): the
 // changed screens marked on the picture and in the list, a list of every
 // change that opens its screen, and the old picture in place of the new one
-// (a blink, O) or beside it (a swipe). atlas.js calls the factory below with
-// the parts of the page it needs.
-(function () {
+// (a blink, O) or beside it (a swipe). atlas.js calls the factory below
+// with the parts of the page it needs.
+(function (C) {
   'use strict';
 
   var MARK_COLOURS = { both: '#ff4040', new: '#3ad45a', old: '#4aa8ff' };
   var PRESENCE_TEXT = { both: 'changed', new: 'only in this version', old: 'only in the old version' };
 
-  window.cartoluxCompare = function (page) {
+  C.compare = function (page) {
     var element = function (id) { return document.getElementById(id); };
     var openButton = element('changes-open');
     var dialog = element('changes');
@@ -246,4 +246,4 @@
       }
     };
   };
-})();
+})(globalThis.Cartolux = globalThis.Cartolux || {});

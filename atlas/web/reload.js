@@ -29,7 +29,7 @@
       }
       load('quest.js', function () {
         known = now;
-        if (window.cartoluxAtlasReload) window.cartoluxAtlasReload(window.cartoluxAtlas, now);
+        if (window.Cartolux && window.Cartolux.reloadAtlas) window.Cartolux.reloadAtlas(window.cartoluxAtlas, now);
         else window.location.reload();
         later();
       }, later);

@@ -33,9 +33,13 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
-from atlas_support import Program, make_quests, write_atlas
+from atlas_support import Program, control, find_controls, make_quests, write_atlas
 
 DESKTOP = (1280, 800)
+# The controls, by their role and accessible name, as a screen reader finds them.
+GRID = ("checkbox", "Screen grid G")
+WHOLE_MAP = ("button", "Whole map")
+PICTURES = ("combobox", "Map")
 PHONE = (390, 844)
 AXE = Path(__file__).resolve().parents[2] / "web" / "node_modules" / "axe-core" / "axe.min.js"
 
@@ -72,12 +76,25 @@ class Viewer:
     def __init__(self, driver, folder):
         self.driver = driver
         self.url = (folder / "index.html").resolve().as_uri()
+        self.controls = {}
 
     def open(self, fragment=""):
         # A blank page first, so that a fragment alone still loads the page anew.
         self.driver.get("about:blank")
         self.driver.get(self.url + fragment)
         self.wait_for_picture()
+
+    def control(self, role, name):
+        """The control, looked up once per page load: the browser builds its
+        whole accessibility tree for each look."""
+        key = (self.js("return performance.timeOrigin;"), role, name)
+        if key not in self.controls:
+            self.controls[key] = control(self.driver, role, name)
+        return self.controls[key]
+
+    def shown(self, role, name):
+        """Whether a control of `role` named `name` is there for the user."""
+        return bool(find_controls(self.driver, role, name))
 
     def js(self, script, *arguments):
         return self.driver.execute_script(script, *arguments)
@@ -128,7 +145,7 @@ class Viewer:
         return self.js("return location.hash;")
 
     def choose(self, entry_id):
-        Select(self.driver.find_element(By.ID, "pictures")).select_by_value(entry_id)
+        Select(self.control(*PICTURES)).select_by_value(entry_id)
         self.wait_for_picture()
 
     def point_of(self, description_picture, row, column):
@@ -204,20 +221,20 @@ def expect_whole(viewer, entry, what):
 def press_whole_map(viewer, phone):
     if phone:
         open_menu(viewer)
-    viewer.driver.find_element(By.ID, "fit").click()
+    viewer.control(*WHOLE_MAP).click()
     if phone:
         close_menu(viewer)
 
 
 def open_menu(viewer):
-    if not viewer.driver.find_element(By.ID, "fit").is_displayed():
-        viewer.driver.find_element(By.ID, "menu").click()
-    wait_until(lambda: viewer.driver.find_element(By.ID, "fit").is_displayed(), "the menu does not open")
+    if not viewer.shown(*WHOLE_MAP):
+        viewer.control("button", "Menu").click()
+    wait_until(lambda: viewer.shown(*WHOLE_MAP), "the menu does not open")
 
 
 def close_menu(viewer):
-    if viewer.driver.find_element(By.ID, "fit").is_displayed():
-        viewer.driver.find_element(By.ID, "menu").click()
+    if viewer.shown(*WHOLE_MAP):
+        viewer.control("button", "Menu").click()
 
 
 def check_landing(atlases, viewer_of, phone):
@@ -272,14 +289,14 @@ def check_demo(viewer, description):
     expect(viewer.picture()["src"].endswith(second["picture"]["file"]), "the DMap did not change")
     map_entry = description["maps"][1]
     viewer.choose(map_entry["id"])
-    viewer.driver.find_element(By.ID, "grid").click()
+    viewer.control(*GRID).click()
     wait_until(lambda: viewer.label_texts(), "no labels on a map's grid")
     expect(not viewer.rects(".screen-window"), "a map has no DMap window to mark")
-    viewer.driver.find_element(By.ID, "grid").click()
+    viewer.control(*GRID).click()
 
     # The grid on and off, with the label of a known screen.
     viewer.choose(first["id"])
-    grid = viewer.driver.find_element(By.ID, "grid")
+    grid = viewer.control(*GRID)
     expect(not grid.is_selected() and viewer.label_texts() == [], "the grid starts off")
     grid.click()
     known = first["picture"]["screens"][0]
@@ -307,7 +324,7 @@ def check_demo(viewer, description):
     shown = viewer.picture()
     expect(shown["src"].endswith(third["picture"]["file"]), "the link did not open its DMap")
     expect(round(shown["drawn"][0]) == 4 * third["picture"]["width"], f"zoom: {shown['drawn']}")
-    expect(viewer.driver.find_element(By.ID, "grid").is_selected(), "the link's grid is off")
+    expect(viewer.control(*GRID).is_selected(), "the link's grid is off")
     expect(viewer.details().startswith("Screen " + target["hex"]), viewer.details())
     expect(viewer.js("return document.getElementById('status').textContent;").startswith(
         "Screen " + target["hex"]), "choosing a screen is not announced")
@@ -350,9 +367,22 @@ def check_details(viewer, description):
 
 def focus_ring(viewer):
     return viewer.js(
-        "const e = document.activeElement, s = getComputedStyle(e);"
-        "return {id: e.id || e.className || e.tagName, ring: s.outlineStyle !== 'none' &&"
-        " parseFloat(s.outlineWidth) >= 2 || s.boxShadow !== 'none'};")
+        "const s = getComputedStyle(document.activeElement);"
+        "return s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2 || s.boxShadow !== 'none';")
+
+
+def tab_round(viewer, most=200):
+    """Tab from the page's start until the focus comes round to the first
+    element it reached: each element focused, and whether it showed a ring."""
+    viewer.js("document.activeElement.blur();")
+    reached = []
+    for _ in range(most):
+        viewer.key(Keys.TAB)
+        focused = viewer.driver.switch_to.active_element
+        if reached and focused == reached[0][0]:
+            return reached
+        reached.append((focused, focus_ring(viewer)))
+    raise AssertionError(f"Tab does not come round in {most} presses")
 
 
 def check_keyboard(viewer, description):
@@ -362,29 +392,30 @@ def check_keyboard(viewer, description):
     viewer.open()
     body = driver.find_element(By.TAG_NAME, "body")
     body.send_keys("g")
-    wait_until(lambda: driver.find_element(By.ID, "grid").is_selected(), "G does not turn the grid on")
+    wait_until(lambda: viewer.control(*GRID).is_selected(), "G does not turn the grid on")
     body.send_keys("g")
-    wait_until(lambda: not driver.find_element(By.ID, "grid").is_selected(), "G does not turn it off")
+    wait_until(lambda: not viewer.control(*GRID).is_selected(), "G does not turn it off")
 
-    # Tab through the page: each control shows its ring, the map and its zoom buttons too.
-    seen = {}
-    for _ in range(16):
-        viewer.key(Keys.TAB)
-        focused = focus_ring(viewer)
-        seen.setdefault(focused["id"], focused["ring"])
-    for control in ("pictures", "grid", "filter", "fit", "actual", "screen", "help-open", "map",
-                    "leaflet-control-zoom-in", "leaflet-control-zoom-out"):
-        expect(control in seen, f"Tab never reaches {control}: {list(seen)}")
-        expect(seen[control], f"{control} shows no focus ring")
+    # Tab through the page, once round: each control shows its ring, the map and its zoom buttons too.
+    controls = {name: viewer.control(role, name) for role, name in (
+        PICTURES, GRID, ("checkbox", "Only what is drawn"), WHOLE_MAP, ("button", "1 : 1"),
+        ("textbox", "Screen"), ("searchbox", "Find /"), ("button", "Keys ?"),
+        ("button", "Zoom in"), ("button", "Zoom out"))}
+    controls["the map"] = driver.find_element(By.ID, "map")
+    rings = tab_round(viewer)
+    for name, element in controls.items():
+        ring = next((ring for focused, ring in rings if focused == element), None)
+        expect(ring is not None, f"Tab never reaches {name}")
+        expect(ring, f"{name} shows no focus ring")
 
-    listing = driver.find_element(By.ID, "pictures")
+    listing = viewer.control(*PICTURES)
     listing.send_keys(Keys.ARROW_DOWN)
     wait_until(lambda: not viewer.picture()["src"].endswith(first["picture"]["file"]),
                "the arrow key on the list does not change the picture")
     viewer.wait_for_picture()
 
     known = description["dmaps"][1]["picture"]["screens"][0]
-    field = driver.find_element(By.ID, "screen")
+    field = viewer.control("textbox", "Screen")
     field.clear()
     field.send_keys(known["hex"], Keys.ENTER)
     wait_until(lambda: viewer.details().startswith("Screen " + known["hex"]),
@@ -517,7 +548,7 @@ def check_filter(viewer, description, phone):
     expect(count() == f"{total} listed" and options() == total, f"{count()}, {options()} options")
     if phone:
         open_menu(viewer)
-    viewer.driver.find_element(By.ID, "filter").click()
+    viewer.control("checkbox", "Only what is drawn").click()
     wait_until(lambda: count() == f"{drawn} of {total} listed", f"filtered: {count()}")
     expect(options() == drawn, f"{options()} options, {drawn} drawn")
     check_axe(viewer, ("phone" if phone else "desktop") + ", the list filtered")
@@ -545,12 +576,12 @@ def check_phone(viewer, description, many):
     sheet = viewer.rects("#details")[0]
     expect(sheet["bottom"] <= PHONE[1] + 1 and sheet["left"] >= 0 and sheet["right"] <= PHONE[0], f"sheet {sheet}")
     check_axe(viewer, "phone, the details' sheet open")
-    driver.find_element(By.ID, "details-close").click()
+    viewer.control("button", "Close").click()
     wait_until(lambda: not driver.find_element(By.ID, "details").is_displayed(), "the sheet does not close")
 
     open_menu(viewer)
     check_axe(viewer, "phone, the menu open")
-    driver.find_element(By.ID, "grid").click()
+    viewer.control(*GRID).click()
     close_menu(viewer)
     viewer.driver.find_element(By.ID, "map").send_keys(Keys.HOME)
     expect_labels_apart(viewer, "phone, whole map")
@@ -644,11 +675,11 @@ def check_what_where(viewer, description, phone):
     check_axe(viewer, ("phone" if phone else "desktop") + ", items and doors on")
     if phone:
         open_menu(viewer)
-    driver.find_element(By.ID, "items").click()
-    driver.find_element(By.ID, "doors").click()
+    viewer.control("checkbox", "Items").click()
+    viewer.control("checkbox", "Doors").click()
     expect(count(viewer, ".item-marker") == 0 and count(viewer, ".door-marker") == 0, "layers stay on")
     expect("items=1" not in viewer.fragment() and "doors=1" not in viewer.fragment(), viewer.fragment())
-    driver.find_element(By.ID, "items").click()
+    viewer.control("checkbox", "Items").click()
     expect("items=1" in viewer.fragment(), viewer.fragment())
     if phone:
         close_menu(viewer)
@@ -701,7 +732,7 @@ def check_what_where(viewer, description, phone):
     # Search: by name, each spelling of a screen number, an item; / focuses the box.
     viewer.open("#view=dmap-01")
     driver.find_element(By.ID, "map").send_keys("/")
-    field = driver.find_element(By.ID, "search")
+    field = viewer.control("searchbox", "Find /")
     expect(driver.switch_to.active_element == field, "/ does not focus the search")
     results = lambda: viewer.js("return [...document.querySelectorAll('#search-results button')].map(b => b.textContent);")
     for query, expected in (("doors", "DMap 00"), ("11", "Screen 11 (17)"), ("0x11", "Screen 11 (17)"),

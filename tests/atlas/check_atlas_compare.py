@@ -11,6 +11,7 @@ picture in the same view."""
 import io
 import os
 import queue
+import re
 import shutil
 import signal
 import subprocess
@@ -26,8 +27,12 @@ from selenium.webdriver.common.keys import Keys
 
 from atlas_support import Program, make_quests, read_description, write_atlas
 from check_atlas_browser import (AXE, PHONE, Viewer, browser_arguments, check_axe, expect,
-                                 start_browser, wait_until)
+                                 start_browser, tab_round, wait_until)
 
+# The comparison's controls, by their role and accessible name.
+CHANGES = re.compile(r"\d+ changes since ")
+OLD_PICTURE = ("button", "Old picture O")
+SWIPE = ("slider", "Swipe to the old")
 # Generous: a loaded machine may take long for a run of the atlas.
 WATCH_SECONDS = 60
 
@@ -118,7 +123,7 @@ def check_blink_and_swipe(viewer, description, folder):
     change = next(c for c in description["compare"]["changes"] if c["id"] == "dmap-00")
     picture = next(d for d in description["dmaps"] if d["id"] == "dmap-00")["picture"]
     viewer.open("#view=dmap-00")
-    driver.find_element(By.ID, "marks").click()
+    viewer.control("checkbox", "Changed screens").click()
     driver.find_element(By.ID, "map").send_keys(Keys.HOME)
     viewer.wait_for_zoom()
     wait_until(lambda: viewer.js("const o = document.querySelector('img.atlas-old-picture');"
@@ -133,7 +138,7 @@ def check_blink_and_swipe(viewer, description, folder):
     driver.find_element(By.ID, "map").send_keys("o")
     wait_until(lambda: opacities(viewer) == ["1", "0"], f"O: {opacities(viewer)}")
     expect(window_colour(viewer, *at4) == old4, f"O shows {window_colour(viewer, *at4)}, not {old4}")
-    expect(driver.find_element(By.ID, "old-picture").get_attribute("aria-pressed") == "true", "not pressed")
+    expect(viewer.control(*OLD_PICTURE).get_attribute("aria-pressed") == "true", "not pressed")
     driver.find_element(By.ID, "map").send_keys("o")
     wait_until(lambda: window_colour(viewer, *at4) == new4, "a second O does not show the new picture")
     area = viewer.map_rect()
@@ -145,20 +150,19 @@ def check_blink_and_swipe(viewer, description, folder):
     expect(window_colour(viewer, *at6) == png_colour(new_png, 6 * 256 + 128, 88), "the swipe hides 06")
     check_axe(viewer, "desktop, swiped")
     # The keyboard moves the swipe too.
-    driver.find_element(By.ID, "swipe").send_keys(Keys.HOME)
+    viewer.control(*SWIPE).send_keys(Keys.HOME)
     wait_until(lambda: window_colour(viewer, *at4) == new4, "Home on the swipe keeps the old picture")
 
 
 def check_keyboard(viewer):
     """Tab from the page's start reaches every comparison control."""
     viewer.open("#view=dmap-00")
-    viewer.js("document.activeElement.blur();")
-    reached = set()
-    for _ in range(80):
-        ActionChains(viewer.driver).send_keys(Keys.TAB).perform()
-        reached.add(viewer.js("return document.activeElement.id;"))
-    for control in ("changes-open", "marks", "old-picture", "swipe", "map"):
-        expect(control in reached, f"Tab never reaches #{control}: {sorted(reached)}")
+    controls = {name: viewer.control(role, name) for role, name in (
+        ("button", CHANGES), ("checkbox", "Changed screens"), OLD_PICTURE, SWIPE)}
+    controls["the map"] = viewer.driver.find_element(By.ID, "map")
+    reached = [focused for focused, _ in tab_round(viewer)]
+    for name, element in controls.items():
+        expect(element in reached, f"Tab never reaches {name}")
 
 
 def check_phone_layout(viewer):
@@ -167,7 +171,7 @@ def check_phone_layout(viewer):
     expect(width[0] <= width[1], f"sideways: {width}")
     bar = viewer.rects("#versions")[0]
     expect(bar["left"] >= 0 and bar["right"] <= PHONE[0] and bar["bottom"] <= PHONE[1], f"controls at {bar}")
-    viewer.driver.find_element(By.ID, "old-picture").click()
+    viewer.control(*OLD_PICTURE).click()
     wait_until(lambda: opacities(viewer) == ["1", "0"], f"the old picture's button: {opacities(viewer)}")
     check_axe(viewer, "phone, the old picture shown")
 
