@@ -69,12 +69,13 @@ bool jobDraws(const DrawSwitches& switches, PictureLayer layer) {
 // bytes agree after both was painted, one whose bytes differ was not.
 constexpr std::uint8_t kUnpainted[2] = {0x00, 0xFF};
 
-// Two rows of screens of the picture's width, stored bottom-up as the
-// composition draws them: the row being drawn on top, and beneath it the row
-// below, where the items of the row being drawn may reach.
+// A row of screens of the picture's width, stored bottom-up as the
+// composition draws them, and beneath it the rows below that its items may
+// reach: an item at y 255 ends 95 rows below its screen.
 class ScreenRows {
   public:
-    static constexpr std::uint32_t kRows = 2 * kScreenHeightPx;
+    static constexpr std::uint32_t kReachBelow = 255 + kCellPx - kScreenHeightPx;
+    static constexpr std::uint32_t kRows = kScreenHeightPx + kReachBelow;
 
     bool allocate(std::uint32_t widthPx, int bytesPerPixel) {
         widthPx_ = widthPx;
@@ -107,11 +108,13 @@ class ScreenRows {
     const std::uint8_t* topRow(std::uint32_t y) const {
         return pixels_.data() + std::size_t{kRows - 1 - y} * rowBytes();
     }
-    // The lower row moves up; the new lower row holds `value` in every byte.
+    // The next row of screens moves up, with what items left in its top
+    // rows; every other byte holds `value`.
     void moveUp(std::uint8_t value) {
-        const std::size_t half = std::size_t{kScreenHeightPx} * rowBytes();
-        std::memcpy(pixels_.data() + half, pixels_.data(), half);
-        std::memset(pixels_.data(), value, half);
+        const std::size_t reached = std::size_t{kReachBelow} * rowBytes();
+        const std::size_t rest = std::size_t{kScreenHeightPx} * rowBytes();
+        std::memcpy(pixels_.data() + rest, pixels_.data(), reached);
+        std::memset(pixels_.data(), value, rest);
     }
     void fillAll(std::uint8_t value) { std::fill(pixels_.begin(), pixels_.end(), value); }
 
@@ -198,29 +201,41 @@ class LayerDrawing {
     // The top row of screens as RGBA: the first run's colours where both
     // runs agree, transparent black elsewhere.
     void storeRgba() {
-        const int bytesPerPixel = job_.bitsPerPixel == 16 ? 3 : 1;
-        const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel);
         std::uint8_t* out = rgba_.data();
-        for (std::uint32_t y = 0; y < kScreenHeightPx; ++y) {
+        const std::size_t rowBytes = std::size_t{job_.widthPx} * 4;
+        for (std::uint32_t y = 0; y < kScreenHeightPx; ++y, out += rowBytes) {
             const std::uint8_t* first = rows_[0].topRow(y);
             const std::uint8_t* second = runs_ == 2 ? rows_[1].topRow(y) : first;
-            for (std::uint32_t x = 0; x < job_.widthPx; ++x, out += 4) {
-                const std::uint8_t* pixel = first + x * pixelBytes;
-                if (std::memcmp(pixel, second + x * pixelBytes, pixelBytes) != 0) {
-                    std::memset(out, 0, 4);
-                } else if (bytesPerPixel == 1) {
-                    const auto& colour = colours_[*pixel];
-                    out[0] = colour[0];
-                    out[1] = colour[1];
-                    out[2] = colour[2];
-                    out[3] = 255;
-                } else {
-                    out[0] = component8(pixel[0]);
-                    out[1] = component8(pixel[1]);
-                    out[2] = component8(pixel[2]);
-                    out[3] = 255;
-                }
+            if (job_.bitsPerPixel == 16)
+                storeRgbaRow<3>(first, second, out);
+            else
+                storeRgbaRow<1>(first, second, out);
+        }
+    }
+
+    template <int kBytes>
+    void storeRgbaRow(const std::uint8_t* first, const std::uint8_t* second,
+                      std::uint8_t* out) const {
+        for (std::uint32_t x = 0; x < job_.widthPx; ++x, first += kBytes, second += kBytes) {
+            bool painted = first[0] == second[0];
+            if constexpr (kBytes == 3)
+                painted = painted && first[1] == second[1] && first[2] == second[2];
+            std::uint8_t* pixel = out + 4 * x;
+            if (!painted) {
+                std::memset(pixel, 0, 4);
+                continue;
             }
+            if constexpr (kBytes == 1) {
+                const auto& colour = colours_[first[0]];
+                pixel[0] = colour[0];
+                pixel[1] = colour[1];
+                pixel[2] = colour[2];
+            } else {
+                pixel[0] = component8(first[0]);
+                pixel[1] = component8(first[1]);
+                pixel[2] = component8(first[2]);
+            }
+            pixel[3] = 255;
         }
     }
 
