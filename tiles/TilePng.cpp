@@ -98,12 +98,31 @@ PngImageHeader paletteHeader(const TileColours& colours, std::uint32_t sizePx) {
 void packRow(const TileColours& colours, const std::uint8_t* row, std::uint32_t sizePx,
              unsigned depth, std::uint8_t* out) {
     const unsigned perByte = 8 / depth;
+    // Tiles hold long runs of one colour: the last look-up serves them.
+    std::uint32_t lastColour = rgbaAt(row);
+    std::uint8_t lastIndex = colours.indexOf(lastColour);
     for (std::uint32_t x = 0; x < sizePx; x += perByte) {
         unsigned byte = 0;
-        for (unsigned k = 0; k < perByte && x + k < sizePx; ++k)
-            byte |= unsigned{colours.indexOf(rgbaAt(row + 4 * (x + k)))} << (8 - depth * (k + 1));
+        for (unsigned k = 0; k < perByte && x + k < sizePx; ++k) {
+            const std::uint32_t colour = rgbaAt(row + 4 * (x + k));
+            if (colour != lastColour) {
+                lastColour = colour;
+                lastIndex = colours.indexOf(colour);
+            }
+            byte |= unsigned{lastIndex} << (8 - depth * (k + 1));
+        }
         *out++ = static_cast<std::uint8_t>(byte);
     }
+}
+
+bool opaque(std::span<const std::uint8_t> rgba) {
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return false;
+    return true;
+}
+
+void dropAlpha(const std::uint8_t* row, std::uint32_t sizePx, std::uint8_t* out) {
+    for (std::uint32_t x = 0; x < sizePx; ++x, row += 4, out += 3) std::copy_n(row, 3, out);
 }
 
 // Counts the bytes that pass to the file.
@@ -148,7 +167,7 @@ Result<std::uint64_t> writeTilePng(const std::string& path, std::span<const std:
             colours.reset();
             header.widthPx = sizePx;
             header.heightPx = sizePx;
-            header.format = PngPixelFormat::Rgba8;
+            header.format = opaque(rgba) ? PngPixelFormat::Rgb8 : PngPixelFormat::Rgba8;
         }
         packed.resize(pngRowBytes(header));
     } catch (const std::bad_alloc&) {
@@ -166,6 +185,8 @@ Result<std::uint64_t> writeTilePng(const std::string& path, std::span<const std:
         const std::uint8_t* row = rgba.data() + y * rowBytes;
         if (colours)
             packRow(*colours, row, sizePx, header.bitDepth, packed.data());
+        else if (header.format == PngPixelFormat::Rgb8)
+            dropAlpha(row, sizePx, packed.data());
         else
             std::copy_n(row, rowBytes, packed.begin());
         if (Outcome written = writer.writeRow(packed); !written)

@@ -2,7 +2,8 @@
 
 // One tile stored as a PNG through the project's PNG writer and the output
 // routine: with its few colours as a palette of at most 256 entries (each
-// with its alpha), in 1, 2, 4 or 8 bits; with more, as RGBA.
+// with its alpha), in 1, 2, 4 or 8 bits; with more, as RGB when every pixel
+// is opaque, else as RGBA.
 
 #include <cstdint>
 #include <span>

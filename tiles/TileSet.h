@@ -30,9 +30,13 @@
 
 namespace cartolux {
 
-// 256 pixels: a screen's width, so that the native tiles' columns are the
-// screens' columns; a view loads little more than it shows.
-inline constexpr std::uint32_t kDefaultTileSizePx = 256;
+// 512 pixels, two screens across: a quarter of the files that tiles of 256
+// would take, each written, synced and asked for on its own, and a smaller
+// folder (each file's own chunks, and a compressor that reaches further
+// back), while a view at the native level still loads at most about three
+// times what it shows. Tiles of 256 load less beyond the view at the deepest
+// zooms, in a folder about a sixth larger.
+inline constexpr std::uint32_t kDefaultTileSizePx = 512;
 
 struct TileOptions {
     std::uint32_t tileSizePx = kDefaultTileSizePx;  // 256 or 512
