@@ -320,6 +320,7 @@ builder::QuestBuilder generatedQuest() {
     quest.screen(demo::map::kOverworld, 0).item(2).itemPosition(250, 100);
     quest.screen(demo::map::kOverworld, 16 * 2 + last).item(3).itemPosition(250, 170);
     quest.screen(demo::map::kOverworld, 16 + last).item(4).itemPosition(240, 255);
+    quest.screen(demo::map::kOverworld, 16 * 2).item(5).itemPosition(10, 255);
     for (int s = 0; s < demo::kOverworldColumns; ++s)
         quest.screen(demo::map::kOverworld, 16 * 2 + s)
             .layer(6, demo::map::kDungeon + 1, static_cast<std::uint8_t>(16 + s));
@@ -333,9 +334,15 @@ TEST_F(TileSetTest, GeneratedQuestLayersStackToItsPictures) {
     map.map = demo::map::kOverworld + 1;
     map.palette = PaletteSource::Level;
     map.levelPalette = 3;
-    for (int row = 0; row < demo::kOverworldRows + 1; ++row)
-        for (int column = 0; column < demo::kOverworldColumns + 1; ++column)
+    // Every screen of rows 0 to 3 and columns 0 to 5 but four, which the
+    // items of the screens above and left of them reach.
+    const int rows = demo::kOverworldRows + 1, columns = demo::kOverworldColumns + 1;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
             map.screens[static_cast<std::size_t>(16 * row + column)] = true;
+    for (const int left :
+         {16 * 2 + columns - 1, 16 * 3, 16 * 3 + columns - 2, 16 * 3 + columns - 1})
+        map.screens[static_cast<std::size_t>(left)] = false;
     expectLayersStackToPictures({"generated", map}, 256);
 }
 
