@@ -126,10 +126,13 @@ double workPeakMiB(const std::function<bool()>& work) {
     return peak < 0 ? peak : peak - idle;
 }
 
-unsigned threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+// The threads of a run: `jobs`, or one per core for 0.
+unsigned threads(unsigned jobs) {
+    return jobs > 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
+}
 
 // The batch: each picture a PNG at scale 1, on one thread per core.
-bool writeBatch(const std::vector<RenderJob>& jobs, const std::string& dir) {
+bool writeBatch(const std::vector<RenderJob>& jobs, const std::string& dir, unsigned threadCount) {
     std::error_code error;
     fs::remove_all(dir, error);
     fs::create_directories(dir, error);
@@ -145,7 +148,7 @@ bool writeBatch(const std::vector<RenderJob>& jobs, const std::string& dir) {
         }
     };
     std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads(); ++t) helpers.emplace_back(work);
+    for (unsigned t = 1; t < threadCount; ++t) helpers.emplace_back(work);
     work();
     for (std::thread& helper : helpers) helper.join();
     return ok;
@@ -153,7 +156,8 @@ bool writeBatch(const std::vector<RenderJob>& jobs, const std::string& dir) {
 
 // The tiles of every picture that draws something of its own, the others
 // sharing them by key.
-bool writeTiles(const std::vector<RenderJob>& jobs, const std::string& dir) {
+bool writeTiles(const std::vector<RenderJob>& jobs, const std::string& dir,
+                std::uint32_t tileSizePx, unsigned threadCount) {
     std::error_code error;
     fs::remove_all(dir, error);
     std::set<std::string> keys;
@@ -163,30 +167,50 @@ bool writeTiles(const std::vector<RenderJob>& jobs, const std::string& dir) {
         if (keys.insert(key).second) requests.push_back({&job, dir + "/" + key});
     }
     TileOptions options;
-    options.jobs = threads();
+    options.jobs = threadCount;
+    options.tileSizePx = tileSizePx;
     for (const Result<PictureTiles>& tiles : writePictureTiles(bigQuest(), requests, options))
         if (!tiles) return false;
     return true;
 }
 
-void pngBatch(benchmark::State& state) {
+// Bytes of the native levels' tiles: the highest level folder of each layer.
+std::uintmax_t nativeBytes(const std::string& dir) {
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (const auto& picture : fs::directory_iterator(dir, error))
+        for (const auto& layer : fs::directory_iterator(picture.path(), error)) {
+            int native = -1;
+            for (const auto& level : fs::directory_iterator(layer.path(), error))
+                native = std::max(native, std::stoi(level.path().filename().string()));
+            if (native >= 0) bytes += folderBytes((layer.path() / std::to_string(native)).string());
+        }
+    return bytes;
+}
+
+void pngBatch(benchmark::State& state, unsigned jobCount) {
     const std::vector<RenderJob> jobs = bigJobs();
     const std::string dir = scratchPath("big-batch");
     for (auto _ : state)
-        if (!writeBatch(jobs, dir)) return state.SkipWithError("the batch failed");
+        if (!writeBatch(jobs, dir, threads(jobCount)))
+            return state.SkipWithError("the batch failed");
     state.counters["pictures"] = static_cast<double>(jobs.size());
     state.counters["bytes"] = static_cast<double>(folderBytes(dir));
-    state.counters["peak_MiB"] = workPeakMiB([&] { return writeBatch(jobs, dir); });
+    state.counters["peak_MiB"] =
+        workPeakMiB([&] { return writeBatch(jobs, dir, threads(jobCount)); });
 }
 
-void nativeTiles(benchmark::State& state) {
+void nativeTiles(benchmark::State& state, std::uint32_t tileSizePx, unsigned jobCount) {
     const std::vector<RenderJob> jobs = bigJobs();
-    const std::string dir = scratchPath("big-tiles");
+    const std::string dir = scratchPath("big-tiles-" + std::to_string(tileSizePx));
     for (auto _ : state)
-        if (!writeTiles(jobs, dir)) return state.SkipWithError("the tiles failed");
+        if (!writeTiles(jobs, dir, tileSizePx, threads(jobCount)))
+            return state.SkipWithError("the tiles failed");
     state.counters["bytes"] = static_cast<double>(folderBytes(dir));
     state.counters["files"] = static_cast<double>(fileCount(dir));
-    state.counters["peak_MiB"] = workPeakMiB([&] { return writeTiles(jobs, dir); });
+    state.counters["native_bytes"] = static_cast<double>(nativeBytes(dir));
+    state.counters["peak_MiB"] =
+        workPeakMiB([&] { return writeTiles(jobs, dir, tileSizePx, threads(jobCount)); });
 }
 
 // `vips dzsave --layout google` of each of the batch's PNGs in turn (it
@@ -208,7 +232,7 @@ void vipsDzsave(benchmark::State& state) {
     if (std::system("vips --version > /dev/null 2>&1") != 0)
         return state.SkipWithError("vips is not installed (Debian: libvips-tools)");
     const std::string batch = scratchPath("big-batch-for-vips");
-    if (!writeBatch(bigJobs(), batch)) return state.SkipWithError("the batch failed");
+    if (!writeBatch(bigJobs(), batch, threads(0))) return state.SkipWithError("the batch failed");
     const std::string dir = scratchPath("big-dzsave");
     for (auto _ : state)
         if (!runDzsave(batch, dir)) return state.SkipWithError("vips dzsave failed");
@@ -218,16 +242,20 @@ void vipsDzsave(benchmark::State& state) {
     state.counters["peak_MiB"] = workPeakMiB([&] { return runDzsave(batch, dir); });
 }
 
-#define CARTOLUX_TILES_BENCH(name)      \
-    BENCHMARK(name)                     \
-        ->Unit(benchmark::kMillisecond) \
-        ->Repetitions(3)                \
-        ->ReportAggregatesOnly(true)    \
-        ->UseRealTime()
+void measured(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
+}
 
-CARTOLUX_TILES_BENCH(pngBatch)->Name("big_quest/png_batch_scale_1");
-CARTOLUX_TILES_BENCH(nativeTiles)->Name("big_quest/tiles_native");
-CARTOLUX_TILES_BENCH(vipsDzsave)->Name("big_quest/vips_dzsave_google");
+// One thread per core, then one thread (steadier beside other work on the machine).
+BENCHMARK_CAPTURE(pngBatch, _, 0)->Apply(measured)->Name("big_quest/png_batch_scale_1");
+BENCHMARK_CAPTURE(nativeTiles, _, 512, 0)->Apply(measured)->Name("big_quest/tiles_512");
+BENCHMARK_CAPTURE(nativeTiles, _, 256, 0)->Apply(measured)->Name("big_quest/tiles_256");
+BENCHMARK_CAPTURE(pngBatch, _, 1)->Apply(measured)->Name("big_quest/png_batch_scale_1/jobs:1");
+BENCHMARK_CAPTURE(nativeTiles, _, 512, 1)->Apply(measured)->Name("big_quest/tiles_512/jobs:1");
+BENCHMARK(vipsDzsave)->Apply(measured)->Name("big_quest/vips_dzsave_google_256");
 
 }  // namespace
 
