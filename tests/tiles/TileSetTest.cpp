@@ -57,9 +57,9 @@ std::optional<Canvas> decodeTile(const std::string& path) {
     return tile;
 }
 
-// PNG colour types of the tiles read: 3 palette, 6 RGBA.
+// PNG colour types of the tiles read: 2 RGB, 3 palette, 6 RGBA.
 struct ColourTypes {
-    bool palette = false, rgba = false;
+    bool rgb = false, palette = false, rgba = false;
 };
 
 // The whole of level z of one layer, every tile decoded in its place; a
@@ -75,7 +75,8 @@ Canvas levelCanvas(const std::string& folder, const LayerTiles& layer, std::uint
             EXPECT_EQ(test::fileExists(path), level.has(tx, ty));
             if (!level.has(tx, ty)) continue;
             const std::vector<std::uint8_t> bytes = test::readFile(path);
-            if (bytes.size() > 25) (bytes[25] == 3 ? types.palette : types.rgba) = true;
+            if (bytes.size() > 25)
+                (bytes[25] == 2 ? types.rgb : bytes[25] == 3 ? types.palette : types.rgba) = true;
             const std::optional<Canvas> tile = decodeTile(path);
             if (!tile) {
                 ADD_FAILURE() << "the decoder refuses the tile";
@@ -164,6 +165,7 @@ class TileSetTest : public testing::Test {
     test::TestFolder folder_;
     QuestExport quest_;
     int pictures_ = 0;
+    ColourTypes types_;  // of every tile read
 };
 
 // The passes of `content` less those of one layer (none: every pass).
@@ -205,8 +207,8 @@ void TileSetTest::expectLayersStackToPictures(const PictureCase& picture, std::u
     for (const LayerTiles& layer : tiles->layers)
         natives.push_back(levelCanvas(folder, layer, tileSize, native, types));
 
-    // Variants: every pass, then each layer but the base left out, then
-    // every overlay layer left out at once.
+    // Variants: every pass, then each layer but the base left out, then each
+    // overlay layer alone, then every overlay layer left out at once.
     std::vector<std::pair<std::string, PictureContent>> variants{{"every pass", picture.content}};
     std::vector<std::vector<char>> shown{std::vector<char>(tiles->layers.size(), 1)};
     for (std::size_t l = 1; l < tiles->layers.size(); ++l) {
@@ -215,6 +217,18 @@ void TileSetTest::expectLayersStackToPictures(const PictureCase& picture, std::u
                               without(picture.content, left));
         shown.emplace_back(tiles->layers.size(), 1);
         shown.back()[l] = 0;
+    }
+    for (std::size_t l = 0; l < tiles->layers.size(); ++l) {
+        const std::string name(pictureLayerName(tiles->layers[l].layer));
+        if (!name.starts_with("layer")) continue;
+        PictureContent only = picture.content;
+        only.passes.layers = {};
+        only.passes.layers[static_cast<std::size_t>(name.back() - '1')] = true;
+        variants.emplace_back("only " + name, only);
+        shown.emplace_back(tiles->layers.size(), 1);
+        for (std::size_t other = 0; other < tiles->layers.size(); ++other)
+            if (other != l && pictureLayerName(tiles->layers[other].layer).starts_with("layer"))
+                shown.back()[other] = 0;
     }
     PictureContent noOverlays = picture.content;
     noOverlays.passes.layers = {};
@@ -278,7 +292,9 @@ void TileSetTest::expectLayersStackToPictures(const PictureCase& picture, std::u
             below = level;
         }
     }
-    EXPECT_TRUE(types.palette);
+    types_.rgb = types_.rgb || types.rgb;
+    types_.palette = types_.palette || types.palette;
+    types_.rgba = types_.rgba || types.rgba;
 }
 
 PictureContent everyPass(PictureContent content) {
@@ -309,6 +325,8 @@ TEST_F(TileSetTest, DemoQuestLayersStackToItsPictures) {
         for (int column = 0; column < 6; ++column)
             map.screens[static_cast<std::size_t>(16 * row + column)] = true;
     expectLayersStackToPictures({"map in 16 bits, 512", map}, 512);
+    // Few colours a tile: TilePngTest holds the tiles of many.
+    EXPECT_TRUE(types_.palette);
 }
 
 // The demo quest with items that reach past their screens: into a drawn
