@@ -148,11 +148,13 @@ class TileSetTest : public testing::Test {
     }
 
     Result<PictureTiles> tile(const RenderJob& job, const std::string& folder,
-                              std::uint32_t tileSize = kDefaultTileSizePx) {
+                              std::uint32_t tileSize = kDefaultTileSizePx,
+                              const OutputFaults* faults = nullptr) {
         const TileRequest request{&job, folder};
         TileOptions options;
         options.tileSizePx = tileSize;
         options.jobs = 4;
+        options.output.faults = faults;
         std::vector<Result<PictureTiles>> results =
             writePictureTiles(quest_, std::span(&request, 1), options);
         return std::move(results.front());
@@ -410,6 +412,19 @@ TEST_F(TileSetTest, FailuresNameTheirPath) {
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.failure().kind, FailureKind::CreateFailed);
     EXPECT_EQ(blocked.failure().path, taken + "/base/0");
+
+    // A tile the system refuses to write: the run fails with the tile's
+    // path and the system's error, and leaves no new file behind.
+    const StepFault full(OutputStep::Write, {28, "No space left on device"});
+    const std::string refused = folder_ / "refused";
+    const Result<PictureTiles> noSpace = tile(*job, refused, kDefaultTileSizePx, &full);
+    ASSERT_FALSE(noSpace);
+    EXPECT_EQ(noSpace.failure().kind, FailureKind::WriteFailed);
+    EXPECT_EQ(noSpace.failure().systemCode, 28);
+    EXPECT_TRUE(noSpace.failure().path.starts_with(refused + "/"));
+    EXPECT_TRUE(noSpace.failure().path.ends_with(".png"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(refused))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
 }
 
 TEST(TileBits, Base64OfTheBitsRowByRow) {
