@@ -145,8 +145,13 @@ ColourTable colourTableOf(const CSetTable& csets) {
 
 class LayerDrawing {
   public:
-    LayerDrawing(const QuestExport& quest, const RenderJob& job, PictureLayer layer)
-        : quest_(quest), job_(job), layer_(layer), runs_(layer == PictureLayer::Base ? 1 : 2) {}
+    LayerDrawing(const QuestExport& quest, const RenderJob& job, PictureLayer layer,
+                 Background background)
+        : quest_(quest),
+          job_(job),
+          layer_(layer),
+          withBackground_(layer == PictureLayer::Base && background == Background::Solid),
+          runs_(withBackground_ ? 1 : 2) {}
 
     Outcome run(const LayerRowsSink& sink) {
         const int bytesPerPixel = job_.bitsPerPixel == 16 ? 3 : 1;
@@ -186,13 +191,13 @@ class LayerDrawing {
                                   cellPainter(rows.target(job_.csets).bytesPerPixel)};
         for (int column = job_.firstColumn; column <= job_.lastColumn; ++column) {
             const int at = column - job_.firstColumn;
-            if (layer_ == PictureLayer::Base) rows.fillBackground(at);
+            if (withBackground_) rows.fillBackground(at);
             if (!job_.isSelected(row, column)) continue;
             const auto number = static_cast<std::uint32_t>(kGridColumns * row + column);
             const std::optional<MapScreen> screen = quest_.screen(job_.mapIndex, number);
             if (!screen) continue;
             // A drawn screen's layer 0 hides what earlier items left in its area.
-            if (layer_ != PictureLayer::Base) rows.fillScreen(at, kUnpainted[run]);
+            if (!withBackground_) rows.fillScreen(at, kUnpainted[run]);
             if (job_.bitsPerPixel == 16) job_.csets.useLevelPalette(screen->color());
             drawScreen(context, *screen, rows.screenOrigin(at), number, Beneath::TargetPixels);
         }
@@ -242,6 +247,7 @@ class LayerDrawing {
     const QuestExport& quest_;
     RenderJob job_;  // its own cset table, switched screen by screen in 16-bit output
     PictureLayer layer_;
+    bool withBackground_;  // the base over the background fill, opaque everywhere
     int runs_;
     std::array<ScreenRows, 2> rows_;
     std::unique_ptr<ScreenBuffer> buffer_;  // none: the passes draw straight into the rows
@@ -287,9 +293,9 @@ std::vector<PictureLayer> layersOf(const RenderJob& job) {
 }
 
 Outcome drawPictureLayer(const QuestExport& quest, const RenderJob& job, PictureLayer layer,
-                         const LayerRowsSink& sink) {
+                         const LayerRowsSink& sink, Background background) {
     if (!quest.isOpen() || job.widthPx == 0 || job.heightPx == 0) return noJobFailure(quest);
-    LayerDrawing drawing(quest, job, layer);
+    LayerDrawing drawing(quest, job, layer, background);
     return drawing.run(sink);
 }
 

@@ -22,12 +22,13 @@
 
 #include "platform/Result.h"
 #include "quest/QuestExport.h"
+#include "render/PictureDescription.h"
 #include "render/RenderJob.h"
 
 namespace cartolux {
 
 enum class PictureLayer : std::uint8_t {
-    Base,  // the background and layer 0: opaque over the whole picture
+    Base,  // layer 0, over the background unless that is transparent
     Layer1,
     Layer2,
     Doors,
@@ -68,7 +69,13 @@ using LayerRowsSink = std::function<Outcome(const LayerRows&)>;
 // memory used is a few rows of screens. Stops at the sink's first failure
 // and gives it; ExportChanged when the export changed under its view;
 // OutOfMemory when the rows cannot be held.
+//
+// With a solid background the base is opaque over the whole picture: the
+// background where no screen is drawn or a cell of layer 0 draws nothing.
+// With a transparent one those places are transparent, as the PNG of a
+// transparent background shows them unless layer 0 itself paints the
+// background's colour.
 Outcome drawPictureLayer(const QuestExport& quest, const RenderJob& job, PictureLayer layer,
-                         const LayerRowsSink& sink);
+                         const LayerRowsSink& sink, Background background = Background::Solid);
 
 }  // namespace cartolux

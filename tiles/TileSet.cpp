@@ -59,9 +59,10 @@ class LayerTiling {
             grid, [this](int z, std::uint32_t x, std::uint32_t y,
                          std::span<const std::uint8_t> rgba) { return writeTile(z, x, y, rgba); });
         if (Outcome allocated = pyramid.allocate(); !allocated) return allocated.failure();
-        Outcome drawn = drawPictureLayer(quest_, job, layer_, [&](const LayerRows& rows) {
-            return pyramid.addRows(rows.rgba, rows.rowCount);
-        });
+        Outcome drawn = drawPictureLayer(
+            quest_, job, layer_,
+            [&](const LayerRows& rows) { return pyramid.addRows(rows.rgba, rows.rowCount); },
+            options_.background);
         if (drawn) drawn = pyramid.finish();
         if (!drawn) return drawn.failure();
         return tiles_;

@@ -40,7 +40,10 @@ inline constexpr std::uint32_t kDefaultTileSizePx = 512;
 
 struct TileOptions {
     std::uint32_t tileSizePx = kDefaultTileSizePx;  // 256 or 512
-    unsigned jobs = 0;                              // threads writing at once; 0: one per core
+    // Transparent: the base is transparent where no screen is drawn, so a
+    // tile there is not written (render/LayerRender.h).
+    Background background = Background::Solid;
+    unsigned jobs = 0;  // threads writing at once; 0: one per core
     OutputContext output;
 };
 

@@ -125,6 +125,7 @@ Canvas meanOf(const Canvas& below, std::uint32_t width, std::uint32_t height) {
 struct PictureCase {
     std::string name;
     PictureContent content;
+    Background background = Background::Solid;
 };
 
 class TileSetTest : public testing::Test {
@@ -136,23 +137,25 @@ class TileSetTest : public testing::Test {
     }
     void TearDown() override { quest_.close(); }
 
-    // The picture `render` draws for `content`, as its PNG decodes.
-    test::DecodedImage rendered(const PictureContent& content) {
+    // The picture `render` draws for `content`, as its PNG decodes (RGBA).
+    Canvas rendered(const PictureContent& content, Background background) {
         MapImage image;
         EXPECT_TRUE(renderImage(quest_, content, image));
         const std::string path = folder_ / ("picture-" + std::to_string(pictures_++) + ".png");
-        EXPECT_TRUE(writePng(image, 1, path));
-        std::optional<test::DecodedImage> decoded = test::decodeImage(test::readFile(path));
+        EXPECT_TRUE(writePng(image, 1, path, background));
+        std::optional<Canvas> decoded = decodeTile(path);
         EXPECT_TRUE(decoded.has_value());
-        return decoded.value_or(test::DecodedImage{});
+        return decoded.value_or(Canvas(0, 0));
     }
 
     Result<PictureTiles> tile(const RenderJob& job, const std::string& folder,
                               std::uint32_t tileSize = kDefaultTileSizePx,
-                              const OutputFaults* faults = nullptr) {
+                              const OutputFaults* faults = nullptr,
+                              Background background = Background::Solid) {
         const TileRequest request{&job, folder};
         TileOptions options;
         options.tileSizePx = tileSize;
+        options.background = background;
         options.jobs = 4;
         options.output.faults = faults;
         std::vector<Result<PictureTiles>> results =
@@ -198,7 +201,7 @@ void TileSetTest::expectLayersStackToPictures(const PictureCase& picture, std::u
     const std::optional<RenderJob> job = RenderJob::setUp(quest_, picture.content);
     ASSERT_TRUE(job.has_value());
     const std::string folder = folder_ / picture.name;
-    const Result<PictureTiles> tiles = tile(*job, folder, tileSize);
+    const Result<PictureTiles> tiles = tile(*job, folder, tileSize, nullptr, picture.background);
     ASSERT_TRUE(tiles) << tiles.failure().path << ": " << tiles.failure().text;
     const TileGrid& grid = tiles->grid;
     const int native = grid.nativeLevel();
@@ -241,9 +244,9 @@ void TileSetTest::expectLayersStackToPictures(const PictureCase& picture, std::u
 
     for (std::size_t v = 0; v < variants.size(); ++v) {
         SCOPED_TRACE(variants[v].first);
-        const test::DecodedImage expected = rendered(variants[v].second);
-        ASSERT_EQ(static_cast<std::uint32_t>(expected.width), grid.widthPx);
-        ASSERT_EQ(static_cast<std::uint32_t>(expected.height), grid.heightPx);
+        const Canvas expected = rendered(variants[v].second, picture.background);
+        ASSERT_EQ(expected.width, grid.widthPx);
+        ASSERT_EQ(expected.height, grid.heightPx);
         int differences = 0;
         for (std::uint32_t y = 0; y < grid.heightPx && differences < 5; ++y)
             for (std::uint32_t x = 0; x < grid.widthPx && differences < 5; ++x) {
@@ -255,7 +258,8 @@ void TileSetTest::expectLayersStackToPictures(const PictureCase& picture, std::u
                     std::copy_n(p, 4, stacked);
                 }
                 const std::uint8_t* want = expected.at(x, y);
-                if (stacked[3] == 255 && std::equal(want, want + 3, stacked)) continue;
+                if (want[3] == 0 && stacked[3] == 0) continue;  // both clear
+                if (stacked[3] == want[3] && std::equal(want, want + 3, stacked)) continue;
                 ++differences;
                 ADD_FAILURE() << "pixel (" << x << ", " << y << "): stacked " << int{stacked[0]}
                               << "," << int{stacked[1]} << "," << int{stacked[2]} << " alpha "
@@ -364,6 +368,7 @@ TEST_F(TileSetTest, GeneratedQuestLayersStackToItsPictures) {
          {16 * 2 + columns - 1, 16 * 3, 16 * 3 + columns - 2, 16 * 3 + columns - 1})
         map.screens[static_cast<std::size_t>(left)] = false;
     expectLayersStackToPictures({"generated", map}, 256);
+    expectLayersStackToPictures({"generated, clear background", map, Background::Transparent}, 256);
 }
 
 // Two DMaps of one map in one palette, with the same screens, draw the same
