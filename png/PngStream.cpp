@@ -103,7 +103,8 @@ bool PngStream::start() {
     putBigEndian32(ihdr, header_.widthPx);
     putBigEndian32(ihdr + 4, header_.heightPx);
     ihdr[8] = indexed ? header_.bitDepth : 8;  // bits per sample
-    ihdr[9] = indexed ? 3 : 2;                 // colour type: palette or RGB
+    // Colour type: palette, RGB or RGB with alpha.
+    ihdr[9] = indexed ? 3 : header_.format == PngPixelFormat::Rgba8 ? 6 : 2;
     // Compression, filter method and interlace stay 0: deflate, adaptive, none.
     if (!writeChunk("IHDR", {ihdr})) return false;
     if (!indexed) return writeTransparency();
@@ -122,6 +123,10 @@ bool PngStream::start() {
 // one (the rest are opaque); RGB, the one colour that is transparent, each
 // sample in two bytes.
 bool PngStream::writeTransparency() {
+    if (header_.format == PngPixelFormat::Rgba8) return true;  // its alpha is in every pixel
+    if (header_.format == PngPixelFormat::Indexed8 && header_.alphaEntries > 0)
+        return writeChunk("tRNS", {std::span<const std::uint8_t>(header_.paletteAlpha.data(),
+                                                                 header_.alphaEntries)});
     if (header_.format == PngPixelFormat::Indexed8) {
         if (!header_.transparentIndex) return true;
         std::uint8_t alpha[256];
@@ -154,6 +159,19 @@ bool PngStream::addRow(const std::uint8_t* row) {
     return true;
 }
 
+// The filters' distance to the left neighbour: the bytes of a pixel.
+std::size_t PngStream::filterDistance() const {
+    switch (header_.format) {
+        case PngPixelFormat::Rgb8:
+            return 3;
+        case PngPixelFormat::Rgba8:
+            return 4;
+        case PngPixelFormat::Indexed8:
+            break;
+    }
+    return 1;
+}
+
 // Palette indexes go unfiltered: map pictures are tiles repeated along each
 // row, which the compressor finds whole in unfiltered rows, and differences
 // of indexes mean nothing. RGB rows take the filter whose output has the
@@ -169,7 +187,7 @@ void PngStream::appendFiltered(const std::uint8_t* row) {
         out[0] = 0;
         std::copy_n(row, rowBytes_, out + 1);
     } else {
-        chooseFilter(row, previous_.data(), rowBytes_, 3, out);
+        chooseFilter(row, previous_.data(), rowBytes_, filterDistance(), out);
     }
     std::copy_n(row, rowBytes_, previous_.begin());
 }
@@ -180,7 +198,7 @@ void PngStream::appendFiltered(const std::uint8_t* row) {
 // dictionary is this band's filtered end; the quick compressor judges.
 void PngStream::filterBand() {
     const std::size_t stride = rowBytes_ + 1, rows = band_.raw.size() / stride;
-    const std::size_t bytesPerPixel = header_.format == PngPixelFormat::Indexed8 ? 1 : 3;
+    const std::size_t bytesPerPixel = filterDistance();
     Band candidate{band_.raw, band_.dictionary, band_.last};
     std::vector<std::uint8_t> best = band_.raw;
     std::size_t bestSize = deflateBand(candidate, true).data.size();

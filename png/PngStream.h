@@ -74,6 +74,7 @@ class PngStream {
     static Compressed compress(const Band& band, PngEffort effort);
     // `longest`: zlib's longest search; else the default one.
     static Compressed deflateBand(const Band& band, bool longest);
+    std::size_t filterDistance() const;
     void appendFiltered(const std::uint8_t* row);
     void filterBand();
     void compressHere(const Band& band);
