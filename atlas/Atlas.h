@@ -1,15 +1,17 @@
 #pragma once
 
-// The atlas: every listed DMap and every map of a quest as PNG pictures in
+// The atlas: every listed DMap and every map of a quest as tile pyramids in
 // one folder, with a page that shows them zoomable, screen by screen,
 // straight from the disk:
 //   index.html, atlas.js, atlas.css   the viewer (atlas/web/)
 //   leaflet/                          the map library it uses, with its licence
 //   quest.js                          the description of the quest and its pictures
-//   pictures/                         one PNG per listed DMap and per map,
-//                                     each map's cells (cells-001.js) and
+//   tiles/KEY/                        the tiles of each picture, layer by
+//                                     layer (tiles/TileSet.h); DMaps that
+//                                     draw the same picture share one KEY
+//   pictures/                         each map's cells (cells-001.js) and
 //                                     the items' pictures (items.png)
-//   old/pictures/                     with a comparison: the old version of
+//   old/tiles/KEY/                    with a comparison: the old version of
 //                                     each changed picture
 //   generation.js                     written last: what the page polls to
 //                                     notice a new atlas
@@ -19,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "quest/JsonOutput.h"
 #include "quest/QuestExport.h"
 #include "render/PictureDescription.h"
 #include "render/RenderJob.h"
+#include "tiles/TileSet.h"
 
 namespace cartolux {
 
@@ -29,10 +33,8 @@ namespace cartolux {
 struct AtlasChoices {
     std::array<bool, 6> layers{};
     bool items = true;
-    bool doors = true;  // where the grid enables them
-    int scale = 1;
-    bool optimize = false;
-    std::optional<int> jobs;  // none: the runner's choice
+    bool doors = true;        // where the grid enables them
+    std::optional<int> jobs;  // none: one thread per core
 };
 
 struct AtlasComparison;
@@ -42,11 +44,15 @@ struct AtlasPicture {
     bool isDMap = true;
     int number = 0;              // the DMap number, or the 1-based map number
     std::string id;              // "dmap-0A" or "map-001", as the page's address names it
-    std::string file;            // "pictures/0A-Grotto.png", relative to the folder
-    PictureDescription picture;  // what it shows and where it goes
+    std::string name;            // "0A-Grotto", as a rendered picture's file is named
+    PictureDescription picture;  // what it shows
     // Set up once from the picture's content, for the description and the
     // drawing alike; none when there is nothing to draw.
     std::optional<RenderJob> job;
+    // The folder of its tiles, relative to the atlas ("tiles/KEY", with the
+    // key of tiles/TileSet.h's pictureKey), and once written their index.
+    std::string tiles;
+    std::optional<PictureTiles> tileIndex;
 };
 
 // What the atlas's picture of DMap `number` (`isDMap`) or of 1-based map
@@ -57,12 +63,16 @@ PictureContent atlasContent(const QuestExport& quest, const AtlasChoices& choice
                             int number);
 
 // The pictures of an atlas of `quest` drawn as `choices` say, each with its
-// job set up: each listed DMap, then each map; their output paths lie in
-// `folder`. Each draws the screens its grid proposes, with the export's own
-// palettes, PNG on a transparent background, so that the cells no screen
-// covers show the page's own quiet colour.
+// job set up: each listed DMap, then each map; their tiles' folders lie in
+// `tileFolder` ("tiles", or "old/tiles"). Each draws the screens its grid
+// proposes, with the export's own palettes, on a transparent background, so
+// that the cells no screen covers show the page's own quiet colour.
 std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const AtlasChoices& choices,
-                                        const std::string& folder);
+                                        const std::string& tileFolder = "tiles");
+
+// The description of a picture's tiles (its folder, grid and per layer and
+// level the index of the tiles written), for quest.js.
+Json tilesJson(const AtlasPicture& picture);
 
 // quest.js: one script statement that sets window.cartoluxAtlas to the
 // description of the quest (title, version, build), its DMaps and maps, and

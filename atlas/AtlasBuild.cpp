@@ -1,10 +1,11 @@
 // The atlas built: the pictures of every listed DMap and every map, drawn
-// by the picture runner through the PNG path, and the page that shows them.
+// layer by layer into tile pyramids (tiles/), and the page that shows them.
 
 #include "atlas/AtlasBuild.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <system_error>
 
@@ -21,6 +22,7 @@
 #include "quest/SelectionModel.h"
 #include "render/ImageRender.h"
 #include "render/ScreenProposal.h"
+#include "tiles/TileSet.h"
 
 namespace cartolux {
 
@@ -29,20 +31,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPictureFolder = "pictures";
+constexpr const char* kTileFolder = "tiles";
 constexpr const char* kDescriptionFile = "quest.js";
 
 std::string dmapId(int number) { return "dmap-" + hexByte(static_cast<unsigned>(number)); }
 
 std::string joined(const fs::path& folder, const std::string& relative) {
     return nativeText(folder / nativePath(relative));
-}
-
-// The same joined as text, the folder kept as given.
-std::string joinedText(const std::string& folder, const std::string& relative) {
-    if (folder.empty()) return relative;
-    const char last = folder.back();
-    if (last == '/' || last == '\\') return folder + relative;
-    return folder + static_cast<char>(fs::path::preferred_separator) + relative;
 }
 
 // Where the atlas is built, and the folder its messages name.
@@ -81,7 +76,7 @@ std::string makeFolder(const AtlasPlace& place, const std::string& relative) {
 }
 
 // The viewer's files, the description, each map's cells and the marker
-// that lists them all, with the pictures and `files` (those written later).
+// that lists them all, with `files` (the tiles, and those written later).
 std::string writePage(const AtlasPlace& place, const std::string& description,
                       const QuestExport& quest, const std::vector<AtlasPicture>& pictures,
                       std::vector<std::string>& files, const OutputContext& context) {
@@ -112,7 +107,6 @@ std::string writePage(const AtlasPlace& place, const std::string& description,
         !written)
         return joined(place.shown, kItemSheetFile) + ": " + written.failure().text;
     if (!sprites.cells.empty()) files.push_back(kItemSheetFile);
-    for (const AtlasPicture& picture : pictures) files.push_back(picture.file);
     files.push_back(std::string(kPictureFolder) + "/");
     files.push_back(kAtlasGeneration);
     const std::string marker = atlasMarker(files);
@@ -140,21 +134,16 @@ PictureContent atlasContent(const QuestExport& quest, const AtlasChoices& choice
 }
 
 std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const AtlasChoices& choices,
-                                        const std::string& folder) {
+                                        const std::string& tileFolder) {
     std::vector<AtlasPicture> pictures;
     auto add = [&](bool isDMap, int number, std::string id, const std::string& name) {
-        AtlasPicture picture{
-            isDMap, number, std::move(id), std::string(kPictureFolder) + "/" + name + ".png",
-            {},     {}};
+        AtlasPicture picture{isDMap, number, std::move(id), name, {}, {}, {}, {}};
         picture.picture.content = atlasContent(quest, choices, isDMap, number);
-        const PictureContent& content = picture.picture.content;
         PictureOutput& output = picture.picture.output;
         output.form = PictureForm::Png;
-        output.scale = choices.scale;
         output.background = Background::Transparent;
-        output.optimize = choices.optimize;
-        output.path = joinedText(folder, picture.file);
-        picture.job = RenderJob::setUp(quest, content);
+        picture.job = RenderJob::setUp(quest, picture.picture.content);
+        if (picture.job) picture.tiles = tileFolder + "/" + pictureKey(quest, *picture.job);
         pictures.push_back(std::move(picture));
     };
     for (const int dmap : listedDMaps(quest))
@@ -182,12 +171,78 @@ struct OldVersion {
     std::optional<AtlasComparison> comparison;
 };
 
-Outcome compareWithOld(const AtlasRequest& request, const std::string& building, OldVersion& old) {
+// Each tile of a picture's index, relative to the atlas's folder.
+void addTileFiles(const AtlasPicture& picture, std::vector<std::string>& files) {
+    for (const LayerTiles& layer : picture.tileIndex->layers) {
+        const std::string folder = picture.tiles + "/" + std::string(pictureLayerName(layer.layer));
+        for (std::size_t z = 0; z < layer.levels.size(); ++z) {
+            const TileLevelIndex& level = layer.levels[z];
+            for (std::uint32_t y = 0; y < level.rows; ++y)
+                for (std::uint32_t x = 0; x < level.columns; ++x)
+                    if (level.has(x, y))
+                        files.push_back(folder + "/" + std::to_string(z) + "/" + std::to_string(x) +
+                                        "_" + std::to_string(y) + ".png");
+        }
+    }
+}
+
+// What writing the tiles of one version's pictures told.
+struct TilesRun {
+    PictureCounts counts;
+    std::ostringstream written;
+};
+
+// The tiles of `pictures`, drawn from `quest` on `jobs` threads: one set
+// for all the pictures of one key. Each picture that has a job gets its
+// index; each tile written is added to `files`.
+void writeTiles(const QuestExport& quest, std::vector<AtlasPicture>& pictures,
+                const AtlasPlace& place, const AtlasRequest& request,
+                std::vector<std::string>& files, TilesRun& run, std::ostream& err,
+                const OutputContext& context) {
+    std::map<std::string, std::size_t> requestOf;
+    std::vector<TileRequest> requests;
+    for (const AtlasPicture& picture : pictures)
+        if (picture.job && requestOf.emplace(picture.tiles, requests.size()).second)
+            requests.push_back({&*picture.job, joined(place.building, picture.tiles)});
+    TileOptions options;
+    options.background = Background::Transparent;
+    options.jobs = static_cast<unsigned>(request.choices.jobs.value_or(0));
+    options.output = context;
+    std::vector<Result<PictureTiles>> results = writePictureTiles(quest, requests, options);
+    std::vector<bool> listed(requests.size(), false);
+    const std::unique_ptr<RunProgress> progress =
+        request.progress ? request.progress(pictures.size()) : nullptr;
+    for (AtlasPicture& picture : pictures) {
+        std::string line;
+        if (!picture.job) {
+            ++run.counts.nothingToDo;
+            line = picture.id + ": nothing to do\n";
+        } else if (const std::size_t at = requestOf.at(picture.tiles); results[at]) {
+            ++run.counts.written;
+            picture.tileIndex = *results[at];
+            if (!listed[at]) addTileFiles(picture, files);
+            listed[at] = true;
+            line = joined(place.shown, picture.tiles) + " written\n";
+        } else {
+            ++run.counts.failed;
+            err << joined(place.shown, picture.tiles) << ": " << results[at].failure().text << '\n';
+        }
+        const auto tell = [&] {
+            if (!request.quiet) run.written << line;
+        };
+        if (progress)
+            progress->around(tell, true);
+        else
+            tell();
+    }
+}
+
+Outcome compareWithOld(const AtlasRequest& request, OldVersion& old) {
     if (!request.openOld(old.quest))
         return Failure{FailureKind::OpenFailed, *request.oldPath, {}, {}};
     old.comparison.emplace();
     if (const Outcome compared = compareAtlas(old.quest, *request.quest, request.choices,
-                                              *request.oldPath, building, *old.comparison);
+                                              *request.oldPath, *old.comparison);
         !compared) {
         Failure failure = compared.failure();
         failure.text = compareFailureText(failure, *request.oldPath, request.questPath);
@@ -206,51 +261,34 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
     if (const Outcome made = building.create(named); !made)
         return folderFailure(named, made.failure());
     const AtlasPlace place{nativePath(building.path()), nativePath(named)};
-    std::vector<AtlasPicture> pictures = atlasPictures(quest, request.choices, building.path());
+    std::vector<AtlasPicture> pictures = atlasPictures(quest, request.choices, kTileFolder);
     // The old export stays open while its pictures are drawn.
     OldVersion old;
     std::vector<std::string> files;
     if (request.oldPath) {
-        if (const Outcome compared = compareWithOld(request, building.path(), old); !compared)
+        if (const Outcome compared = compareWithOld(request, old); !compared)
             return compared.failure();
-        for (const AtlasPicture& picture : old.comparison->oldPictures)
-            files.push_back(picture.file);
     }
-    const std::optional<AtlasComparison>& comparison = old.comparison;
+    std::optional<AtlasComparison>& comparison = old.comparison;
+    // What was written is told once the atlas is in its place. The old
+    // pictures follow the new ones, each drawn from its own export.
+    AtlasBuilt built;
+    TilesRun run;
+    writeTiles(quest, pictures, place, request, files, run, err, context);
+    if (comparison)
+        writeTiles(old.quest, comparison->oldPictures, place, request, files, run, err, context);
+    built.counts = run.counts;
+    const std::size_t total = pictures.size() + (comparison ? comparison->oldPictures.size() : 0);
+    if (built.counts.failed != 0)
+        return outputFailure(std::to_string(built.counts.failed) + " of " + std::to_string(total) +
+                             " pictures failed; " + named + " is left as it was");
     std::string error = makeFolder(place, kPictureFolder);
-    if (error.empty() && comparison && !comparison->oldPictures.empty())
-        error = makeFolder(place, std::string(kOldPictureFolder) + "/" + kPictureFolder);
     if (error.empty())
         error = writePage(place,
                           atlasDescription(quest, titleOf(request.questPath), pictures,
                                            comparison ? &*comparison : nullptr),
                           quest, pictures, files, context);
     if (!error.empty()) return outputFailure(error);
-    // What was written is told once the atlas is in its place. The old
-    // pictures follow the new ones, each drawn from its own export.
-    std::vector<PictureJob> jobs;
-    const auto addJobs = [&](const std::vector<AtlasPicture>& from, const QuestExport& export_) {
-        for (const AtlasPicture& picture : from)
-            jobs.push_back({picture.id,
-                            joined(place.shown, picture.file),
-                            picture.picture,
-                            picture.job,
-                            {},
-                            &export_});
-    };
-    addJobs(pictures, quest);
-    if (comparison) addJobs(comparison->oldPictures, old.quest);
-    const PictureRun run{request.progress, request.choices.jobs, request.quiet,
-                         [](const PictureJob& picture, const Failure& failure) {
-                             return picture.shown + ": " + failure.text;
-                         }};
-    std::ostringstream written;
-    AtlasBuilt built;
-    built.counts = runPictureJobs(quest, jobs, run, written, err, context);
-    if (built.counts.failed != 0)
-        return outputFailure(std::to_string(built.counts.failed) + " of " +
-                             std::to_string(jobs.size()) + " pictures failed; " + named +
-                             " is left as it was");
     // Last, so that a page that sees it changed finds the whole atlas.
     const std::string generation = atlasGeneration(building.path(), files);
     if (std::string failed =
@@ -259,7 +297,7 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
         return outputFailure(std::move(failed));
     if (const Outcome swapped = building.finish(); !swapped)
         return folderFailure(named, swapped.failure());
-    built.written = written.str();
+    built.written = run.written.str();
     if (comparison) built.changes = comparison->changes.size();
     built.page = joined(place.shown, "index.html");
     return built;

@@ -54,14 +54,13 @@ Outcome compareKind(const QuestExport& oldQuest, const QuestExport& quest,
 
 // The old version's pictures of the changes that both versions draw.
 void addOldPictures(const QuestExport& oldQuest, const AtlasChoices& choices,
-                    const std::string& folder, AtlasComparison& comparison) {
+                    AtlasComparison& comparison) {
     std::vector<AtlasPicture> old =
-        atlasPictures(oldQuest, choices, nativeText(nativePath(folder) / kOldPictureFolder));
+        atlasPictures(oldQuest, choices, std::string(kOldPictureFolder) + "/tiles");
     for (AtlasChange& change : comparison.changes) {
         if (change.compared.holders != ScreenPresence::Both) continue;
         for (AtlasPicture& picture : old) {
             if (picture.id != change.id || !picture.job) continue;
-            picture.file = std::string(kOldPictureFolder) + "/" + picture.file;
             change.oldPicture = comparison.oldPictures.size();
             comparison.oldPictures.push_back(std::move(picture));
             break;
@@ -71,10 +70,9 @@ void addOldPictures(const QuestExport& oldQuest, const AtlasChoices& choices,
 
 Json oldPictureJson(const AtlasPicture& picture) {
     const RenderJob& job = *picture.job;
-    const int scale = picture.picture.output.scale;
-    return {{"file", picture.file},           {"width", job.widthPx * scale},
-            {"height", job.heightPx * scale}, {"firstRow", job.firstRow},
-            {"lastRow", job.lastRow},         {"firstColumn", job.firstColumn},
+    return {{"tiles", tilesJson(picture)}, {"width", job.widthPx},
+            {"height", job.heightPx},      {"firstRow", job.firstRow},
+            {"lastRow", job.lastRow},      {"firstColumn", job.firstColumn},
             {"lastColumn", job.lastColumn}};
 }
 
@@ -108,14 +106,14 @@ Json changeJson(const AtlasComparison& comparison, const AtlasChange& change) {
 
 Outcome compareAtlas(const QuestExport& oldQuest, const QuestExport& quest,
                      const AtlasChoices& choices, const std::string& oldPath,
-                     const std::string& folder, AtlasComparison& comparison) {
+                     AtlasComparison& comparison) {
     comparison.title = nativeText(nativePath(oldPath).stem());
     comparison.version = oldQuest.version();
     comparison.build = oldQuest.build();
     for (const bool maps : {false, true})
         if (Outcome compared = compareKind(oldQuest, quest, choices, maps, comparison); !compared)
             return compared;
-    addOldPictures(oldQuest, choices, folder, comparison);
+    addOldPictures(oldQuest, choices, comparison);
     return {};
 }
 

@@ -14,7 +14,7 @@
 
 namespace cartolux {
 
-// The old versions' pictures lie in this folder of the atlas.
+// The old versions' tiles lie in this folder of the atlas.
 inline constexpr const char* kOldPictureFolder = "old";
 
 // One picture, of either version, that differs.
@@ -36,11 +36,11 @@ struct AtlasComparison {
 };
 
 // Every DMap and map of either version compared as the atlas draws them
-// with `choices`; the old pictures' outputs lie in `folder`. A failure is
+// with `choices`; the old pictures' tiles lie in old/tiles. A failure is
 // the comparison's (compare/VersionCompare.h).
 Outcome compareAtlas(const QuestExport& oldQuest, const QuestExport& quest,
                      const AtlasChoices& choices, const std::string& oldPath,
-                     const std::string& folder, AtlasComparison& comparison);
+                     AtlasComparison& comparison);
 
 // The description's "compare" member.
 Json comparisonJson(const AtlasComparison& comparison);

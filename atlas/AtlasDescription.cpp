@@ -13,6 +13,7 @@
 #include "render/Doors.h"
 #include "render/RenderJob.h"
 #include "render/ScreenComposer.h"
+#include "tiles/TileSet.h"
 
 namespace cartolux {
 
@@ -126,11 +127,10 @@ std::vector<int> drawnLayers(const DrawSwitches& switches) {
 }
 
 Json pictureOf(const QuestExport& quest, const AtlasPicture& picture, const RenderJob& job) {
-    const int scale = picture.picture.output.scale;
-    return {{"file", picture.file},
-            {"width", job.widthPx * scale},
-            {"height", job.heightPx * scale},
-            {"scale", scale},
+    return {{"tiles", tilesJson(picture)},
+            {"width", job.widthPx},
+            {"height", job.heightPx},
+            {"scale", 1},
             {"depth", job.bitsPerPixel},
             {"firstRow", job.firstRow},
             {"lastRow", job.lastRow},
@@ -221,6 +221,28 @@ Json screenCells(const QuestExport& quest, const MapScreen& screen) {
 }
 
 }  // namespace
+
+Json tilesJson(const AtlasPicture& picture) {
+    const PictureTiles& tiles = *picture.tileIndex;
+    const TileGrid& grid = tiles.grid;
+    Json levels = Json::array();
+    for (int z = 0; z < grid.levelCount(); ++z)
+        levels.push_back({{"width", grid.levelWidthPx(z)},
+                          {"height", grid.levelHeightPx(z)},
+                          {"columns", grid.columns(z)},
+                          {"rows", grid.rows(z)}});
+    Json layers = Json::object();
+    for (const LayerTiles& layer : tiles.layers) {
+        Json bits = Json::array();
+        for (const TileLevelIndex& level : layer.levels) bits.push_back(tileBitsBase64(level));
+        layers[std::string(pictureLayerName(layer.layer))] = std::move(bits);
+    }
+    return {{"folder", picture.tiles},
+            {"tileSize", grid.tileSizePx},
+            {"nativeLevel", grid.nativeLevel()},
+            {"levels", std::move(levels)},
+            {"layers", std::move(layers)}};
+}
 
 std::string atlasCellFileName(int map) {
     char name[40];

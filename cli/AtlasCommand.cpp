@@ -24,8 +24,14 @@ Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
     choices.doors = !options.noDoors;
     const auto scale = readScale(options.scale);
     if (!scale.value) return {std::nullopt, scale.error};
-    choices.scale = *scale.value;
-    choices.optimize = options.optimize;
+    if (*scale.value != 1)
+        return {std::nullopt, "--scale '" + options.scale +
+                                  "': the atlas's tiles are drawn at scale 1 and the page zooms "
+                                  "them crisply to 16 x; --scale is for render's bitmaps and PNGs"};
+    if (options.optimize)
+        return {std::nullopt,
+                "--optimize: the atlas's tiles are many small PNGs written fast; --optimize is "
+                "for render's PNGs"};
     if (options.outputDir.empty())
         return {std::nullopt, "--output-dir '': give the name of a folder"};
     const auto jobs = readJobs(options.jobs);

@@ -165,8 +165,8 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
         std::string(
             "Write a zoomable page of every DMap and map of a quest, opened from the disk") +
             kAtlasInBuild +
-            "\nThe folder holds index.html with the pictures of every listed DMap and every map, "
-            "the screen grid and each screen's details.",
+            "\nThe folder holds index.html with the pictures of every listed DMap and every map as "
+            "tiles, layer by layer, the screen grid and each screen's details.",
         options.questPath);
     command
         ->add_option("--output-dir", options.outputDir, "The folder to write, created when missing")
@@ -176,11 +176,16 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     command->add_flag("--no-items", options.noItems, "Leave the items out (default: drawn)");
     command->add_flag("--no-doors", options.noDoors,
                       "Leave the dungeon doors out (default: drawn where the DMap allows them)");
-    addScale(*command, options.scale);
-    addOptimize(*command, options.optimize);
+    // Refused but for 1, with the reason, as users of the older atlas give them.
+    command
+        ->add_option("--scale", options.scale,
+                     "Only 1: the page zooms the tiles in itself, to 16 screen pixels an export "
+                     "pixel, with no smoothing")
+        ->type_name("N");
+    command->add_flag("--optimize", options.optimize,
+                      "Not for the atlas: its tiles are many small PNGs, written fast");
     addJobs(*command, options.jobs,
-            "Draw the pictures on N threads at once (default: one per core; fewer where the "
-            "memory or the open-file limit leaves room for fewer, never more than the pictures)");
+            "Draw the pictures' layers on N threads at once (default: one per core)");
     command->add_flag("--force", options.force,
                       "Replace the folder even when it holds files the atlas did not write; "
                       "they are removed with it (default: such a folder is refused)");
@@ -239,8 +244,8 @@ const std::vector<CommandRow>& rows() {
          [](CLI::App& app, CommandOptions& o) { return addAtlasCommand(app, o.atlas); },
          runAtlasCommand,
          {{"atlas demo.qsu --output-dir atlas", "then open atlas/index.html"},
-          {"atlas demo.qsu --output-dir atlas --scale 2 --no-items",
-           "pictures twice the size, without the items"}},
+          {"atlas demo.qsu --output-dir atlas --layers none --no-items",
+           "the maps without their overlay layers and items"}},
          true},
         {"diff",
          [](CLI::App& app, CommandOptions& o) { return addDiffCommand(app, o.diff); },
