@@ -52,18 +52,14 @@
         C.view.showEntry(entry, view);
         C.details.announce('The atlas was written again; its pictures are reloaded.');
       };
-      if (!entry.picture) { show(); return; }
-      // Loaded first, so that the old picture stays until the new one can take its place.
-      var preload = new Image();
-      preload.onload = preload.onerror = show;
-      preload.src = C.view.fileUrl(entry.picture.file);
+      show();
     };
   }
 
   // The parts, each given the page's shared state, then their listeners in
   // the order the page has always had them.
   function startParts(page) {
-    [C.view, C.details, C.grid, C.items, C.doors, C.readout, C.minimap, C.search, C.sheet, C.controls]
+    [C.view, C.tiles, C.details, C.grid, C.items, C.doors, C.readout, C.minimap, C.search, C.sheet, C.controls]
       .forEach(function (part) { part.start(page); });
     C.layers.listen();
     [C.search, C.readout, C.minimap, C.controls, C.details, C.grid, C.view]

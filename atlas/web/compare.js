@@ -60,44 +60,47 @@
 
     // --- the old picture --------------------------------------------------------
 
-    // The old picture's place: each screen where the same screen of the new one lies.
-    function oldBounds(picture, old) {
+    // The old picture's place: its first screen's pixel on the new picture,
+    // so that each screen lies where the same screen of the new one does.
+    function oldOffset(picture, old) {
       var size = page.screenSize(picture);
-      var x = (old.firstColumn - picture.firstColumn) * size.width;
-      var y = (old.firstRow - picture.firstRow) * size.height;
-      return L.latLngBounds(page.toLatLng(x, y + old.height), page.toLatLng(x + old.width, y));
+      return { x: (old.firstColumn - picture.firstColumn) * size.width, y: (old.firstRow - picture.firstRow) * size.height };
     }
 
-    function setClip(image, left, right) {
-      if (!image) return;
-      image.style.clipPath = left > 0 || right > 0 ? 'inset(0 ' + right + 'px 0 ' + left + 'px)' : '';
+    // A pane's tiles cut at `line` (a client x): those left of it shown or
+    // those right of it; its box is a point at its origin, so a polygon cuts it.
+    function setClip(pane, line, keepLeft) {
+      if (line === null) { pane.style.clipPath = ''; return; }
+      var x = line - pane.getBoundingClientRect().left;
+      var far = 1e6;
+      pane.style.clipPath = keepLeft
+        ? 'polygon(' + -far + 'px ' + -far + 'px, ' + x + 'px ' + -far + 'px, ' + x + 'px ' + far + 'px, ' + -far + 'px ' + far + 'px)'
+        : 'polygon(' + x + 'px ' + -far + 'px, ' + far + 'px ' + -far + 'px, ' + far + 'px ' + far + 'px, ' + x + 'px ' + far + 'px)';
     }
 
     // Old and new by the swipe's line: the old picture left of it, the new right.
     function showVersions() {
-      var overlay = shown.overlay;
-      var current = page.state.overlay;
-      if (!overlay || !current) return;
-      var oldImage = overlay.getElement();
-      var newImage = current.getElement();
-      if (!oldImage || !newImage) return;
+      var oldPane = C.tiles.pane('atlas-old');
+      var newPane = C.tiles.pane('atlas-new');
+      if (!shown.overlay) {
+        newPane.style.opacity = 1;
+        setClip(newPane, null);
+        return;
+      }
       var value = Number(swipe.value);
       oldButton.setAttribute('aria-pressed', shown.old ? 'true' : 'false');
       if (shown.old || value <= 0) {
-        overlay.setOpacity(shown.old ? 1 : 0);
-        current.setOpacity(shown.old ? 0 : 1);
-        setClip(oldImage, 0, 0);
-        setClip(newImage, 0, 0);
+        oldPane.style.opacity = shown.old ? 1 : 0;
+        newPane.style.opacity = shown.old ? 0 : 1;
+        setClip(oldPane, null);
+        setClip(newPane, null);
         return;
       }
-      overlay.setOpacity(1);
-      current.setOpacity(1);
+      oldPane.style.opacity = newPane.style.opacity = 1;
       var area = page.map.getContainer().getBoundingClientRect();
       var line = area.left + area.width * value / 100;
-      var oldRect = oldImage.getBoundingClientRect();
-      var newRect = newImage.getBoundingClientRect();
-      setClip(oldImage, 0, Math.max(0, oldRect.right - line));
-      setClip(newImage, Math.max(0, Math.min(newRect.width, line - newRect.left)), 0);
+      setClip(oldPane, line, true);
+      setClip(newPane, line, false);
     }
 
     function showOld(on) {
@@ -108,17 +111,13 @@
     }
 
     function placeOld(entry, change) {
-      if (shown.overlay) shown.overlay.remove();
+      C.tiles.removeOld();
       shown.overlay = null;
       shown.old = false;
       swipe.value = 0;
       var old = change && change.old;
       versions.hidden = !old || !entry.picture;
-      if (versions.hidden) return;
-      shown.overlay = L.imageOverlay(page.fileUrl(old.file), oldBounds(entry.picture, old), {
-        className: 'atlas-old-picture', alt: 'The old version of ' + entry.label, opacity: 0
-      }).addTo(page.map);
-      shown.overlay.on('load', showVersions);
+      if (!versions.hidden) shown.overlay = C.tiles.oldStack(old.tiles, oldOffset(entry.picture, old));
       showVersions();
     }
 
@@ -188,6 +187,9 @@
       openButton.hidden = marksToggle.hidden = !compare;
       if (!compare) {
         versions.hidden = true;
+        C.tiles.removeOld();
+        shown.overlay = null;
+        showVersions();
         marks.clearLayers();
         return;
       }

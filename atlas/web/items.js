@@ -161,8 +161,10 @@
     if (picture) makeMarkers(picture);
   }
 
+  // The markers, and the legend while the items are drawn.
   function show(on) {
     if (on) layer.addTo(page.map); else layer.remove();
+    page.element('legend').classList.toggle('layer-off', !C.layers.isOn('items-drawn'));
   }
 
   function legend(picture) {

@@ -9,6 +9,9 @@
 //                        sheet draws of it, and its sentences in the sheet's legend.
 // A row with `view` is part of the view, as the zoom and the centre are: always
 // in the address, right after them, and read with them once a picture is placed.
+// A row with `tiles` shows that layer of the picture's tiles (tiles.js), on
+// until turned off (`shown`: the address names it only when off); a row that
+// `follows` another is shown only while that one is on too.
 // Adding a layer is a row here and its part.
 (function (C) {
   'use strict';
@@ -16,8 +19,19 @@
   var LAYERS = [
     { name: 'grid', box: 'grid', label: 'Screen grid', key: 'G', address: 'grid', view: true, part: 'grid' },
     { name: 'filter', box: 'filter', label: 'Only what is drawn', address: null, part: 'list' },
-    { name: 'items', box: 'items', label: 'Items', address: 'items', part: 'items' },
-    { name: 'doors', box: 'doors', label: 'Doors', address: 'doors', part: 'doors' },
+    { name: 'base', box: 'layer-base', label: 'Layer 0', address: 'l0', part: 'tiles', tiles: 'base', shown: true },
+    { name: 'layer1', box: 'layer-1', label: 'Layer 1', address: 'l1', part: 'tiles', tiles: 'layer1', shown: true },
+    { name: 'layer2', box: 'layer-2', label: 'Layer 2', address: 'l2', part: 'tiles', tiles: 'layer2', shown: true },
+    { name: 'layer3', box: 'layer-3', label: 'Layer 3', address: 'l3', part: 'tiles', tiles: 'layer3', shown: true },
+    { name: 'layer4', box: 'layer-4', label: 'Layer 4', address: 'l4', part: 'tiles', tiles: 'layer4', shown: true },
+    { name: 'layer5', box: 'layer-5', label: 'Layer 5', address: 'l5', part: 'tiles', tiles: 'layer5', shown: true },
+    { name: 'layer6', box: 'layer-6', label: 'Layer 6', address: 'l6', part: 'tiles', tiles: 'layer6', shown: true },
+    { name: 'doors-drawn', box: 'doors-drawn', label: 'Doors drawn', address: 'dd', part: 'tiles', tiles: 'doors',
+      shown: true },
+    { name: 'items-drawn', box: 'items-drawn', label: 'Items drawn', address: 'id', part: 'tiles', tiles: 'items',
+      shown: true },
+    { name: 'items', box: 'items', label: 'Items', address: 'items', part: 'items', follows: 'items-drawn' },
+    { name: 'doors', box: 'doors', label: 'Doors', address: 'doors', part: 'doors', follows: 'doors-drawn' },
     { name: 'readout', box: 'readout-on', label: 'Cell readout', address: 'readout', part: 'readout' },
     { name: 'minimap', box: 'minimap-on', label: 'Minimap', address: 'minimap', part: 'minimap' }
   ];
@@ -48,6 +62,7 @@
       var input = document.createElement('input');
       input.type = 'checkbox';
       input.id = layer.box;
+      input.checked = !!layer.shown;
       label.appendChild(input);
       label.appendChild(document.createTextNode(' ' + layer.label + (layer.key ? ' ' : '')));
       if (layer.key) {
@@ -59,9 +74,16 @@
     });
   }
 
+  // What the row shows: its box, and that of the row it follows.
+  function shows(layer) {
+    var on = box(layer.name).checked;
+    return layer.follows ? on && box(layer.follows).checked : on;
+  }
+
   function set(layer, on, record) {
     box(layer.name).checked = on;
-    part(layer).show(on);
+    part(layer).show(shows(layer), layer);
+    LAYERS.forEach(function (other) { if (other.follows === layer.name) part(other).show(shows(other), other); });
     if (record && layer.address) C.view.recordView();
   }
 
@@ -91,7 +113,7 @@
     LAYERS.forEach(function (layer) {
       if (layer.view || !layer.address) return;
       if (part(layer).picture) part(layer).picture(picture, view);
-      part(layer).show(box(layer.name).checked);
+      part(layer).show(shows(layer), layer);
     });
     LAYERS.forEach(function (layer) { if (part(layer).legend) part(layer).legend(picture); });
   }

@@ -14,10 +14,10 @@
     var picture = state.entry && state.entry.picture;
     minimap.hidden = !C.layers.isOn('minimap') || !picture || !state.placed;
     if (minimap.hidden) return;
-    var shownFile = C.view.fileUrl(picture.file);
+    var tiles = picture.tiles;
+    var shownFile = C.view.fileUrl(C.tiles.tilePath(tiles, 'base', 0, 0, 0));
     if (minimapPicture.getAttribute('src') !== shownFile) minimapPicture.setAttribute('src', shownFile);
-    var width = minimapPicture.clientWidth || 1;
-    var ratio = width / picture.width;
+    var ratio = pictureWidth(picture) / picture.width;
     var view = page.map.getBounds();
     var topLeft = C.view.toPicture(view.getNorthWest());
     var bottomRight = C.view.toPicture(view.getSouthEast());
@@ -29,10 +29,25 @@
     minimapFrame.style.height = Math.max(4, Math.min(picture.height, bottomRight.y) * ratio - top) + 'px';
   }
 
+  // Level 0's one tile holds the whole picture at its top-left corner: the
+  // box shows that part of it, as wide as the minimap allows.
+  var WIDEST = 200;
+  var HIGHEST = 140;
+  function pictureWidth(picture) {
+    var level = picture.tiles.levels[0];
+    var width = Math.min(WIDEST, HIGHEST * level.width / level.height);
+    var box = page.element('minimap');
+    var image = page.element('minimap-picture');
+    image.style.width = width * picture.tiles.tileSize / level.width + 'px';
+    box.style.width = width + 'px';
+    box.style.height = width * level.height / level.width + 'px';
+    return width;
+  }
+
   function moveTo(event) {
     var picture = page.state.entry && page.state.entry.picture;
     if (!picture) return;
-    var box = page.element('minimap-picture').getBoundingClientRect();
+    var box = page.element('minimap').getBoundingClientRect();
     var ratio = picture.width / box.width;
     page.map.panTo(C.view.toLatLng((event.clientX - box.left) * ratio, (event.clientY - box.top) * ratio),
       { animate: false });

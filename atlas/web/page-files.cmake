@@ -18,6 +18,7 @@ set(CARTOLUX_ATLAS_PAGE_FILES
   entries.js
   layers.js
   address.js
+  tiles.js
   view.js
   grid.js
   details.js

@@ -1,4 +1,5 @@
-// The printed sheet: the picture shown, with what each layer prints of it
+// The printed sheet: the picture shown (its tiles' layers that are on, at
+// the level that fits the page: tiles.js), with what each layer prints of it
 // (the table of layers says), fitted to one landscape page with a title and
 // a legend; the controls are not printed.
 (function (C) {
@@ -33,8 +34,7 @@
     if (!picture) return;
     drawing.setAttribute('viewBox', '0 0 ' + picture.width + ' ' + picture.height);
     svgElement('rect', { width: picture.width, height: picture.height, fill: '#c8cdd2' }, drawing);
-    svgElement('image', { href: C.view.fileUrl(picture.file), width: picture.width, height: picture.height,
-      style: 'image-rendering: pixelated' }, drawing);
+    C.tiles.drawSheet(drawing, picture, svgElement);
     C.layers.drawSheet(drawing, entry);
   }
 

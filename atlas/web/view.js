@@ -1,9 +1,11 @@
 // The view: the picture shown on a plain (non-geographic) pannable,
 // zoomable map, where it is placed and at what zoom, kept in the address.
+// Map units are the picture's pixels (tiles.js draws it); a switch to
+// another DMap of the same map keeps the view, one to another map fits it.
 (function (C) {
   'use strict';
 
-  var MAX_ZOOM = 3; // 8 x
+  var MAX_ZOOM = C.tiles.DEEPEST; // 16 x
   var ZOOM_SNAP = 0.25;
   var WINDOW_WEIGHT = 3;
   var page = null;
@@ -128,13 +130,28 @@
 
   function screenCell(picture, text) { return C.entries.screenCell(page.geometry, picture, text); }
 
+  // The view to keep on a switch from `before` to `entry`: another DMap of
+  // the same map, the same screen at the same place and the same zoom,
+  // unless the view asked for names its own place. Null for another map.
+  function keptView(before, entry, view) {
+    if (!before || before === entry || !before.picture || !page.state.placed) return null;
+    if (view.x !== undefined || view.screen || before.picture.screens.length === 0) return null;
+    var was = before.picture;
+    var now = entry.picture;
+    if (!now || now.screens.length === 0 || was.screens[0].map !== now.screens[0].map) return null;
+    var size = screenSize(was);
+    var point = toPicture(page.map.getCenter());
+    point.x += (was.firstColumn - now.firstColumn) * size.width;
+    point.y += (was.firstRow - now.firstRow) * size.height;
+    return { centre: toLatLng(point.x, point.y), zoom: page.map.getZoom() };
+  }
+
   // The picture of `entry` in the view `view` gives (the address's names).
   function showEntry(entry, view) {
     var state = page.state;
+    var before = state.entry;
     state.entry = entry;
     C.list.fill();
-    if (state.overlay) state.overlay.remove();
-    state.overlay = null;
     C.grid.clear();
     C.details.clear();
     var picture = entry.picture;
@@ -146,20 +163,26 @@
       recordView();
       return;
     }
-    state.overlay = L.imageOverlay(fileUrl(picture.file), pictureBounds(picture),
-      { className: 'atlas-picture', alt: entry.label }).addTo(page.map);
     C.grid.make(entry);
 
+    var kept = keptView(before, entry, view);
     var zoom = parseFloat(view.zoom);
-    zoom = zoom > 0 ? Math.log2(zoom) : 0;
+    // Without a zoom asked for: natural size at first, another map fitted.
+    if (kept) zoom = kept.zoom;
+    else zoom = zoom > 0 ? Math.log2(zoom) : before && before.picture ? null : 0;
     C.layers.showPicture(picture, view);
     var found = screenCell(picture, view.screen);
     var x = parseFloat(view.x);
     var y = parseFloat(view.y);
     var centre;
-    if (isFinite(x) && isFinite(y)) centre = toLatLng(x, y);
+    if (kept) centre = kept.centre;
+    else if (isFinite(x) && isFinite(y)) centre = toLatLng(x, y);
     else if (found) centre = cellBounds(picture, found.row, found.column).getCenter();
     else centre = defaultCentre(picture);
+    if (zoom === null) {
+      if (!found) centre = pictureBounds(picture).getCenter();
+      zoom = found ? 0 : fitZoom(picture);
+    }
     placeView(centre, zoom);
     C.grid.placeWindow();
     C.layers.placeView(view);
