@@ -1,18 +1,21 @@
-// cartolux-cli atlas run in process: the folder it writes, its pictures
-// against single renders of the same requests, and its refusals.
+// cartolux-cli atlas run in process: the folder it writes, its pictures'
+// tiles against single renders of the same requests, and its refusals.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "atlas/AtlasFolder.h"
 #include "mapping/OutputFile.h"
 #include "quest/JsonOutput.h"
 #include "quest/QuestRecords.h"
 #include "tests/atlas/AtlasScripts.h"
+#include "tests/atlas/AtlasTiles.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/png/PngTestSupport.h"
 
@@ -46,29 +49,47 @@ class AtlasCommandTest : public test::FixtureQuestTest {
 };
 
 struct PictureCase {
-    const char* file;
+    const char* id;
     std::vector<std::string> request;  // what selects the same picture in render
 };
 
 // The fixture's listed DMaps are 00, 03 (a name a file cannot hold), 07, 0A
 // and 0B (which proposes no screen); it has two maps.
 const std::vector<PictureCase> kPictures = {
-    {"00-Overworld.png", {"--dmap", "0"}},  {"03-Cave_1_ _big_ __.png", {"--dmap", "3"}},
-    {"07-Second map.png", {"--dmap", "7"}}, {"0A-Grotto.png", {"--dmap", "0A"}},
-    {"map-001.png", {"--map", "1"}},        {"map-002.png", {"--map", "2"}},
+    {"dmap-00", {"--dmap", "0"}},  {"dmap-03", {"--dmap", "3"}}, {"dmap-07", {"--dmap", "7"}},
+    {"dmap-0A", {"--dmap", "0A"}}, {"map-001", {"--map", "1"}},  {"map-002", {"--map", "2"}},
 };
 
-TEST_F(AtlasCommandTest, EveryPictureIsTheSingleRenderOfTheSameRequest) {
+std::map<std::string, Json> picturesById(const Json& description) {
+    std::map<std::string, Json> pictures;
+    for (const char* group : {"dmaps", "maps"})
+        for (const Json& entry : description[group]) pictures[entry["id"]] = entry["picture"];
+    return pictures;
+}
+
+// The layers of each picture laid over each other are the single render of
+// the same request; with a layer left out, that render without it.
+TEST_F(AtlasCommandTest, EveryPicturesTilesStackToTheSingleRenderOfTheSameRequest) {
     struct Case {
         const char* name;
         std::vector<std::string> atlasOptions;
         std::vector<std::string> renderOptions;
+        std::vector<std::string> layersShown;  // of the atlas's tiles
     };
+    const std::vector<std::string> all = test::allTileLayers();
+    const std::vector<std::string> noItems = {"base",   "layer1", "layer2", "doors",
+                                              "layer3", "layer4", "layer5", "layer6"};
     const std::vector<Case> cases = {
-        {"by default: all layers, items, doors where enabled", {}, {}},
-        {"chosen layers, no items, no doors, scale 2",
-         {"--layers", "1,3", "--no-items", "--no-doors", "--scale", "2", "--jobs", "1"},
-         {"--layers", "1,3", "--no-items", "--no-doors", "--scale", "2"}},
+        {"by default: all layers, items, doors where enabled", {}, {}, all},
+        {"chosen layers, no items, no doors",
+         {"--layers", "1,3", "--no-items", "--no-doors", "--jobs", "1"},
+         {"--layers", "1,3", "--no-items", "--no-doors"},
+         all},
+        {"all drawn, the items' tiles left out", {}, {"--no-items"}, noItems},
+        {"all drawn, the overlays' tiles left out",
+         {},
+         {"--layers", "none"},
+         {"base", "doors", "items"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,21 +98,48 @@ TEST_F(AtlasCommandTest, EveryPictureIsTheSingleRenderOfTheSameRequest) {
         const CliRun run = atlas(out, c.atlasOptions);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("dmap-0B: nothing to do\n"), std::string::npos) << run.out;
+        const std::map<std::string, Json> pictures = picturesById(test::atlasDescription(out));
         for (const PictureCase& picture : kPictures) {
-            SCOPED_TRACE(picture.file);
+            SCOPED_TRACE(picture.id);
             std::vector<std::string> options = picture.request;
             options.insert(options.end(), c.renderOptions.begin(), c.renderOptions.end());
-            const std::string path = (fs::path(out) / "pictures" / picture.file).string();
-            ASSERT_TRUE(fs::exists(path)) << run.out;
-            EXPECT_TRUE(singlePng(options) == test::readFile(path));
-            EXPECT_TRUE(test::decodePng(path).has_value());
+            ASSERT_TRUE(pictures.count(picture.id));
+            const Json& described = pictures.at(picture.id);
+            ASSERT_TRUE(described.is_object());
+            singlePng(options);
+            const std::optional<test::RgbaPicture> rendered =
+                test::decodedRgba(pathOf("single.png"));
+            ASSERT_TRUE(rendered);
+            EXPECT_EQ(test::pixelDifference(
+                          test::stackedTiles(out, described["tiles"], c.layersShown), *rendered),
+                      "");
         }
-        // Beside the pictures, each map's cells.
-        const auto pictures = std::count_if(
-            fs::directory_iterator(fs::path(out) / "pictures"), fs::directory_iterator(),
-            [](const fs::directory_entry& file) { return file.path().extension() == ".png"; });
-        EXPECT_EQ(static_cast<std::size_t>(pictures), kPictures.size());
+        EXPECT_FALSE(fs::exists(fs::path(out) / "pictures" / "map-001.png"));
     }
+}
+
+// Every tile the description indexes is in the folder, and nothing else is
+// under tiles/; the marker lists each, so a later run replaces them all.
+TEST_F(AtlasCommandTest, TheDescriptionsTileIndexIsTheFilesOnDisk) {
+    const std::string out = pathOf("atlas");
+    ASSERT_EQ(atlas(out).exitCode, 0);
+    std::set<std::string> indexed, folders;
+    for (const auto& [id, picture] : picturesById(test::atlasDescription(out))) {
+        if (picture.is_null()) continue;
+        // DMaps that draw the same picture share one folder of tiles.
+        if (!folders.insert(picture["tiles"]["folder"].get<std::string>()).second) continue;
+        for (const std::string& name : test::indexedTiles(picture["tiles"])) indexed.insert(name);
+    }
+    std::set<std::string> onDisk;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(out) / "tiles"))
+        if (entry.is_regular_file())
+            onDisk.insert(entry.path().lexically_relative(out).generic_string());
+    EXPECT_FALSE(indexed.empty());
+    EXPECT_TRUE(indexed == onDisk) << indexed.size() << " indexed, " << onDisk.size() << " on disk";
+    const std::string marker = readText((fs::path(out) / kAtlasMarker).string());
+    for (const std::string& name : indexed)
+        ASSERT_NE(marker.find(name + "\n"), std::string::npos) << name;
+    EXPECT_EQ(foreignEntryIn(out), "");
 }
 
 TEST_F(AtlasCommandTest, FolderHoldsTheViewerTheLibraryWithItsLicenceAndTheDescription) {
@@ -147,11 +195,11 @@ TEST_F(AtlasCommandTest, ExportWithoutListedDMapsGivesTheMapsAlone) {
     const std::string out = pathOf("atlas");
     const CliRun run = atlas(out);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(fs::exists(fs::path(out) / "pictures" / "map-001.png"));
     const Json description = test::atlasDescription(out);
     ASSERT_TRUE(description.is_object());
     EXPECT_EQ(description["dmaps"], Json::array());
     ASSERT_EQ(description["maps"].size(), 1u);
+    EXPECT_FALSE(test::indexedTiles(description["maps"][0]["picture"]["tiles"]).empty());
     EXPECT_EQ(description["maps"][0]["id"], "map-001");
 }
 
@@ -163,6 +211,11 @@ TEST_F(AtlasCommandTest, OptionsThatCannotBeReadAreUsageErrorsBeforeAnythingIsWr
     const std::vector<Case> cases = {
         {{"--layers", "7"}, "cartolux-cli atlas: --layers '7': "},
         {{"--scale", "9"}, "cartolux-cli atlas: --scale '9': give a whole number from 1 to 8"},
+        // The tiles zoom in themselves, and are many small files.
+        {{"--scale", "8"},
+         "cartolux-cli atlas: --scale '8': the atlas's tiles are drawn at scale 1 "
+         "and the page zooms them crisply to 16 x"},
+        {{"--optimize"}, "cartolux-cli atlas: --optimize: the atlas's tiles are many small PNGs"},
         {{"--jobs", "0"}, "cartolux-cli atlas: --jobs '0': give a whole number from 1 to "},
     };
     const std::string out = pathOf("atlas");

@@ -12,6 +12,7 @@
 
 #include "quest/JsonOutput.h"
 #include "tests/atlas/AtlasScripts.h"
+#include "tests/atlas/AtlasTiles.h"
 #include "tests/atlas/CompareQuests.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/png/PngTestSupport.h"
@@ -136,14 +137,15 @@ TEST_F(AtlasCompareTest, TheScreensAreThoseDiffFinds) {
     EXPECT_TRUE(byId.empty()) << "listed by the atlas alone: " << byId.begin()->first;
 }
 
-TEST_F(AtlasCompareTest, OldPicturesAreSingleRendersOfTheOldExportInTheAtlas) {
+TEST_F(AtlasCompareTest, OldPicturesTilesStackToSingleRendersOfTheOldExport) {
     ASSERT_EQ(compared(atlas_).exitCode, 0);
     const Json changes = describedChanges(atlas_)["changes"];
     int withOld = 0;
     for (const Json& change : changes) {
         if (change["old"].is_null()) continue;
         ++withOld;
-        const std::string file = change["old"]["file"];
+        const Json& tiles = change["old"]["tiles"];
+        const std::string file = tiles["folder"];
         const std::string id = change["id"];
         const std::string single = folder_ / "single.png";
         const CliRun render =
@@ -151,7 +153,13 @@ TEST_F(AtlasCompareTest, OldPicturesAreSingleRendersOfTheOldExportInTheAtlas) {
                      id.substr(id.find('-') + 1), "--format", "png", "--background", "transparent",
                      "-o", single});
         ASSERT_EQ(render.exitCode, 0) << render.err;
-        EXPECT_EQ(test::readFile((atlas_ / file).string()), test::readFile(single)) << file;
+        EXPECT_EQ(file.rfind("old/tiles/", 0), 0u) << file;
+        const std::optional<test::RgbaPicture> rendered = test::decodedRgba(single);
+        ASSERT_TRUE(rendered);
+        EXPECT_EQ(test::pixelDifference(test::stackedTiles(atlas_, tiles, test::allTileLayers()),
+                                        *rendered),
+                  "")
+            << file;
     }
     EXPECT_EQ(withOld, 2);
     // The marker owns the old pictures: a second run replaces the folder without --force.

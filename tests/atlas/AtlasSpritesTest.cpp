@@ -11,6 +11,7 @@
 
 #include "quest/JsonOutput.h"
 #include "tests/atlas/AtlasScripts.h"
+#include "tests/atlas/AtlasTiles.h"
 #include "tests/atlas/ManyItemsQuest.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/png/PngTestSupport.h"
@@ -54,6 +55,22 @@ class AtlasSpritesTest : public testing::Test {
         return {std::move(*rgb), std::move(*alpha)};
     }
 
+    // The picture of entry `id` of the atlas `atlas` as its tiles give it,
+    // laid over each other.
+    Rgba stacked(const char* atlas, const Json& id) const {
+        const fs::path folder = folder_.path() / atlas;
+        const Json described = test::atlasDescription(folder);
+        for (const char* group : {"dmaps", "maps"})
+            for (const Json& entry : described[group])
+                if (entry["id"] == id) {
+                    test::RgbaPicture tiles = test::stackedTiles(folder, entry["picture"]["tiles"],
+                                                                 test::allTileLayers());
+                    return {std::move(tiles.rgb), std::move(tiles.alpha)};
+                }
+        ADD_FAILURE() << id << " is not in " << atlas;
+        return {};
+    }
+
     // Every screen with an item, on every picture: the picture's pixels at
     // the item's place inside the screen show the cell's opaque pixels, and
     // elsewhere what the picture without items shows. Returns the cells used.
@@ -64,10 +81,8 @@ class AtlasSpritesTest : public testing::Test {
                 const Json& picture = entry["picture"];
                 if (picture.is_null()) continue;
                 EXPECT_TRUE(picture["itemsDrawn"].get<bool>());
-                const Rgba with =
-                    decoded(folder_.path() / "atlas" / picture["file"].get<std::string>());
-                const Rgba without =
-                    decoded(folder_.path() / "atlas-no-items" / picture["file"].get<std::string>());
+                const Rgba with = stacked("atlas", entry["id"]);
+                const Rgba without = stacked("atlas-no-items", entry["id"]);
                 for (const Json& s : picture["screens"]) {
                     if (s["item"].is_null()) continue;
                     SCOPED_TRACE(entry["id"].get<std::string>() + " screen " +

@@ -76,8 +76,9 @@ TEST_F(LibrariesTest, AnAtlasIsBuiltWithItsPictureCountsAndProgress) {
     EXPECT_EQ(picturesDone_, 4);
     EXPECT_EQ(built->page, folder_.file("atlas") +
                                static_cast<char>(fs::path::preferred_separator) + "index.html");
-    for (const char* file : {"index.html", "quest.js", "generation.js", "pictures/00-Keep.png"})
+    for (const char* file : {"index.html", "quest.js", "generation.js"})
         EXPECT_TRUE(fs::is_regular_file(folder_.path() / "atlas" / file)) << file;
+    EXPECT_TRUE(fs::is_directory(folder_.path() / "atlas" / "tiles"));
     EXPECT_FALSE(built->changes);
 }
 
@@ -112,7 +113,7 @@ TEST_F(LibrariesTest, AnAtlasComparedWithAnOlderExportCountsWhatDiffers) {
     ASSERT_TRUE(built) << built.failure().text;
     // DMap 00 and map 1 draw the changed cell.
     EXPECT_EQ(built->changes, 2u);
-    EXPECT_TRUE(fs::is_directory(folder_.path() / "atlas" / "old" / "pictures"));
+    EXPECT_TRUE(fs::is_directory(folder_.path() / "atlas" / "old" / "tiles"));
 }
 
 TEST_F(LibrariesTest, AnOldExportThatDoesNotOpenFailsTheAtlasAsItsOpen) {
