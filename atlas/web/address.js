@@ -2,8 +2,9 @@
 //   index.html#view=dmap-02&zoom=4&x=1024&y=352&grid=1&screen=3A&items=1&hide=07
 // zoom is the magnification (1/8 to 8), x and y the picture pixel at the
 // centre, screen the selected screen's number in hex; then the layers that
-// are not as they start (the table of layers names them: =1 on, =0 off) and the items whose markers are
-// hidden. No page element is touched, so that these run outside a browser too.
+// are not as they start (the table of layers names them; =1 on, =0 off) and
+// the items whose markers are hidden. No page element is touched, so that
+// these run outside a browser too.
 (function (C) {
   'use strict';
 
@@ -40,7 +41,8 @@
     });
     if (place.screen !== null) parts.push('screen=' + C.text.hex2(place.screen));
     layers.forEach(function (layer) {
-      if (!layer.view && !!place.on[layer.name] !== !!layer.shown) parts.push(layer.address + '=' + (layer.shown ? 0 : 1));
+      var on = place.on[layer.name] === undefined ? !!layer.shown : place.on[layer.name];
+      if (!layer.view && on !== !!layer.shown) parts.push(layer.address + '=' + (on ? 1 : 0));
     });
     if (place.hidden.length) parts.push('hide=' + place.hidden.map(C.text.hex2).join(','));
     return '#' + parts.join('&');

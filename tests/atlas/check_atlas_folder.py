@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Runs cartolux-cli atlas on the demo quest and the atlas test quests, and
 checks the folder against the program's other commands: every listed DMap and
-every map has its picture, each shows the same pixels (read by Pillow) as
-`render ... --format png` for the same request, and the description has the
-shape quest-schema.json gives and agrees with `info --json` and `grid`."""
+every map has its tiles, whose native level laid layer over layer shows the
+same pixels (read by Pillow) as `render ... --format png` for the same
+request, the tiles the description indexes are the files under tiles/, and
+the description has the shape quest-schema.json gives and agrees with
+`info --json` and `grid`."""
 
+import base64
 import json
 import shutil
 import struct
@@ -50,6 +53,52 @@ def pixels(path):
         return image.size, image.convert("RGBA").tobytes()
 
 
+LAYERS = ["base", "layer1", "layer2", "doors", "layer3", "layer4", "layer5", "layer6", "items"]
+
+
+def indexed_tiles(tiles):
+    """Every tile the index names, relative to the atlas: (layer, z, x, y, name)."""
+    found = []
+    for layer, levels in tiles["layers"].items():
+        for z, text in enumerate(levels):
+            bits = base64.b64decode(text)
+            columns, rows = tiles["levels"][z]["columns"], tiles["levels"][z]["rows"]
+            for i in range(columns * rows):
+                if i // 8 < len(bits) and bits[i // 8] >> (i % 8) & 1:
+                    x, y = i % columns, i // columns
+                    found.append((layer, z, x, y, f"{tiles['folder']}/{layer}/{z}/{x}_{y}.png"))
+    return found
+
+
+def stacked(folder, tiles):
+    """The native level of every layer laid over each other, as RGBA bytes."""
+    native = tiles["nativeLevel"]
+    size = tiles["levels"][native]
+    picture = Image.new("RGBA", (size["width"], size["height"]))
+    side = tiles["tileSize"]
+    for layer in LAYERS:
+        for name, z, x, y, path in indexed_tiles(tiles):
+            if name != layer or z != native:
+                continue
+            check_chunks(folder / path)
+            with Image.open(folder / path) as tile:
+                picture.alpha_composite(tile.convert("RGBA"), (x * side, y * side))
+    return picture.size, picture.tobytes()
+
+
+def same_pixels(stacked_pixels, rendered):
+    """Equal, but where the render's PNG keys out the background's colour
+    that layer 0 paints: its tile keeps that pixel opaque."""
+    if stacked_pixels == rendered:
+        return True
+    for at in range(0, len(rendered), 4):
+        a, b = stacked_pixels[at:at + 4], rendered[at:at + 4]
+        if a == b or a[3] == b[3] == 0 or (b[3] == 0 and a[3] == 255 and a[:3] == b[:3]):
+            continue
+        return False
+    return True
+
+
 def check_picture(cli, quest, folder, entry, selection, scratch):
     picture = entry["picture"]
     single = scratch / "single.png"
@@ -60,11 +109,11 @@ def check_picture(cli, quest, folder, entry, selection, scratch):
         assert done.returncode == 1, f"{entry['id']}: no picture, but render gave {done.returncode}"
         return
     assert done.returncode == 0, done.stderr
-    path = folder / picture["file"]
-    check_chunks(path)
-    size, atlas_pixels = pixels(path)
-    assert size == (picture["width"], picture["height"]), f"{path}: {size}"
-    assert (size, atlas_pixels) == pixels(single), f"{path} differs from render {selection}"
+    size, atlas_pixels = stacked(folder, picture["tiles"])
+    assert size == (picture["width"], picture["height"]), f"{entry['id']}: {size}"
+    render_size, rendered = pixels(single)
+    assert size == render_size and same_pixels(atlas_pixels, rendered), \
+        f"{picture['tiles']['folder']} differs from render {selection}"
     for screen in picture["screens"]:
         assert picture["firstRow"] <= screen["row"] <= picture["lastRow"], screen
         assert picture["firstColumn"] <= screen["column"] <= picture["lastColumn"], screen
@@ -93,17 +142,30 @@ def check_quest(cli, quest, work):
         selection = ["--map", str(entry["number"])]
         assert entry["proposed"] == grid_screens(cli, quest, *selection), entry["id"]
         check_picture(cli, quest, folder, entry, selection, work)
+    check_tile_files(folder, description)
     pictures = sorted(p.name for p in (folder / "pictures").iterdir() if p.suffix == ".png")
     cells = sorted(p.name for p in (folder / "pictures").iterdir() if p.suffix != ".png")
     assert cells == sorted(Path(m["cells"]).name for m in description["maps"]), f"{folder}: {cells}"
-    expected = sorted(Path(e["picture"]["file"]).name
-                      for e in description["dmaps"] + description["maps"] if e["picture"])
+    expected = []
     sprites = description["itemSprites"]
     if sprites:
         expected = sorted(expected + [Path(sprites["file"]).name])
         check_item_sheet(folder, description)
     assert pictures == expected, f"{folder}: {pictures}, expected {expected}"
     return description
+
+
+def check_tile_files(folder, description):
+    """The tiles the description indexes are the files under tiles/, and the
+    marker lists each."""
+    entries = description["dmaps"] + description["maps"]
+    indexed = {path for e in entries if e["picture"] for *_, path in indexed_tiles(e["picture"]["tiles"])}
+    on_disk = {p.relative_to(folder).as_posix() for p in (folder / "tiles").rglob("*") if p.is_file()} \
+        if (folder / "tiles").exists() else set()
+    assert indexed == on_disk, f"{folder}: indexed but missing {sorted(indexed - on_disk)[:3]}, " \
+        f"on disk but not indexed {sorted(on_disk - indexed)[:3]}"
+    marker = set((folder / ".cartolux-atlas").read_text(encoding="utf-8").splitlines())
+    assert indexed <= marker, f"{folder}: the marker leaves out {sorted(indexed - marker)[:3]}"
 
 
 def check_item_sheet(folder, description):
@@ -134,8 +196,9 @@ def check_compared(cli, work):
     schema = read_schema()
     errors = schema_errors(description, schema, schema)
     assert not errors, f"{folder}/quest.js does not have the schema's shape:\n" + "\n".join(errors)
-    old = [c["old"]["file"] for c in description["compare"]["changes"] if c["old"]]
-    assert old and all((folder / file).is_file() for file in old), old
+    old = [c["old"]["tiles"] for c in description["compare"]["changes"] if c["old"]]
+    assert old and all((folder / path).is_file() for tiles in old for *_, path in indexed_tiles(tiles)), old
+    assert all(tiles["folder"].startswith("old/tiles/") for tiles in old), old
     print(f"compared: {len(description['compare']['changes'])} changes agree with the schema")
 
 

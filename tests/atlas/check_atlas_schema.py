@@ -101,7 +101,11 @@ def sample(root):
               "layers": [1], "sources": [{"layer": 1, "map": 1, "screen": 130}],
               "doors": [{"side": "top", "value": 1, "kind": "Plain", "drawn": True, "target": None}],
               "item": {"number": 1, "x": 8, "y": 8, "cell": 0}}
-    picture = {"file": "pictures/00-A.png", "width": 256, "height": 176, "scale": 1, "depth": 8,
+    tiles = {"folder": "tiles/0123456789abcdef", "tileSize": 512, "nativeLevel": 1,
+             "levels": [{"width": 128, "height": 88, "columns": 1, "rows": 1},
+                        {"width": 256, "height": 176, "columns": 1, "rows": 1}],
+             "layers": {"base": ["AQ==", "AQ=="], "items": ["AA==", "AA=="]}}
+    picture = {"tiles": tiles, "width": 256, "height": 176, "scale": 1, "depth": 8,
                "firstRow": 0, "lastRow": 0, "firstColumn": 3, "lastColumn": 3,
                "layersDrawn": [1, 2], "doorsDrawn": True, "itemsDrawn": False,
                "screens": [screen]}
@@ -118,7 +122,7 @@ def sample(root):
                             "height": 16, "items": [{"number": 1, "cell": 0}]},
             "compare": {"title": "a-1.2", "version": 402, "build": 183, "changes": [
                 {"id": "dmap-00", "kind": "dmap", "number": 0, "name": "A", "presence": "both",
-                 "old": {"file": "old/pictures/00-A.png", "width": 256, "height": 176, "firstRow": 0,
+                 "old": {"tiles": dict(tiles, folder="old/tiles/fedcba9876543210"), "width": 256, "height": 176, "firstRow": 0,
                          "lastRow": 0, "firstColumn": 3, "lastColumn": 3},
                  "screens": [{"screen": 3, "hex": "03", "presence": "both", "pixels": 256,
                               "causes": [{"kind": "item", "text": "item: 1 at (8, 8) -> 2 at (8, 8)"}]}]},
@@ -147,7 +151,12 @@ def check_validator(root):
         "a sheet elsewhere": lambda d: d["itemSprites"].update(file="items.png"),
         "no word on a comparison": lambda d: d.pop("compare"),
         "a cause of no known kind": lambda d: d["compare"]["changes"][0]["screens"][0]["causes"][0].update(kind="x"),
-        "an old picture outside old/": lambda d: d["compare"]["changes"][0]["old"].update(file="pictures/a.png"),
+        "an old picture's tiles outside the tiles": lambda d: d["compare"]["changes"][0]["old"]["tiles"].update(
+            folder="pictures/a"),
+        "a picture as one file": lambda d: d["dmaps"][0]["picture"].update(file="pictures/00-A.png"),
+        "a layer of no known name": lambda d: d["dmaps"][0]["picture"]["tiles"]["layers"].update(layer7=["AA=="]),
+        "a tile index not in base64": lambda d: d["dmaps"][0]["picture"]["tiles"]["layers"]["base"].append("A-=="),
+        "a scale other than 1": lambda d: d["dmaps"][0]["picture"].update(scale=8),
     }
     for name, change in cases.items():
         assert spoilt(change), f"the validator accepts {name}"

@@ -39,6 +39,16 @@ test('what is written reads back as the layers on and the items hidden; the grid
   assert.deepEqual({ ...C.address.hiddenItems(view.hide) }, { 16: true, 47: true });
 });
 
+test('a layer of the tiles, on until turned off, is in the address only while off', () => {
+  assert.equal(C.address.write(place({ on: { base: true, layer3: false, 'items-drawn': false } })),
+    '#view=dmap-02&zoom=4&x=1024&y=352&grid=0&l3=0&id=0');
+  const view = C.address.read('#view=dmap-00&l3=0&id=0');
+  assert.equal(C.address.layerValue(view, layer('layer3')), false);
+  assert.equal(C.address.layerValue(view, layer('items-drawn')), false);
+  assert.equal(C.address.layerValue(view, layer('base')), undefined);
+  assert.equal(C.address.layerValue(C.address.read('#l3=1'), layer('layer3')), true);
+});
+
 test('a layer the address does not name keeps its state; the filter is never in it', () => {
   const view = C.address.read('#view=dmap-00&grid=0&items=1&doors=yes');
   assert.equal(C.address.layerValue(view, layer('grid')), false);

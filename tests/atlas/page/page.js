@@ -38,7 +38,12 @@ function screen(number, item) {
 // Rows 0-1, columns 2-5 of the grid; screens 0x03 (item 7) and 0x13 (item 200) drawn.
 function picture() {
   return {
-    file: 'pictures/a.png', width: 1024, height: 352, scale: 1, depth: 8, firstRow: 0, lastRow: 1,
+    tiles: {
+      folder: 'tiles/0123456789abcdef', tileSize: 512, nativeLevel: 1,
+      levels: [{ width: 512, height: 176, columns: 1, rows: 1 }, { width: 1024, height: 352, columns: 2, rows: 1 }],
+      layers: { base: ['AQ==', 'Aw=='], items: ['AQ==', 'Ag=='] }
+    },
+    width: 1024, height: 352, scale: 1, depth: 8, firstRow: 0, lastRow: 1,
     firstColumn: 2, lastColumn: 5, layersDrawn: [1, 2], doorsDrawn: true, itemsDrawn: false,
     screens: [screen(0x03, 7), screen(0x13, 200)]
   };
