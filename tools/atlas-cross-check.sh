@@ -2,8 +2,8 @@
 # Writes the demo quest's atlas with the native cartolux-cli and with the
 # Windows build's cartolux-cli.exe under Wine, and checks that the two folders
 # hold the same files: the page, the viewer, the map library, its licence and
-# the description byte for byte, the pictures with the same pixels (read by
-# Pillow; the two PNG encoders' bytes may differ).
+# the description byte for byte, the items' pictures and the tiles with the
+# same pixels (read by Pillow; the two PNG encoders' bytes may differ).
 #   NATIVE=build/debug WINDOWS=build/windows tools/atlas-cross-check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,9 +26,9 @@ other = sorted(p.relative_to(windows) for p in windows.rglob("*") if p.is_file()
 assert names == other, f"the folders hold different files: {names} and {other}"
 for name in names:
     a, b = native / name, windows / name
-    if name.suffix == ".png" and name.parts[0] == "pictures":
+    if name.suffix == ".png" and name.parts[0] in ("pictures", "tiles"):
         with Image.open(a) as x, Image.open(b) as y:
-            assert x.size == y.size and x.convert("RGB").tobytes() == y.convert("RGB").tobytes(), name
+            assert x.size == y.size and x.convert("RGBA").tobytes() == y.convert("RGBA").tobytes(), name
     else:
         assert a.read_bytes() == b.read_bytes(), f"{name} differs"
 print(f"{len(names)} files alike")

@@ -19,6 +19,8 @@
       zoomSnap: ZOOM_SNAP,
       zoomDelta: 1,
       keyboardPanDelta: 128,
+      // Each tile shown at once as it loads, so that a view is the picture, never a blend.
+      fadeAnimation: false,
       attributionControl: false
     });
   }

@@ -72,6 +72,25 @@ def wait_until(check, message, seconds=5):
     raise AssertionError(message)
 
 
+# From a tile of the level shown: its place in the picture from its file's
+# name (FOLDER/LAYER/Z/X_Y.png), its size on the screen from its box.
+PICTURE_PLACE = """
+const pane = document.querySelector('.leaflet-atlas-new-pane');
+const tiles = pane ? [...pane.querySelectorAll('img')].filter(i => i.complete && i.naturalWidth > 0) : [];
+if (!tiles.length) return null;
+const level = i => Number(i.parentElement.style.zIndex);
+const tile = tiles.reduce((a, b) => level(b) > level(a) ? b : a);
+const m = /(tiles\/[0-9a-f]{16})\/[a-z0-9]+\/(\d+)\/(\d+)_(\d+)\.png/.exec(decodeURIComponent(tile.src));
+const atlas = window.cartoluxAtlas;
+const described = atlas.dmaps.concat(atlas.maps).map(e => e.picture).find(p => p && p.tiles.folder === m[1]);
+const r = tile.getBoundingClientRect();
+const scale = r.width / described.tiles.tileSize * Math.pow(2, Number(m[2]) - described.tiles.nativeLevel);
+return {src: m[1], natural: [described.width, described.height], scale: scale,
+        drawn: [described.width * scale, described.height * scale],
+        left: r.left - Number(m[3]) * r.width, top: r.top - Number(m[4]) * r.height};
+"""
+
+
 class Viewer:
     def __init__(self, driver, folder):
         self.driver = driver
@@ -100,9 +119,11 @@ class Viewer:
         return self.driver.execute_script(script, *arguments)
 
     def wait_for_picture(self):
+        """Until every tile asked for has loaded (none fails: each is in the index)."""
         WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
-            "const i = document.querySelector('img.atlas-picture');"
-            "return !i || (i.complete && i.naturalWidth > 0);"))
+            "const tiles = [...document.querySelectorAll('.leaflet-atlas-new-pane img')];"
+            "return !document.querySelector('.atlas-ground') ||"
+            " tiles.length > 0 && tiles.every(i => i.complete && i.naturalWidth > 0);"))
 
     def wait_for_zoom(self):
         """Until a zoom's animation has ended."""
@@ -110,12 +131,11 @@ class Viewer:
             "return !document.querySelector('.leaflet-zoom-anim');"))
 
     def picture(self):
-        """The shown picture: its file, natural and drawn size, and place."""
-        return self.js(
-            "const i = document.querySelector('img.atlas-picture');"
-            "if (!i) return null; const r = i.getBoundingClientRect();"
-            "return {src: decodeURIComponent(i.src), natural: [i.naturalWidth, i.naturalHeight],"
-            " drawn: [r.width, r.height], left: r.left, top: r.top};")
+        """The shown picture as its tiles place it: its tiles' folder, its
+        natural and drawn size, and its place, read from a loaded tile of the
+        level shown (the one whose container is on top)."""
+        self.wait_for_picture()
+        return self.js(PICTURE_PLACE)
 
     def map_rect(self):
         return self.js("const r = document.getElementById('map').getBoundingClientRect();"
@@ -196,7 +216,7 @@ def expect_default_place(viewer, entry, what):
     picture centred where it is smaller than the map."""
     shown, area = viewer.picture(), viewer.map_rect()
     width, height = entry["picture"]["width"], entry["picture"]["height"]
-    expect(shown["src"].endswith(entry["picture"]["file"]), f"{what}: shows {shown['src']}")
+    expect(shown["src"] == entry["picture"]["tiles"]["folder"], f"{what}: shows {shown['src']}")
     left = area["left"] + max(0, (area["width"] - width) / 2)
     top = area["top"] + max(0, (area["height"] - height) / 2)
     expect(abs(shown["drawn"][0] - width) < 1, f"{what}: drawn {shown['drawn']}, not at 1:1")
@@ -237,14 +257,42 @@ def close_menu(viewer):
         viewer.control("button", "Menu").click()
 
 
+def map_of(entry):
+    return entry["map"] if entry["id"].startswith("dmap-") else entry["number"]
+
+
+def centre_cell(viewer, entry):
+    """The grid pixel (x, y over the whole grid of the map) at the map's centre, and the zoom."""
+    shown, area = viewer.picture(), viewer.map_rect()
+    picture = entry["picture"]
+    x = (area["left"] + area["width"] / 2 - shown["left"]) / shown["scale"] + picture["firstColumn"] * 256
+    y = (area["top"] + area["height"] / 2 - shown["top"]) / shown["scale"] + picture["firstRow"] * 176
+    return x, y, shown["scale"]
+
+
+def kept_centre(viewer, entry, was):
+    """Where a view kept from `was` (a centre_cell) lands on `entry`'s picture:
+    the same grid pixel, but for the pan's limits (the picture and half of it
+    around), which hold the view in."""
+    area, picture, scale = viewer.map_rect(), entry["picture"], was[2]
+    kept = []
+    for centre, first, size, view in ((was[0], picture["firstColumn"] * 256, picture["width"], area["width"]),
+                                      (was[1], picture["firstRow"] * 176, picture["height"], area["height"])):
+        low, high, half = first - size / 2, first + size * 1.5, view / 2 / scale
+        kept.append((low + high) / 2 if 2 * half >= high - low else min(max(centre, low + half), high - half))
+    return kept
+
+
 def check_landing(atlases, viewer_of, phone):
-    """The view's place after each switch and on the first press of "Whole
-    map", Home and 1, for small-to-large switches and for scale 8."""
+    """The view's place after each switch: another DMap of the same map at the
+    same place and zoom, another map whole; and on the first press of "Whole
+    map", Home and 1."""
     sequences = [
         ("demo", ["dmap-02", "dmap-03", "dmap-02", "dmap-00", "dmap-02", "map-001", "map-003", "map-002"]),
-        ("odd-names-8", ["dmap-02", "dmap-00", "dmap-01", "map-001"]),
-        ("wide-8", ["dmap-00", "map-001"]),
+        ("odd-names", ["dmap-02", "dmap-00", "dmap-01", "map-001"]),
+        ("wide", ["dmap-00", "map-001"]),
     ]
+    kept = 0
     for name, ids in sequences:
         description = atlases[name]
         by_id = {e["id"]: e for e in description["dmaps"] + description["maps"]}
@@ -252,8 +300,18 @@ def check_landing(atlases, viewer_of, phone):
         viewer.open(f"#view={ids[0]}")
         expect_default_place(viewer, by_id[ids[0]], f"{name}: opening {ids[0]}")
         for before, after in zip(ids, ids[1:]):
+            was = centre_cell(viewer, by_id[before])
             viewer.choose(after)
-            expect_default_place(viewer, by_id[after], f"{name}: {before} to {after}")
+            what = f"{name}: {before} to {after}"
+            if map_of(by_id[before]) == map_of(by_id[after]):
+                now = centre_cell(viewer, by_id[after])
+                expected = kept_centre(viewer, by_id[after], was)
+                expect(all(abs(a - b) <= 1 for a, b in zip(expected, now[:2])) and abs(was[2] - now[2]) < 1e-6,
+                       f"{what}: the view moved from {was} to {now}, not {expected}")
+                kept += 1
+            else:
+                expect(viewer.picture()["src"] == by_id[after]["picture"]["tiles"]["folder"], what)
+                expect_whole(viewer, by_id[after], what)
         for entry_id in ids[:2]:
             viewer.choose(entry_id)
             press_whole_map(viewer, phone)
@@ -266,27 +324,114 @@ def check_landing(atlases, viewer_of, phone):
             shown = viewer.picture()
             expect(abs(shown["drawn"][0] - by_id[entry_id]["picture"]["width"]) < 1,
                    f"{name} {entry_id}: 1 gives {shown['drawn']}")
-    # A link lands its picture pixel at the map's centre, at its zoom.
-    description = atlases["demo"]
+    expect(kept > 0, "no switch between DMaps of one map")
+    # A link lands its picture pixel at the map's centre, at its zoom (where
+    # the picture draws something: no tile shows what draws nothing).
     viewer = viewer_of("demo")
-    viewer.open("#view=map-002&zoom=2&x=1500&y=300")
+    viewer.open("#view=map-002&zoom=2&x=700&y=300")
     shown, area = viewer.picture(), viewer.map_rect()
     expect(abs(shown["drawn"][0] - 2 * 2304) < 1, f"link: drawn {shown['drawn']}")
     centre_x = (area["left"] + area["width"] / 2 - shown["left"]) / 2
     centre_y = (area["top"] + area["height"] / 2 - shown["top"]) / 2
-    expect(abs(centre_x - 1500) <= 1 and abs(centre_y - 300) <= 1, f"link: centre at {centre_x}, {centre_y}")
+    expect(abs(centre_x - 700) <= 1 and abs(centre_y - 300) <= 1, f"link: centre at {centre_x}, {centre_y}")
+
+
+def map_shot(viewer):
+    """The map's pixels on the screen, as RGB."""
+    with Image.open(io.BytesIO(viewer.driver.find_element(By.ID, "map").screenshot_as_png)) as shot:
+        return shot.convert("RGB")
+
+
+def check_first_view(viewer, entry):
+    """The first view asks for the tiles in view alone, each of them there;
+    at the deepest zoom each picture pixel is a crisp block of 16 x 16."""
+    viewer.open(f"#view={entry['id']}")
+    area = viewer.map_rect()
+    tiles = viewer.js(
+        "return [...document.querySelectorAll('.leaflet-atlas-new-pane img')].map(i => {"
+        " const r = i.getBoundingClientRect(); return {src: i.src, ok: i.complete && i.naturalWidth > 0,"
+        " left: r.left, top: r.top, right: r.right, bottom: r.bottom}; });")
+    asked = viewer.js("return performance.getEntriesByType('resource').map(e => e.name)"
+                      ".filter(n => n.includes('/tiles/'));")
+    expect(tiles and all(t["ok"] for t in tiles), f"tiles not loaded: {[t['src'] for t in tiles if not t['ok']]}")
+    outside = [t["src"] for t in tiles if t["right"] <= area["left"] or t["left"] >= area["left"] + area["width"]
+               or t["bottom"] <= area["top"] or t["top"] >= area["top"] + area["height"]]
+    expect(not outside, f"tiles out of view: {outside}")
+    expect(set(asked) <= {t["src"] for t in tiles}, f"asked for tiles not shown: {set(asked) - {t['src'] for t in tiles}}")
+    picture = entry["picture"]
+    native = picture["tiles"]["levels"][picture["tiles"]["nativeLevel"]]
+    if picture["width"] > area["width"]:
+        every = sum(1 for name in picture["tiles"]["layers"] for _ in range(native["columns"] * native["rows"]))
+        expect(len(tiles) < every, f"{len(tiles)} tiles for a part of the picture")
+    # The deepest zoom: native tiles drawn 16 times larger, not smoothed.
+    viewer.open(f"#view={entry['id']}&zoom=16&x=100&y=60")
+    shown = viewer.picture()
+    expect(abs(shown["scale"] - 16) < 1e-6, f"deepest zoom: {shown['scale']} screen pixels a picture pixel")
+    smoothing = viewer.js("return getComputedStyle(document.querySelector('.atlas-tiles img')).imageRendering;")
+    expect(smoothing == "pixelated", f"the tiles are drawn with {smoothing}")
+    shot = map_shot(viewer)
+    ratio = viewer.js("return devicePixelRatio;")
+    left, top = (shown["left"] - area["left"]) * ratio, (shown["top"] - area["top"]) * ratio
+    side = round(16 * ratio)
+    blocks = 0
+    # Around the centre, clear of the controls.
+    first = (int((shot.width / 2 - left) // side) - 10, int((shot.height / 2 - top) // side) - 8)
+    for bx in range(first[0], first[0] + 20):
+        for by in range(first[1], first[1] + 16):
+            x0, y0 = round(left + side * bx), round(top + side * by)
+            if not (0 <= x0 and x0 + side <= shot.width and 0 <= y0 and y0 + side <= shot.height):
+                continue
+            colours = {shot.getpixel((x0 + dx, y0 + dy)) for dx in range(1, side - 1) for dy in range(1, side - 1)}
+            expect(len(colours) == 1, f"deepest zoom: block {bx}, {by} holds {len(colours)} colours")
+            blocks += 1
+    expect(blocks > 50, f"only {blocks} blocks checked")
+
+
+def check_layers(viewer, entry, phone):
+    """Each drawn layer's box takes its tiles away and gives them back, as
+    the address keeps; the item markers and the legend go with the items."""
+    # At a whole pixel, which the address keeps as it is.
+    viewer.open(f"#view={entry['id']}&items=1&zoom=1&x=560&y=300")
+    before = map_shot(viewer)
+    for label, name, address in (("Layer 1", "layer1", "&l1=0"), ("Items drawn", "items", "&id=0"),
+                                 ("Layer 0", "base", "&l0=0")):
+        if phone:
+            open_menu(viewer)
+        box = viewer.control("checkbox", label)
+        expect(box.is_selected(), f"{label} starts off")
+        expect(count(viewer, f".atlas-layer-{name} img") > 0, f"{label}: no tiles shown")
+        box.click()
+        if phone:
+            close_menu(viewer)
+        wait_until(lambda: count(viewer, f".atlas-layer-{name} img") == 0, f"{label} off: its tiles stay")
+        expect(address in viewer.fragment(), f"{label} off: {viewer.fragment()}")
+        expect(map_shot(viewer) != before, f"{label} off: the map looks the same")
+        if name == "items":
+            expect(count(viewer, ".item-marker") == 0, "items off: the markers stay")
+            expect(not viewer.driver.find_element(By.ID, "legend").is_displayed(), "items off: the legend stays")
+            check_axe(viewer, ("phone" if phone else "desktop") + ", the items' layer off")
+        viewer.open(viewer.fragment())
+        expect(count(viewer, f".atlas-layer-{name} img") == 0, f"{label} off is not kept by the address")
+        if phone:
+            open_menu(viewer)
+        viewer.control("checkbox", label).click()
+        if phone:
+            close_menu(viewer)
+        viewer.wait_for_picture()
+        expect(address not in viewer.fragment(), f"{label} on again: {viewer.fragment()}")
+    expect(map_shot(viewer) == before, "the layers on again do not give the picture back")
+    expect(count(viewer, ".item-marker") > 0, "items on again: no markers")
 
 
 def check_demo(viewer, description):
     first, second = description["dmaps"][0], description["dmaps"][1]
     viewer.open()
     expect_default_place(viewer, first, "the first picture")
-    smoothing = viewer.js("return getComputedStyle(document.querySelector('img.atlas-picture')).imageRendering;")
-    expect(smoothing == "pixelated", f"the picture is drawn with {smoothing}")
+    check_first_view(viewer, first)
     check_axe(viewer, "desktop, at the start")
 
     viewer.choose(second["id"])
-    expect(viewer.picture()["src"].endswith(second["picture"]["file"]), "the DMap did not change")
+    expect(viewer.picture()["src"] == second["picture"]["tiles"]["folder"], "the DMap did not change")
     map_entry = description["maps"][1]
     viewer.choose(map_entry["id"])
     viewer.control(*GRID).click()
@@ -322,7 +467,7 @@ def check_demo(viewer, description):
     target = third["picture"]["screens"][0]
     viewer.open(f"#view={third['id']}&zoom=4&grid=1&screen={target['hex']}")
     shown = viewer.picture()
-    expect(shown["src"].endswith(third["picture"]["file"]), "the link did not open its DMap")
+    expect(shown["src"] == third["picture"]["tiles"]["folder"], "the link did not open its DMap")
     expect(round(shown["drawn"][0]) == 4 * third["picture"]["width"], f"zoom: {shown['drawn']}")
     expect(viewer.control(*GRID).is_selected(), "the link's grid is off")
     expect(viewer.details().startswith("Screen " + target["hex"]), viewer.details())
@@ -341,6 +486,7 @@ def check_demo(viewer, description):
     viewer.open(f"#view={third['id']}&screen=7F")
     expect("Screen 7F is not on this picture" in viewer.details(), viewer.details())
 
+    check_layers(viewer, first, False)
     check_details(viewer, description)
     check_keyboard(viewer, description)
     check_labels(viewer, description, DESKTOP)
@@ -410,7 +556,7 @@ def check_keyboard(viewer, description):
 
     listing = viewer.control(*PICTURES)
     listing.send_keys(Keys.ARROW_DOWN)
-    wait_until(lambda: not viewer.picture()["src"].endswith(first["picture"]["file"]),
+    wait_until(lambda: viewer.picture()["src"] != first["picture"]["tiles"]["folder"],
                "the arrow key on the list does not change the picture")
     viewer.wait_for_picture()
 
@@ -530,7 +676,7 @@ def check_print(viewer, description):
     expect(shown["controls"] == [], f"printed controls: {shown['controls']}")
     expect(shown["sheet"], "the printed page has no picture")
     expect(dungeon["label"].split(" - ")[-1] in shown["title"] or dungeon["hex"] in shown["title"], shown["title"])
-    expect(unquote(shown["image"]) == dungeon["picture"]["file"], shown["image"])
+    expect(unquote(shown["image"]).startswith(dungeon["picture"]["tiles"]["folder"] + "/base/"), shown["image"])
     expect(all(s["hex"] in shown["labels"] for s in dungeon["picture"]["screens"]), shown["labels"])
     expect("grid" in shown["legend"], shown["legend"])
     pdf = base64.b64decode(driver.execute_cdp_cmd("Page.printToPDF", {"landscape": True})["data"])
@@ -560,6 +706,8 @@ def check_phone(viewer, description, many):
     """The map takes the width, the header one row, nothing scrolls sideways
     with the longest names; a tap opens the details' sheet, which closes."""
     driver = viewer.driver
+    check_first_view(viewer, description["dmaps"][0])
+    check_layers(viewer, description["dmaps"][0], True)
     viewer.open()
     check_axe(viewer, "phone, at the start")
     area = viewer.map_rect()
@@ -606,18 +754,19 @@ def check_odd_names(viewer, description):
     options = viewer.js("return [...document.querySelectorAll('#pictures option')].map(o => o.textContent);")
     for dmap in description["dmaps"]:
         expect(any(dmap["name"].strip() in o for o in options), f"{dmap['name']!r} not in {options}")
-    expect(viewer.js("return document.querySelectorAll('img:not(#minimap-picture)').length") == 1, "a DMap name became markup")
+    expect(viewer.js("return document.querySelectorAll('img:not(#minimap-picture):not(.leaflet-tile)').length") == 0,
+           "a DMap name became markup")
     for dmap in description["dmaps"]:
         viewer.choose(dmap["id"])
         shown = viewer.picture()
         expect(shown["natural"] == [dmap["picture"]["width"], dmap["picture"]["height"]],
-               f"{dmap['picture']['file']} not shown: {shown}")
+               f"{dmap['picture']['tiles']['folder']} not shown: {shown}")
 
 
 def check_no_dmaps(viewer, description):
     viewer.open()
     shown = viewer.picture()
-    expect(shown and shown["src"].endswith(description["maps"][0]["picture"]["file"]), f"no DMaps: {shown}")
+    expect(shown and shown["src"] == description["maps"][0]["picture"]["tiles"]["folder"], f"no DMaps: {shown}")
 
 
 def check_empty(viewer):
@@ -759,9 +908,9 @@ def check_what_where(viewer, description, phone):
     before = viewer.picture()["left"]
     wait_until(lambda: viewer.js("return document.getElementById('minimap-picture').clientWidth > 0;"),
                "the minimap shows no picture")
-    box = viewer.rects("#minimap img")[0]
+    box = viewer.rects("#minimap")[0]
     ActionChains(driver).move_to_element_with_offset(
-        driver.find_element(By.ID, "minimap-picture"), int((box["right"] - box["left"]) / 2 - 2), 0).click().perform()
+        driver.find_element(By.ID, "minimap"), int((box["right"] - box["left"]) / 2 - 3), 0).click().perform()
     wait_until(lambda: viewer.picture()["left"] < before - 50, "the minimap does not move the view")
     expect(len(viewer.rects("#minimap-box")) == 1, "no view box on the minimap")
     check_axe(viewer, "desktop, readout and minimap on")
@@ -942,8 +1091,7 @@ def main():
         atlases = {name: write_atlas(cli, quests[name], work / name)
                    for name in ("demo", "odd-names", "no-dmaps", "empty", "many-dmaps", "what-where",
                                 "many-items")}
-        atlases["odd-names-8"] = write_atlas(cli, quests["odd-names"], work / "odd-names-8", "--scale", "8")
-        atlases["wide-8"] = write_atlas(cli, quests["wide"], work / "wide-8", "--scale", "8")
+        atlases["wide"] = write_atlas(cli, quests["wide"], work / "wide")
         if args.debian_leaflet:
             debian = Path("/usr/share/javascript/leaflet")
             for name in atlases:
