@@ -85,7 +85,7 @@ const atlas = window.cartoluxAtlas;
 const described = atlas.dmaps.concat(atlas.maps).map(e => e.picture).find(p => p && p.tiles.folder === m[1]);
 const r = tile.getBoundingClientRect();
 const scale = r.width / described.tiles.tileSize * Math.pow(2, Number(m[2]) - described.tiles.nativeLevel);
-return {src: m[1], natural: [described.width, described.height], scale: scale,
+return {src: m[1], stamped: tile.src.includes('?g='), natural: [described.width, described.height], scale: scale,
         drawn: [described.width * scale, described.height * scale],
         left: r.left - Number(m[3]) * r.width, top: r.top - Number(m[4]) * r.height};
 """

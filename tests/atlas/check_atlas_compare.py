@@ -26,6 +26,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from atlas_support import Program, make_quests, read_description, write_atlas
+from check_atlas_folder import stacked
 from check_atlas_browser import (AXE, PHONE, Viewer, browser_arguments, check_axe, expect,
                                  start_browser, tab_round, wait_until)
 
@@ -51,14 +52,17 @@ def window_colour(viewer, x, y):
     return shot.getpixel((int(x * ratio), int(y * ratio)))
 
 
-def png_colour(path, x, y):
-    return Image.open(path).convert("RGBA").getpixel((x, y))[:3]
+def tiles_colour(folder, tiles, x, y):
+    """The colour of pixel (x, y) of a picture as its tiles give it, laid over each other."""
+    (width, _), rgba = stacked(folder, tiles)
+    at = (y * width + x) * 4
+    return tuple(rgba[at:at + 3])
 
 
 def opacities(viewer):
-    return viewer.js("const o = document.querySelector('img.atlas-old-picture'),"
-                     " n = document.querySelector('img.atlas-picture');"
-                     "return [getComputedStyle(o).opacity, getComputedStyle(n).opacity];")
+    """The old picture's and the new one's, each a pane of tiles."""
+    return viewer.js("return ['old', 'new'].map(v => getComputedStyle("
+                     "document.querySelector('.leaflet-atlas-' + v + '-pane')).opacity);")
 
 
 def check_marks_and_list(viewer, description):
@@ -126,13 +130,14 @@ def check_blink_and_swipe(viewer, description, folder):
     viewer.control("checkbox", "Changed screens").click()
     driver.find_element(By.ID, "map").send_keys(Keys.HOME)
     viewer.wait_for_zoom()
-    wait_until(lambda: viewer.js("const o = document.querySelector('img.atlas-old-picture');"
-                                 "return o && o.complete && o.naturalWidth === arguments[0];",
-                                 change["old"]["width"]), "the old picture does not load")
-    new_png, old_png = folder / picture["file"], folder / change["old"]["file"]
+    wait_until(lambda: viewer.js("const o = [...document.querySelectorAll('.leaflet-atlas-old-pane img')];"
+                                 "return o.length > 0 && o.every(i => i.complete && i.naturalWidth > 0);"),
+               "the old picture does not load")
+    new_tiles, old_tiles = picture["tiles"], change["old"]["tiles"]
     at4 = viewer.point_of(picture, 0, 4)
     at6 = viewer.point_of(picture, 0, 6)
-    new4, old4 = png_colour(new_png, 4 * 256 + 128, 88), png_colour(old_png, 4 * 256 + 128, 88)
+    new4 = tiles_colour(folder, new_tiles, 4 * 256 + 128, 88)
+    old4 = tiles_colour(folder, old_tiles, 4 * 256 + 128, 88)
     expect(new4 != old4, "screen 04 has the same colour in both")
     expect(window_colour(viewer, *at4) == new4, f"the new picture shows {window_colour(viewer, *at4)}")
     driver.find_element(By.ID, "map").send_keys("o")
@@ -147,7 +152,7 @@ def check_blink_and_swipe(viewer, description, folder):
     viewer.js("const s = document.getElementById('swipe'); s.value = arguments[0];"
               "s.dispatchEvent(new Event('input'));", value)
     expect(window_colour(viewer, *at4) == old4, f"the swipe shows {window_colour(viewer, *at4)} at 04")
-    expect(window_colour(viewer, *at6) == png_colour(new_png, 6 * 256 + 128, 88), "the swipe hides 06")
+    expect(window_colour(viewer, *at6) == tiles_colour(folder, new_tiles, 6 * 256 + 128, 88), "the swipe hides 06")
     check_axe(viewer, "desktop, swiped")
     # The keyboard moves the swipe too.
     viewer.control(*SWIPE).send_keys(Keys.HOME)
@@ -232,7 +237,7 @@ def check_reload(viewer, cli, quests, folder):
         os.replace(saved, quest)
         atlas.expect_run("the save")
         wait_until(lambda: (viewer.picture() or {}).get("natural", [0])[0] == 1792
-                   and "?g=" in viewer.picture()["src"],
+                   and viewer.picture()["stamped"],
                    f"the page does not reload its picture: {viewer.picture()}", seconds=WATCH_SECONDS)
         viewer.wait_for_picture()
         expect(viewer.fragment() == view, f"the view became {viewer.fragment()}")
