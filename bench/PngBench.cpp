@@ -5,7 +5,7 @@
 // as PNGs and as bitmaps, on one thread and on one per core. Then, side by
 // side in one run, our PNGs against the PNG optimisers (optipng -o2 and
 // zopflipng, where they are installed) on the demo's batches and the largest
-// job, and the atlas of a quest of 140 DMaps, by default and --optimize.
+// job, and the atlas of a quest of 140 DMaps.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -258,10 +258,9 @@ const std::string& manyDMapsQuestPath() {
     return path;
 }
 
-void manyDMapsAtlas(benchmark::State& state, bool optimize) {
-    const std::string dir = scratchPath(optimize ? "atlas-140-best" : "atlas-140");
-    std::vector<std::string> arguments = {"atlas", manyDMapsQuestPath(), "--output-dir", dir};
-    if (optimize) arguments.push_back("--optimize");
+void manyDMapsAtlas(benchmark::State& state) {
+    const std::string dir = scratchPath("atlas-140");
+    const std::vector<std::string> arguments = {"atlas", manyDMapsQuestPath(), "--output-dir", dir};
     double seconds = 0;
     for (auto _ : state)
         if ((seconds = timedCli(arguments)) < 0) return state.SkipWithError("the atlas failed");
@@ -306,8 +305,11 @@ CARTOLUX_SIDE_BY_SIDE(againstOptimisers, demoBatchArguments("--all-dmaps"), "sid
     ->Name("demo_all_dmaps/against_optimisers");
 CARTOLUX_SIDE_BY_SIDE(againstOptimisers, largestJobArguments(), "side-largest")
     ->Name("largest_job_16bit/against_optimisers");
-CARTOLUX_SIDE_BY_SIDE(manyDMapsAtlas, false)->Name("atlas_140_dmaps/default");
-CARTOLUX_SIDE_BY_SIDE(manyDMapsAtlas, true)->Name("atlas_140_dmaps/optimize");
+BENCHMARK(manyDMapsAtlas)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Name("atlas_140_dmaps/tiles");
 
 }  // namespace
 

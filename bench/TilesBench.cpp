@@ -3,7 +3,9 @@
 // quest holds the largest job's map (128 screens, every pass) seen through
 // twelve DMaps in four palettes, overworlds and dungeons, and the map itself
 // in 16 bits. Where `vips` is installed, its `dzsave --layout google` of the
-// batch's own PNGs runs beside them.
+// batch's own PNGs runs beside them. And the whole atlas of that quest (its
+// tiles and page, through the command line) against `render --all-dmaps
+// --format png` and `render --all-maps --format png` of it.
 //
 // Peak memory is measured in a child process that does the work once, so
 // that each figure is of that work alone.
@@ -20,12 +22,14 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "bench/BenchQuests.h"
+#include "cli/CliApp.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
 #include "render/PictureWriter.h"
@@ -242,6 +246,58 @@ void vipsDzsave(benchmark::State& state) {
     state.counters["peak_MiB"] = workPeakMiB([&] { return runDzsave(batch, dir); });
 }
 
+// cartolux-cli with `arguments`, in this process; false when it fails.
+bool runCli(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "cartolux-cli");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    std::ostringstream out, err;
+    return cli::runCli(static_cast<int>(argv.size()), argv.data(), out, err) == 0;
+}
+
+double secondsOf(const std::function<bool()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!work()) return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The atlas of the big quest (every DMap and map, as tiles, with its page)
+// beside the scale-1 PNG batches of its DMaps and of its maps.
+void atlasAgainstBatch(benchmark::State& state) {
+    bigQuest();
+    const std::string quest = scratchPath("big-tiles.qsu");
+    const std::string atlas = scratchPath("big-atlas"), dmaps = scratchPath("big-dmaps"),
+                      maps = scratchPath("big-maps");
+    const auto writeAtlas = [&] {
+        return runCli({"atlas", quest, "--output-dir", atlas, "--quiet"});
+    };
+    const auto writeDMaps = [&] {
+        return runCli(
+            {"render", quest, "--all-dmaps", "--format", "png", "--output-dir", dmaps, "--quiet"});
+    };
+    const auto writeMaps = [&] {
+        return runCli(
+            {"render", quest, "--all-maps", "--format", "png", "--output-dir", maps, "--quiet"});
+    };
+    double atlasSeconds = 0, dmapSeconds = 0, mapSeconds = 0;
+    for (auto _ : state) {
+        atlasSeconds = secondsOf(writeAtlas);
+        dmapSeconds = secondsOf(writeDMaps);
+        mapSeconds = secondsOf(writeMaps);
+        if (atlasSeconds < 0 || dmapSeconds < 0 || mapSeconds < 0)
+            return state.SkipWithError("a run failed");
+    }
+    state.counters["atlas_s"] = atlasSeconds;
+    state.counters["dmaps_png_s"] = dmapSeconds;
+    state.counters["maps_png_s"] = mapSeconds;
+    state.counters["atlas_bytes"] = static_cast<double>(folderBytes(atlas));
+    state.counters["atlas_files"] = static_cast<double>(fileCount(atlas));
+    state.counters["dmaps_png_bytes"] = static_cast<double>(folderBytes(dmaps));
+    state.counters["maps_png_bytes"] = static_cast<double>(folderBytes(maps));
+    state.counters["atlas_peak_MiB"] = workPeakMiB(writeAtlas);
+    state.counters["dmaps_png_peak_MiB"] = workPeakMiB(writeDMaps);
+}
+
 void measured(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond)
         ->Repetitions(3)
@@ -256,6 +312,11 @@ BENCHMARK_CAPTURE(nativeTiles, _, 256, 0)->Apply(measured)->Name("big_quest/tile
 BENCHMARK_CAPTURE(pngBatch, _, 1)->Apply(measured)->Name("big_quest/png_batch_scale_1/jobs:1");
 BENCHMARK_CAPTURE(nativeTiles, _, 512, 1)->Apply(measured)->Name("big_quest/tiles_512/jobs:1");
 BENCHMARK(vipsDzsave)->Apply(measured)->Name("big_quest/vips_dzsave_google_256");
+BENCHMARK(atlasAgainstBatch)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Name("big_quest/atlas_against_png_batches");
 
 }  // namespace
 
