@@ -180,10 +180,11 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     command
         ->add_option("--scale", options.scale,
                      "Only 1: the page zooms the tiles in itself, to 16 screen pixels an export "
-                     "pixel, with no smoothing")
+                     "pixel, with no smoothing (default: 1)")
         ->type_name("N");
     command->add_flag("--optimize", options.optimize,
-                      "Not for the atlas: its tiles are many small PNGs, written fast");
+                      "Not for the atlas: its tiles are many small PNGs, written fast (default: "
+                      "off)");
     addJobs(*command, options.jobs,
             "Draw the pictures' layers on N threads at once (default: one per core)");
     command->add_flag("--force", options.force,

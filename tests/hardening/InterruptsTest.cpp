@@ -181,12 +181,13 @@ TEST_F(Interrupts, AnAtlasLeavesTheOldAtlasFileForFile) {
     const std::string atlas = out_ + "/atlas";
     ASSERT_TRUE(run({"atlas", questPath_, "--output-dir", atlas}).exited(0));
     const auto old = snapshot(atlas);
-    const std::vector<std::string> enlarged = {"atlas",   questPath_, "--output-dir", atlas,
-                                               "--scale", "4",        "--jobs",       "2"};
-    ASSERT_TRUE(run(enlarged).exited(0));
+    // Another atlas of the same quest: without the items, three layers.
+    const std::vector<std::string> another = {
+        "atlas", questPath_, "--output-dir", atlas, "--jobs", "2", "--no-items", "--layers", "1-3"};
+    ASSERT_TRUE(run(another).exited(0));
     const auto whole = snapshot(atlas);
     ASSERT_TRUE(run({"atlas", questPath_, "--output-dir", atlas}).exited(0));
-    interruptRepeatedly(enlarged, [&](bool interrupted) {
+    interruptRepeatedly(another, [&](bool interrupted) {
         const auto left = snapshot(atlas);
         // Interrupted after the swap, while the old atlas was being removed,
         // the new one is whole in its place.
@@ -209,7 +210,7 @@ class AtlasFolder : public Interrupts {};
 // Two runs at once, of two different atlases, round after round: both
 // finish and the folder is one of the two atlases, file for file.
 TEST_F(AtlasFolder, TwoRunsAtOnceLeaveOneWholeAtlas) {
-    const std::vector<std::string> small = {"--scale", "1"}, large = {"--scale", "2"};
+    const std::vector<std::string> small = {"--layers", "none"}, large = {};
     auto atlasInto = [&](const std::string& folder, const std::vector<std::string>& extra) {
         std::vector<std::string> arguments = {"atlas", questPath_, "--output-dir", folder};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -249,10 +250,11 @@ TEST_F(AtlasFolder, AFullDiskLeavesTheOldAtlas) {
     const std::string atlas = disk + "/atlas";
     ASSERT_TRUE(run({"atlas", questPath_, "--output-dir", atlas}).exited(0)) << readText(errPath_);
     const auto old = snapshot(atlas);
-    for (const char* scale : {"1", "8"}) {
-        SCOPED_TRACE(scale);
-        const ChildRun full = run({"atlas", questPath_, "--output-dir", atlas, "--scale", scale},
-                                  folder_ / "out.txt");
+    for (const char* items : {"--items", "--no-items"}) {
+        SCOPED_TRACE(items);
+        std::vector<std::string> arguments = {"atlas", questPath_, "--output-dir", atlas};
+        if (std::string(items) == "--no-items") arguments.push_back(items);
+        const ChildRun full = run(arguments, folder_ / "out.txt");
         EXPECT_TRUE(full.exited(4)) << full.err;
         EXPECT_NE(full.err.find(systemErrorText(ENOSPC).substr(1)), std::string::npos) << full.err;
         EXPECT_EQ(full.err.find(kTemporaryOutputMark), std::string::npos) << full.err;
