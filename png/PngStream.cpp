@@ -18,16 +18,26 @@ namespace {
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Deflate with a 32 KiB window; FLEVEL 3 (the field tells, no decoder uses it).
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0xDA};
-// The default search, chosen by measurement on the demo quest's batches and
-// atlas: zlib's level 8 (map pictures are tiles repeated along the rows, so
-// the longest matches pay), within about 1 % of level 9's files at about
-// half its time; shorter chains cost 4 % and more.
-struct Search {
+// zlib's search parameters.
+struct SearchDepth {
     int good, lazy, nice, chain;
 };
-constexpr Search kDefaultSearch{32, 128, 258, 1024};
-constexpr Search kLongestSearch{32, 258, 258, 4096};  // level 9's
+// Palette indexes, chosen by measurement on the demo quest's batches and
+// atlas: zlib's level 8 (map pictures are tiles repeated along the rows, so
+// the longest matches pay), within about 1 % of level 9's files at about
+// half its time; shorter chains cost 4 % and more, level 1 twice the bytes.
+constexpr SearchDepth kIndexesSearch{32, 128, 258, 1024};
+// RGB rows, three times as long for the same picture: between levels 6 and
+// 7, measured on a generated picture of 4096 x 1408 pixels of 1,240 colours
+// and on it enlarged 4 times, within 1 to 2 % of level 9's bytes (level 6: 4
+// to 8 %, level 1: 73 to 138 %) at a half of its time. Rows repeated within
+// reach (the picture enlarged twice) cost 7 % more with it, so bands that
+// hold them take the search of palette indexes: 1 % at a third more time.
+constexpr SearchDepth kColoursSearch{16, 32, 258, 256};
+constexpr SearchDepth kLongestSearch{32, 258, 258, 4096};  // level 9's
 constexpr std::size_t kWindowBytes = 32 * 1024;
+// How far back zlib finds a match: the window less its look-ahead.
+constexpr std::size_t kMatchReach = kWindowBytes - 262;
 
 void putBigEndian32(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value >> 24);
@@ -51,15 +61,19 @@ std::size_t threadsFor(unsigned threads) {
 
 }  // namespace
 
+std::size_t PngStream::bandBytes(const PngImageHeader& header) {
+    const bool small =
+        header.format == PngPixelFormat::Indexed8 && header.effort == PngEffort::Default;
+    return small ? kBandBytes : kLargeBandBytes;
+}
+
 PngStream::PngStream(const PngImageHeader& header, Sink sink, unsigned threads)
     : header_(header),
       sink_(std::move(sink)),
       threads_(threadsFor(threads)),
       rowBytes_(pngRowBytes(header)),
-      bandRows_(std::max<std::size_t>(
-          1,
-          ((header.effort == PngEffort::Optimize ? kOptimizedBandBytes : kBandBytes) + rowBytes_) /
-              (rowBytes_ + 1))),
+      bandRows_(std::max<std::size_t>(1, (bandBytes(header) + rowBytes_) / (rowBytes_ + 1))),
+      search_(header.format == PngPixelFormat::Indexed8 ? Search::Indexes : Search::Colours),
       rowsLeft_(header.heightPx) {}
 
 PngStream::~PngStream() {
@@ -154,24 +168,38 @@ bool PngStream::addRow(const std::uint8_t* row) {
     return true;
 }
 
-// Palette indexes go unfiltered: map pictures are tiles repeated along each
-// row, which the compressor finds whole in unfiltered rows, and differences
-// of indexes mean nothing. RGB rows take the filter whose output has the
-// smallest sum of magnitudes, the first of equals. The optimised stream
-// keeps the band's rows unfiltered until the band is whole.
+// A row equal to the row above goes "up" (all zeros) where the row above
+// lies beyond the compressor's reach: an enlarged picture repeats each row,
+// and a repeat out of the window would cost as much as the row itself.
+// Within reach the repeat is found whole, and the unfiltered row beside the
+// next one keeps more of what that one repeats.
+bool PngStream::repeatsGoUp() const { return rowBytes_ + 1 > kMatchReach; }
+
+// Every other row goes unfiltered: map pictures are tiles repeated along
+// each row and down the picture, which the compressor finds whole in
+// unfiltered rows, palette indexes and RGB alike (the per-row choice of the
+// filter of least sum, measured, costs 30 % more bytes on RGB pictures and
+// its own time). The optimised stream keeps the band's rows unfiltered until
+// the band is whole.
 void PngStream::appendFiltered(const std::uint8_t* row) {
     const std::size_t at = band_.raw.size();
     band_.raw.resize(at + 1 + rowBytes_);
     std::uint8_t* out = band_.raw.data() + at;
     if (previous_.empty()) previous_.assign(rowBytes_, 0);
     if (at == 0) above_ = previous_;
-    if (header_.format == PngPixelFormat::Indexed8 || header_.effort == PngEffort::Optimize) {
-        out[0] = 0;
-        std::copy_n(row, rowBytes_, out + 1);
-    } else {
-        chooseFilter(row, previous_.data(), rowBytes_, 3, out);
+    const bool repeat =
+        rowsLeft_ < header_.heightPx && std::equal(row, row + rowBytes_, previous_.begin());
+    if (header_.effort == PngEffort::Default && repeat && repeatsGoUp()) {
+        out[0] = 2;
+        std::fill_n(out + 1, rowBytes_, std::uint8_t{0});
+        return;  // previous_ holds the row already
     }
-    std::copy_n(row, rowBytes_, previous_.begin());
+    out[0] = 0;
+    std::copy_n(row, rowBytes_, out + 1);
+    if (repeat)
+        band_.repeatsRows = true;
+    else
+        std::copy_n(row, rowBytes_, previous_.begin());
 }
 
 // The optimised stream filters each band in whichever way compresses it
@@ -181,9 +209,9 @@ void PngStream::appendFiltered(const std::uint8_t* row) {
 void PngStream::filterBand() {
     const std::size_t stride = rowBytes_ + 1, rows = band_.raw.size() / stride;
     const std::size_t bytesPerPixel = header_.format == PngPixelFormat::Indexed8 ? 1 : 3;
-    Band candidate{band_.raw, band_.dictionary, band_.last};
+    Band candidate{band_.raw, band_.dictionary, band_.last, band_.repeatsRows};
     std::vector<std::uint8_t> best = band_.raw;
-    std::size_t bestSize = deflateBand(candidate, true).data.size();
+    std::size_t bestSize = deflateBand(candidate, Search::Longest).data.size();
     for (int strategy = 1; strategy <= 5; ++strategy) {
         const std::uint8_t* above = above_.data();
         for (std::size_t r = 0; r < rows; ++r) {
@@ -196,7 +224,7 @@ void PngStream::filterBand() {
                             bytesPerPixel, out);
             above = row;
         }
-        const std::size_t size = deflateBand(candidate, true).data.size();
+        const std::size_t size = deflateBand(candidate, Search::Longest).data.size();
         if (size < bestSize) {
             bestSize = size;
             best = candidate.raw;
@@ -231,10 +259,10 @@ bool PngStream::submitBand() {
         return true;
     }
     try {
-        inFlight_.push_back(
-            std::async(std::launch::async, [b = std::move(band), effort = header_.effort] {
+        inFlight_.push_back(std::async(
+            std::launch::async, [b = std::move(band), effort = header_.effort, search = search_] {
                 const CoreGivenBack core;
-                return compress(b, effort);
+                return compress(b, effort, search);
             }));
     } catch (const std::system_error&) {
         // No thread to be had: this one compresses the band itself.
@@ -246,16 +274,17 @@ bool PngStream::submitBand() {
 
 void PngStream::compressHere(const Band& band) {
     std::promise<Compressed> done;
-    done.set_value(compress(band, header_.effort));
+    done.set_value(compress(band, header_.effort, search_));
     inFlight_.push_back(done.get_future());
 }
 
 // The optimised stream compresses each band with the optimal parser too and
 // keeps the smaller; the band's data and its dictionary stay the same, so
 // the bands still join whatever each chose.
-PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort) {
-    if (effort == PngEffort::Default) return deflateBand(band, false);
-    Compressed best = deflateBand(band, true);
+PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort, Search search) {
+    if (effort == PngEffort::Default)
+        return deflateBand(band, band.repeatsRows ? Search::Indexes : search);
+    Compressed best = deflateBand(band, Search::Longest);
     try {
         DeflateBits optimal = deflateOptimal(band.dictionary, band.raw, band.last);
         if (best.ok && optimal.bits < best.bits) {
@@ -268,7 +297,7 @@ PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort) {
     return best;
 }
 
-PngStream::Compressed PngStream::deflateBand(const Band& band, bool longest) {
+PngStream::Compressed PngStream::deflateBand(const Band& band, Search search) {
     Compressed out;
     out.rawSize = band.raw.size();
     out.last = band.last;
@@ -276,8 +305,10 @@ PngStream::Compressed PngStream::deflateBand(const Band& band, bool longest) {
     z_stream zs{};
     // Raw deflate: the zlib header and checksum belong to the whole stream.
     if (deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return out;
-    const Search search = longest ? kLongestSearch : kDefaultSearch;
-    if (deflateTune(&zs, search.good, search.lazy, search.nice, search.chain) != Z_OK) {
+    const SearchDepth depth = search == Search::Indexes   ? kIndexesSearch
+                              : search == Search::Colours ? kColoursSearch
+                                                          : kLongestSearch;
+    if (deflateTune(&zs, depth.good, depth.lazy, depth.nice, depth.chain) != Z_OK) {
         deflateEnd(&zs);
         return out;
     }

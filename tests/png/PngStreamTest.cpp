@@ -71,7 +71,7 @@ testing::AssertionResult showsRows(const std::vector<std::uint8_t>& file,
 }
 
 TEST(PngStream, EveryThreadCountGivesTheSameFileShowingTheRows) {
-    const std::size_t rgbBandRows = (PngStream::kBandBytes + 3 * 300) / (3 * 300 + 1);
+    const std::size_t rgbBandRows = (PngStream::kLargeBandBytes + 3 * 300) / (3 * 300 + 1);
     const Shape shapes[] = {
         {"1x1 indexed", 1, 1, PngPixelFormat::Indexed8},
         {"one row", 4096, 1, PngPixelFormat::Rgb8},
@@ -107,7 +107,7 @@ std::vector<std::uint8_t> noisyRowsOf(const PngImageHeader& header) {
 // The optimised stream filters and compresses each band its own way, and
 // still writes the same bytes on any number of threads.
 TEST(PngStream, OptimisedBandsGiveTheSameFileOnEveryThreadCount) {
-    const std::size_t indexedBandRows = (PngStream::kOptimizedBandBytes + 300) / (300 + 1);
+    const std::size_t indexedBandRows = (PngStream::kLargeBandBytes + 300) / (300 + 1);
     const Shape shapes[] = {
         {"1x1 indexed", 1, 1, PngPixelFormat::Indexed8},
         {"one row", 700, 1, PngPixelFormat::Rgb8},
