@@ -1,15 +1,15 @@
 #include "png/PngStream.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
 
 #include "png/CompressionCores.h"
-#include "png/OptimalDeflate.h"
-#include "png/PngFilters.h"
 
 namespace cartolux {
 
@@ -38,6 +38,56 @@ constexpr SearchDepth kLongestSearch{32, 258, 258, 4096};  // level 9's
 constexpr std::size_t kWindowBytes = 32 * 1024;
 // How far back zlib finds a match: the window less its look-ahead.
 constexpr std::size_t kMatchReach = kWindowBytes - 262;
+// libdeflate's level for the optimised stream, measured on a generated
+// picture of 4096 x 1408 pixels of 1,240 colours: level 12 makes 4.5 % fewer
+// bytes than level 10 at three times its time.
+constexpr int kNearOptimalLevel = 12;
+
+// Where a raw deflate stream's last block starts and where the stream ends,
+// in bits from its start, read by inflating it block by block.
+struct BlockBounds {
+    std::size_t lastBlock = 0;
+    std::size_t end = 0;
+    bool ok = false;
+};
+
+BlockBounds blockBounds(const std::vector<std::uint8_t>& data, std::size_t rawSize) {
+    BlockBounds bounds;
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK) return bounds;
+    std::vector<std::uint8_t> out;
+    try {
+        out.resize(std::max<std::size_t>(rawSize, 1));
+    } catch (const std::bad_alloc&) {
+        inflateEnd(&zs);
+        return bounds;
+    }
+    zs.next_in = const_cast<Bytef*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    bool ended = false;
+    for (;;) {
+        // Z_BLOCK stops at the end of each block; data_type then counts the
+        // bits of the last byte read that are not yet used, and has 128 set,
+        // and 64 too at the end of the final block.
+        const int result = inflate(&zs, Z_BLOCK);
+        if (result == Z_STREAM_END) {
+            bounds.ok = ended && zs.total_out == rawSize;
+            break;
+        }
+        if (result != Z_OK || (zs.data_type & 128) == 0) break;
+        const std::size_t at = 8 * std::size_t{zs.total_in} - (zs.data_type & 7);
+        if (zs.data_type & 64) {
+            bounds.end = at;
+            ended = true;
+        } else {
+            bounds.lastBlock = at;
+        }
+    }
+    inflateEnd(&zs);
+    return bounds;
+}
 
 void putBigEndian32(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value >> 24);
@@ -179,8 +229,7 @@ bool PngStream::repeatsGoUp() const { return rowBytes_ + 1 > kMatchReach; }
 // each row and down the picture, which the compressor finds whole in
 // unfiltered rows, palette indexes and RGB alike (the per-row choice of the
 // filter of least sum, measured, costs 30 % more bytes on RGB pictures and
-// its own time). The optimised stream keeps the band's rows unfiltered until
-// the band is whole.
+// its own time), by default and optimised alike.
 void PngStream::appendFiltered(const std::uint8_t* row) {
     const std::size_t at = band_.raw.size();
     band_.raw.resize(at + 1 + rowBytes_);
@@ -189,7 +238,7 @@ void PngStream::appendFiltered(const std::uint8_t* row) {
     if (at == 0) above_ = previous_;
     const bool repeat =
         rowsLeft_ < header_.heightPx && std::equal(row, row + rowBytes_, previous_.begin());
-    if (header_.effort == PngEffort::Default && repeat && repeatsGoUp()) {
+    if (repeat && repeatsGoUp()) {
         out[0] = 2;
         std::fill_n(out + 1, rowBytes_, std::uint8_t{0});
         return;  // previous_ holds the row already
@@ -202,37 +251,6 @@ void PngStream::appendFiltered(const std::uint8_t* row) {
         std::copy_n(row, rowBytes_, previous_.begin());
 }
 
-// The optimised stream filters each band in whichever way compresses it
-// best: no filter, each filter on every row, or the per-row choice. The
-// choice is made here, in the order of the bands, because the next band's
-// dictionary is this band's filtered end; the quick compressor judges.
-void PngStream::filterBand() {
-    const std::size_t stride = rowBytes_ + 1, rows = band_.raw.size() / stride;
-    const std::size_t bytesPerPixel = header_.format == PngPixelFormat::Indexed8 ? 1 : 3;
-    Band candidate{band_.raw, band_.dictionary, band_.last, band_.repeatsRows};
-    std::vector<std::uint8_t> best = band_.raw;
-    std::size_t bestSize = deflateBand(candidate, Search::Longest).data.size();
-    for (int strategy = 1; strategy <= 5; ++strategy) {
-        const std::uint8_t* above = above_.data();
-        for (std::size_t r = 0; r < rows; ++r) {
-            const std::uint8_t* row = band_.raw.data() + r * stride + 1;
-            std::uint8_t* out = candidate.raw.data() + r * stride;
-            if (strategy == 5)
-                chooseFilter(row, above, rowBytes_, bytesPerPixel, out);
-            else
-                applyFilter(static_cast<std::uint8_t>(strategy), row, above, rowBytes_,
-                            bytesPerPixel, out);
-            above = row;
-        }
-        const std::size_t size = deflateBand(candidate, Search::Longest).data.size();
-        if (size < bestSize) {
-            bestSize = size;
-            best = candidate.raw;
-        }
-    }
-    band_.raw = std::move(best);
-}
-
 bool PngStream::submitBand() {
     // At most one band per thread waits or runs; the oldest is written first,
     // so the file keeps the rows' order and memory stays a few bands.
@@ -240,8 +258,9 @@ bool PngStream::submitBand() {
         if (!writeOldest()) return false;
     Band band;
     try {
-        if (header_.effort == PngEffort::Optimize) filterBand();
-        const std::size_t keep = std::min(band_.raw.size(), kWindowBytes);
+        // The optimised stream's bands take none.
+        const std::size_t keep =
+            header_.effort == PngEffort::Default ? std::min(band_.raw.size(), kWindowBytes) : 0;
         band.dictionary.assign(band_.raw.end() - static_cast<std::ptrdiff_t>(keep),
                                band_.raw.end());
     } catch (const std::bad_alloc&) {
@@ -278,23 +297,58 @@ void PngStream::compressHere(const Band& band) {
     inFlight_.push_back(done.get_future());
 }
 
-// The optimised stream compresses each band with the optimal parser too and
-// keeps the smaller; the band's data and its dictionary stay the same, so
-// the bands still join whatever each chose.
+// The optimised stream compresses each band with libdeflate's near-optimal
+// parser instead, which takes no dictionary: each band stands alone (1 MiB
+// bands lose about 0.3 % to that), and all but the last one end in a block
+// marked not final, so that the bands still join into one stream. zlib's
+// band is kept where it is the smaller (a few bytes of a tiny picture), for
+// a few per cent more time.
 PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort, Search search) {
-    if (effort == PngEffort::Default)
-        return deflateBand(band, band.repeatsRows ? Search::Indexes : search);
-    Compressed best = deflateBand(band, Search::Longest);
-    try {
-        DeflateBits optimal = deflateOptimal(band.dictionary, band.raw, band.last);
-        if (best.ok && optimal.bits < best.bits) {
-            best.data = std::move(optimal.bytes);
-            best.bits = optimal.bits;
-        }
-    } catch (const std::bad_alloc&) {
-        // The quick compressor's band stands.
-    }
+    const Search searched = band.repeatsRows ? Search::Indexes : search;
+    if (effort == PngEffort::Default) return deflateBand(band, searched);
+    Compressed best = deflateNearOptimal(band);
+    Compressed quick = deflateBand(band, searched);
+    if (quick.ok && (!best.ok || quick.bits < best.bits)) return quick;
     return best;
+}
+
+PngStream::Compressed PngStream::deflateNearOptimal(const Band& band) {
+    Compressed out;
+    out.rawSize = band.raw.size();
+    out.last = band.last;
+    out.adler = static_cast<std::uint32_t>(adler32_z(1, band.raw.data(), band.raw.size()));
+    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(kNearOptimalLevel), libdeflate_free_compressor);
+    if (!compressor) return out;
+    try {
+        out.data.resize(libdeflate_deflate_compress_bound(compressor.get(), band.raw.size()));
+    } catch (const std::bad_alloc&) {
+        return out;
+    }
+    const std::size_t written = libdeflate_deflate_compress(
+        compressor.get(), band.raw.data(), band.raw.size(), out.data.data(), out.data.size());
+    if (written == 0) return out;
+    out.data.resize(written);
+    const BlockBounds bounds = blockBounds(out.data, band.raw.size());
+    if (!bounds.ok) return out;
+    out.bits = bounds.end;
+    out.ok = true;
+    if (band.last) return out;
+    // BFINAL is the first bit of a block's header.
+    out.data[bounds.lastBlock / 8] &= static_cast<std::uint8_t>(~(1u << bounds.lastBlock % 8));
+    // An empty stored block (3 zero bits of header, zeros to the byte, then
+    // lengths 0 and its complement) ends the band on a byte, as zlib's full
+    // flush does: a stored block of the next band then lies on the byte
+    // boundary it was made for.
+    try {
+        out.data.resize((bounds.end + 3 + 7) / 8, 0);
+        out.data.insert(out.data.end(), {0x00, 0x00, 0xFF, 0xFF});
+    } catch (const std::bad_alloc&) {
+        out.ok = false;
+        return out;
+    }
+    out.bits = 8 * out.data.size();
+    return out;
 }
 
 PngStream::Compressed PngStream::deflateBand(const Band& band, Search search) {

@@ -6,7 +6,9 @@
 // compressed with the last 32 KiB of the band before it as its dictionary
 // and ends where its last block does (zlib's on a full flush), so the bands
 // join into one standard stream of about the size one thread would give;
-// their checksums are combined in order.
+// their checksums are combined in order. The optimised stream compresses
+// each band alone with a near-optimal parser (png/libdeflate), its last
+// block marked not final, and joins the bands at the bit.
 
 #include <cstddef>
 #include <cstdint>
@@ -82,9 +84,9 @@ class PngStream {
 
     static Compressed compress(const Band& band, PngEffort effort, Search search);
     static Compressed deflateBand(const Band& band, Search search);
+    static Compressed deflateNearOptimal(const Band& band);
     bool repeatsGoUp() const;
     void appendFiltered(const std::uint8_t* row);
-    void filterBand();
     void compressHere(const Band& band);
     bool submitBand();
     bool writeOldest();

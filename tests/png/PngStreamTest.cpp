@@ -162,17 +162,23 @@ TEST(PngStream, RepeatedRowsGoUpOnlyBeyondTheCompressorsReach) {
 }
 
 // Noise no compressor can shrink is still stored whole, by default and
-// optimised.
+// optimised: alone, and in bands after a band that compresses (whose last
+// block ends within a byte, before the stored blocks of the noise).
 TEST(PngStream, IncompressibleRowsComeBackExact) {
     for (const PngEffort effort : {PngEffort::Default, PngEffort::Optimize}) {
-        PngImageHeader header{500, 300, PngPixelFormat::Rgb8, {}, {}, {}};
-        header.effort = effort;
-        std::vector<std::uint8_t> rows(pngRowBytes(header) * header.heightPx);
-        std::mt19937 noise(11);
-        for (std::uint8_t& byte : rows) byte = std::uint8_t(noise());
-        const std::vector<std::uint8_t> file = encode(header, rows, 4);
-        EXPECT_TRUE(showsRows(file, header, rows));
-        EXPECT_LT(file.size(), rows.size() + rows.size() / 100);
+        for (const std::uint32_t patternRows : {0u, 400u}) {
+            SCOPED_TRACE(testing::Message() << patternRows << " rows of pattern first");
+            PngImageHeader header{1000, 800, PngPixelFormat::Rgb8, {}, {}, {}};
+            header.effort = effort;
+            std::vector<std::uint8_t> rows = rowsOf(header);
+            std::mt19937 noise(11);
+            for (std::size_t i = pngRowBytes(header) * patternRows; i < rows.size(); ++i)
+                rows[i] = std::uint8_t(noise());
+            const std::vector<std::uint8_t> file = encode(header, rows, 4);
+            EXPECT_TRUE(showsRows(file, header, rows));
+            EXPECT_TRUE(encode(header, rows, 1) == file);
+            EXPECT_LT(file.size(), rows.size() + rows.size() / 100);
+        }
     }
 }
 
