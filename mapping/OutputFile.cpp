@@ -207,17 +207,22 @@ Outcome OutputFile::write(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
-Result<std::uint8_t*> OutputFile::map(std::uint64_t size) {
+Result<std::uint8_t*> OutputFile::map(std::uint64_t size, MappedPages pages) {
     if (!handles_ || mapped_ || written_ != 0 || !buffer_.empty())
         return outputFailure(FailureKind::Usage, target_, {0, "the file is not new"});
     FailureKind kind = FailureKind::CreateFailed;
-    if (auto refused = output::sizeAndMap(*handles_, size, kind)) {
+    if (auto refused = output::sizeAndMap(*handles_, size, pages, kind)) {
         const Outcome failed = fail(kind, *refused);
         return failed.failure();
     }
     size_ = size;
     mapped_ = true;
     return output::viewOf(*handles_);
+}
+
+void OutputFile::startWriteBack(std::uint64_t offset, std::uint64_t length) {
+    if (!handles_ || !mapped_ || offset >= size_) return;
+    output::startWriteBack(*handles_, offset, std::min(length, size_ - offset));
 }
 
 std::uint8_t* OutputFile::data() { return handles_ ? output::viewOf(*handles_) : nullptr; }

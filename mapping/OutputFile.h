@@ -72,6 +72,11 @@ struct OutputContext {
     ByteSink* standardOutput = nullptr;
 };
 
+// The pages of a mapped file: huge pages where the system offers them for
+// the file's pages (fewer faults and smaller page tables; elsewhere the
+// usual pages, never a failure), or the usual pages alone.
+enum class MappedPages { Large, Standard };
+
 // One new file for one target, written sequentially or through a writable
 // mapping, then put in the target's place by finish(). Shared for reading
 // only while it is written. Destroyed or discarded before finish, it is
@@ -94,7 +99,12 @@ class OutputFile final : public ByteSink {
     // Gives the file its final length, with its space reserved, and maps all
     // of it writable: CreateFailed (sizing), MappingFailed or ViewFailed.
     // Not with write().
-    Result<std::uint8_t*> map(std::uint64_t size);
+    Result<std::uint8_t*> map(std::uint64_t size, MappedPages pages = MappedPages::Large);
+    // Starts writing bytes [offset, offset + length) of the mapped file to
+    // the disk without waiting for them, for a part that will not change
+    // again: finish() then has less left to wait for. Nothing where the
+    // system has no such call.
+    void startWriteBack(std::uint64_t offset, std::uint64_t length);
     // Flushes, syncs and closes the file and moves it over the target:
     // OutputChanged when another program cut or grew it meanwhile (a fault
     // in its view, or a length other than what was written), else

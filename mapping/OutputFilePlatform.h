@@ -69,9 +69,12 @@ Refusal createNewFile(const std::string& path, OutputFile::HandlesPtr& handles);
 // a reader.
 Refusal openDevice(const std::string& path, OutputFile::HandlesPtr& handles);
 Refusal writeBytes(OutputFile::Handles& handles, const std::uint8_t* bytes, std::size_t size);
-// Sizes the file, reserves its space and maps a writable view of all of it;
-// `kind` says which step refused.
-Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind& kind);
+// Sizes the file, reserves its space and maps a writable view of all of it
+// in `pages`; `kind` says which step refused.
+Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, MappedPages pages,
+                   FailureKind& kind);
+// Starts the write-back of a range of the mapped file, where the system can.
+void startWriteBack(OutputFile::Handles& handles, std::uint64_t offset, std::uint64_t length);
 std::uint8_t* viewOf(OutputFile::Handles& handles);
 // The file's length as the system holds it; none when it cannot tell.
 std::optional<std::uint64_t> lengthOf(OutputFile::Handles& handles);

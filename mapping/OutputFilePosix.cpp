@@ -1,6 +1,7 @@
 // POSIX side of the output routine: lstat and realpath for links, stat for
 // the target's kind; open with O_EXCL and O_NOFOLLOW, write, ftruncate,
-// posix_fallocate, mmap, msync, fsync; rename for the one-step replacement.
+// posix_fallocate, mmap, madvise, sync_file_range, msync, fsync; rename for
+// the one-step replacement.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -154,7 +155,8 @@ Refusal writeBytes(OutputFile::Handles& handles, const std::uint8_t* bytes, std:
     return writeAll(handles.fd.get(), bytes, size);
 }
 
-Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind& kind) {
+Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, MappedPages pages,
+                   FailureKind& kind) {
     kind = FailureKind::CreateFailed;
     const int fd = handles.fd.get();
     if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return lastSystemError();
@@ -168,12 +170,31 @@ Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind
         ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) return lastSystemError();
     handles.view = MappedView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
+#ifdef MADV_HUGEPAGE
+    // Asked before the pages are populated, so that they come as huge pages
+    // where the file system and the kernel give the page cache large pages;
+    // elsewhere it is refused or does nothing, and the usual pages serve.
+    if (pages == MappedPages::Large) ::madvise(view, static_cast<std::size_t>(size), MADV_HUGEPAGE);
+#else
+    (void)pages;
+#endif
 #ifdef MADV_POPULATE_WRITE
     // Every page is written: one call that faults them all in costs less than
     // a fault per page. A kernel without it refuses, and the pages fault as usual.
     ::madvise(view, static_cast<std::size_t>(size), MADV_POPULATE_WRITE);
 #endif
     return std::nullopt;
+}
+
+void startWriteBack(OutputFile::Handles& handles, std::uint64_t offset, std::uint64_t length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Starts the write of the range's dirty pages and returns; a failure
+    // here shows again, and counts, when finish() syncs the file.
+    ::sync_file_range(handles.fd.get(), static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handles, (void)offset, (void)length;
+#endif
 }
 
 std::uint8_t* viewOf(OutputFile::Handles& handles) {

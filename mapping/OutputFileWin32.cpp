@@ -198,7 +198,10 @@ Refusal writeBytes(OutputFile::Handles& handles, const std::uint8_t* bytes, std:
     return writeAll(handles.file.get(), bytes, size);
 }
 
-Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind& kind) {
+// The view's pages are the system's to choose: large pages of a file
+// mapping need a privilege a user rarely holds.
+Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, MappedPages,
+                   FailureKind& kind) {
     kind = FailureKind::CreateFailed;
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(size);
@@ -216,6 +219,9 @@ Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind
     handles.view = MappedView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
     return std::nullopt;
 }
+
+// FlushViewOfFile waits for the pages it writes; finish() does that once.
+void startWriteBack(OutputFile::Handles&, std::uint64_t, std::uint64_t) {}
 
 std::uint8_t* viewOf(OutputFile::Handles& handles) {
     return static_cast<std::uint8_t*>(handles.view.data());
