@@ -15,12 +15,14 @@ set(CARTOLUX_ATLAS_PAGE_FILES
   atlas.css
   schema-version.js
   text.js
+  notices.js
   entries.js
   layers.js
   address.js
   view.js
   grid.js
   details.js
+  groups.js
   items.js
   doors.js
   search.js
