@@ -59,6 +59,7 @@
       page.entries = C.entries.listEntries(next);
       page.stamp = '?g=' + encodeURIComponent(generation);
       C.readout.reset();
+      C.items.reset();
       if (page.comparison) page.comparison.reset();
       var view = C.view.readFragment();
       var entry = C.view.entryById(view.view) || C.entries.firstEntry(page.entries);

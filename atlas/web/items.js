@@ -29,7 +29,7 @@
     box.style.width = side + 'px';
     box.style.height = side + 'px';
     var sheet = document.createElement('img');
-    sheet.src = sprites.file;
+    sheet.src = C.view.fileUrl(sprites.file);
     sheet.alt = 'Item ' + hex2(number);
     sheet.width = sprites.width * scale;
     sheet.height = sprites.height * scale;
@@ -177,12 +177,19 @@
     page = shared;
     layer = null;
     findLayer = L.layerGroup().addTo(page.map);
+    reset();
+  }
+
+  // A new atlas (a reload): its sprite sheet and the cells of its items.
+  function reset() {
     sprites = page.atlas.itemSprites;
+    legendCells = {};
     if (sprites) sprites.items.forEach(function (listed) { legendCells[listed.number] = listed.cell; });
+    found = { number: null, hits: [], at: -1 };
   }
 
   C.items = {
-    start: start, show: show, picture: showPicture, legend: legend, findItem: findItem, markerIcon: markerIcon,
+    start: start, reset: reset, show: show, picture: showPicture, legend: legend, findItem: findItem, markerIcon: markerIcon,
     hidden: function () { return hiddenItems; }
   };
 })(globalThis.Cartolux = globalThis.Cartolux || {});

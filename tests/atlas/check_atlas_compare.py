@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 from pathlib import Path
 
 from PIL import Image
@@ -212,11 +213,43 @@ def files_in(folder):
     return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
 
 
-def check_reload(viewer, cli, quests, folder):
-    """atlas --watch under the open page: a changed export saved over the
-    watched one (a new file renamed over it) gives the new picture (one
-    screen wider) at the same centre, zoom and chosen screen; SIGINT ends
-    the watch with 0 and leaves no stray file."""
+COUNT_POLLS = (
+    "window.__polls = 0; new MutationObserver(changes => changes.forEach(c => c.addedNodes.forEach(n => {"
+    " if (n.src && n.src.includes('generation.js')) window.__polls += 1; })))"
+    ".observe(document.head, {childList: true});")
+
+
+def polls_in(viewer, seconds):
+    """How many times the page asks for generation.js in `seconds`."""
+    viewer.js(COUNT_POLLS)
+    time.sleep(seconds)
+    return viewer.js("return window.__polls;")
+
+
+def legend_pictures(viewer):
+    """The items legend's pictures: each one's address and whether it loaded."""
+    return viewer.js("return [...document.querySelectorAll('#legend .item-sprite img')].map(i => ({"
+                     " src: i.getAttribute('src'), loaded: i.complete && i.naturalWidth > 0}));")
+
+
+def save_over(quest, source):
+    """A new export saved over the watched one: written beside it, renamed over it."""
+    saved = quest.parent / "quest.qsu.new"
+    shutil.copyfile(source, saved)
+    os.replace(saved, quest)
+
+
+def check_reload(viewer, cli, quests, folder, unwatched):
+    """An atlas written without --watch: its page never polls. atlas --watch
+    under the open page: the page polls; a changed export saved over the
+    watched one gives the new picture (one screen wider) at the same centre,
+    zoom and chosen screen; another quest saved over it gives its items
+    legend, each item pictured from the new sprite sheet loaded with the
+    reload's stamp, as a fresh page shows it; SIGINT ends the watch with 0,
+    tells the page (which polls no more) and leaves no stray file."""
+    viewer_of = lambda f: Viewer(viewer.driver, f)
+    viewer_of(unwatched).open()
+    expect(polls_in(viewer, 2.5) == 0, "an atlas written without --watch is polled")
     watched = folder.parent / "watched"
     watched.mkdir(parents=True)
     quest = watched / "quest.qsu"
@@ -224,12 +257,13 @@ def check_reload(viewer, cli, quests, folder):
     atlas = WatchedAtlas(cli, quest, folder)
     try:
         atlas.expect_run("the first run")
+        expect("window.cartoluxWatched = true;" in (folder / "generation.js").read_text(encoding="utf-8"),
+               "a watched atlas does not say so")
         view = "#view=dmap-00&zoom=2&x=700&y=90&grid=1&screen=04"
         viewer.open(view)
         expect(viewer.picture()["natural"][0] == 1536, viewer.picture())
-        saved = watched / "quest.qsu.new"
-        shutil.copyfile(quests["compare-new"], saved)
-        os.replace(saved, quest)
+        expect(polls_in(viewer, 2.5) >= 1, "a watched atlas is not polled")
+        save_over(quest, quests["compare-new"])
         atlas.expect_run("the save")
         wait_until(lambda: (viewer.picture() or {}).get("natural", [0])[0] == 1792
                    and "?g=" in viewer.picture()["src"],
@@ -242,12 +276,32 @@ def check_reload(viewer, cli, quests, folder):
         expect(abs(centre_x - 700) <= 1 and abs(centre_y - 90) <= 1, f"centre at {centre_x}, {centre_y}")
         expect(viewer.details().startswith("Screen 04"), viewer.details())
         expect(read_description(folder)["compare"] is None, "not the plain atlas")
+
+        # The items legend follows the new atlas, its sprite sheet included.
+        save_over(quest, quests["many-items"])
+        atlas.expect_run("the save of another quest")
+        sprites = read_description(folder)["itemSprites"]
+        wait_until(lambda: len(legend_pictures(viewer)) == len(sprites["items"]),
+                   f"the legend pictures {len(legend_pictures(viewer))} items after the reload, "
+                   f"not {len(sprites['items'])}", seconds=WATCH_SECONDS)
+        wait_until(lambda: all(p["loaded"] for p in legend_pictures(viewer)), "the legend's pictures do not load")
+        expect(all("?g=" in p["src"] for p in legend_pictures(viewer)),
+               f"the sprite sheet is loaded without the reload's stamp: {legend_pictures(viewer)[:1]}")
+        reloaded = len(legend_pictures(viewer))
+        viewer.open(view)
+        expect(len(legend_pictures(viewer)) == reloaded, f"a fresh page pictures {len(legend_pictures(viewer))}"
+               f" items, the reloaded one {reloaded}")
         atlas.stop()
+        expect("cartoluxWatched" not in (folder / "generation.js").read_text(encoding="utf-8"),
+               "the watch's end is not told to the page")
+        wait_until(lambda: viewer.js("return window.cartoluxWatched !== true;"),
+                   "the page does not learn that the watch ended", seconds=15)
+        expect(polls_in(viewer, 2.5) == 0, "the page polls after the watch ended")
     finally:
         atlas.kill()
     expect(files_in(watched) == ["quest.qsu"], f"left beside the export: {files_in(watched)}")
     fresh = folder.parent / "fresh"
-    write_atlas(cli, quests["compare-new"], fresh)
+    write_atlas(cli, quests["many-items"], fresh)
     expect(files_in(folder) == files_in(fresh), f"the watched atlas holds {files_in(folder)}, "
            f"a fresh one {files_in(fresh)}")
 
@@ -266,7 +320,7 @@ def run_size(args, work, quests, atlas, added, phone):
             check_keyboard(viewer)
             check_added_picture(Viewer(driver, work / "added"), added)
             check_reload(Viewer(driver, work / "reloaded" / "atlas"), Program(args.cli), quests,
-                         work / "reloaded" / "atlas")
+                         work / "reloaded" / "atlas", work / "compared")
         errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
         expect(not errors, f"console errors {errors}")
         print(f"{'phone' if phone else 'desktop'}: passed")
@@ -281,6 +335,7 @@ def main():
     try:
         made = make_quests(Program(args.writer), Program(args.demo_maker), work / "quests")
         quests = {name: made["demo"].parent / (name + ".qsu") for name in ("compare-old", "compare-new")}
+        quests["many-items"] = made["many-items"]
         cli = Program(args.cli)
         atlas = write_atlas(cli, quests["compare-new"], work / "compared", "--compare", quests["compare-old"])
         # The other way round, the DMap the new version removed is one added.
