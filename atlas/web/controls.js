@@ -74,6 +74,8 @@
 
   // Before the map's own keys: arrows move a chosen screen, Esc lets it go.
   function mapKey(event) {
+    // A control over the map (the swipe's divider) keeps its own keys.
+    if (event.target.getAttribute('role') === 'slider') return;
     if (!page.state.selected || event.ctrlKey || event.altKey || event.metaKey) return;
     if (C.view.STEPS[event.key]) C.view.moveSelection(event.key);
     else if (event.key === 'Escape') C.details.letGo();

@@ -30,6 +30,7 @@ set(CARTOLUX_ATLAS_PAGE_FILES
   minimap.js
   sheet.js
   controls.js
+  swipe.js
   compare.js
   atlas.js
   reload.js)

@@ -33,6 +33,7 @@ from check_atlas_browser import (AXE, PHONE, Viewer, browser_arguments, check_ax
 # The comparison's controls, by their role and accessible name.
 CHANGES = re.compile(r"\d+ changes since ")
 OLD_PICTURE = ("button", "Old picture O")
+SWIPE_OPEN = ("button", "Swipe")
 SWIPE = ("slider", "Swipe to the old")
 # Generous: a loaded machine may take long for a run of the atlas.
 WATCH_SECONDS = 60
@@ -71,6 +72,13 @@ def check_marks_and_list(viewer, description):
     for mark in marks(viewer):
         shown[mark["cls"].split()[-1]] += 1
     expect(shown == {"change-both": 3, "change-new": 1}, f"marks {shown}")
+    # More than colour tells them apart: a word on each, and the outline's style.
+    words = viewer.js("return [...document.querySelectorAll('.change-word')].map(e => e.textContent).sort();")
+    expect(words == ["+ added"] + ["\u2260 changed"] * 3, f"the marks' words {words}")
+    dashes = viewer.js("return Object.fromEntries([...document.querySelectorAll('.change-mark')]"
+                       ".map(e => [e.getAttribute('class').split(' ').pop(), e.getAttribute('stroke-dasharray')]));")
+    expect(dashes["change-both"] in (None, "none") and dashes["change-new"] not in (None, "none"),
+           f"the outlines' styles {dashes}")
     for mark, screen in zip(sorted(marks(viewer), key=lambda m: m["x"]), (0, 1, 4, 6)):
         x, y = viewer.point_of(keep["picture"], 0, screen)
         expect(abs(mark["x"] - x) < 2 and abs(mark["y"] - y) < 2, f"screen {screen}'s mark at {mark}")
@@ -142,24 +150,37 @@ def check_blink_and_swipe(viewer, description, folder):
     expect(viewer.control(*OLD_PICTURE).get_attribute("aria-pressed") == "true", "not pressed")
     driver.find_element(By.ID, "map").send_keys("o")
     wait_until(lambda: window_colour(viewer, *at4) == new4, "a second O does not show the new picture")
-    area = viewer.map_rect()
-    line = viewer.point_of(picture, 0, 5)[0]
-    value = round((line - area["left"]) / area["width"] * 100)
-    viewer.js("const s = document.getElementById('swipe'); s.value = arguments[0];"
-              "s.dispatchEvent(new Event('input'));", value)
+    # The swipe: a divider over the map, at its middle, focused; dragged
+    # right of screen 04 it shows the old there, the new at screen 06.
+    view = viewer.fragment()
+    viewer.control(*SWIPE_OPEN).click()
+    divider = viewer.control(*SWIPE)
+    expect(driver.switch_to.active_element == divider, "the swipe's divider is not focused")
+    area, line = viewer.map_rect(), viewer.rects("#swipe-divider")[0]
+    expect(abs((line["left"] + line["right"]) / 2 - (area["left"] + area["width"] / 2)) <= 2
+           and line["top"] <= area["top"] + 1 and line["bottom"] >= area["top"] + area["height"] - 1,
+           f"the divider {line} is not over the map's middle {area}")
+    target = (viewer.point_of(picture, 0, 4)[0] + viewer.point_of(picture, 0, 5)[0]) / 2 + 60
+    ActionChains(driver).click_and_hold(divider).move_by_offset(
+        int(target - (line["left"] + line["right"]) / 2), 0).release().perform()
     expect(window_colour(viewer, *at4) == old4, f"the swipe shows {window_colour(viewer, *at4)} at 04")
     expect(window_colour(viewer, *at6) == png_colour(new_png, 6 * 256 + 128, 88), "the swipe hides 06")
+    expect(viewer.fragment() == view, f"dragging the divider moved the view: {viewer.fragment()}")
     check_axe(viewer, "desktop, swiped")
-    # The keyboard moves the swipe too.
-    viewer.control(*SWIPE).send_keys(Keys.HOME)
+    # The keyboard moves it too: each arrow a step, Home all the new.
+    before = int(divider.get_attribute("aria-valuenow"))
+    divider.send_keys(Keys.ARROW_RIGHT)
+    expect(int(divider.get_attribute("aria-valuenow")) == before + 2, divider.get_attribute("aria-valuenow"))
+    divider.send_keys(Keys.HOME)
     wait_until(lambda: window_colour(viewer, *at4) == new4, "Home on the swipe keeps the old picture")
+    expect(viewer.fragment() == view, f"the divider's keys moved the view: {viewer.fragment()}")
 
 
 def check_keyboard(viewer):
     """Tab from the page's start reaches every comparison control."""
     viewer.open("#view=dmap-00")
     controls = {name: viewer.control(role, name) for role, name in (
-        ("button", CHANGES), ("checkbox", "Changed screens"), OLD_PICTURE, SWIPE)}
+        ("button", CHANGES), ("checkbox", "Changed screens"), OLD_PICTURE, SWIPE_OPEN)}
     controls["the map"] = viewer.driver.find_element(By.ID, "map")
     reached = [focused for focused, _ in tab_round(viewer)]
     for name, element in controls.items():
