@@ -62,9 +62,9 @@
   function matches(query, entries, geometry, shownEntry) {
     var text = query.trim().replace(/\s+/g, ' ');
     if (!text) return [];
-    var asked = /^(item|screen|dmap|map) ?(.*)$/i.exec(text);
+    var asked = /^(item|screen|dmap|map)(?: (.*)|$)/i.exec(text);
     var word = asked ? asked[1].toLowerCase() : null;
-    var rest = asked ? asked[2] : text;
+    var rest = asked ? asked[2] || '' : text;
     var number = C.text.readNumber(rest);
     var screen = C.text.screenNumber(rest, geometry);
     if (word === 'item') return number === null ? [] : itemResult(entries, number);
