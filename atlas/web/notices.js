@@ -31,9 +31,9 @@
 
   // The file an image of the page failed to load, as the atlas names it.
   function fileOf(image) {
-    var path = decodeURIComponent((image.getAttribute('src') || '').split('?')[0]);
-    var at = path.lastIndexOf('/pictures/');
-    return at >= 0 ? path.slice(at + 1) : path.replace(/^.*\//, '');
+    var folder = location.href.split('#')[0].replace(/[^/]*$/, '');
+    var path = image.src.split('?')[0];
+    return decodeURIComponent(path.indexOf(folder) === 0 ? path.slice(folder.length) : path.replace(/^.*\//, ''));
   }
 
   // A picture, tile, sprite sheet or minimap that does not load is hidden
@@ -67,5 +67,5 @@
     box().lastElementChild.addEventListener('click', clear);
   }
 
-  C.notices = { start: start, show: show, clear: clear, entryOf: entryOf, libraryMissing: libraryMissing, fileOf: fileOf };
+  C.notices = { start: start, show: show, clear: clear, entryOf: entryOf, libraryMissing: libraryMissing };
 })(globalThis.Cartolux = globalThis.Cartolux || {});
