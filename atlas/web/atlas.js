@@ -6,7 +6,7 @@
   'use strict';
 
   // A phone or a tablet: the menu and the details' sheet.
-  var NARROW = '(max-width: 900px)';
+  var NARROW = '(max-width: 900px), (pointer: coarse) and (max-width: 1400px)';
 
   function element(id) { return document.getElementById(id); }
 

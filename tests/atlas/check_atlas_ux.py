@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The atlas page as a new user meets it, in headless Chromium from file://,
-at three sizes: a desktop (1280 x 800), a tablet (820 x 1180, touch) and a
-phone (390 x 844, touch). At each: a chosen screen's details show first,
+at four sizes: a desktop (1280 x 800), a tablet upright (820 x 1180, touch)
+and on its side (1180 x 820), and a phone (390 x 844, touch). At each: a chosen screen's details show first,
 above the folded legends, in hex, as separate items; the menu closes after
 a choice and on Esc, the focus on the map; search finds items, screens and
 DMaps in hex across every picture and opens each at its place; the widest
@@ -28,7 +28,8 @@ from selenium.webdriver.support.ui import Select
 from atlas_support import Program, find_controls, make_quests, write_atlas
 from check_atlas_browser import AXE, Viewer, browser_arguments, check_axe, expect, expect_whole, wait_until
 
-SIZES = {"desktop": (1280, 800, False), "tablet": (820, 1180, True), "phone": (390, 844, True)}
+SIZES = {"desktop": (1280, 800, False), "tablet": (820, 1180, True), "tablet on its side": (1180, 820, True),
+         "phone": (390, 844, True)}
 MENU = ("button", "Menu")
 WHOLE_MAP = ("button", "Whole map")
 SEARCH = ("searchbox", "Find /")
@@ -274,7 +275,7 @@ def check_sizes(viewer, size, description):
     viewer.open()
     expect_whole(viewer, description["dmaps"][0], f"{size}: the first view")
     header = viewer.rects("#bar")[0]
-    if size == "tablet":
+    if size.startswith("tablet"):
         expect(header["bottom"] - header["top"] <= 0.15 * height, f"{size}: the header is {header} high")
     check_axe(viewer, f"{size}, at the start")
     if not touch:
