@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -252,7 +254,7 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
                              std::to_string(jobs.size()) + " pictures failed; " + named +
                              " is left as it was");
     // Last, so that a page that sees it changed finds the whole atlas.
-    const std::string generation = atlasGeneration(building.path(), files);
+    const std::string generation = atlasGeneration(building.path(), files, request.watched);
     if (std::string failed =
             writeFile(place, kAtlasGeneration, generation.data(), generation.size(), context);
         !failed.empty())
@@ -263,6 +265,23 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
     if (comparison) built.changes = comparison->changes.size();
     built.page = joined(place.shown, "index.html");
     return built;
+}
+
+Outcome endAtlasWatch(const std::string& folder, const OutputContext& context) {
+    const fs::path path = nativePath(folder) / kAtlasGeneration;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    const std::string unwatched = unwatchedGeneration(text);
+    if (unwatched == text) return {};
+    OutputFile file;
+    Outcome written = file.create(nativeText(path), context);
+    if (written)
+        written =
+            file.write({reinterpret_cast<const std::uint8_t*>(unwatched.data()), unwatched.size()});
+    if (written) written = file.finish();
+    return written;
 }
 
 }  // namespace cartolux

@@ -46,7 +46,14 @@ void hashBytes(std::uint64_t& hash, const char* bytes, std::size_t size) {
 
 }  // namespace
 
-std::string atlasGeneration(const std::string& folder, const std::vector<std::string>& files) {
+namespace {
+
+constexpr const char* kWatchedLine = "window.cartoluxWatched = true;\n";
+
+}  // namespace
+
+std::string atlasGeneration(const std::string& folder, const std::vector<std::string>& files,
+                            bool watched) {
     std::uint64_t hash = kHashStart;
     const fs::path root = nativePath(folder);
     for (const std::string& file : std::set<std::string>(files.begin(), files.end())) {
@@ -63,7 +70,14 @@ std::string atlasGeneration(const std::string& folder, const std::vector<std::st
                "// Which atlas this is, written last by cartolux-cli atlas: the page\n"
                "// polls it and reloads its pictures when it changes.\n"
                "window.cartoluxGeneration = \"") +
-           token + "\";\n";
+           token + "\";\n" + (watched ? kWatchedLine : "");
+}
+
+std::string unwatchedGeneration(const std::string& text) {
+    const std::string watched = kWatchedLine;
+    const std::size_t at = text.find(watched);
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + text.substr(at + watched.size());
 }
 
 std::string foreignEntryIn(const std::string& folder) {

@@ -24,8 +24,15 @@ inline constexpr const char* kAtlasGeneration = "generation.js";
 
 // generation.js's text for the atlas whose `files` (relative, a folder's
 // ending in '/') lie in `folder`: a token of their names and bytes, the same
-// for the same atlas, another when any file differs.
-std::string atlasGeneration(const std::string& folder, const std::vector<std::string>& files);
+// for the same atlas, another when any file differs. With `watched` (the
+// folder is written again after each save of the export) it tells the page
+// so, and only then does the page poll it.
+std::string atlasGeneration(const std::string& folder, const std::vector<std::string>& files,
+                            bool watched);
+
+// generation.js's `text` as the watch of its atlas ends: the same token,
+// the page told that no new atlas comes, so that it stops polling.
+std::string unwatchedGeneration(const std::string& text);
 
 // The marker's text: the atlas's files, relative to its folder, a line each.
 std::string atlasMarker(const std::vector<std::string>& files);

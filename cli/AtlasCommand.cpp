@@ -75,6 +75,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     request.quiet = options.quiet;
     request.progress = progressLine(err, kCommand, options.quiet);
     request.oldPath = options.compare;
+    request.watched = options.watch;
     request.openOld = [&](QuestExport& old) {
         return openQuest(old, kCommand, *options.compare, err, options.quiet);
     };
@@ -91,6 +92,11 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
             << " from " << *options.compare << '\n';
     out << countsLine(built->counts) << built->page << " written\n";
     return kExitDone;
+}
+
+void endAtlasWatch(const AtlasOptions& options, std::ostream& err, const OutputContext& context) {
+    if (const Outcome ended = cartolux::endAtlasWatch(options.outputDir, context); !ended)
+        err << messageStart(kCommand) << options.outputDir << ": " << ended.failure().text << '\n';
 }
 
 }  // namespace cartolux::cli

@@ -65,7 +65,9 @@ int runAtlasWatching(const AtlasOptions& options, std::ostream& out, std::ostrea
         out << text.substr(text.find_last_of('\n') + 1) << '\n';
         return code;
     };
-    return runWatching("atlas", options.questPath, run, out, err);
+    const int code = runWatching("atlas", options.questPath, run, out, err);
+    endAtlasWatch(options, err, context);
+    return code;
 }
 
 }  // namespace cartolux::cli

@@ -15,12 +15,14 @@ set(CARTOLUX_ATLAS_PAGE_FILES
   atlas.css
   schema-version.js
   text.js
+  notices.js
   entries.js
   layers.js
   address.js
   view.js
   grid.js
   details.js
+  groups.js
   items.js
   doors.js
   search.js
@@ -28,6 +30,7 @@ set(CARTOLUX_ATLAS_PAGE_FILES
   minimap.js
   sheet.js
   controls.js
+  swipe.js
   compare.js
   atlas.js
   reload.js)

@@ -110,7 +110,8 @@
     var picture = page.state.entry.picture;
     var limits = pictureBounds(picture).pad(0.5);
     map.setMaxBounds(null);
-    map.options.minZoom = Math.min(0, fitZoom(picture) - 1);
+    // A whole zoom level: the marker groups are made for whole levels alone.
+    map.options.minZoom = Math.floor(Math.min(0, fitZoom(picture) - 1));
     zoom = Math.max(map.options.minZoom, Math.min(MAX_ZOOM, zoom));
     map.setView(centre, zoom, { animate: false });
     page.state.placed = true;
@@ -157,10 +158,12 @@
     var x = parseFloat(view.x);
     var y = parseFloat(view.y);
     var centre;
+    // A view that names no zoom, place nor screen (the first one): the whole picture.
+    var fit = !view.zoom && !found && !(isFinite(x) && isFinite(y));
     if (isFinite(x) && isFinite(y)) centre = toLatLng(x, y);
     else if (found) centre = cellBounds(picture, found.row, found.column).getCenter();
-    else centre = defaultCentre(picture);
-    placeView(centre, zoom);
+    else centre = fit ? pictureBounds(picture).getCenter() : defaultCentre(picture);
+    placeView(centre, fit ? fitZoom(picture) : zoom);
     C.grid.placeWindow();
     C.layers.placeView(view);
     if (found) C.details.select(found, { announce: true });
@@ -220,7 +223,7 @@
     window.addEventListener('hashchange', function () {
       if (location.hash === writtenHash) return;
       var view = readFragment();
-      showEntry(entryById(view.view) || page.state.entry, view);
+      showEntry(C.notices.entryOf(view, page.state.entry), view);
     });
   }
 

@@ -2,7 +2,7 @@
 """Opens atlases written by cartolux-cli from file:// in headless Chromium
 (Selenium and Debian's chromedriver) and uses the viewer as a person would, in
 one browser at 1280 x 800 and one in a phone's emulation (390 x 844, touch,
-twice the pixel density): the first DMap's picture at its natural size,
+twice the pixel density): the first DMap's picture fitted to the map,
 another DMap or map chosen, the grid with its labels, a screen's details on
 hover and tap, fragment links, every action by keyboard, the view's place
 after each switch (scale 8 too), the whole map on the first press, the focus
@@ -191,22 +191,10 @@ def check_axe(viewer, state):
     expect(not violations, f"axe-core, {state}: {violations}")
 
 
-def expect_default_place(viewer, entry, what):
-    """Natural size, the picture's top-left corner in the map's, or the
-    picture centred where it is smaller than the map."""
-    shown, area = viewer.picture(), viewer.map_rect()
-    width, height = entry["picture"]["width"], entry["picture"]["height"]
-    expect(shown["src"].endswith(entry["picture"]["file"]), f"{what}: shows {shown['src']}")
-    left = area["left"] + max(0, (area["width"] - width) / 2)
-    top = area["top"] + max(0, (area["height"] - height) / 2)
-    expect(abs(shown["drawn"][0] - width) < 1, f"{what}: drawn {shown['drawn']}, not at 1:1")
-    expect(abs(shown["left"] - left) <= 1 and abs(shown["top"] - top) <= 1,
-           f"{what}: at {shown['left']}, {shown['top']} instead of {left}, {top}")
-
-
 def expect_whole(viewer, entry, what):
     """The whole picture in the map, centred, as large as the zoom's steps allow."""
     shown, area = viewer.picture(), viewer.map_rect()
+    expect(shown["src"].endswith(entry["picture"]["file"]), f"{what}: shows {shown['src']}")
     width, height = shown["drawn"]
     expect(width <= area["width"] + 1 and height <= area["height"] + 1,
            f"{what}: {shown['drawn']} does not fit {area}")
@@ -238,8 +226,9 @@ def close_menu(viewer):
 
 
 def check_landing(atlases, viewer_of, phone):
-    """The view's place after each switch and on the first press of "Whole
-    map", Home and 1, for small-to-large switches and for scale 8."""
+    """The view's place after each switch (the whole picture) and on the
+    first press of "Whole map", Home and 1, for small-to-large switches and
+    for scale 8."""
     sequences = [
         ("demo", ["dmap-02", "dmap-03", "dmap-02", "dmap-00", "dmap-02", "map-001", "map-003", "map-002"]),
         ("odd-names-8", ["dmap-02", "dmap-00", "dmap-01", "map-001"]),
@@ -250,10 +239,10 @@ def check_landing(atlases, viewer_of, phone):
         by_id = {e["id"]: e for e in description["dmaps"] + description["maps"]}
         viewer = viewer_of(name)
         viewer.open(f"#view={ids[0]}")
-        expect_default_place(viewer, by_id[ids[0]], f"{name}: opening {ids[0]}")
+        expect_whole(viewer, by_id[ids[0]], f"{name}: opening {ids[0]}")
         for before, after in zip(ids, ids[1:]):
             viewer.choose(after)
-            expect_default_place(viewer, by_id[after], f"{name}: {before} to {after}")
+            expect_whole(viewer, by_id[after], f"{name}: {before} to {after}")
         for entry_id in ids[:2]:
             viewer.choose(entry_id)
             press_whole_map(viewer, phone)
@@ -280,7 +269,7 @@ def check_landing(atlases, viewer_of, phone):
 def check_demo(viewer, description):
     first, second = description["dmaps"][0], description["dmaps"][1]
     viewer.open()
-    expect_default_place(viewer, first, "the first picture")
+    expect_whole(viewer, first, "the first picture")
     smoothing = viewer.js("return getComputedStyle(document.querySelector('img.atlas-picture')).imageRendering;")
     expect(smoothing == "pixelated", f"the picture is drawn with {smoothing}")
     check_axe(viewer, "desktop, at the start")
@@ -565,7 +554,8 @@ def check_phone(viewer, description, many):
     area = viewer.map_rect()
     expect(area["width"] == PHONE[0], f"the map is {area['width']} px wide")
     header = viewer.rects("#bar")[0]
-    expect(header["bottom"] - header["top"] <= 48, f"the header is {header['bottom'] - header['top']} px high")
+    # One row of touch targets (44 px) and its padding.
+    expect(header["bottom"] - header["top"] <= 60, f"the header is {header['bottom'] - header['top']} px high")
     expect(not driver.find_element(By.ID, "details").is_displayed(), "the details take room before a tap")
 
     first = description["dmaps"][0]
@@ -669,7 +659,7 @@ def check_what_where(viewer, description, phone):
     driver = viewer.driver
     dungeon = description["dmaps"][0]
     screens = dungeon["picture"]["screens"]
-    viewer.open("#view=dmap-00&items=1&doors=1")
+    viewer.open("#view=dmap-00&zoom=1&items=1&doors=1")
     expect(count(viewer, ".item-marker") == sum(1 for s in screens if s["item"]), "item markers")
     expect(count(viewer, ".door-marker") == sum(len(s["doors"]) for s in screens), "door markers")
     check_axe(viewer, ("phone" if phone else "desktop") + ", items and doors on")
@@ -703,7 +693,7 @@ def check_what_where(viewer, description, phone):
         expect(count(viewer, ".find-hit") == on_picture, f"find 07 on {entry_id}: {count(viewer, '.find-hit')}")
 
     # A door moves to its neighbour, by click and by Enter.
-    viewer.open("#view=dmap-00&doors=1")
+    viewer.open("#view=dmap-00&zoom=1&doors=1")
     door = next(d for d in screens[0]["doors"] if d["target"] is not None)
     driver.find_element(By.CSS_SELECTOR, f"[data-door='{screens[0]['hex']}-{door['side']}']").click()
     target = "%02X" % door["target"]
@@ -729,14 +719,15 @@ def check_what_where(viewer, description, phone):
                       ".map(a => a.getAttribute('href'));")
     expect(links == ["#view=dmap-00&screen=00", "#view=dmap-01&screen=00"], f"shown by: {links}")
 
-    # Search: by name, each spelling of a screen number, an item; / focuses the box.
+    # Search: by name, each spelling of a screen number (hex, 0x, 0n), an item; / focuses the box.
     viewer.open("#view=dmap-01")
     driver.find_element(By.ID, "map").send_keys("/")
     field = viewer.control("searchbox", "Find /")
     expect(driver.switch_to.active_element == field, "/ does not focus the search")
     results = lambda: viewer.js("return [...document.querySelectorAll('#search-results button')].map(b => b.textContent);")
-    for query, expected in (("doors", "DMap 00"), ("11", "Screen 11 (17)"), ("0x11", "Screen 11 (17)"),
-                            ("17", "Screen 11 (17)"), ("item 200", "Item C8 (200)"), ("overworld", "DMap 01")):
+    for query, expected in (("doors", "DMap 00"), ("11", "Screen 11 here"), ("0x11", "Screen 11 here"),
+                            ("0n17", "Screen 11 here"), ("item c8", "Item C8:"), ("item 0n200", "Item C8:"),
+                            ("overworld", "DMap 01")):
         field.clear()
         field.send_keys(query)
         expect(any(r.startswith(expected) for r in results()), f"search {query!r}: {results()}")
@@ -744,7 +735,7 @@ def check_what_where(viewer, description, phone):
     wait_until(lambda: "view=dmap-01" in viewer.fragment(), f"search Enter: {viewer.fragment()}")
 
     # The readout at a known pixel of screen 01: layer 0, 1 (from 1:82) and 3 (from 2:05).
-    viewer.open("#view=dmap-00&readout=1")
+    viewer.open("#view=dmap-00&zoom=1&readout=1")
     shown = viewer.picture()
     move_to(viewer, shown["left"] + 256 + 20.5, shown["top"] + 40.5)
     wait_until(lambda: "combo L" in driver.find_element(By.ID, "readout").text,
@@ -828,7 +819,7 @@ def check_item_sprites(viewer, folder, description, phone, pixel_checks=4):
     for entry in description["dmaps"] + description["maps"]:
         if not entry["picture"]:
             continue
-        viewer.open(f"#view={entry['id']}&items=1")
+        viewer.open(f"#view={entry['id']}&zoom=1&items=1")
         for s in entry["picture"]["screens"]:
             if not s["item"]:
                 continue
