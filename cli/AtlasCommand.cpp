@@ -188,11 +188,19 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     if (!openQuest(quest, "atlas", options.questPath, err, options.quiet)) return kExitExport;
 
     const std::string& named = options.outputDir;
-    if (const std::string foreign = foreignEntryIn(named); !foreign.empty() && !options.force) {
+    const Result<std::string> foreign = foreignEntryIn(named);
+    if (!foreign && !options.force) {
+        err << messageStart("atlas") << "cannot tell whether " << named
+            << " holds files the atlas did not write: " << foreign.failure().path << ": "
+            << plainCause({foreign.failure().systemCode.value_or(0), foreign.failure().text})
+            << "; give --force to replace the folder with all it holds\n";
+        return kExitOutput;
+    }
+    if (foreign && !foreign->empty() && !options.force) {
         err << messageStart("atlas") << named
-            << (foreign == named ? ": Not a directory"
-                                 : " holds files the atlas did not write, such as " + foreign +
-                                       "; give --force to replace the folder with all it holds")
+            << (*foreign == named ? ": Not a directory"
+                                  : " holds files the atlas did not write, such as " + *foreign +
+                                        "; give --force to replace the folder with all it holds")
             << '\n';
         return kExitOutput;
     }

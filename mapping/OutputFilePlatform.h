@@ -26,9 +26,11 @@ std::string newTemporaryName(const std::filesystem::path& target);
 std::vector<std::filesystem::path> staleTemporaries(const std::filesystem::path& target);
 
 // The names of the entries of `folder` (UTF-8, without "." and ".."); none
-// when it cannot be read. Listed with the system's own calls: the file-system
-// library ends the process when memory runs out while it lists a folder.
-std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder);
+// when it cannot be read, with the system's error in `error` when given.
+// Listed with the system's own calls: the file-system library ends the
+// process when memory runs out while it lists a folder.
+std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder,
+                                                SystemError* error = nullptr);
 
 // A new, empty folder at `path`, which must not exist.
 Refusal makeNewFolder(const std::string& path);

@@ -98,12 +98,21 @@ Refusal moveOver(const std::string& from, const std::string& to) {
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder) {
+std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder,
+                                                SystemError* error) {
     DIR* listing = ::opendir(folder.c_str());
-    if (!listing) return std::nullopt;
+    if (!listing) {
+        if (error) *error = lastSystemError();
+        return std::nullopt;
+    }
     std::vector<std::string> names;
     try {
-        while (const dirent* entry = ::readdir(listing)) {
+        // A listing that fails half-way is no listing: what is left out may
+        // be what matters.
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(listing);
+            if (!entry) break;
             const std::string_view name = entry->d_name;
             if (name != "." && name != "..") names.emplace_back(name);
         }
@@ -111,7 +120,12 @@ std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& fol
         ::closedir(listing);
         throw;
     }
+    const int code = errno;
     ::closedir(listing);
+    if (code != 0) {
+        if (error) *error = errorOf(code);
+        return std::nullopt;
+    }
     return names;
 }
 

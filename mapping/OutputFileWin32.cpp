@@ -131,11 +131,15 @@ Refusal moveOver(const std::string& from, const std::string& to) {
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder) {
+std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder,
+                                                SystemError* error) {
     WIN32_FIND_DATAW found{};
     const HANDLE listing =
         FindFirstFileW((longPathOf(nativeText(folder)) + L"\\*").c_str(), &found);
-    if (listing == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (listing == INVALID_HANDLE_VALUE) {
+        if (error) *error = lastSystemError();
+        return std::nullopt;
+    }
     std::vector<std::string> names;
     try {
         do {
@@ -146,7 +150,14 @@ std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& fol
         FindClose(listing);
         throw;
     }
+    // A listing that fails half-way is no listing: what is left out may be
+    // what matters.
+    const DWORD code = GetLastError();
     FindClose(listing);
+    if (code != ERROR_NO_MORE_FILES) {
+        if (error) *error = errorOf(code);
+        return std::nullopt;
+    }
     return names;
 }
 

@@ -1,0 +1,60 @@
+#include "mapping/FolderScan.h"
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+
+#include "mapping/NativePath.h"
+#include "mapping/OutputFilePlatform.h"
+
+namespace cartolux {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<const ScanFaults*> scanFaults{nullptr};
+
+EntryKind kindOf(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (fs::is_symlink(status)) return EntryKind::Link;
+    if (fs::is_directory(status)) return EntryKind::Folder;
+    if (fs::is_regular_file(status)) return EntryKind::File;
+    return EntryKind::Other;
+}
+
+Failure unlisted(const std::string& folder, const SystemError& error) {
+    return {FailureKind::OpenFailed, folder, error.code, error.text};
+}
+
+}  // namespace
+
+const ScanFaults* setScanFaults(const ScanFaults* faults) { return scanFaults.exchange(faults); }
+
+Result<std::vector<ScannedEntry>> scanFolder(const std::string& root) {
+    std::vector<ScannedEntry> entries;
+    // Folders still to list: their paths relative to the root ("" the root).
+    std::vector<std::string> pending{""};
+    const fs::path base = nativePath(root);
+    while (!pending.empty()) {
+        const std::string relative = pending.back();
+        pending.pop_back();
+        const fs::path folder = relative.empty() ? base : base / nativePath(relative);
+        const std::string shown = nativeText(folder);
+        if (const ScanFaults* faults = scanFaults.load())
+            if (auto refused = faults->faultAt(shown)) return unlisted(shown, *refused);
+        SystemError error{};
+        const auto names = output::namesIn(folder, &error);
+        if (!names) return unlisted(shown, error);
+        for (const std::string& name : *names) {
+            ScannedEntry entry{relative.empty() ? name : relative + "/" + name,
+                               kindOf(folder / nativePath(name))};
+            if (entry.kind == EntryKind::Folder) pending.push_back(entry.relative);
+            entries.push_back(std::move(entry));
+        }
+    }
+    return entries;
+}
+
+}  // namespace cartolux
