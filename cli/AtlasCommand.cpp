@@ -16,6 +16,7 @@
 #include "cli/EmbeddedFile.h"
 #include "cli/PictureRunner.h"
 #include "cli/SharedOptions.h"
+#include "mapping/FolderScan.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
 #include "mapping/OutputFolder.h"
@@ -188,6 +189,13 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     if (!openQuest(quest, "atlas", options.questPath, err, options.quiet)) return kExitExport;
 
     const std::string& named = options.outputDir;
+    for (const std::string* read :
+         {&options.questPath, options.compare ? &*options.compare : nullptr})
+        if (read && folderHolds(named, *read)) {
+            err << messageStart("atlas") << "cannot write " << named << ": it holds " << *read
+                << ", an export the atlas reads; give a folder that does not hold it\n";
+            return kExitOutput;
+        }
     const Result<std::string> foreign = foreignEntryIn(named);
     if (!foreign && !options.force) {
         err << messageStart("atlas") << "cannot tell whether " << named

@@ -57,4 +57,17 @@ Result<std::vector<ScannedEntry>> scanFolder(const std::string& root) {
     return entries;
 }
 
+bool folderHolds(const std::string& folder, const std::string& path) {
+    std::error_code error;
+    const fs::path place = nativePath(folder);
+    if (!fs::is_directory(place, error)) return false;
+    fs::path file = fs::weakly_canonical(nativePath(path), error);
+    if (error) file = fs::absolute(nativePath(path), error).lexically_normal();
+    for (fs::path above = file.parent_path(); !above.empty(); above = above.parent_path()) {
+        if (fs::equivalent(above, place, error)) return true;
+        if (above == above.root_path()) break;
+    }
+    return false;
+}
+
 }  // namespace cartolux

@@ -38,4 +38,8 @@ const ScanFaults* setScanFaults(const ScanFaults* faults);
 // itself, or one in it) and the system's error.
 Result<std::vector<ScannedEntry>> scanFolder(const std::string& root);
 
+// Whether the file `path` lies in the folder `folder` or in a folder below
+// it, links followed on both sides: replacing the folder would remove it.
+bool folderHolds(const std::string& folder, const std::string& path);
+
 }  // namespace cartolux

@@ -142,5 +142,42 @@ TEST_F(FolderSafetyTest, AnOrdinaryUserCannotReplaceAnAtlasWhoseFoldersTheyCanno
     }
 }
 
+TEST_F(FolderSafetyTest, AFolderThatHoldsAnExportTheAtlasReadsIsRefusedForcedOrNot) {
+    const fs::path project = folder_.path() / "project";
+    fs::create_directories(project / "old");
+    const std::string quest = (project / "quest.qsu").string();
+    const std::string older = (project / "old" / "quest.qsu").string();
+    fs::copy_file(questPath_, quest);
+    fs::copy_file(questPath_, older);
+    fs::create_directory_symlink(project, folder_.path() / "link");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string folder, held;
+    };
+    const std::string linked = (folder_.path() / "link").string();
+    const std::vector<Case> cases = {
+        {"the export in the folder, forced",
+         {"atlas", quest, "--output-dir", project.string(), "--force"},
+         project.string(),
+         quest},
+        {"the folder as a link to it", {"atlas", quest, "--output-dir", linked}, linked, quest},
+        {"the compared export below it",
+         {"atlas", questPath_, "--compare", older, "--output-dir", project.string(), "--force"},
+         project.string(),
+         older},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = runWith(c.arguments);
+        EXPECT_EQ(run.exitCode, kExitOutput);
+        EXPECT_EQ(run.err,
+                  "cartolux-cli atlas: cannot write " + c.folder + ": it holds " + c.held +
+                      ", an export the atlas reads; give a folder that does not hold it\n");
+        EXPECT_TRUE(fs::exists(quest));
+        EXPECT_TRUE(fs::exists(older));
+    }
+}
+
 }  // namespace
 }  // namespace cartolux::cli
