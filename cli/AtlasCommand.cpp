@@ -284,6 +284,12 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         err << cannotWrite("atlas", named, swapped.failure()) << '\n';
         return kExitOutput;
     }
+    if (const auto& left = building.leftoverFailure()) {
+        err << messageStart("atlas") << "the old atlas could not be removed: it is left at "
+            << left->path << " (" << plainCause({left->systemCode.value_or(0), left->text})
+            << ")\n";
+        return kExitOutput;
+    }
     if (!options.quiet && comparison)
         written << comparison->changes.size()
                 << (comparison->changes.size() == 1 ? " picture differs" : " pictures differ")

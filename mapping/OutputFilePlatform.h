@@ -61,6 +61,10 @@ Refusal moveOver(const std::string& from, const std::string& to);
 // output.
 SystemError noNameError();
 SystemError folderError();
+// None when the system lets what `path` holds be removed, as far as it can
+// tell before trying: a folder must take changes; on Windows no entry may be
+// read-only.
+Refusal removalRefusal(const std::string& path, bool isFolder);
 // Removes the regular file `path`, ignoring failure.
 void removeFile(const std::string& path);
 

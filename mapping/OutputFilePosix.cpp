@@ -132,6 +132,11 @@ std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& fol
 SystemError noNameError() { return errorOf(ENOENT); }
 SystemError folderError() { return errorOf(EISDIR); }
 
+Refusal removalRefusal(const std::string& path, bool isFolder) {
+    if (isFolder && ::access(path.c_str(), W_OK | X_OK) != 0) return lastSystemError();
+    return std::nullopt;
+}
+
 void removeFile(const std::string& path) {
     struct stat info {};
     if (!path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))

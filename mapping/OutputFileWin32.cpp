@@ -164,6 +164,13 @@ std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& fol
 SystemError noNameError() { return errorOf(ERROR_PATH_NOT_FOUND); }
 SystemError folderError() { return errorOf(ERROR_DIRECTORY); }
 
+Refusal removalRefusal(const std::string& path, bool) {
+    const DWORD attributes = GetFileAttributesW(longPathOf(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return errorOf(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+}
+
 void removeFile(const std::string& path) {
     if (!path.empty()) DeleteFileW(longPathOf(path).c_str());
 }

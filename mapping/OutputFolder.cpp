@@ -1,8 +1,10 @@
 #include "mapping/OutputFolder.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "mapping/FolderScan.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFilePlatform.h"
 
@@ -12,9 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void removeTree(const std::string& path) {
-    std::error_code ignored;
-    fs::remove_all(nativePath(path), ignored);
+// None when nothing of it is left, else why.
+std::optional<SystemError> removeTree(const std::string& path) {
+    std::error_code error, ignored;
+    fs::remove_all(nativePath(path), error);
+    if (!fs::exists(fs::symlink_status(nativePath(path), ignored))) return std::nullopt;
+    if (!error) error = std::make_error_code(std::errc::directory_not_empty);
+    return SystemError{error.value(), error.message()};
 }
 
 // "atlas/" and "atlas" name the same folder; its new folder lies beside
@@ -26,6 +32,36 @@ std::string withoutFinalSeparators(std::string path) {
         path = nativeText(fs::absolute(nativePath(path)).lexically_normal());
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
     return path;
+}
+
+// "Permission denied: atlas/pictures cannot be removed (permission denied),
+// so the folder is left as it was": the system's words, then the entry.
+SystemError unremovable(const std::string& entry, const SystemError& error) {
+    std::string cause = error.text;
+    while (!cause.empty() && (cause.back() == '.' || cause.back() == ' ')) cause.pop_back();
+    if (!cause.empty())
+        cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+    return {error.code, error.text + ": " + entry + " cannot be removed (" + cause +
+                            "), so the folder is left as it was"};
+}
+
+// The old folder is removed once the new one is in place: one the system
+// will not let be removed whole is refused before anything is built, rather
+// than left hidden beside its replacement.
+std::optional<SystemError> removalRefusal(const std::string& place) {
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(nativePath(place), error))) return std::nullopt;
+    if (auto refused = output::removalRefusal(place, true)) return unremovable(place, *refused);
+    const Result<std::vector<ScannedEntry>> entries = scanFolder(place);
+    if (!entries)
+        return unremovable(entries.failure().path,
+                           {entries.failure().systemCode.value_or(0), entries.failure().text});
+    for (const ScannedEntry& entry : *entries) {
+        const std::string path = nativeText(nativePath(place) / nativePath(entry.relative));
+        if (auto refused = output::removalRefusal(path, entry.kind == EntryKind::Folder))
+            return unremovable(path, *refused);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -43,6 +79,8 @@ Outcome OutputFolder::create(const std::string& target) {
         std::error_code kind;
         if (fs::is_directory(fs::symlink_status(stale, kind))) removeTree(nativeText(stale));
     }
+    if (auto refused = removalRefusal(place_))
+        return outputFailure(FailureKind::CreateFailed, target_, *refused);
     const std::string path = output::newTemporaryName(place);
     const auto hold = holdTemporaries();
     entry_ = listTemporary(path, TemporaryKind::Folder);
@@ -70,7 +108,10 @@ Outcome OutputFolder::finish() {
         if (!leftover.empty()) old = listTemporary(leftover, TemporaryKind::Folder);
     }
     path_.clear();
-    if (!leftover.empty()) removeTree(leftover);
+    leftoverFailure_.reset();
+    if (leftover.empty()) return {};
+    if (const auto left = removeTree(leftover))
+        leftoverFailure_ = outputFailure(FailureKind::FinishFailed, leftover, *left);
     return {};
 }
 

@@ -7,6 +7,7 @@
 // folder is left. A killed run's new folder is removed by the next run to
 // the same target.
 
+#include <optional>
 #include <string>
 
 #include "mapping/Temporaries.h"
@@ -21,7 +22,8 @@ class OutputFolder {
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
-    // Makes this run's new folder, empty, beside `target`: CreateFailed.
+    // Makes this run's new folder, empty, beside `target`: CreateFailed, also
+    // when the old folder could not be removed once replaced.
     Outcome create(const std::string& target);
     // Where the files go meanwhile. Never shown to the user.
     const std::string& path() const { return path_; }
@@ -30,12 +32,16 @@ class OutputFolder {
     Outcome finish();
     // Removes the new folder and all it holds.
     void discard();
+    // After a finish that put the new folder in place: the old folder, still
+    // there under a hidden name, when it could not be removed.
+    const std::optional<Failure>& leftoverFailure() const { return leftoverFailure_; }
 
   private:
     std::string target_;  // as given: the name in messages
     std::string place_;   // the target without a final separator
     std::string path_;
     TemporaryEntry entry_;
+    std::optional<Failure> leftoverFailure_;
 };
 
 }  // namespace cartolux

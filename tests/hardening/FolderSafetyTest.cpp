@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -118,8 +119,15 @@ TEST_F(FolderSafetyTest, AFolderTheScanCannotListIsRefusedNamedWithItsCauseUnles
                                "/pictures: permission denied; give --force to replace the "
                                "folder with all it holds\n");
         EXPECT_TRUE(fs::exists(usersFile()));
-        EXPECT_EQ(runWith(atlasArguments({"--force"})).exitCode, 0);
+        // Forced, it is still a folder that could not be removed whole.
+        const CliRun forced = runWith(atlasArguments({"--force"}));
+        EXPECT_EQ(forced.exitCode, kExitOutput);
+        EXPECT_NE(forced.err.find("/pictures cannot be removed (permission denied)"),
+                  std::string::npos)
+            << forced.err;
+        EXPECT_TRUE(fs::exists(usersFile()));
     }
+    EXPECT_EQ(runWith(atlasArguments({"--force"})).exitCode, 0);
     EXPECT_FALSE(fs::exists(usersFile()));
 }
 
@@ -176,6 +184,35 @@ TEST_F(FolderSafetyTest, AFolderThatHoldsAnExportTheAtlasReadsIsRefusedForcedOrN
                       ", an export the atlas reads; give a folder that does not hold it\n");
         EXPECT_TRUE(fs::exists(quest));
         EXPECT_TRUE(fs::exists(older));
+    }
+}
+
+// The names beside the atlas folder: a hidden one is a copy left behind.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FolderSafetyTest, AnOldAtlasThatCannotBeRemovedIsRefusedBeforeAnythingIsBuilt) {
+    const CliRun first = runWith(atlasArguments());
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    giveToNobody(folder_.path());
+    const std::string index = (fs::path(atlas_) / "index.html").string();
+    const std::string page = testing_support::readText(index);
+    for (const std::string& locked : {atlas_ + "/pictures", atlas_}) {
+        SCOPED_TRACE(locked);
+        ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+        const CliRun run = runUnprivileged(atlasArguments({"--force"}));
+        ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+        EXPECT_EQ(run.exitCode, kExitOutput) << run.err;
+        EXPECT_EQ(run.err, "cartolux-cli atlas: cannot write " + atlas_ + ": " + locked +
+                               " cannot be removed (permission denied), so the folder is left as "
+                               "it was\n");
+        EXPECT_EQ(namesIn(folder_.path()), (std::vector<std::string>{"atlas", "quest.qsu"}));
+        EXPECT_EQ(testing_support::readText(index), page);
     }
 }
 
