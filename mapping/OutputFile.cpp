@@ -26,14 +26,37 @@ namespace fs = std::filesystem;
 // Sequential bytes are handed to the system in blocks of this size.
 constexpr std::size_t kWriteBlock = 1 << 20;
 
+// What follows the target's name in a new file's name at most: the mark,
+// the process id (10 digits), '-', the random part (16 digits), and "-old"
+// for an old folder moved aside.
+constexpr std::size_t kLongestTail = 18 + 10 + 1 + 16 + 4;
+static_assert(std::char_traits<char>::length(kTemporaryOutputMark) == 18);
+
+// FNV-1a, 64 bits: what tells apart two long names cut to the same start.
+std::uint64_t nameHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 // "." + the target's name + the mark: the start of every new file's name
 // for that target. The process id and a random part follow, so that two runs
-// never pick the same name.
+// never pick the same name. A name too long for that to fit is cut, letters
+// whole, and ends in a digest of the whole name, so that the new file's name
+// fits wherever the target's does.
 std::string temporaryPrefix(const fs::path& target) {
-    std::string prefix = nativeText(target.filename());
-    prefix.insert(prefix.begin(), '.');
-    prefix.append(kTemporaryOutputMark);
-    return prefix;
+    std::string name = nativeText(target.filename());
+    constexpr std::size_t kLongestKept = kLongestFileName - 1 - kLongestTail;
+    if (name.size() > kLongestKept) {
+        char digest[18];
+        std::snprintf(digest, sizeof digest, "~%016llx",
+                      static_cast<unsigned long long>(nameHash(name)));
+        name = std::string(utf8Start(name, kLongestKept - 17)) + digest;
+    }
+    return "." + name + kTemporaryOutputMark;
 }
 
 fs::path folderOf(const fs::path& target) {
