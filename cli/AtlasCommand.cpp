@@ -280,7 +280,13 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         err << messageStart("atlas") << failed << '\n';
         return kExitOutput;
     }
-    if (const Outcome swapped = building.finish(); !swapped) {
+    // Checked again once out of place: a file put there during the run stays.
+    const auto stillOurs = [&](const std::string& old) -> std::string {
+        if (options.force) return {};
+        const Result<std::string> found = foreignEntryIn(old);
+        return found ? *found : found.failure().path;
+    };
+    if (const Outcome swapped = building.finish(stillOurs); !swapped) {
         err << cannotWrite("atlas", named, swapped.failure()) << '\n';
         return kExitOutput;
     }

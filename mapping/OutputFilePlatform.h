@@ -39,6 +39,10 @@ Refusal makeNewFolder(const std::string& path);
 // the old folder under another name, or empty when there was none.
 Refusal putFolderInPlace(const std::string& fresh, const std::string& target,
                          std::string& leftover);
+// Undoes putFolderInPlace that left `leftover`: the old folder back at
+// `target`, the new one back at `fresh`.
+Refusal takeFolderBack(const std::string& fresh, const std::string& target,
+                       const std::string& leftover);
 
 // The path a file for `target` ends up at: a symbolic link is followed, so
 // that the link stays and the file it names is replaced.

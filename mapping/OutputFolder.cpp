@@ -92,7 +92,7 @@ Outcome OutputFolder::create(const std::string& target) {
     return {};
 }
 
-Outcome OutputFolder::finish() {
+Outcome OutputFolder::finish(const OldFolderCheck& check) {
     if (path_.empty()) return outputFailure(FailureKind::Usage, target_, {0, "no folder is open"});
     std::string leftover;
     TemporaryEntry old;
@@ -102,6 +102,15 @@ Outcome OutputFolder::finish() {
             const Failure failure = outputFailure(FailureKind::FinishFailed, target_, *refused);
             discard();
             return failure;
+        }
+        if (!leftover.empty() && check) {
+            if (const std::string kept = check(leftover); !kept.empty()) {
+                const Failure failure = keptFailure(leftover, kept);
+                if (auto refused = output::takeFolderBack(path_, place_, leftover))
+                    return outputFailure(FailureKind::FinishFailed, target_, *refused);
+                discard();
+                return failure;
+            }
         }
         // The new folder is in place: what is left to remove is the old one.
         entry_.forget();
@@ -113,6 +122,14 @@ Outcome OutputFolder::finish() {
     if (const auto left = removeTree(leftover))
         leftoverFailure_ = outputFailure(FailureKind::FinishFailed, leftover, *left);
     return {};
+}
+
+Failure OutputFolder::keptFailure(const std::string& old, const std::string& kept) const {
+    const fs::path relative = nativePath(kept).lexically_relative(nativePath(old));
+    const std::string shown =
+        relative.empty() ? target_ : nativeText(nativePath(place_) / relative);
+    return {FailureKind::FinishFailed, target_, std::nullopt,
+            shown + " was put there while the new folder was built; the folder is left as it was"};
 }
 
 void OutputFolder::discard() {

@@ -7,6 +7,7 @@
 // folder is left. A killed run's new folder is removed by the next run to
 // the same target.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,9 +28,16 @@ class OutputFolder {
     Outcome create(const std::string& target);
     // Where the files go meanwhile. Never shown to the user.
     const std::string& path() const { return path_; }
+    // What may not be removed in the old folder once it is out of the
+    // target's place (`old` is where it lies then): empty when all of it
+    // may go, else the path of one entry below `old` that may not.
+    using OldFolderCheck = std::function<std::string(const std::string& old)>;
     // Puts the new folder in the target's place and removes the old one:
-    // FinishFailed with the system's error, and the target kept.
-    Outcome finish();
+    // FinishFailed with the system's error, and the target kept. With
+    // `check`, the old folder is checked again once it is out of place,
+    // so that nothing put there meanwhile is lost: an entry that may not go
+    // puts the old folder back, and FinishFailed names it.
+    Outcome finish(const OldFolderCheck& check = {});
     // Removes the new folder and all it holds.
     void discard();
     // After a finish that put the new folder in place: the old folder, still
@@ -37,6 +45,8 @@ class OutputFolder {
     const std::optional<Failure>& leftoverFailure() const { return leftoverFailure_; }
 
   private:
+    Failure keptFailure(const std::string& old, const std::string& kept) const;
+
     std::string target_;  // as given: the name in messages
     std::string place_;   // the target without a final separator
     std::string path_;

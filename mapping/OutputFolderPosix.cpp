@@ -73,4 +73,18 @@ Refusal putFolderInPlace(const std::string& fresh, const std::string& target,
     return errorOf(EBUSY);
 }
 
+Refusal takeFolderBack(const std::string& fresh, const std::string& target,
+                       const std::string& leftover) {
+#ifdef RENAME_EXCHANGE
+    if (leftover == fresh) {
+        if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+            return lastSystemError();
+        return std::nullopt;
+    }
+#endif
+    if (::rename(target.c_str(), fresh.c_str()) != 0) return lastSystemError();
+    if (::rename(leftover.c_str(), target.c_str()) != 0) return lastSystemError();
+    return std::nullopt;
+}
+
 }  // namespace cartolux::output

@@ -45,4 +45,14 @@ Refusal putFolderInPlace(const std::string& fresh, const std::string& target,
     return SystemError{ERROR_BUSY, systemErrorText(ERROR_BUSY)};
 }
 
+Refusal takeFolderBack(const std::string& fresh, const std::string& target,
+                       const std::string& leftover) {
+    if (!MoveFileExW(longPathOf(target).c_str(), longPathOf(fresh).c_str(), MOVEFILE_WRITE_THROUGH))
+        return lastSystemError();
+    if (!MoveFileExW(longPathOf(leftover).c_str(), longPathOf(target).c_str(),
+                     MOVEFILE_WRITE_THROUGH))
+        return lastSystemError();
+    return std::nullopt;
+}
+
 }  // namespace cartolux::output

@@ -13,10 +13,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/AtlasCommand.h"
 #include "mapping/FolderScan.h"
+#include "mapping/OutputFile.h"
 #include "platform/SystemError.h"
 #include "tests/cli/CliTestSupport.h"
 
@@ -214,6 +217,44 @@ TEST_F(FolderSafetyTest, AnOldAtlasThatCannotBeRemovedIsRefusedBeforeAnythingIsB
         EXPECT_EQ(namesIn(folder_.path()), (std::vector<std::string>{"atlas", "quest.qsu"}));
         EXPECT_EQ(testing_support::readText(index), page);
     }
+}
+
+// Puts a file of the user's into `folder` as the run writes its last file,
+// after every check made at its start.
+class FileDuringTheRun final : public OutputFaults {
+  public:
+    explicit FileDuringTheRun(std::string path) : path_(std::move(path)) {}
+    std::optional<SystemError> faultAt(OutputStep step, const std::string& target,
+                                       const std::string&) const override {
+        if (step == OutputStep::Create && target.ends_with("generation.js")) {
+            EXPECT_TRUE(testing_support::writeFile(path_, "late"));
+        }
+        return std::nullopt;
+    }
+
+  private:
+    std::string path_;
+};
+
+TEST_F(FolderSafetyTest, AFilePutIntoTheOldAtlasDuringTheRunIsKeptWithTheOldAtlas) {
+    const CliRun first = runWith(atlasArguments());
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string late = (fs::path(atlas_) / "pictures" / "late.txt").string();
+    const std::string index = (fs::path(atlas_) / "index.html").string();
+    const std::string page = testing_support::readText(index);
+    const FileDuringTheRun putting(late);
+    AtlasOptions options;
+    options.questPath = questPath_;
+    options.outputDir = atlas_;
+    options.quiet = true;
+    std::ostringstream out, err;
+    EXPECT_EQ(runAtlas(options, out, err, {&putting, nullptr}), kExitOutput);
+    EXPECT_EQ(err.str(), "cartolux-cli atlas: cannot write " + atlas_ + ": " + late +
+                             " was put there while the new folder was built; the folder is left "
+                             "as it was\n");
+    EXPECT_EQ(testing_support::readText(late), "late");
+    EXPECT_EQ(testing_support::readText(index), page);
+    EXPECT_EQ(namesIn(folder_.path()), (std::vector<std::string>{"atlas", "quest.qsu"}));
 }
 
 }  // namespace
