@@ -35,25 +35,36 @@ FileState stateOf(const std::string& path) {
     return state;
 }
 
-enum class Settled { Complete, Stopped, Failed };
+// How long the export may be missing, as between a save's removal and its
+// new file, before it counts as gone.
+constexpr int kGoneMs = 1000;
+
+enum class Settled { Complete, Gone, Stopped, Failed };
 
 // Waits until the file has stayed the same for kSettleMs with no change
-// seen on it.
-Settled waitUntilSettled(FileWatch& watch, const std::string& path) {
+// seen on it, or has stayed missing for kGoneMs.
+Settled waitUntilSettled(FileWatch& watch, const std::string& path, std::ostream& err,
+                         const std::string& command) {
     using Clock = std::chrono::steady_clock;
     FileState last = stateOf(path);
     Clock::time_point stableSince = Clock::now();
     for (;;) {
         const Result<WatchEvent> event = watch.wait(kPollMs);
-        if (!event) return Settled::Failed;
+        if (!event) {
+            err << messageStart(command) << "--watch: " << event.failure().path << ": "
+                << event.failure().text << "; the watch cannot go on\n";
+            return Settled::Failed;
+        }
         if (*event == WatchEvent::Stopped) return Settled::Stopped;
         const FileState now = stateOf(path);
+        const auto stable = Clock::now() - stableSince;
         if (*event == WatchEvent::Touched || !(now == last)) {
             last = now;
             stableSince = Clock::now();
-        } else if (now.exists &&
-                   Clock::now() - stableSince >= std::chrono::milliseconds(kSettleMs)) {
+        } else if (now.exists && stable >= std::chrono::milliseconds(kSettleMs)) {
             return Settled::Complete;
+        } else if (!now.exists && stable >= std::chrono::milliseconds(kGoneMs)) {
+            return Settled::Gone;
         }
     }
 }
@@ -81,17 +92,27 @@ int runWatching(const std::string& command, const std::string& questPath,
     const int first = run();
     if (first == kExitUsage) return first;
     out.flush();
+    bool gone = false;  // and said so
     for (;;) {
         const Result<WatchEvent> event = watch->wait(-1);
         if (!event) {
-            err << messageStart(command) << "--watch: " << event.failure().text << '\n';
+            err << messageStart(command) << "--watch: " << event.failure().path << ": "
+                << event.failure().text << "; the watch cannot go on\n";
             return kExitExport;
         }
         if (*event == WatchEvent::Stopped) return kExitDone;
         if (*event != WatchEvent::Touched) continue;
-        const Settled settled = waitUntilSettled(*watch, questPath);
+        const Settled settled = waitUntilSettled(*watch, questPath, err, command);
         if (settled == Settled::Stopped) return kExitDone;
         if (settled == Settled::Failed) return kExitExport;
+        if (settled == Settled::Gone) {
+            if (!gone)
+                err << messageStart(command) << "--watch: " << questPath
+                    << " is gone (deleted or moved away); watching for it to come back\n";
+            gone = true;
+            continue;
+        }
+        gone = false;
         if (const std::string note = openNote(command, questPath); !note.empty()) {
             err << note << '\n';
             continue;
