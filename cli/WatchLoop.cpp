@@ -92,6 +92,7 @@ int runWatching(const std::string& command, const std::string& questPath,
     const int first = run();
     if (first == kExitUsage) return first;
     out.flush();
+    if (!out) return kExitOutput;
     bool gone = false;  // and said so
     for (;;) {
         const Result<WatchEvent> event = watch->wait(-1);
@@ -119,6 +120,7 @@ int runWatching(const std::string& command, const std::string& questPath,
         }
         run();
         out.flush();
+        if (!out) return kExitOutput;  // standard output closed: the end says why
         if (watch->stopRequested()) return kExitDone;
     }
 }
