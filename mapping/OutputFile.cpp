@@ -5,6 +5,7 @@
 #include "mapping/OutputFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -112,15 +113,27 @@ SystemError explainCreateFailure(const std::string& target, SystemError error) {
 
 namespace output {
 
+std::atomic<const OwnerProbe*> ownerProbe{nullptr};
+
+bool ownerIsRunning(std::uint64_t id) {
+    if (const OwnerProbe* probe = ownerProbe.load()) return probe->processIsRunning(id);
+    return processIsRunning(id);
+}
+
 // Temporaries of runs whose process has ended are left-overs of a killed
-// run; a running process's is its run in progress and is kept.
+// run; a running process's is its run in progress and is kept. A process
+// id means nothing to a run elsewhere (another process-id namespace, another
+// machine sharing the folder): a temporary a run holds its lock on is in
+// progress whatever its name says.
 std::vector<fs::path> staleTemporaries(const fs::path& target) {
     const std::string prefix = temporaryPrefix(target);
     std::vector<fs::path> stale;
     const fs::path folder = folderOf(target);
     for (const std::string& name : namesIn(folder).value_or(std::vector<std::string>{})) {
         const std::optional<std::uint64_t> owner = ownerOf(name, prefix);
-        if (owner && !processIsRunning(*owner)) stale.push_back(folder / nativePath(name));
+        if (!owner || ownerIsRunning(*owner)) continue;
+        const fs::path path = folder / nativePath(name);
+        if (!isLockedByAnother(nativeText(path))) stale.push_back(path);
     }
     return stale;
 }
@@ -134,6 +147,10 @@ std::string newTemporaryName(const fs::path& target) {
 }
 
 }  // namespace output
+
+const OwnerProbe* setOwnerProbe(const OwnerProbe* probe) {
+    return output::ownerProbe.exchange(probe);
+}
 
 std::optional<SystemError> StepFault::faultAt(OutputStep step, const std::string& target,
                                               const std::string&) const {
@@ -196,6 +213,9 @@ Outcome OutputFile::create(const std::string& target, const OutputContext& conte
         const auto hold = holdTemporaries();
         temporary_ = listTemporary(temporaryPath_, TemporaryKind::File);
         refused = output::createNewFile(temporaryPath_, handles_);
+        if (!refused)
+            lock_ = std::make_unique<output::TemporaryLock>(
+                output::TemporaryLock::take(temporaryPath_, false));
     }
     if (refused) {
         handles_.reset();
@@ -297,6 +317,7 @@ Outcome OutputFile::finish() {
         if (moved) released = outputFailure(FailureKind::FinishFailed, target_, *moved);
     }
     if (!released) output::removeFile(temporaryPath_);
+    lock_.reset();
     temporary_.forget();
     temporaryPath_.clear();
     return released;
@@ -307,6 +328,7 @@ void OutputFile::discard() {
     if (!handles_) return;
     output::freeHandles(handles_);  // unflushed: the file goes anyway
     output::removeFile(temporaryPath_);
+    lock_.reset();
     temporary_.forget();
     temporaryPath_.clear();
 }

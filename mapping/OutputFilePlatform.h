@@ -4,6 +4,7 @@
 // the common part (OutputFile.cpp). Each step gives none when the system did
 // it, else the system's error.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -56,8 +57,33 @@ bool isStream(const std::string& target);
 bool isWritableFile(const std::string& path);
 // True when `code` says the system refused the access (permissions, policy).
 bool isRefusal(int code);
-// True unless the process `id` has certainly ended.
+// True unless the process `id` has certainly ended, as seen from here (the
+// probe's answer where a test set one).
 bool processIsRunning(std::uint64_t id);
+bool ownerIsRunning(std::uint64_t id);
+
+// A hold on a new file or folder of this run's that tells every other run
+// that it is in use, wherever that run runs: in another process-id
+// namespace or on another machine sharing the folder, where the process id
+// in its name says nothing. Released when destroyed.
+class TemporaryLock {
+  public:
+    TemporaryLock() = default;
+    ~TemporaryLock() { release(); }
+    TemporaryLock(TemporaryLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+    TemporaryLock& operator=(TemporaryLock&& other) noexcept;
+    TemporaryLock(const TemporaryLock&) = delete;
+    TemporaryLock& operator=(const TemporaryLock&) = delete;
+
+    // Takes the hold on the file or folder `path`; none when the system gives none.
+    static TemporaryLock take(const std::string& path, bool isFolder);
+    void release();
+
+  private:
+    std::intptr_t handle_ = -1;
+};
+// True when some process holds the TemporaryLock of `path`.
+bool isLockedByAnother(const std::string& path);
 std::uint64_t currentProcessId();
 // Moves `from` over `to` in one step, replacing it.
 Refusal moveOver(const std::string& from, const std::string& to);

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -89,6 +90,45 @@ bool isRefusal(int code) { return code == EACCES || code == EPERM; }
 bool processIsRunning(std::uint64_t id) {
     if (id == 0 || id > static_cast<std::uint64_t>(INT_MAX)) return true;  // not a pid of ours
     return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
+TemporaryLock& TemporaryLock::operator=(TemporaryLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+// flock on a descriptor of its own: held until it is closed, released by
+// the system when the process ends however it ends; seen by every process
+// of the machine and, over NFS, of the others.
+TemporaryLock TemporaryLock::take(const std::string& path, bool isFolder) {
+    TemporaryLock lock;
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (isFolder ? O_DIRECTORY : 0));
+    if (fd < 0) return lock;
+    if (::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return lock;
+    }
+    lock.handle_ = fd;
+    return lock;
+}
+
+void TemporaryLock::release() {
+    if (handle_ < 0) return;
+    ::close(static_cast<int>(handle_));
+    handle_ = -1;
+}
+
+bool isLockedByAnother(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // and with it the hold just taken
+    return locked;
 }
 
 std::uint64_t currentProcessId() { return static_cast<std::uint64_t>(::getpid()); }

@@ -122,6 +122,43 @@ bool processIsRunning(std::uint64_t id) {
     return !GetExitCodeProcess(process.get(), &exitCode) || exitCode == STILL_ACTIVE;
 }
 
+TemporaryLock& TemporaryLock::operator=(TemporaryLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+// A new file is held by its own handle, which shares no deletion; a folder
+// by a handle that reads it and shares no deletion either, so that no other
+// process can remove or move it while the run holds it.
+TemporaryLock TemporaryLock::take(const std::string& path, bool isFolder) {
+    TemporaryLock lock;
+    if (!isFolder) return lock;
+    const HANDLE folder = CreateFileW(
+        longPathOf(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder != INVALID_HANDLE_VALUE) lock.handle_ = reinterpret_cast<std::intptr_t>(folder);
+    return lock;
+}
+
+void TemporaryLock::release() {
+    if (handle_ == -1) return;
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
+bool isLockedByAnother(const std::string& path) {
+    const HANDLE probe = CreateFileW(
+        longPathOf(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(probe);
+    return false;
+}
+
 std::uint64_t currentProcessId() { return GetCurrentProcessId(); }
 
 Refusal moveOver(const std::string& from, const std::string& to) {

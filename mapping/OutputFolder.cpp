@@ -88,6 +88,7 @@ Outcome OutputFolder::create(const std::string& target) {
         entry_.forget();
         return outputFailure(FailureKind::CreateFailed, target_, *refused);
     }
+    lock_ = std::make_shared<output::TemporaryLock>(output::TemporaryLock::take(path, true));
     path_ = path;
     return {};
 }
@@ -98,6 +99,7 @@ Outcome OutputFolder::finish(const OldFolderCheck& check) {
     TemporaryEntry old;
     {
         const auto hold = holdTemporaries();
+        lock_.reset();  // Windows moves no folder a handle holds
         if (auto refused = output::putFolderInPlace(path_, place_, leftover)) {
             const Failure failure = outputFailure(FailureKind::FinishFailed, target_, *refused);
             discard();
@@ -134,6 +136,7 @@ Failure OutputFolder::keptFailure(const std::string& old, const std::string& kep
 
 void OutputFolder::discard() {
     if (path_.empty()) return;
+    lock_.reset();
     removeTree(path_);
     entry_.forget();
     path_.clear();

@@ -8,6 +8,7 @@
 // the same target.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,7 @@ class OutputFolder {
     std::string place_;   // the target without a final separator
     std::string path_;
     TemporaryEntry entry_;
+    std::shared_ptr<void> lock_;  // the new folder's hold, which other runs' sweeps keep off
     std::optional<Failure> leftoverFailure_;
 };
 
