@@ -186,7 +186,9 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
                          [](const PictureJob& picture, const Failure& failure) {
                              return cannotWrite("render", picture.shown, failure);
                          }};
-    const PictureCounts counts = runPictureJobs(quest, jobs, run, out, err, context);
+    OutputContext filling = context;
+    filling.refuseLinks = true;
+    const PictureCounts counts = runPictureJobs(quest, jobs, run, out, err, filling);
     if (!choices.quiet) out << countsLine(counts);
     // Once the export changed under its view every later picture fails at its
     // first screen; the batch reports the export, not the outputs.

@@ -260,9 +260,11 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
         err << messageStart(kCommand) << output.error << '\n';
         return output.error.rfind("-o -", 0) == 0 ? kExitUsage : kExitOutput;
     }
+    OutputContext filling = context;
+    filling.refuseLinks = output.value->folder.has_value();
     for (DiffPicture& picture : *pictures.value) {
         const CompareTrouble trouble = comparePicture(oldQuest, newQuest, *choices.value,
-                                                      *output.value, options, context, picture);
+                                                      *output.value, options, filling, picture);
         if (trouble.exitCode != kExitDone) {
             err << messageStart(kCommand) << trouble.message << '\n';
             return trouble.exitCode;

@@ -96,6 +96,12 @@ void removeStaleTemporaries(const fs::path& target) {
     }
 }
 
+SystemError linkRefusal() {
+    return {0,
+            "it is a link, and the files of a folder the command fills are never written "
+            "through one: remove it or give another folder"};
+}
+
 std::string newFileName(const fs::path& target) { return output::newTemporaryName(target); }
 
 // The system's text, and a word more when only the folder refused while the
@@ -201,7 +207,10 @@ Outcome OutputFile::create(const std::string& target, const OutputContext& conte
     mapped_ = false;
     // No name, or a name that ends in a separator, names no file.
     if (target.empty()) return fail(FailureKind::CreateFailed, output::noNameError());
-    resolvedTarget_ = output::resolvedTarget(target);
+    if (context.refuseLinks && output::isLink(target))
+        return fail(FailureKind::CreateFailed, linkRefusal());
+    // A link put there after this is replaced by the move, not followed.
+    resolvedTarget_ = context.refuseLinks ? target : output::resolvedTarget(target);
     if (auto refused = output::checkTargetKind(resolvedTarget_))
         return fail(FailureKind::CreateFailed, *refused);
     const fs::path path = nativePath(resolvedTarget_);
@@ -340,7 +349,8 @@ Outcome DeviceOutput::open(const std::string& target, const OutputContext& conte
     faults_ = context.faults;
     target_ = target;
     output::Refusal refused;
-    if (faults_) refused = faults_->faultAt(OutputStep::Create, target_, {});
+    if (context.refuseLinks && output::isLink(target)) refused = linkRefusal();
+    if (!refused && faults_) refused = faults_->faultAt(OutputStep::Create, target_, {});
     if (!refused) refused = output::openDevice(target, handles_);
     if (refused) {
         output::freeHandles(handles_);

@@ -74,6 +74,10 @@ class ByteSink {
 struct OutputContext {
     const OutputFaults* faults = nullptr;
     ByteSink* standardOutput = nullptr;
+    // Set for the files of a folder the command fills: a link at a file's
+    // name is refused, never written through (a single output named by the
+    // user follows its link, as editors do).
+    bool refuseLinks = false;
 };
 
 // One new file for one target, written sequentially or through a writable

@@ -48,6 +48,8 @@ Refusal takeFolderBack(const std::string& fresh, const std::string& target,
 // The path a file for `target` ends up at: a symbolic link is followed, so
 // that the link stays and the file it names is replaced.
 std::string resolvedTarget(const std::string& target);
+// True when `path` itself is a symbolic link (or, on Windows, any reparse point).
+bool isLink(const std::string& path);
 // None when `target` is missing or a regular file; else why it cannot take
 // a file (a folder, a device or a pipe).
 Refusal checkTargetKind(const std::string& target);

@@ -65,6 +65,11 @@ std::string resolvedTarget(const std::string& target) {
     return path;
 }
 
+bool isLink(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 Refusal checkTargetKind(const std::string& target) {
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0) return std::nullopt;  // missing: creating it tells

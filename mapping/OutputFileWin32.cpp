@@ -82,6 +82,11 @@ HANDLE openToAsk(const std::string& path) {
 // replaced, so the name given is the name used.
 std::string resolvedTarget(const std::string& target) { return target; }
 
+bool isLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(longPathOf(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool isStream(const std::string& target) {
     // A device's name is refused, not written to.
     if (deviceNameIn(target)) return false;
