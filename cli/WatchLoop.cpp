@@ -89,7 +89,14 @@ int runWatching(const std::string& command, const std::string& questPath,
             << watch.failure().text << '\n';
         return kExitExport;
     }
-    const int first = run();
+    // Ctrl-C during a run stops it as it stops a run without --watch.
+    const auto runOnce = [&] {
+        watch->passInterrupts(true);
+        const int code = run();
+        watch->passInterrupts(false);
+        return code;
+    };
+    const int first = runOnce();
     if (first == kExitUsage) return first;
     out.flush();
     if (!out) return kExitOutput;
@@ -118,7 +125,7 @@ int runWatching(const std::string& command, const std::string& questPath,
             err << note << '\n';
             continue;
         }
-        run();
+        runOnce();
         out.flush();
         if (!out) return kExitOutput;  // standard output closed: the end says why
         if (watch->stopRequested()) return kExitDone;

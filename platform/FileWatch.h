@@ -36,6 +36,9 @@ class FileWatch {
     Result<WatchEvent> wait(int timeoutMs);
     // Whether Ctrl-C has asked to stop, without waiting.
     bool stopRequested() const;
+    // While `passed`, as during a run the watch started, Ctrl-C is the
+    // program's own again: it interrupts the run as it would any other.
+    void passInterrupts(bool passed);
 
   private:
     struct State;

@@ -119,14 +119,19 @@ Result<FileWatch> FileWatch::open(const std::string& path) {
     state->stopWriter.reset(pipeEnds[1]);
     stopSignalled = 0;
     stopPipeWriter.store(state->stopWriter.get());
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    return FileWatch(std::move(state));
+    FileWatch watch(std::move(state));
+    watch.passInterrupts(false);
+    return watch;
 }
 
 bool FileWatch::stopRequested() const { return stopSignalled != 0; }
+
+void FileWatch::passInterrupts(bool passed) {
+    struct sigaction action {};
+    action.sa_handler = passed ? SIG_DFL : onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 Result<WatchEvent> FileWatch::wait(int timeoutMs) {
     using Clock = std::chrono::steady_clock;

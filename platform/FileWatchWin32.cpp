@@ -161,6 +161,8 @@ Result<FileWatch> FileWatch::open(const std::string& path) {
 
 bool FileWatch::stopRequested() const { return stopSignalled.load(); }
 
+void FileWatch::passInterrupts(bool passed) { SetConsoleCtrlHandler(onConsoleControl, !passed); }
+
 Result<WatchEvent> FileWatch::wait(int timeoutMs) {
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
