@@ -17,6 +17,7 @@
 #include "cli/PictureRunner.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
+#include "mapping/OutputFolder.h"
 #include "quest/SelectionModel.h"
 #include "render/ImageRender.h"
 
@@ -174,11 +175,9 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
             << plainCause(*refused) << '\n';
         return kExitOutput;
     }
-    std::error_code made;
-    std::filesystem::create_directories(nativePath(folder), made);
-    if (made) {
+    if (const auto refused = makeFolders(folder)) {
         err << messageStart("render") << "cannot make the folder " << folder << ": "
-            << plainCause({made.value(), made.message()}) << '\n';
+            << plainCause(*refused) << '\n';
         return kExitOutput;
     }
 

@@ -15,6 +15,7 @@
 #include "cli/VersionCompare.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
+#include "mapping/OutputFolder.h"
 #include "render/PictureWriter.h"
 #include "render/ScreenDiff.h"
 
@@ -173,11 +174,9 @@ Checked<Output> readOutput(const RenderOptions& options, const RenderChoices& ch
         if (const auto refused = refusedDeviceName(*output.folder))
             return {std::nullopt,
                     "cannot make the folder " + *output.folder + ": " + plainCause(*refused)};
-        std::error_code made;
-        std::filesystem::create_directories(nativePath(*output.folder), made);
-        if (made)
-            return {std::nullopt, "cannot make the folder " + *output.folder + ": " +
-                                      plainCause({made.value(), made.message()})};
+        if (const auto refused = makeFolders(*output.folder))
+            return {std::nullopt,
+                    "cannot make the folder " + *output.folder + ": " + plainCause(*refused)};
     }
     return {output, {}};
 }

@@ -40,6 +40,9 @@ Refusal makeNewFolder(const std::string& path);
 // the old folder under another name, or empty when there was none.
 Refusal putFolderInPlace(const std::string& fresh, const std::string& target,
                          std::string& leftover);
+// Removes `path` and, when it is a folder, all it holds; a link is removed,
+// never followed. None when nothing of it is left, else the first error.
+Refusal removeTree(const std::string& path);
 // Undoes putFolderInPlace that left `leftover`: the old folder back at
 // `target`, the new one back at `fresh`.
 Refusal takeFolderBack(const std::string& fresh, const std::string& target,

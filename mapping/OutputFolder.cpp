@@ -1,6 +1,7 @@
 #include "mapping/OutputFolder.h"
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -14,13 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// None when nothing of it is left, else why.
+// None when nothing of it is left, else why. Again when what it was
+// removing went under its feet (an interrupt's removal of the same folder).
 std::optional<SystemError> removeTree(const std::string& path) {
-    std::error_code error, ignored;
-    fs::remove_all(nativePath(path), error);
-    if (!fs::exists(fs::symlink_status(nativePath(path), ignored))) return std::nullopt;
-    if (!error) error = std::make_error_code(std::errc::directory_not_empty);
-    return SystemError{error.value(), error.message()};
+    output::Refusal refused;
+    std::error_code ignored;
+    for (int pass = 0; pass < 5; ++pass) {
+        refused = output::removeTree(path);
+        if (!fs::exists(fs::symlink_status(nativePath(path), ignored))) return std::nullopt;
+    }
+    if (refused) return refused;
+    return SystemError{ENOTEMPTY, systemErrorText(ENOTEMPTY)};
 }
 
 // "atlas/" and "atlas" name the same folder; its new folder lies beside

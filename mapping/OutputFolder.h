@@ -14,8 +14,14 @@
 
 #include "mapping/Temporaries.h"
 #include "platform/Result.h"
+#include "platform/SystemError.h"
 
 namespace cartolux {
+
+// Makes the folder `path` and each folder above it that is missing, named
+// as the output routine names the files in it (on Windows a name may end in
+// a space or a dot). None when they are all there, else the system's error.
+std::optional<SystemError> makeFolders(const std::string& path);
 
 class OutputFolder {
   public:

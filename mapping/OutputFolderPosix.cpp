@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "mapping/OutputFilePlatform.h"
+#include "mapping/OutputFolder.h"
 
 namespace cartolux::output {
 
@@ -73,6 +76,13 @@ Refusal putFolderInPlace(const std::string& fresh, const std::string& target,
     return errorOf(EBUSY);
 }
 
+Refusal removeTree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) return errorOf(error.value());
+    return std::nullopt;
+}
+
 Refusal takeFolderBack(const std::string& fresh, const std::string& target,
                        const std::string& leftover) {
 #ifdef RENAME_EXCHANGE
@@ -88,3 +98,14 @@ Refusal takeFolderBack(const std::string& fresh, const std::string& target,
 }
 
 }  // namespace cartolux::output
+
+namespace cartolux {
+
+std::optional<SystemError> makeFolders(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) return SystemError{error.value(), error.message()};
+    return std::nullopt;
+}
+
+}  // namespace cartolux

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,12 +22,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A name of exactly `bytes` bytes: 'é' (two bytes) as far as it goes, then 'a'.
+// A name of exactly `bytes` bytes: 'é' (two bytes) as far as it goes, then
+// 'a'. On Windows 'a' alone: Wine, which keeps names in UTF-8 on its host,
+// refuses some names of two-byte letters near that length which Windows
+// itself takes (the cut keeping letters whole is checked on every system
+// below).
 std::string nameOf(std::size_t bytes, const std::string& end = "") {
     std::string name;
+#ifndef _WIN32
     while (name.size() + 2 + end.size() <= bytes) name += "\xC3\xA9";
+#endif
     while (name.size() + end.size() < bytes) name += 'a';
     return name + end;
+}
+
+// Whole-file reads and writes by UTF-8 names, on every system.
+std::string readAll(const std::string& path) {
+    std::ifstream in(nativePath(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+bool writeAll(const std::string& path, const std::string& text) {
+    std::ofstream out(nativePath(path), std::ios::binary);
+    out << text;
+    return static_cast<bool>(out.flush());
 }
 
 const std::vector<std::size_t> kLengths = {40, 205, 206, 212, 230, 254, 255};
@@ -44,7 +63,7 @@ TEST(LongNamesTest, AFileWhoseNameFitsIsWritten) {
             out = file.write({reinterpret_cast<const std::uint8_t*>(text), 5});
             if (out) out = file.finish();
             ASSERT_TRUE(out) << out.failure().text;
-            EXPECT_EQ(test::readText(target), std::string(text, 5));
+            EXPECT_EQ(readAll(target), std::string(text, 5));
         }
     }
     EXPECT_EQ(test::contentsOf(folder.path()).size(), kLengths.size());
@@ -59,11 +78,11 @@ TEST(LongNamesTest, AFolderWhoseNameFitsIsBuiltAndSwappedIn) {
             OutputFolder building;
             Outcome out = building.create(target);
             ASSERT_TRUE(out) << out.failure().text;
-            ASSERT_TRUE(test::writeFile(building.path() + "/file", text));
+            ASSERT_TRUE(writeAll(building.path() + "/file", text));
             out = building.finish();
             ASSERT_TRUE(out) << out.failure().text;
             EXPECT_FALSE(building.leftoverFailure());
-            EXPECT_EQ(test::readText(target + "/file"), text);
+            EXPECT_EQ(readAll(target + "/file"), text);
         }
     }
     // Nothing but the folders themselves is left.
@@ -74,8 +93,10 @@ TEST(LongNamesTest, AFolderWhoseNameFitsIsBuiltAndSwappedIn) {
 
 TEST(LongNamesTest, TwoLongNamesWithTheSameStartHaveTheirOwnNewFiles) {
     const test::TestFolder folder;
-    const fs::path first = folder.path() / nameOf(250, "1");
-    const fs::path second = folder.path() / nameOf(250, "2");
+    std::string letters;
+    for (int i = 0; i < 124; ++i) letters += "\xC3\xA9";
+    const fs::path first = folder.path() / nativePath(letters + "a1");
+    const fs::path second = folder.path() / nativePath(letters + "a2");
     const std::string a = nativeText(nativePath(output::newTemporaryName(first)).filename());
     const std::string b = nativeText(nativePath(output::newTemporaryName(second)).filename());
     const std::size_t mark = a.find(kTemporaryOutputMark);
