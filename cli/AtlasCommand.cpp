@@ -205,11 +205,15 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
         return kExitOutput;
     }
     if (foreign && !foreign->empty() && !options.force) {
-        err << messageStart("atlas") << named
-            << (*foreign == named ? ": Not a directory"
-                                  : " holds files the atlas did not write, such as " + *foreign +
-                                        "; give --force to replace the folder with all it holds")
-            << '\n';
+        err << messageStart("atlas") << named;
+        if (*foreign != named)
+            err << " holds files the atlas did not write, such as " << *foreign
+                << "; give --force to replace the folder with all it holds";
+        else if (entryKindOf(named) == EntryKind::Link)
+            err << ": it is a link; give the folder it names";
+        else
+            err << ": Not a directory";
+        err << '\n';
         return kExitOutput;
     }
     OutputFolder building;

@@ -30,6 +30,8 @@ Failure unlisted(const std::string& folder, const SystemError& error) {
 
 }  // namespace
 
+EntryKind entryKindOf(const std::string& path) { return kindOf(nativePath(path)); }
+
 const ScanFaults* setScanFaults(const ScanFaults* faults) { return scanFaults.exchange(faults); }
 
 Result<std::vector<ScannedEntry>> scanFolder(const std::string& root) {

@@ -21,6 +21,9 @@ struct ScannedEntry {
     EntryKind kind;        // as the entry itself is: a link is never followed
 };
 
+// What `path` itself is, a link not followed; Other when it is missing.
+EntryKind entryKindOf(const std::string& path);
+
 // Refusals to make, for tests: a scan asks before it lists each folder
 // whether the system is to seem to refuse it. Production sets none.
 class ScanFaults {

@@ -257,5 +257,17 @@ TEST_F(FolderSafetyTest, AFilePutIntoTheOldAtlasDuringTheRunIsKeptWithTheOldAtla
     EXPECT_EQ(namesIn(folder_.path()), (std::vector<std::string>{"atlas", "quest.qsu"}));
 }
 
+TEST_F(FolderSafetyTest, AnAtlasFolderThatIsALinkIsRefusedAsALink) {
+    const fs::path real = folder_.path() / "real";
+    fs::create_directory(real);
+    const fs::path link = folder_.path() / "link";
+    fs::create_directory_symlink(real, link);
+    const CliRun run = runWith({"atlas", questPath_, "--output-dir", link.string(), "--quiet"});
+    EXPECT_EQ(run.exitCode, kExitOutput);
+    EXPECT_EQ(run.err, "cartolux-cli atlas: " + link.string() +
+                           ": it is a link; give the folder it names\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
 }  // namespace
 }  // namespace cartolux::cli
