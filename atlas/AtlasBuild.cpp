@@ -259,8 +259,17 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
             writeFile(place, kAtlasGeneration, generation.data(), generation.size(), context);
         !failed.empty())
         return outputFailure(std::move(failed));
-    if (const Outcome swapped = building.finish(); !swapped)
+    // Checked again once out of place: a file put there during the run stays.
+    const auto stillOurs = [&](const std::string& oldFolder) -> std::string {
+        if (request.force) return {};
+        const Result<std::string> found = foreignEntryIn(oldFolder);
+        return found ? *found : found.failure().path;
+    };
+    if (const Outcome swapped = building.finish(stillOurs); !swapped)
         return folderFailure(named, swapped.failure());
+    if (const auto& left = building.leftoverFailure())
+        return outputFailure("the old atlas could not be removed: it is left at " + left->path +
+                             " (" + plainCause({left->systemCode.value_or(0), left->text}) + ")");
     built.written = written.str();
     if (comparison) built.changes = comparison->changes.size();
     built.page = joined(place.shown, "index.html");

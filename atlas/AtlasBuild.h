@@ -30,6 +30,9 @@ struct AtlasRequest {
     // The folder is written again after each save of the export (a watch):
     // the page polls for the next atlas, until endAtlasWatch.
     bool watched = false;
+    // --force: the old folder is replaced whatever it has come to hold;
+    // else a file put into it during the run keeps it in its place.
+    bool force = false;
 };
 
 struct AtlasBuilt {

@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "mapping/FolderScan.h"
 #include "mapping/NativePath.h"
 
 namespace cartolux {
@@ -80,23 +81,25 @@ std::string unwatchedGeneration(const std::string& text) {
     return text.substr(0, at) + text.substr(at + watched.size());
 }
 
-std::string foreignEntryIn(const std::string& folder) {
+Result<std::string> foreignEntryIn(const std::string& folder) {
     const fs::path root = nativePath(folder);
     std::error_code error;
     const fs::file_status status = fs::symlink_status(root, error);
-    if (!fs::exists(status)) return {};
+    if (error && status.type() != fs::file_type::not_found)
+        return Failure{FailureKind::OpenFailed, folder, error.value(), error.message()};
+    if (!fs::exists(status)) return std::string();
     if (!fs::is_directory(status)) return folder;
     const std::set<std::string> listed = listedFiles(root);
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string relative = genericText(it->path().lexically_relative(root));
-        const fs::file_status entry = it->symlink_status(error);
-        const bool ours = fs::is_directory(entry)
-                              ? listed.count(relative + "/") != 0 || holdsListed(listed, relative)
-                              : fs::is_regular_file(entry) && listed.count(relative) != 0;
-        if (!ours) return nativeText(root / nativePath(relative));
+    const Result<std::vector<ScannedEntry>> entries = scanFolder(folder);
+    if (!entries) return entries.failure();
+    for (const ScannedEntry& entry : *entries) {
+        const bool ours =
+            entry.kind == EntryKind::Folder
+                ? listed.count(entry.relative + "/") != 0 || holdsListed(listed, entry.relative)
+                : entry.kind == EntryKind::File && listed.count(entry.relative) != 0;
+        if (!ours) return nativeText(root / nativePath(entry.relative));
     }
-    return {};
+    return std::string();
 }
 
 std::string atlasMarker(const std::vector<std::string>& files) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace cartolux {
 
 // The marker's name in the atlas folder.
@@ -16,8 +18,10 @@ inline constexpr const char* kAtlasMarker = ".cartolux-atlas";
 // Empty when an atlas may replace `folder`: it is missing, empty, or an
 // earlier atlas all of whose files its marker lists. Else the path of one
 // thing in it the atlas did not write (a link counts as such, wherever it
-// points), or `folder` itself when that is not a folder.
-std::string foreignEntryIn(const std::string& folder);
+// points), or `folder` itself when that is not a folder. OpenFailed, naming
+// the folder, when `folder` or a folder in it cannot be listed: what it
+// holds is not known.
+Result<std::string> foreignEntryIn(const std::string& folder);
 
 // The file the page polls to notice a new atlas, written last in each run.
 inline constexpr const char* kAtlasGeneration = "generation.js";
