@@ -44,7 +44,7 @@ if [ "$status" -ne 2 ] || ! grep -q 'built without the atlas' <<<"$without"; the
   exit 1
 fi
 
-step "native release build with benchmarks (built, not run)"
+step "native release build with benchmarks (built, not run; no tests)"
 cmake --preset release -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset release -j "$jobs"
 
@@ -54,8 +54,9 @@ cmake --build --preset sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize -j "$jobs" --output-on-failure
 
 step "fuzz targets, short runs over the seed corpus"
+# fuzz/run.sh builds the targets it runs, and only them (not the programs and
+# tools of the preset's whole build).
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
 fuzz/run.sh --ci
 
 step "Windows cross build and its tests under Wine"
