@@ -130,7 +130,7 @@ TEST_F(GridPictureTest, LinesLieOnScreenBoundariesAndLabelsNameTheMapScreens) {
         if (c.grid) arguments.push_back("--grid");
         const testing_support::CliRun run = testing_support::runWith(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        const auto picture = test::decodePng(path);
+        const auto picture = test::decodePicture(path);
         ASSERT_TRUE(picture.has_value()) << path;
         ASSERT_EQ(picture->width, 2 * kWidth * c.scale);
         ASSERT_EQ(picture->height, 2 * kHeight * c.scale);

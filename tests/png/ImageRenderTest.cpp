@@ -114,7 +114,7 @@ TEST_F(ImageRenderTest, SixteenBitPngKeepsTheBitTheBitmapDrops) {
     picture.content.screens.reset();
     picture.content.screens[0] = true;
     ASSERT_EQ(kindOf(renderAs(picture, PictureForm::Png, 1)), "Written");
-    const std::optional<test::DecodedPng> png = test::decodePng(picture.output.path);
+    const std::optional<test::DecodedPicture> png = test::decodePicture(picture.output.path);
     ASSERT_TRUE(png);
     // Cell 0 of screen 0 of map 0 shows solid tile 0 in cset 0: main cset 0,
     // colour 0, the fixture's (1, 3, 5).
@@ -134,7 +134,7 @@ TEST_F(ImageRenderTest, SixteenBitBackgroundIsTheBitmapsBackground) {
     ASSERT_EQ(bmp.pixel(256 + 10, 10), 0x7C7Cu);
     ASSERT_EQ(kindOf(renderAs(picture, PictureForm::Png, 1)), "Written");
     EXPECT_TRUE(pngShowsBmp(picture.output.path, bmp, 1));
-    const std::optional<test::DecodedPng> png = test::decodePng(picture.output.path);
+    const std::optional<test::DecodedPicture> png = test::decodePicture(picture.output.path);
     ASSERT_TRUE(png);
     const std::uint8_t* rgb = png->at(256 + 10, 10);
     EXPECT_EQ(rgb[0], 248);
