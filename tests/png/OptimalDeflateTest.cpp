@@ -40,7 +40,7 @@ std::optional<Bytes> inflateRaw(const Bytes& dictionary, const Bytes& compressed
     const int result = inflate(&zs, Z_SYNC_FLUSH);
     const bool ended = result == Z_STREAM_END;
     const bool consumed = zs.avail_in == 0 && (result == Z_OK || ended || result == Z_BUF_ERROR);
-    out.resize(out.size() - zs.avail_out);
+    out.resize(zs.total_out);  // a new stream: what it wrote into out
     inflateEnd(&zs);
     if (!consumed || ended != last) return std::nullopt;
     return out;
@@ -154,7 +154,7 @@ Bytes zlibBest(const Bytes& data) {
     zs.next_out = out.data();
     zs.avail_out = static_cast<uInt>(out.size());
     deflate(&zs, Z_FINISH);
-    out.resize(out.size() - zs.avail_out);
+    out.resize(zs.total_out);  // a new stream: what it wrote into out
     deflateEnd(&zs);
     return out;
 }
