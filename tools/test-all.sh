@@ -30,7 +30,7 @@ tools/check-readme-commands.sh build/debug
 
 step "the core and cartolux-cli built without the atlas"
 # Only the targets needed: the program and the maker of a fixture.
-cmake -S . -B build/no-atlas -DCMAKE_BUILD_TYPE=Debug -DCARTOLUX_WERROR=ON -DCARTOLUX_ATLAS=OFF \
+cmake -S . -B build/no-atlas -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DCARTOLUX_WERROR=ON -DCARTOLUX_ATLAS=OFF \
   >/dev/null
 cmake --build build/no-atlas -j "$jobs" --target cartolux-cli cartolux-make-demo
 build/no-atlas/tools/cartolux-make-demo build/no-atlas/demo.qsu >/dev/null

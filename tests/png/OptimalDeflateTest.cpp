@@ -90,13 +90,13 @@ Bytes joinBits(const DeflateBits& first, const DeflateBits& second) {
     return out;
 }
 
-struct Case {
+struct DeflateCase {
     const char* name;
     Bytes dictionary;
     Bytes data;
 };
 
-std::vector<Case> cases() {
+std::vector<DeflateCase> cases() {
     const Bytes window = noise(32768, 3);
     return {
         {"empty", {}, {}},
@@ -123,7 +123,7 @@ std::vector<Case> cases() {
 }
 
 TEST(OptimalDeflate, ZlibInflatesEveryOutputEndedOrNot) {
-    for (const Case& c : cases())
+    for (const DeflateCase& c : cases())
         for (const bool last : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.name << (last ? ", last" : ", not last"));
             const Bytes compressed = deflateOptimal(c.dictionary, c.data, last, {3, 256}).bytes;
