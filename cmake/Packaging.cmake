@@ -69,6 +69,10 @@ install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${CARTOLUX_PACKAGE_FILES}/copyr
               "${CARTOLUX_PACKAGE_FILES}/changelog.gz" OPTIONAL
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/cartolux-cli")
 
+# cpack installs from the build as it is: it builds nothing first (by default
+# it would build every target, tests and benchmarks among them), so
+# tools/make-packages.sh builds only what the package holds.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME cartolux-cli)
 set(CPACK_PACKAGE_VENDOR Cartolux)

@@ -17,7 +17,7 @@ namespace cartolux::output {
 
 namespace {
 
-SystemError errorOf(int code) { return {code, systemErrorText(code)}; }
+SystemError folderErrorOf(int code) { return {code, systemErrorText(code)}; }
 
 // Neither a missing target nor a folder: a file, or a link to one, is not
 // ours to replace.
@@ -57,7 +57,7 @@ Refusal putFolderInPlace(const std::string& fresh, const std::string& target,
     // Another run may make or swap the target meanwhile: try again.
     for (int attempt = 0; attempt < 100; ++attempt) {
         int code = 0;
-        if (!isFolderOrMissing(target, code)) return errorOf(code);
+        if (!isFolderOrMissing(target, code)) return folderErrorOf(code);
         if (code == ENOENT) {
             if (::rename(fresh.c_str(), target.c_str()) == 0) return std::nullopt;
             if (errno == EEXIST || errno == ENOTEMPTY) continue;
@@ -73,13 +73,13 @@ Refusal putFolderInPlace(const std::string& fresh, const std::string& target,
 #endif
         return moveAsideAndIn(fresh, target, leftover);
     }
-    return errorOf(EBUSY);
+    return folderErrorOf(EBUSY);
 }
 
 Refusal removeTree(const std::string& path) {
     std::error_code error;
     std::filesystem::remove_all(path, error);
-    if (error) return errorOf(error.value());
+    if (error) return folderErrorOf(error.value());
     return std::nullopt;
 }
 

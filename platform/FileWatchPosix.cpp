@@ -25,6 +25,14 @@
 
 namespace cartolux {
 
+// Which folder a path names (outside the unnamed namespace: a member of
+// FileWatch::State holds one): none when it names none.
+struct FolderIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
 namespace {
 
 std::atomic<int> stopPipeWriter{-1};
@@ -48,13 +56,6 @@ constexpr int kPathCheckMs = 250;
 
 constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM |
                                   IN_CREATE | IN_ATTRIB | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
-
-// Which folder a path names: none when it names none.
-struct FolderIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FolderIdentity&) const = default;
-};
 
 std::optional<FolderIdentity> identityOf(const std::string& folder) {
     struct stat info {};

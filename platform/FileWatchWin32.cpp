@@ -17,6 +17,14 @@
 
 namespace cartolux {
 
+// Which folder a handle holds: its volume and its number there (outside
+// the unnamed namespace: a member of FileWatch::State holds one).
+struct FolderIdentity {
+    DWORD volume = 0;
+    DWORD high = 0, low = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
 namespace {
 
 // Paths are UTF-8 text; the library would take narrow text as the ANSI code page's.
@@ -47,13 +55,6 @@ Failure lastFailure(const std::string& path) {
 // How often the folder's path is checked for another folder than the one
 // watched.
 constexpr DWORD kPathCheckMs = 250;
-
-// Which folder a handle holds: its volume and its number there.
-struct FolderIdentity {
-    DWORD volume = 0;
-    DWORD high = 0, low = 0;
-    bool operator==(const FolderIdentity&) const = default;
-};
 
 std::optional<FolderIdentity> identityOf(HANDLE folder) {
     BY_HANDLE_FILE_INFORMATION info{};

@@ -84,7 +84,7 @@ TEST_F(AtlasCommandTest, EveryPictureIsTheSingleRenderOfTheSameRequest) {
             const std::string path = (fs::path(out) / "pictures" / picture.file).string();
             ASSERT_TRUE(fs::exists(path)) << run.out;
             EXPECT_TRUE(singlePng(options) == test::readFile(path));
-            EXPECT_TRUE(test::decodePng(path).has_value());
+            EXPECT_TRUE(test::decodePicture(path).has_value());
         }
         // Beside the pictures, each map's cells.
         const auto pictures = std::count_if(

@@ -54,7 +54,7 @@ using test::encode;
 testing::AssertionResult showsRows(const std::vector<std::uint8_t>& file,
                                    const PngImageHeader& header,
                                    const std::vector<std::uint8_t>& rows) {
-    const auto decoded = test::decodePngBytes(file);
+    const auto decoded = test::decodePictureBytes(file);
     if (!decoded) return testing::AssertionFailure() << "stb_image cannot read it";
     if (decoded->width != int(header.widthPx) || decoded->height != int(header.heightPx))
         return testing::AssertionFailure() << decoded->width << " x " << decoded->height;
