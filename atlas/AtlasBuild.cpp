@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -171,8 +173,10 @@ struct OldVersion {
     std::optional<AtlasComparison> comparison;
 };
 
-// Each tile of a picture's index, relative to the atlas's folder.
+// Each tile of a picture's index, relative to the atlas's folder, and the
+// picture's folder, made even when it holds no tile.
 void addTileFiles(const AtlasPicture& picture, std::vector<std::string>& files) {
+    files.push_back(picture.tiles + "/");
     for (const LayerTiles& layer : picture.tileIndex->layers) {
         const std::string folder = picture.tiles + "/" + std::string(pictureLayerName(layer.layer));
         for (std::size_t z = 0; z < layer.levels.size(); ++z) {
@@ -290,17 +294,43 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
                           quest, pictures, files, context);
     if (!error.empty()) return outputFailure(error);
     // Last, so that a page that sees it changed finds the whole atlas.
-    const std::string generation = atlasGeneration(building.path(), files);
+    const std::string generation = atlasGeneration(building.path(), files, request.watched);
     if (std::string failed =
             writeFile(place, kAtlasGeneration, generation.data(), generation.size(), context);
         !failed.empty())
         return outputFailure(std::move(failed));
-    if (const Outcome swapped = building.finish(); !swapped)
+    // Checked again once out of place: a file put there during the run stays.
+    const auto stillOurs = [&](const std::string& oldFolder) -> std::string {
+        if (request.force) return {};
+        const Result<std::string> found = foreignEntryIn(oldFolder);
+        return found ? *found : found.failure().path;
+    };
+    if (const Outcome swapped = building.finish(stillOurs); !swapped)
         return folderFailure(named, swapped.failure());
+    if (const auto& left = building.leftoverFailure())
+        return outputFailure("the old atlas could not be removed: it is left at " + left->path +
+                             " (" + plainCause({left->systemCode.value_or(0), left->text}) + ")");
     built.written = run.written.str();
     if (comparison) built.changes = comparison->changes.size();
     built.page = joined(place.shown, "index.html");
     return built;
+}
+
+Outcome endAtlasWatch(const std::string& folder, const OutputContext& context) {
+    const fs::path path = nativePath(folder) / kAtlasGeneration;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    const std::string unwatched = unwatchedGeneration(text);
+    if (unwatched == text) return {};
+    OutputFile file;
+    Outcome written = file.create(nativeText(path), context);
+    if (written)
+        written =
+            file.write({reinterpret_cast<const std::uint8_t*>(unwatched.data()), unwatched.size()});
+    if (written) written = file.finish();
+    return written;
 }
 
 }  // namespace cartolux

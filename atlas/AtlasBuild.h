@@ -27,6 +27,12 @@ struct AtlasRequest {
     // export given, giving false (having said why) when it does not open.
     std::optional<std::string> oldPath;
     std::function<bool(QuestExport&)> openOld;
+    // The folder is written again after each save of the export (a watch):
+    // the page polls for the next atlas, until endAtlasWatch.
+    bool watched = false;
+    // --force: the old folder is replaced whatever it has come to hold;
+    // else a file put into it during the run keeps it in its place.
+    bool force = false;
 };
 
 struct AtlasBuilt {
@@ -43,5 +49,9 @@ struct AtlasBuilt {
 // The failure lines of the pictures go to `err` as they come.
 Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
                               const OutputContext& context = {});
+
+// As the watch of the atlas in `folder` ends: its page is told that no new
+// atlas comes, and stops polling. Nothing to do where no watched atlas lies.
+Outcome endAtlasWatch(const std::string& folder, const OutputContext& context = {});
 
 }  // namespace cartolux

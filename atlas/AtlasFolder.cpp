@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "mapping/FolderScan.h"
 #include "mapping/NativePath.h"
 
 namespace cartolux {
@@ -46,7 +47,14 @@ void hashBytes(std::uint64_t& hash, const char* bytes, std::size_t size) {
 
 }  // namespace
 
-std::string atlasGeneration(const std::string& folder, const std::vector<std::string>& files) {
+namespace {
+
+constexpr const char* kWatchedLine = "window.cartoluxWatched = true;\n";
+
+}  // namespace
+
+std::string atlasGeneration(const std::string& folder, const std::vector<std::string>& files,
+                            bool watched) {
     std::uint64_t hash = kHashStart;
     const fs::path root = nativePath(folder);
     for (const std::string& file : std::set<std::string>(files.begin(), files.end())) {
@@ -63,26 +71,35 @@ std::string atlasGeneration(const std::string& folder, const std::vector<std::st
                "// Which atlas this is, written last by cartolux-cli atlas: the page\n"
                "// polls it and reloads its pictures when it changes.\n"
                "window.cartoluxGeneration = \"") +
-           token + "\";\n";
+           token + "\";\n" + (watched ? kWatchedLine : "");
 }
 
-std::string foreignEntryIn(const std::string& folder) {
+std::string unwatchedGeneration(const std::string& text) {
+    const std::string watched = kWatchedLine;
+    const std::size_t at = text.find(watched);
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + text.substr(at + watched.size());
+}
+
+Result<std::string> foreignEntryIn(const std::string& folder) {
     const fs::path root = nativePath(folder);
     std::error_code error;
     const fs::file_status status = fs::symlink_status(root, error);
-    if (!fs::exists(status)) return {};
+    if (error && status.type() != fs::file_type::not_found)
+        return Failure{FailureKind::OpenFailed, folder, error.value(), error.message()};
+    if (!fs::exists(status)) return std::string();
     if (!fs::is_directory(status)) return folder;
     const std::set<std::string> listed = listedFiles(root);
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string relative = genericText(it->path().lexically_relative(root));
-        const fs::file_status entry = it->symlink_status(error);
-        const bool ours = fs::is_directory(entry)
-                              ? listed.count(relative + "/") != 0 || holdsListed(listed, relative)
-                              : fs::is_regular_file(entry) && listed.count(relative) != 0;
-        if (!ours) return nativeText(root / nativePath(relative));
+    const Result<std::vector<ScannedEntry>> entries = scanFolder(folder);
+    if (!entries) return entries.failure();
+    for (const ScannedEntry& entry : *entries) {
+        const bool ours =
+            entry.kind == EntryKind::Folder
+                ? listed.count(entry.relative + "/") != 0 || holdsListed(listed, entry.relative)
+                : entry.kind == EntryKind::File && listed.count(entry.relative) != 0;
+        if (!ours) return nativeText(root / nativePath(entry.relative));
     }
-    return {};
+    return std::string();
 }
 
 std::string atlasMarker(const std::vector<std::string>& files) {

@@ -8,6 +8,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Progress.h"
 #include "cli/SharedOptions.h"
+#include "mapping/FolderScan.h"
 
 namespace cartolux::cli {
 
@@ -41,12 +42,28 @@ Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
 }
 
 // The message of a folder that an atlas may not replace; empty when it may.
-std::string refusal(const std::string& named, bool force) {
-    const std::string foreign = foreignEntryIn(named);
-    if (foreign.empty() || force) return {};
-    if (foreign == named) return named + ": Not a directory";
-    return named + " holds files the atlas did not write, such as " + foreign +
-           "; give --force to replace the folder with all it holds";
+// A folder that holds an export the atlas reads is refused even with --force.
+std::string refusal(const AtlasOptions& options) {
+    const std::string& named = options.outputDir;
+    for (const std::string* read :
+         {&options.questPath, options.compare ? &*options.compare : nullptr})
+        if (read && folderHolds(named, *read))
+            return "cannot write " + named + ": it holds " + *read +
+                   ", an export the atlas reads; give a folder that does not hold it";
+    if (options.force) return {};
+    const Result<std::string> foreign = foreignEntryIn(named);
+    if (!foreign)
+        return "cannot tell whether " + named +
+               " holds files the atlas did not write: " + foreign.failure().path + ": " +
+               plainCause({foreign.failure().systemCode.value_or(0), foreign.failure().text}) +
+               "; give --force to replace the folder with all it holds";
+    if (foreign->empty()) return {};
+    if (*foreign != named)
+        return named + " holds files the atlas did not write, such as " + *foreign +
+               "; give --force to replace the folder with all it holds";
+    if (entryKindOf(named) == EntryKind::Link)
+        return named + ": it is a link; give the folder it names";
+    return named + ": Not a directory";
 }
 
 int exitCodeOf(const Failure& failure) {
@@ -69,7 +86,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     if (failsAsUsage(choices, kCommand, err)) return kExitUsage;
     QuestExport quest;
     if (!openQuest(quest, kCommand, options.questPath, err, options.quiet)) return kExitExport;
-    if (const std::string refused = refusal(options.outputDir, options.force); !refused.empty()) {
+    if (const std::string refused = refusal(options); !refused.empty()) {
         err << messageStart(kCommand) << refused << '\n';
         return kExitOutput;
     }
@@ -81,6 +98,8 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     request.quiet = options.quiet;
     request.progress = progressLine(err, kCommand, options.quiet);
     request.oldPath = options.compare;
+    request.watched = options.watch;
+    request.force = options.force;
     request.openOld = [&](QuestExport& old) {
         return openQuest(old, kCommand, *options.compare, err, options.quiet);
     };
@@ -97,6 +116,11 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
             << " from " << *options.compare << '\n';
     out << countsLine(built->counts) << built->page << " written\n";
     return kExitDone;
+}
+
+void endAtlasWatch(const AtlasOptions& options, std::ostream& err, const OutputContext& context) {
+    if (const Outcome ended = cartolux::endAtlasWatch(options.outputDir, context); !ended)
+        err << messageStart(kCommand) << options.outputDir << ": " << ended.failure().text << '\n';
 }
 
 }  // namespace cartolux::cli

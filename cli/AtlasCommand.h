@@ -30,4 +30,8 @@ struct AtlasOptions {
 int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
              const OutputContext& context = {});
 
+// As atlas --watch ends: the atlas's open page is told to poll no more.
+void endAtlasWatch(const AtlasOptions& options, std::ostream& err,
+                   const OutputContext& context = {});
+
 }  // namespace cartolux::cli

@@ -15,6 +15,7 @@
 #include "cli/Progress.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
+#include "mapping/OutputFolder.h"
 #include "pictures/PictureRunner.h"
 #include "quest/SelectionModel.h"
 #include "render/ImageRender.h"
@@ -131,11 +132,9 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
             << plainCause(*refused) << '\n';
         return kExitOutput;
     }
-    std::error_code made;
-    std::filesystem::create_directories(nativePath(folder), made);
-    if (made) {
+    if (const auto refused = makeFolders(folder)) {
         err << messageStart("render") << "cannot make the folder " << folder << ": "
-            << plainCause({made.value(), made.message()}) << '\n';
+            << plainCause(*refused) << '\n';
         return kExitOutput;
     }
 
@@ -143,7 +142,9 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
                          [](const PictureJob& picture, const Failure& failure) {
                              return cannotWrite("render", picture.shown, failure);
                          }};
-    const PictureCounts counts = runPictureJobs(quest, jobs, run, out, err, context);
+    OutputContext filling = context;
+    filling.refuseLinks = true;
+    const PictureCounts counts = runPictureJobs(quest, jobs, run, out, err, filling);
     if (!choices.quiet) out << countsLine(counts);
     // Once the export changed under its view every later picture fails at its
     // first screen; the batch reports the export, not the outputs.

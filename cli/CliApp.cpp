@@ -35,6 +35,8 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     app.set_version_flag("--version", std::string("cartolux-cli ") + CARTOLUX_VERSION_FULL,
                          "Print the version and exit");
     app.footer(kProgramExitCodes);
+    // Options begin with '-' on every system: an export's path may begin with '/'.
+    app.allow_windows_style_options(false);
     // Hidden: the build writes the packages' completion scripts with it.
     std::string completionShell;
     app.add_option("--completion", completionShell, "Print the completion script of a shell")

@@ -14,6 +14,7 @@
 #include "compare/VersionCompare.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
+#include "mapping/OutputFolder.h"
 #include "quest/JsonOutput.h"
 #include "render/PictureWriter.h"
 #include "render/ScreenDiff.h"
@@ -228,11 +229,9 @@ Checked<Output> readOutput(const RenderOptions& options, const RenderChoices& ch
         if (const auto refused = refusedDeviceName(*output.folder))
             return {std::nullopt,
                     "cannot make the folder " + *output.folder + ": " + plainCause(*refused)};
-        std::error_code made;
-        std::filesystem::create_directories(nativePath(*output.folder), made);
-        if (made)
-            return {std::nullopt, "cannot make the folder " + *output.folder + ": " +
-                                      plainCause({made.value(), made.message()})};
+        if (const auto refused = makeFolders(*output.folder))
+            return {std::nullopt,
+                    "cannot make the folder " + *output.folder + ": " + plainCause(*refused)};
     }
     return {output, {}};
 }
@@ -316,9 +315,11 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
         err << messageStart(kCommand) << output.error << '\n';
         return output.error.rfind("-o -", 0) == 0 ? kExitUsage : kExitOutput;
     }
+    OutputContext filling = context;
+    filling.refuseLinks = output.value->folder.has_value();
     for (DiffPicture& picture : pictures) {
         const CompareTrouble trouble = comparePicture(oldQuest, newQuest, *choices.value,
-                                                      *output.value, options, context, picture);
+                                                      *output.value, options, filling, picture);
         if (trouble.exitCode != kExitDone) {
             err << messageStart(kCommand) << trouble.message << '\n';
             return trouble.exitCode;

@@ -46,7 +46,7 @@ std::string gridText(const GridState& grid) {
     // its column, as in --screens 0x17.
     std::string text = "            0123456789ABCDEF\n";
     for (int row = 0; row < kGridRows; ++row) {
-        char label[16];
+        char label[32];  // room for any int, as the compiler counts
         std::snprintf(label, sizeof label, "row %d 0x%02X  ", row, row * kGridColumns);
         text += label;
         for (int column = 0; column < kGridColumns; ++column)

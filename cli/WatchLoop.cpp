@@ -12,34 +12,40 @@ namespace cartolux::cli {
 int runWatching(const std::string& command, const std::string& questPath,
                 const std::function<int()>& run, std::ostream& out, std::ostream& err) {
     std::optional<int> first;
+    bool outputClosed = false;
     SaveWatchHooks hooks;
     hooks.run = [&] {
         const int code = run();
         if (!first) first = code;
         if (*first == kExitUsage) return false;
         out.flush();
-        return true;
+        outputClosed = !out;  // standard output closed: the end says why
+        return !outputClosed;
     };
     // An open that still fails while the export is being written.
     hooks.notOpened = [&](const OpenResult& result) {
         err << messageStart(command) << questPath << " does not open (" << openFailureText(result)
             << "); waiting for the next save\n";
     };
+    hooks.gone = [&] {
+        err << messageStart(command) << "--watch: " << questPath
+            << " is gone (deleted or moved away); watching for it to come back\n";
+    };
     const SaveWatchEnd end = runAfterEachSave(questPath, hooks);
     switch (end.why) {
         case SaveWatchEnd::Why::Stopped:
             return kExitDone;
         case SaveWatchEnd::Why::Refused:
-            return *first;
+            return outputClosed ? kExitOutput : *first;
         case SaveWatchEnd::Why::CannotWatch:
             err << messageStart(command) << "--watch: cannot watch " << end.failure.path << ": "
                 << end.failure.text << '\n';
             return kExitExport;
         case SaveWatchEnd::Why::WaitFailed:
-            err << messageStart(command) << "--watch: " << end.failure.text << '\n';
-            return kExitExport;
         case SaveWatchEnd::Why::SettleFailed:
-            break;
+            err << messageStart(command) << "--watch: " << end.failure.path << ": "
+                << end.failure.text << "; the watch cannot go on\n";
+            return kExitExport;
     }
     return kExitExport;
 }
@@ -65,7 +71,9 @@ int runAtlasWatching(const AtlasOptions& options, std::ostream& out, std::ostrea
         out << text.substr(text.find_last_of('\n') + 1) << '\n';
         return code;
     };
-    return runWatching("atlas", options.questPath, run, out, err);
+    const int code = runWatching("atlas", options.questPath, run, out, err);
+    endAtlasWatch(options, err, context);
+    return code;
 }
 
 }  // namespace cartolux::cli

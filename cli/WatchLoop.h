@@ -12,8 +12,9 @@
 
 namespace cartolux::cli {
 
-// Runs the render once, then again after each save (quest/ExportSaves.h) of the export until
-// Ctrl-C, which ends it with kExitDone once the run under way is finished.
+// Runs the render once, then again after each save (quest/ExportSaves.h) of
+// the export until Ctrl-C, which ends it with kExitDone between runs and
+// interrupts a run under way as without --watch (nothing of it left, exit 130).
 // A usage error ends it at once; an export that does not open after a save
 // (one still being written) gives a one-line note and the next save is
 // awaited.

@@ -7,14 +7,17 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "mapping/OutputFilePlatform.h"
+#include "mapping/OutputFolder.h"
 
 namespace cartolux::output {
 
 namespace {
 
-SystemError errorOf(int code) { return {code, systemErrorText(code)}; }
+SystemError folderErrorOf(int code) { return {code, systemErrorText(code)}; }
 
 // Neither a missing target nor a folder: a file, or a link to one, is not
 // ours to replace.
@@ -54,7 +57,7 @@ Refusal putFolderInPlace(const std::string& fresh, const std::string& target,
     // Another run may make or swap the target meanwhile: try again.
     for (int attempt = 0; attempt < 100; ++attempt) {
         int code = 0;
-        if (!isFolderOrMissing(target, code)) return errorOf(code);
+        if (!isFolderOrMissing(target, code)) return folderErrorOf(code);
         if (code == ENOENT) {
             if (::rename(fresh.c_str(), target.c_str()) == 0) return std::nullopt;
             if (errno == EEXIST || errno == ENOTEMPTY) continue;
@@ -70,7 +73,39 @@ Refusal putFolderInPlace(const std::string& fresh, const std::string& target,
 #endif
         return moveAsideAndIn(fresh, target, leftover);
     }
-    return errorOf(EBUSY);
+    return folderErrorOf(EBUSY);
+}
+
+Refusal removeTree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) return folderErrorOf(error.value());
+    return std::nullopt;
+}
+
+Refusal takeFolderBack(const std::string& fresh, const std::string& target,
+                       const std::string& leftover) {
+#ifdef RENAME_EXCHANGE
+    if (leftover == fresh) {
+        if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+            return lastSystemError();
+        return std::nullopt;
+    }
+#endif
+    if (::rename(target.c_str(), fresh.c_str()) != 0) return lastSystemError();
+    if (::rename(leftover.c_str(), target.c_str()) != 0) return lastSystemError();
+    return std::nullopt;
 }
 
 }  // namespace cartolux::output
+
+namespace cartolux {
+
+std::optional<SystemError> makeFolders(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) return SystemError{error.value(), error.message()};
+    return std::nullopt;
+}
+
+}  // namespace cartolux

@@ -32,27 +32,46 @@ FileState stateOf(const std::string& path) {
     return state;
 }
 
-enum class Settled { Complete, Stopped, Failed };
+// How long the export may be missing, as between a save's removal and its
+// new file, before it counts as gone.
+constexpr int kGoneMs = 1000;
+
+enum class Settled { Complete, Gone, Stopped, Failed };
 
 // Waits until the file has stayed the same for kSettleMs with no change
-// seen on it.
-Settled waitUntilSettled(FileWatch& watch, const std::string& path) {
+// seen on it, or has stayed missing for kGoneMs; `failure` says why a wait
+// failed.
+Settled waitUntilSettled(FileWatch& watch, const std::string& path, Failure& failure) {
     using Clock = std::chrono::steady_clock;
     FileState last = stateOf(path);
     Clock::time_point stableSince = Clock::now();
     for (;;) {
         const Result<WatchEvent> event = watch.wait(kPollMs);
-        if (!event) return Settled::Failed;
+        if (!event) {
+            failure = event.failure();
+            return Settled::Failed;
+        }
         if (*event == WatchEvent::Stopped) return Settled::Stopped;
         const FileState now = stateOf(path);
+        const auto stable = Clock::now() - stableSince;
         if (*event == WatchEvent::Touched || !(now == last)) {
             last = now;
             stableSince = Clock::now();
-        } else if (now.exists &&
-                   Clock::now() - stableSince >= std::chrono::milliseconds(kSettleMs)) {
+        } else if (now.exists && stable >= std::chrono::milliseconds(kSettleMs)) {
             return Settled::Complete;
+        } else if (!now.exists && stable >= std::chrono::milliseconds(kGoneMs)) {
+            return Settled::Gone;
         }
     }
+}
+
+// One run with Ctrl-C the program's own, so that it interrupts the run as
+// it interrupts one without the watch.
+bool runPassingInterrupts(FileWatch& watch, const SaveWatchHooks& hooks) {
+    watch.passInterrupts(true);
+    const bool goOn = hooks.run();
+    watch.passInterrupts(false);
+    return goOn;
 }
 
 }  // namespace
@@ -61,21 +80,30 @@ SaveWatchEnd runAfterEachSave(const std::string& path, const SaveWatchHooks& hoo
     using Why = SaveWatchEnd::Why;
     Result<FileWatch> watch = FileWatch::open(path);
     if (!watch) return {Why::CannotWatch, watch.failure()};
-    if (!hooks.run()) return {Why::Refused, {}};
+    if (!runPassingInterrupts(*watch, hooks)) return {Why::Refused, {}};
+    bool gone = false;  // and told so
     for (;;) {
         const Result<WatchEvent> event = watch->wait(-1);
         if (!event) return {Why::WaitFailed, event.failure()};
         if (*event == WatchEvent::Stopped) return {};
         if (*event != WatchEvent::Touched) continue;
-        const Settled settled = waitUntilSettled(*watch, path);
+        Failure failure;
+        const Settled settled = waitUntilSettled(*watch, path, failure);
         if (settled == Settled::Stopped) return {};
-        if (settled == Settled::Failed) return {Why::SettleFailed, {}};
+        if (settled == Settled::Failed) return {Why::SettleFailed, failure};
+        if (settled == Settled::Gone) {
+            if (!gone && hooks.gone) hooks.gone();
+            gone = true;
+            continue;
+        }
+        gone = false;
         QuestExport quest;
         if (const OpenResult opened = quest.open(path); !opened.accepted()) {
             hooks.notOpened(opened);
             continue;
         }
-        hooks.run();
+        quest.close();
+        if (!runPassingInterrupts(*watch, hooks)) return {Why::Refused, {}};
         if (watch->stopRequested()) return {};
     }
 }

@@ -17,20 +17,24 @@ namespace cartolux {
 inline constexpr int kSettleMs = 200;
 
 struct SaveWatchHooks {
-    // One run of the work; false after the first run ends the watch at once.
+    // One run of the work, Ctrl-C interrupting it as it would without the
+    // watch; false ends the watch at once.
     std::function<bool()> run;
     // The export did not open after a save (one still being written); the
     // next save is awaited.
     std::function<void(const OpenResult&)> notOpened;
+    // The export has been missing for a while after a save (deleted, or its
+    // folder moved away); told once until it is back, and its return awaited.
+    std::function<void()> gone;
 };
 
 struct SaveWatchEnd {
     enum class Why {
-        Stopped,      // Ctrl-C, once the run under way was finished
-        Refused,      // the first run said not to go on
+        Stopped,      // Ctrl-C between runs
+        Refused,      // a run said not to go on
         CannotWatch,  // the watch could not be set up (`failure`)
         WaitFailed,   // waiting for a save failed (`failure`)
-        SettleFailed  // waiting for a save to settle failed
+        SettleFailed  // waiting for a save to settle failed (`failure`)
     };
     Why why = Why::Stopped;
     Failure failure;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "mapping/NativePath.h"
 #include "quest/Bytes.h"
 #include "quest/SelectionModel.h"
 
@@ -128,6 +129,10 @@ std::string dmapPictureName(int number, std::string_view name) {
     const std::size_t first = safe.find_first_not_of(' ');
     if (first == std::string::npos) return hex;
     safe = safe.substr(first, safe.find_last_not_of(' ') - first + 1);
+    // Cut, letters whole, to what a file system takes with an extension
+    // (".png"); the number keeps it unique.
+    safe = utf8Start(safe, kLongestFileName - hex.size() - 1 - 4);
+    safe.erase(safe.find_last_not_of(' ') + 1);
     return hex + "-" + safe;
 }
 

@@ -53,7 +53,8 @@ std::string latin1ToUtf8(std::string_view latin1);
 std::string safeFileNamePart(std::string_view latin1);
 // "0A-Grotto": the DMap number in two hex digits, '-', its name made safe
 // and stripped of spaces at either end; the number alone when that leaves
-// nothing. In UTF-8, as every path of the program is.
+// nothing; cut, letters whole, so that with an extension it fits in a
+// file name. In UTF-8, as every path of the program is.
 std::string dmapPictureName(int number, std::string_view name);
 // The same for DMap `number` of `quest`.
 std::string dmapPictureName(const QuestExport& quest, int number);

@@ -3,17 +3,23 @@
 #   cartolux-cli_VERSION_ARCH.deb    cartolux-cli for Debian (CPack, from the release build)
 #   Cartolux-VERSION-windows.zip     Cartolux.exe, cartolux-cli.exe, README.txt, LICENSES.txt
 #   Cartolux-VERSION-setup.exe       the Windows installer (NSIS)
-# Uses the release and windows builds (configured and built here when needed;
-# a build that is up to date is only checked).
+# Uses the release and windows builds (configured here when missing); only
+# what the packages hold is built in them (a build that is up to date is only
+# checked), never their tests or benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 out="$root/build/packages"
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 
+declare -A package_targets=(
+  [release]="cartolux-cli cartolux_package_files"
+  [windows]="Cartolux cartolux-cli cartolux_package_files"
+)
 for preset in release windows; do
   [ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs" >/dev/null
+  # shellcheck disable=SC2086
+  cmake --build --preset "$preset" -j "$jobs" --target ${package_targets[$preset]} >/dev/null
 done
 version=$(cat build/release/version/version.txt)
 windows_version=$(cat build/windows/version/version.txt)

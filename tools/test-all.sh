@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
+# Twice as many tests as cores at once: many of them wait (on a child
+# program, a timer, the browser, Wine) for much of their time.
+test_jobs=$(( 2 * jobs ))
 
 tools/setup-debian.sh all
 
@@ -23,14 +26,14 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 step "native build and tests"
 cmake --preset debug -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset debug -j "$jobs"
-ctest --preset debug -j "$jobs" --output-on-failure
+ctest --preset debug -j "$test_jobs" --output-on-failure
 
 step "the README's commands on the demo quest"
 tools/check-readme-commands.sh build/debug
 
 step "the core and cartolux-cli built without the atlas"
 # Only the targets needed: the program and the maker of a fixture.
-cmake -S . -B build/no-atlas -DCMAKE_BUILD_TYPE=Debug -DCARTOLUX_WERROR=ON -DCARTOLUX_ATLAS=OFF \
+cmake -S . -B build/no-atlas -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DCARTOLUX_WERROR=ON -DCARTOLUX_ATLAS=OFF \
   >/dev/null
 cmake --build build/no-atlas -j "$jobs" --target cartolux-cli cartolux-make-demo
 build/no-atlas/tools/cartolux-make-demo build/no-atlas/demo.qsu >/dev/null
@@ -44,18 +47,19 @@ if [ "$status" -ne 2 ] || ! grep -q 'built without the atlas' <<<"$without"; the
   exit 1
 fi
 
-step "native release build with benchmarks (built, not run)"
+step "native release build with benchmarks (built, not run; no tests)"
 cmake --preset release -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset release -j "$jobs"
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize -j "$jobs" --output-on-failure
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize -j "$test_jobs" --output-on-failure
 
 step "fuzz targets, short runs over the seed corpus"
+# fuzz/run.sh builds the targets it runs, and only them (not the programs and
+# tools of the preset's whole build).
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
 fuzz/run.sh --ci
 
 step "Windows cross build and its tests under Wine"
@@ -75,7 +79,7 @@ cmake --build --preset windows -j "$jobs"
 # once more; its first failure stays in the log, and a second one fails the
 # step.
 on_display -s "-screen 0 1280x1024x24" \
-  ctest --preset windows -j "$jobs" --output-on-failure --repeat until-pass:2
+  ctest --preset windows -j "$test_jobs" --output-on-failure --repeat until-pass:2
 
 step "the Windows build renders the same bytes as the native build"
 tools/cross-check.sh

@@ -5,18 +5,33 @@
 (function (C) {
   'use strict';
 
-  var NARROW = '(max-width: 700px)';
+  // A phone or a tablet: the menu and the details' sheet.
+  var NARROW = '(max-width: 900px), (pointer: coarse) and (max-width: 1400px)';
 
   function element(id) { return document.getElementById(id); }
 
-  // A description of another shape would be misread: say so and stop.
-  function refuse(atlas) {
-    var refusal = element('empty');
-    refusal.textContent = !atlas
-      ? 'quest.js is missing or unreadable: write the atlas again with cartolux-cli atlas.'
-      : 'quest.js has description version ' + atlas.schemaVersion + ', but this page reads version ' +
+  // Whether the description has the parts the page reads before all else.
+  function whole(atlas) {
+    return atlas.geometry && typeof atlas.geometry === 'object' && Array.isArray(atlas.dmaps) &&
+      Array.isArray(atlas.maps);
+  }
+
+  // A description missing, damaged or of another shape would be misread:
+  // say so and stop.
+  function refusal(atlas) {
+    if (!atlas) return 'quest.js is missing or unreadable: write the atlas again with cartolux-cli atlas.';
+    if (atlas.schemaVersion !== C.SCHEMA_VERSION) {
+      return 'quest.js has description version ' + atlas.schemaVersion + ', but this page reads version ' +
         C.SCHEMA_VERSION + ': write the atlas again with one cartolux-cli, page and description together.';
-    refusal.hidden = false;
+    }
+    return whole(atlas) ? null : 'quest.js is damaged (its list of DMaps, maps or sizes is missing): ' +
+      'write the atlas again with cartolux-cli atlas.';
+  }
+
+  function refuse(text) {
+    var shown = element('empty');
+    shown.textContent = text;
+    shown.hidden = false;
     document.querySelector('main').hidden = true;
   }
 
@@ -38,12 +53,13 @@
   // and pictures shown in the same view.
   function reloader(page) {
     return function (next, generation) {
-      if (!next || next.schemaVersion !== C.SCHEMA_VERSION) { location.reload(); return; }
+      if (!next || refusal(next)) { location.reload(); return; }
       page.atlas = next;
       page.geometry = next.geometry;
       page.entries = C.entries.listEntries(next);
       page.stamp = '?g=' + encodeURIComponent(generation);
       C.readout.reset();
+      C.items.reset();
       if (page.comparison) page.comparison.reset();
       var view = C.view.readFragment();
       var entry = C.view.entryById(view.view) || C.entries.firstEntry(page.entries);
@@ -70,9 +86,15 @@
 
   function start() {
     C.layers.makeToggles(element('marks-toggle'));
+    C.notices.start();
     var atlas = window.cartoluxAtlas;
-    if (!atlas || atlas.schemaVersion !== C.SCHEMA_VERSION) {
-      refuse(atlas);
+    var refused = refusal(atlas);
+    if (refused) {
+      refuse(refused);
+      return;
+    }
+    if (!window.L) {
+      C.notices.libraryMissing();
       return;
     }
     var page = {
@@ -88,8 +110,9 @@
     }
     startParts(page);
     C.reloadAtlas = reloader(page);
+    element('legends').open = !page.narrow.matches;
     var first = C.view.readFragment();
-    C.view.showEntry(C.view.entryById(first.view) || C.entries.firstEntry(page.entries), first);
+    C.view.showEntry(C.notices.entryOf(first, C.entries.firstEntry(page.entries)), first);
   }
 
   C.start = start;

@@ -6,7 +6,11 @@
 (function (C) {
   'use strict';
 
+  // Each kind of change told apart by more than its colour: its outline's
+  // style and a word on the screen.
   var MARK_COLOURS = { both: '#ff4040', new: '#3ad45a', old: '#4aa8ff' };
+  var MARK_DASHES = { both: null, new: '10 5', old: '2 5' };
+  var MARK_WORDS = { both: '\u2260 changed', new: '+ added', old: '\u2212 removed' };
   var PRESENCE_TEXT = { both: 'changed', new: 'only in this version', old: 'only in the old version' };
 
   C.compare = function (page) {
@@ -18,8 +22,9 @@
     var marksToggle = element('marks-toggle');
     var versions = element('versions');
     var oldButton = element('old-picture');
-    var swipe = element('swipe');
+    var swipeButton = element('swipe-open');
     var marks = L.layerGroup().addTo(page.map);
+    var swipe = C.swipeDivider(page.map.getContainer(), function () { shown.old = false; showVersions(); });
     var shown = { entry: null, change: null, overlay: null, old: false };
     var byId = {};
     var compare = null;
@@ -51,10 +56,14 @@
         var row = Math.floor(changed.screen / columns);
         var column = changed.screen % columns;
         if (!page.onPicture(picture, row, column)) return;
-        L.rectangle(page.cellBounds(picture, row, column), {
-          color: MARK_COLOURS[changed.presence], weight: 3, fill: true, fillOpacity: 0.12, interactive: false,
-          className: 'change-mark change-' + changed.presence
+        var bounds = page.cellBounds(picture, row, column);
+        L.rectangle(bounds, {
+          color: MARK_COLOURS[changed.presence], weight: 3, dashArray: MARK_DASHES[changed.presence], fill: true,
+          fillOpacity: 0.12, interactive: false, className: 'change-mark change-' + changed.presence
         }).addTo(marks);
+        L.marker(bounds.getNorthWest(), { interactive: false, keyboard: false, icon: L.divIcon({
+          className: 'change-word change-' + changed.presence, html: MARK_WORDS[changed.presence],
+          iconSize: null, iconAnchor: [-4, -4] }) }).addTo(marks);
       });
     }
 
@@ -87,8 +96,9 @@
         setClip(newPane, null);
         return;
       }
-      var value = Number(swipe.value);
+      var value = swipe.value();
       oldButton.setAttribute('aria-pressed', shown.old ? 'true' : 'false');
+      swipeButton.setAttribute('aria-pressed', swipe.shown() ? 'true' : 'false');
       if (shown.old || value <= 0) {
         oldPane.style.opacity = shown.old ? 1 : 0;
         newPane.style.opacity = shown.old ? 0 : 1;
@@ -114,7 +124,7 @@
       C.tiles.removeOld();
       shown.overlay = null;
       shown.old = false;
-      swipe.value = 0;
+      if (swipe.shown()) swipe.show(false);
       var old = change && change.old;
       versions.hidden = !old || !entry.picture;
       if (!versions.hidden) shown.overlay = C.tiles.oldStack(old.tiles, oldOffset(entry.picture, old));
@@ -203,7 +213,7 @@
     openButton.addEventListener('click', function () { dialog.showModal(); });
     marksBox.addEventListener('change', placeMarks);
     oldButton.addEventListener('click', function () { showOld(!shown.old); });
-    swipe.addEventListener('input', function () { shown.old = false; showVersions(); });
+    swipeButton.addEventListener('click', function () { swipe.show(!swipe.shown()); showVersions(); });
     page.map.on('move zoom zoomend resize viewreset', showVersions);
     document.addEventListener('keydown', function (event) {
       var tag = event.target.tagName;

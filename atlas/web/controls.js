@@ -34,6 +34,31 @@
     page.element('menu').setAttribute('aria-expanded', open ? 'true' : 'false');
   }
 
+  function menuShown() { return page.element('bar').classList.contains('menu-open'); }
+
+  // Once a map, a screen, a search result or the whole map is chosen: on a
+  // phone or tablet the menu gives the map its place back, and the focus
+  // goes to the map, where the user looks next.
+  function chosen() {
+    if (!page.narrow.matches) return;
+    if (menuShown()) openMenu(false);
+    page.map.getContainer().focus({ preventScroll: true });
+  }
+
+  // Esc in the menu: the search's results first, then the menu itself,
+  // the focus back on its button.
+  function menuKey(event) {
+    if (event.key !== 'Escape') return;
+    var results = page.element('search-results');
+    if (!results.hidden) results.hidden = true;
+    else if (menuShown()) {
+      openMenu(false);
+      page.element('menu').focus();
+    } else return;
+    event.preventDefault();
+    event.stopPropagation();
+  }
+
   function gotoScreen(event) {
     event.preventDefault();
     var picture = page.state.entry.picture;
@@ -44,10 +69,13 @@
       return;
     }
     C.view.goToCell(picture, found, { announce: true, open: true }, false);
+    chosen();
   }
 
   // Before the map's own keys: arrows move a chosen screen, Esc lets it go.
   function mapKey(event) {
+    // A control over the map (the swipe's divider) keeps its own keys.
+    if (event.target.getAttribute('role') === 'slider') return;
     if (!page.state.selected || event.ctrlKey || event.altKey || event.metaKey) return;
     if (C.view.STEPS[event.key]) C.view.moveSelection(event.key);
     else if (event.key === 'Escape') C.details.letGo();
@@ -63,18 +91,16 @@
     var help = page.element('help');
     var results = page.element('search-results');
     var search = page.element('search');
-    var bar = page.element('bar');
     if (tag === 'INPUT' && event.target.type !== 'checkbox' || tag === 'SELECT' || event.ctrlKey || event.altKey ||
         event.metaKey || help.open)
       return;
     var layer = C.layers.ofKey(event.key);
-    if (event.key === 'Escape' && !results.hidden) { results.hidden = true; }
+    if (event.key === 'Escape' && !results.hidden) { results.hidden = true; search.focus(); }
     else if (layer) C.layers.flip(layer);
     else if (event.key === 'Home') C.view.fitPicture();
     else if (event.key === '1') C.view.naturalSize();
     else if (event.key === '?') help.showModal();
     else if (event.key === '/') { search.focus(); search.select(); }
-    else if (event.key === 'Escape' && bar.classList.contains('menu-open')) openMenu(false);
     else return;
     event.preventDefault();
   }
@@ -85,12 +111,12 @@
     var list = page.element('pictures');
     list.addEventListener('change', function () {
       C.view.showEntry(C.view.entryById(list.value), { grid: C.layers.isOn('grid') ? '1' : '0' });
+      chosen();
     });
-    page.element('menu').addEventListener('click', function () {
-      openMenu(!page.element('bar').classList.contains('menu-open'));
-    });
-    page.element('fit').addEventListener('click', C.view.fitPicture);
-    page.element('actual').addEventListener('click', C.view.naturalSize);
+    page.element('menu').addEventListener('click', function () { openMenu(!menuShown()); });
+    page.element('bar').addEventListener('keydown', menuKey);
+    page.element('fit').addEventListener('click', function () { C.view.fitPicture(); chosen(); });
+    page.element('actual').addEventListener('click', function () { C.view.naturalSize(); chosen(); });
     page.element('help-open').addEventListener('click', function () { page.element('help').showModal(); });
     page.element('goto').addEventListener('submit', gotoScreen);
   }
@@ -101,5 +127,5 @@
   }
 
   C.list = { show: function () { fill(); }, fill: fill };
-  C.controls = { start: start, listen: listen, listenToKeys: listenToKeys };
+  C.controls = { start: start, listen: listen, listenToKeys: listenToKeys, chosen: chosen };
 })(globalThis.Cartolux = globalThis.Cartolux || {});

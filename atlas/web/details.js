@@ -26,7 +26,7 @@
       : [['Drawn', 'no: not a valid screen, or not chosen']];
     var rows = [
       ['Map', link(String(s.map), 'map-' + pad3(s.map), s.screen)],
-      ['Screen', s.hex + ' (' + s.screen + ')'],
+      ['Screen', s.hex],
       ['Palette', C.text.paletteText(s.palette)],
       ['Layers', C.text.layersText(picture, s.layers)],
       ['Sources', s.sources.length ? s.sources.map(function (source) {
@@ -125,7 +125,7 @@
   function notOnPicture(text) {
     var note = 'Screen ' + text.toUpperCase() + ' is not on this picture.';
     showNote(note);
-    announce(note);
+    C.notices.show(note, false);
   }
 
   // Nothing chosen nor pointed at, the sheet closed: as a picture is shown.

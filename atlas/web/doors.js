@@ -6,7 +6,8 @@
   // A door's marker sits at the middle of its edge, inside the screen.
   var DOOR_PLACES = { top: [0.5, 0.08], bottom: [0.5, 0.92], left: [0.06, 0.5], right: [0.94, 0.5] };
   var page = null;
-  var layer = null;
+  var layer = null; // the group shown, or null when the layer is off
+  var shownPicture = null;
   var hex2 = C.text.hex2;
 
   function goToDoor(picture, door) {
@@ -43,22 +44,25 @@
     return marker;
   }
 
-  function showPicture(picture) {
-    layer.clearLayers();
-    if (!picture) return;
+  // The markers of `picture` (made anew for each group that holds them).
+  function makeMarkers(picture) {
+    var markers = [];
     var size = C.view.screenSize(picture);
     picture.screens.forEach(function (s) {
-      s.doors.forEach(function (door) { doorMarker(picture, s, door, size).addTo(layer); });
+      s.doors.forEach(function (door) { markers.push(doorMarker(picture, s, door, size)); });
     });
+    return markers;
   }
 
+  function showPicture(picture) { shownPicture = picture; }
+
+  // The markers, gathered in groups at wide zooms.
   function show(on) {
-    if (on) layer.addTo(page.map); else layer.remove();
+    layer = C.groups.showGrouped(page.map, layer, 'doors', on && shownPicture ? makeMarkers(shownPicture) : [], on);
   }
 
   function start(shared) {
     page = shared;
-    layer = L.layerGroup();
   }
 
   C.doors = { start: start, show: show, picture: showPicture };

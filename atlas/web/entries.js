@@ -64,10 +64,11 @@
     return { row: row, column: column, number: number, screen: drawnScreen(picture, number) };
   }
 
-  // The cell of the screen typed as hex, or null when it is not on the picture.
+  // The cell of the screen typed (hex, 0x or 0n as the command line reads
+  // them), or null when it is not on the picture.
   function screenCell(geometry, picture, text) {
-    if (!/^[0-9A-Fa-f]{1,2}$/.test(text || '')) return null;
-    var number = parseInt(text, 0x10);
+    var number = text === undefined || text === null ? null : C.text.screenNumber(text, geometry);
+    if (number === null) return null;
     var row = Math.floor(number / geometry.gridColumns);
     var column = number % geometry.gridColumns;
     return onPicture(picture, row, column) ? cell(geometry, picture, row, column) : null;

@@ -98,9 +98,11 @@
     var size = C.view.screenSize(picture);
     var scale = map.getZoomScale(map.getZoom(), 0);
     var labelSize = state.labelSize;
-    var step = 1;
-    while (step * size.width * scale < labelSize.x + 6 || step * size.height * scale < labelSize.y + 6) step *= 2;
     var view = map.getSize();
+    var cell = { x: size.width * scale, y: size.height * scale };
+    var step = C.groups.labelStep(cell, { x: labelSize.x, y: labelSize.y },
+      Math.min(picture.lastRow - picture.firstRow + 1, Math.ceil(view.y / cell.y) + 1),
+      Math.min(picture.lastColumn - picture.firstColumn + 1, Math.ceil(view.x / cell.x) + 1), C.groups.MAX_LABELS);
     var picturePlace = map.latLngToContainerPoint(C.view.toLatLng(0, 0));
     var controls = controlRects();
     state.labels.forEach(function (label) {

@@ -7,7 +7,8 @@
 
   var LEGEND_SPRITE_SCALE = 2;
   var page = null;
-  var layer = null;
+  var layer = null; // the group shown, or null when the layer is off
+  var shownPicture = null;
   var findLayer = null;
   var sprites = null;
   var legendCells = {};
@@ -28,7 +29,7 @@
     box.style.width = side + 'px';
     box.style.height = side + 'px';
     var sheet = document.createElement('img');
-    sheet.src = sprites.file;
+    sheet.src = C.view.fileUrl(sprites.file);
     sheet.alt = 'Item ' + hex2(number);
     sheet.width = sprites.width * scale;
     sheet.height = sprites.height * scale;
@@ -53,8 +54,9 @@
     return spriteBox(legendCells[number], number, LEGEND_SPRITE_SCALE);
   }
 
+  // The markers of `picture` (made anew for each group that holds them).
   function makeMarkers(picture) {
-    layer.clearLayers();
+    var markers = [];
     var scale = picture.scale;
     var size = C.view.screenSize(picture);
     picture.screens.forEach(function (s) {
@@ -69,8 +71,9 @@
         C.view.recordView();
       });
       marker.on('add', function () { marker.getElement().setAttribute('data-screen', s.hex); });
-      marker.addTo(layer);
+      markers.push(marker);
     });
+    return markers;
   }
 
   function legendLine(number, here, counts) {
@@ -82,7 +85,7 @@
     box.setAttribute('data-item', hex2(number));
     box.addEventListener('change', function () {
       if (box.checked) delete hiddenItems[number]; else hiddenItems[number] = true;
-      if (page.state.entry.picture) makeMarkers(page.state.entry.picture);
+      if (layer) show(true);
       C.view.recordView();
     });
     label.appendChild(box);
@@ -157,13 +160,13 @@
   // As a picture is shown: the items the address hides, and its markers.
   function showPicture(picture, view) {
     if (view.hide !== undefined) hiddenItems = C.address.hiddenItems(view.hide);
-    layer.clearLayers();
-    if (picture) makeMarkers(picture);
+    shownPicture = picture;
   }
 
-  // The markers, and the legend while the items are drawn.
+  // The markers, gathered in groups at wide zooms, and the legend while the
+  // items are drawn.
   function show(on) {
-    if (on) layer.addTo(page.map); else layer.remove();
+    layer = C.groups.showGrouped(page.map, layer, 'items', on && shownPicture ? makeMarkers(shownPicture) : [], on);
     page.element('legend').classList.toggle('layer-off', !C.layers.isOn('items-drawn'));
   }
 
@@ -174,14 +177,21 @@
 
   function start(shared) {
     page = shared;
-    layer = L.layerGroup();
+    layer = null;
     findLayer = L.layerGroup().addTo(page.map);
+    reset();
+  }
+
+  // A new atlas (a reload): its sprite sheet and the cells of its items.
+  function reset() {
     sprites = page.atlas.itemSprites;
+    legendCells = {};
     if (sprites) sprites.items.forEach(function (listed) { legendCells[listed.number] = listed.cell; });
+    found = { number: null, hits: [], at: -1 };
   }
 
   C.items = {
-    start: start, show: show, picture: showPicture, legend: legend, findItem: findItem, markerIcon: markerIcon,
+    start: start, reset: reset, show: show, picture: showPicture, legend: legend, findItem: findItem, markerIcon: markerIcon,
     hidden: function () { return hiddenItems; }
   };
 })(globalThis.Cartolux = globalThis.Cartolux || {});

@@ -15,6 +15,7 @@ set(CARTOLUX_ATLAS_PAGE_FILES
   atlas.css
   schema-version.js
   text.js
+  notices.js
   entries.js
   layers.js
   address.js
@@ -22,6 +23,7 @@ set(CARTOLUX_ATLAS_PAGE_FILES
   view.js
   grid.js
   details.js
+  groups.js
   items.js
   doors.js
   search.js
@@ -29,6 +31,7 @@ set(CARTOLUX_ATLAS_PAGE_FILES
   minimap.js
   sheet.js
   controls.js
+  swipe.js
   compare.js
   atlas.js
   reload.js)

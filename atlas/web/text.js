@@ -14,14 +14,20 @@
   // The magnification of a map zoom, as the address and the bar show it.
   function zoomNumber(zoom) { return Math.round(Math.pow(2, zoom) * 1000) / 1000; }
 
-  // The screen numbers a text may mean: hex as shown (3A, 0x3A), and, for
-  // digits alone, the decimal number too (58).
-  function screenReadings(text, geometry) {
-    var numbers = [];
-    var hex = /^(?:0x)?([0-9a-f]{1,2})$/i.exec(text);
-    if (hex) numbers.push(parseInt(hex[1], 0x10));
-    if (/^\d{1,3}$/.test(text) && numbers.indexOf(parseInt(text, 10)) < 0) numbers.push(parseInt(text, 10));
-    return numbers.filter(function (n) { return n < geometry.gridRows * geometry.gridColumns; });
+  // A typed number as the command line reads it: hex digits, with or
+  // without 0x (3A, 0x3A), or decimal after 0n (0n58); null for anything else.
+  function readNumber(text) {
+    var typed = String(text).trim();
+    var decimal = /^0n([0-9]+)$/i.exec(typed);
+    if (decimal) return parseInt(decimal[1], 10);
+    var hex = /^(?:0x)?([0-9a-f]+)$/i.exec(typed);
+    return hex ? parseInt(hex[1], 0x10) : null;
+  }
+
+  // The screen a text names (read as readNumber does), when it is one of the grid's.
+  function screenNumber(text, geometry) {
+    var number = readNumber(text);
+    return number !== null && number < geometry.gridRows * geometry.gridColumns ? number : null;
   }
 
   function paletteText(palette) { return palette < 0 ? 'Main' : hex2(palette); }
@@ -37,7 +43,7 @@
   function doorsText(picture, doors) {
     if (doors.length === 0) return 'none';
     return doors.map(function (door) {
-      return door.side + ': ' + door.kind + ' (' + door.value + '), ' + (picture.doorsDrawn ? 'drawn' : 'not drawn');
+      return door.side + ': ' + door.kind + ' (' + hex2(door.value) + '), ' + (picture.doorsDrawn ? 'drawn' : 'not drawn');
     });
   }
 
@@ -48,7 +54,7 @@
   }
 
   C.text = {
-    hex2: hex2, pad3: pad3, zoomNumber: zoomNumber, screenReadings: screenReadings, paletteText: paletteText,
+    hex2: hex2, pad3: pad3, zoomNumber: zoomNumber, readNumber: readNumber, screenNumber: screenNumber, paletteText: paletteText,
     layersText: layersText, doorsText: doorsText, itemText: itemText
   };
 })(globalThis.Cartolux = globalThis.Cartolux || {});

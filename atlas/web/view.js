@@ -114,7 +114,8 @@
     var picture = page.state.entry.picture;
     var limits = pictureBounds(picture).pad(0.5);
     map.setMaxBounds(null);
-    map.options.minZoom = Math.min(0, fitZoom(picture) - 1);
+    // A whole zoom level: the marker groups are made for whole levels alone.
+    map.options.minZoom = Math.floor(Math.min(0, fitZoom(picture) - 1));
     zoom = Math.max(map.options.minZoom, Math.min(MAX_ZOOM, zoom));
     map.setView(centre, zoom, { animate: false });
     page.state.placed = true;
@@ -169,21 +170,24 @@
 
     var kept = keptView(before, entry, view);
     var zoom = parseFloat(view.zoom);
-    // Without a zoom asked for: natural size at first, another map fitted.
+    // Without a zoom asked for: a place or screen asked for at natural size,
+    // else the whole picture (the first view, another map).
     if (kept) zoom = kept.zoom;
-    else zoom = zoom > 0 ? Math.log2(zoom) : before && before.picture ? null : 0;
+    else zoom = zoom > 0 ? Math.log2(zoom) : null;
     C.layers.showPicture(picture, view);
     var found = screenCell(picture, view.screen);
     var x = parseFloat(view.x);
     var y = parseFloat(view.y);
     var centre;
+    var named = isFinite(x) && isFinite(y);
     if (kept) centre = kept.centre;
-    else if (isFinite(x) && isFinite(y)) centre = toLatLng(x, y);
+    else if (named) centre = toLatLng(x, y);
     else if (found) centre = cellBounds(picture, found.row, found.column).getCenter();
     else centre = defaultCentre(picture);
     if (zoom === null) {
-      if (!found) centre = pictureBounds(picture).getCenter();
-      zoom = found ? 0 : fitZoom(picture);
+      var fit = !found && !named;
+      if (fit) centre = pictureBounds(picture).getCenter();
+      zoom = fit ? fitZoom(picture) : 0;
     }
     placeView(centre, zoom);
     C.grid.placeWindow();
@@ -245,7 +249,7 @@
     window.addEventListener('hashchange', function () {
       if (location.hash === writtenHash) return;
       var view = readFragment();
-      showEntry(entryById(view.view) || page.state.entry, view);
+      showEntry(C.notices.entryOf(view, page.state.entry), view);
     });
   }
 

@@ -139,25 +139,32 @@ TEST_F(AtlasCommandTest, TheDescriptionsTileIndexIsTheFilesOnDisk) {
     const std::string marker = readText((fs::path(out) / kAtlasMarker).string());
     for (const std::string& name : indexed)
         ASSERT_NE(marker.find(name + "\n"), std::string::npos) << name;
-    EXPECT_EQ(foreignEntryIn(out), "");
+    const Result<std::string> foreign = foreignEntryIn(out);
+    ASSERT_TRUE(foreign) << foreign.failure().text;
+    EXPECT_EQ(*foreign, "");
 }
 
 TEST_F(AtlasCommandTest, FolderHoldsTheViewerTheLibraryWithItsLicenceAndTheDescription) {
     const std::string out = pathOf("atlas");
     const CliRun run = atlas(out);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (const char* file :
-         {"index.html", "atlas.js", "atlas.css", "quest.js", "leaflet/leaflet.js",
-          "leaflet/leaflet.css", "leaflet/LICENSE", "leaflet/images/layers.png"}) {
+    for (const char* file : {"index.html", "atlas.js", "atlas.css", "quest.js",
+                             "leaflet/leaflet.js", "leaflet/leaflet.css", "leaflet/LICENSE",
+                             "leaflet/images/layers.png", "leaflet/leaflet.markercluster.js",
+                             "leaflet/MarkerCluster.css", "leaflet/MarkerCluster-LICENCE.txt"}) {
         SCOPED_TRACE(file);
         EXPECT_GT(fs::file_size(fs::path(out) / file), 0u);
     }
     const std::string page = readText((fs::path(out) / "index.html").string());
-    for (const char* script : {"leaflet/leaflet.js", "quest.js", "atlas.js"})
+    for (const char* script :
+         {"leaflet/leaflet.js", "leaflet/leaflet.markercluster.js", "quest.js", "atlas.js"})
         EXPECT_NE(page.find(std::string("<script src=\"") + script + "\">"), std::string::npos);
     // npm's copy and Debian's both carry the licence's text.
     EXPECT_NE(readText((fs::path(out) / "leaflet/LICENSE").string())
                   .find("Redistribution and use in source and binary forms"),
+              std::string::npos);
+    EXPECT_NE(readText((fs::path(out) / "leaflet/MarkerCluster-LICENCE.txt").string())
+                  .find("Permission is hereby granted"),
               std::string::npos);
     EXPECT_EQ(readText((fs::path(out) / "quest.js").string()).find("// "), 0u);
     const Json description = test::atlasDescription(out);

@@ -25,7 +25,7 @@ using testing_support::readText;
 using testing_support::runWith;
 
 struct Rgba {
-    test::DecodedPng rgb;
+    test::DecodedPicture rgb;
     std::vector<std::uint8_t> alpha;
 };
 
@@ -48,8 +48,8 @@ class AtlasSpritesTest : public testing::Test {
     }
 
     static Rgba decoded(const fs::path& path) {
-        auto rgb = test::decodePng(path.string());
-        auto alpha = test::decodePngAlpha(path.string());
+        auto rgb = test::decodePicture(path.string());
+        auto alpha = test::decodePictureAlpha(path.string());
         EXPECT_TRUE(rgb && alpha) << path;
         if (!rgb || !alpha) return {};
         return {std::move(*rgb), std::move(*alpha)};

@@ -2,7 +2,7 @@
 """Opens atlases written by cartolux-cli from file:// in headless Chromium
 (Selenium and Debian's chromedriver) and uses the viewer as a person would, in
 one browser at 1280 x 800 and one in a phone's emulation (390 x 844, touch,
-twice the pixel density): the first DMap's picture at its natural size,
+twice the pixel density): the first DMap's picture fitted to the map,
 another DMap or map chosen, the grid with its labels, a screen's details on
 hover and tap, fragment links, every action by keyboard, the view's place
 after each switch (scale 8 too), the whole map on the first press, the focus
@@ -211,22 +211,10 @@ def check_axe(viewer, state):
     expect(not violations, f"axe-core, {state}: {violations}")
 
 
-def expect_default_place(viewer, entry, what):
-    """Natural size, the picture's top-left corner in the map's, or the
-    picture centred where it is smaller than the map."""
-    shown, area = viewer.picture(), viewer.map_rect()
-    width, height = entry["picture"]["width"], entry["picture"]["height"]
-    expect(shown["src"] == entry["picture"]["tiles"]["folder"], f"{what}: shows {shown['src']}")
-    left = area["left"] + max(0, (area["width"] - width) / 2)
-    top = area["top"] + max(0, (area["height"] - height) / 2)
-    expect(abs(shown["drawn"][0] - width) < 1, f"{what}: drawn {shown['drawn']}, not at 1:1")
-    expect(abs(shown["left"] - left) <= 1 and abs(shown["top"] - top) <= 1,
-           f"{what}: at {shown['left']}, {shown['top']} instead of {left}, {top}")
-
-
 def expect_whole(viewer, entry, what):
     """The whole picture in the map, centred, as large as the zoom's steps allow."""
     shown, area = viewer.picture(), viewer.map_rect()
+    expect(shown["src"] == entry["picture"]["tiles"]["folder"], f"{what}: shows {shown['src']}")
     width, height = shown["drawn"]
     expect(width <= area["width"] + 1 and height <= area["height"] + 1,
            f"{what}: {shown['drawn']} does not fit {area}")
@@ -298,7 +286,7 @@ def check_landing(atlases, viewer_of, phone):
         by_id = {e["id"]: e for e in description["dmaps"] + description["maps"]}
         viewer = viewer_of(name)
         viewer.open(f"#view={ids[0]}")
-        expect_default_place(viewer, by_id[ids[0]], f"{name}: opening {ids[0]}")
+        expect_whole(viewer, by_id[ids[0]], f"{name}: opening {ids[0]}")
         for before, after in zip(ids, ids[1:]):
             was = centre_cell(viewer, by_id[before])
             viewer.choose(after)
@@ -306,7 +294,9 @@ def check_landing(atlases, viewer_of, phone):
             if map_of(by_id[before]) == map_of(by_id[after]):
                 now = centre_cell(viewer, by_id[after])
                 expected = kept_centre(viewer, by_id[after], was)
-                expect(all(abs(a - b) <= 1 for a, b in zip(expected, now[:2])) and abs(was[2] - now[2]) < 1e-6,
+                # Within a picture pixel, or a screen pixel where the view is smaller.
+                near = max(1, 1 / now[2])
+                expect(all(abs(a - b) <= near for a, b in zip(expected, now[:2])) and abs(was[2] - now[2]) < 1e-6,
                        f"{what}: the view moved from {was} to {now}, not {expected}")
                 kept += 1
             else:
@@ -343,26 +333,29 @@ def map_shot(viewer):
 
 
 def check_first_view(viewer, entry):
-    """The first view asks for the tiles in view alone, each of them there;
-    at the deepest zoom each picture pixel is a crisp block of 16 x 16."""
-    viewer.open(f"#view={entry['id']}")
-    area = viewer.map_rect()
-    tiles = viewer.js(
-        "return [...document.querySelectorAll('.leaflet-atlas-new-pane img')].map(i => {"
-        " const r = i.getBoundingClientRect(); return {src: i.src, ok: i.complete && i.naturalWidth > 0,"
-        " left: r.left, top: r.top, right: r.right, bottom: r.bottom}; });")
-    asked = viewer.js("return performance.getEntriesByType('resource').map(e => e.name)"
-                      ".filter(n => n.includes('/tiles/'));")
-    expect(tiles and all(t["ok"] for t in tiles), f"tiles not loaded: {[t['src'] for t in tiles if not t['ok']]}")
-    outside = [t["src"] for t in tiles if t["right"] <= area["left"] or t["left"] >= area["left"] + area["width"]
-               or t["bottom"] <= area["top"] or t["top"] >= area["top"] + area["height"]]
-    expect(not outside, f"tiles out of view: {outside}")
-    expect(set(asked) <= {t["src"] for t in tiles}, f"asked for tiles not shown: {set(asked) - {t['src'] for t in tiles}}")
+    """The first view (the whole picture) and one at natural size ask for the
+    tiles in view alone, each of them there; at the deepest zoom each picture
+    pixel is a crisp block of 16 x 16."""
     picture = entry["picture"]
-    native = picture["tiles"]["levels"][picture["tiles"]["nativeLevel"]]
-    if picture["width"] > area["width"]:
-        every = sum(1 for name in picture["tiles"]["layers"] for _ in range(native["columns"] * native["rows"]))
-        expect(len(tiles) < every, f"{len(tiles)} tiles for a part of the picture")
+    for zoom in ("", "&zoom=1"):
+        viewer.open(f"#view={entry['id']}{zoom}")
+        area = viewer.map_rect()
+        tiles = viewer.js(
+            "return [...document.querySelectorAll('.leaflet-atlas-new-pane img')].map(i => {"
+            " const r = i.getBoundingClientRect(); return {src: i.src, ok: i.complete && i.naturalWidth > 0,"
+            " left: r.left, top: r.top, right: r.right, bottom: r.bottom}; });")
+        asked = viewer.js("return performance.getEntriesByType('resource').map(e => e.name)"
+                          ".filter(n => n.includes('/tiles/'));")
+        expect(tiles and all(t["ok"] for t in tiles), f"tiles not loaded: {[t['src'] for t in tiles if not t['ok']]}")
+        outside = [t["src"] for t in tiles if t["right"] <= area["left"] or t["left"] >= area["left"] + area["width"]
+                   or t["bottom"] <= area["top"] or t["top"] >= area["top"] + area["height"]]
+        expect(not outside, f"tiles out of view{zoom}: {outside}")
+        expect(set(asked) <= {t["src"] for t in tiles},
+               f"asked for tiles not shown{zoom}: {set(asked) - {t['src'] for t in tiles}}")
+        native = picture["tiles"]["levels"][picture["tiles"]["nativeLevel"]]
+        if zoom and picture["width"] > area["width"]:
+            every = sum(1 for name in picture["tiles"]["layers"] for _ in range(native["columns"] * native["rows"]))
+            expect(len(tiles) < every, f"{len(tiles)} tiles for a part of the picture")
     # The deepest zoom: native tiles drawn 16 times larger, not smoothed.
     viewer.open(f"#view={entry['id']}&zoom=16&x=100&y=60")
     shown = viewer.picture()
@@ -426,7 +419,7 @@ def check_layers(viewer, entry, phone):
 def check_demo(viewer, description):
     first, second = description["dmaps"][0], description["dmaps"][1]
     viewer.open()
-    expect_default_place(viewer, first, "the first picture")
+    expect_whole(viewer, first, "the first picture")
     check_first_view(viewer, first)
     check_axe(viewer, "desktop, at the start")
 
@@ -713,7 +706,8 @@ def check_phone(viewer, description, many):
     area = viewer.map_rect()
     expect(area["width"] == PHONE[0], f"the map is {area['width']} px wide")
     header = viewer.rects("#bar")[0]
-    expect(header["bottom"] - header["top"] <= 48, f"the header is {header['bottom'] - header['top']} px high")
+    # One row of touch targets (44 px) and its padding.
+    expect(header["bottom"] - header["top"] <= 60, f"the header is {header['bottom'] - header['top']} px high")
     expect(not driver.find_element(By.ID, "details").is_displayed(), "the details take room before a tap")
 
     first = description["dmaps"][0]
@@ -818,7 +812,7 @@ def check_what_where(viewer, description, phone):
     driver = viewer.driver
     dungeon = description["dmaps"][0]
     screens = dungeon["picture"]["screens"]
-    viewer.open("#view=dmap-00&items=1&doors=1")
+    viewer.open("#view=dmap-00&zoom=1&items=1&doors=1")
     expect(count(viewer, ".item-marker") == sum(1 for s in screens if s["item"]), "item markers")
     expect(count(viewer, ".door-marker") == sum(len(s["doors"]) for s in screens), "door markers")
     check_axe(viewer, ("phone" if phone else "desktop") + ", items and doors on")
@@ -852,7 +846,7 @@ def check_what_where(viewer, description, phone):
         expect(count(viewer, ".find-hit") == on_picture, f"find 07 on {entry_id}: {count(viewer, '.find-hit')}")
 
     # A door moves to its neighbour, by click and by Enter.
-    viewer.open("#view=dmap-00&doors=1")
+    viewer.open("#view=dmap-00&zoom=1&doors=1")
     door = next(d for d in screens[0]["doors"] if d["target"] is not None)
     driver.find_element(By.CSS_SELECTOR, f"[data-door='{screens[0]['hex']}-{door['side']}']").click()
     target = "%02X" % door["target"]
@@ -878,14 +872,15 @@ def check_what_where(viewer, description, phone):
                       ".map(a => a.getAttribute('href'));")
     expect(links == ["#view=dmap-00&screen=00", "#view=dmap-01&screen=00"], f"shown by: {links}")
 
-    # Search: by name, each spelling of a screen number, an item; / focuses the box.
+    # Search: by name, each spelling of a screen number (hex, 0x, 0n), an item; / focuses the box.
     viewer.open("#view=dmap-01")
     driver.find_element(By.ID, "map").send_keys("/")
     field = viewer.control("searchbox", "Find /")
     expect(driver.switch_to.active_element == field, "/ does not focus the search")
     results = lambda: viewer.js("return [...document.querySelectorAll('#search-results button')].map(b => b.textContent);")
-    for query, expected in (("doors", "DMap 00"), ("11", "Screen 11 (17)"), ("0x11", "Screen 11 (17)"),
-                            ("17", "Screen 11 (17)"), ("item 200", "Item C8 (200)"), ("overworld", "DMap 01")):
+    for query, expected in (("doors", "DMap 00"), ("11", "Screen 11 here"), ("0x11", "Screen 11 here"),
+                            ("0n17", "Screen 11 here"), ("item c8", "Item C8:"), ("item 0n200", "Item C8:"),
+                            ("overworld", "DMap 01")):
         field.clear()
         field.send_keys(query)
         expect(any(r.startswith(expected) for r in results()), f"search {query!r}: {results()}")
@@ -893,7 +888,7 @@ def check_what_where(viewer, description, phone):
     wait_until(lambda: "view=dmap-01" in viewer.fragment(), f"search Enter: {viewer.fragment()}")
 
     # The readout at a known pixel of screen 01: layer 0, 1 (from 1:82) and 3 (from 2:05).
-    viewer.open("#view=dmap-00&readout=1")
+    viewer.open("#view=dmap-00&zoom=1&readout=1")
     shown = viewer.picture()
     move_to(viewer, shown["left"] + 256 + 20.5, shown["top"] + 40.5)
     wait_until(lambda: "combo L" in driver.find_element(By.ID, "readout").text,
@@ -977,7 +972,7 @@ def check_item_sprites(viewer, folder, description, phone, pixel_checks=4):
     for entry in description["dmaps"] + description["maps"]:
         if not entry["picture"]:
             continue
-        viewer.open(f"#view={entry['id']}&items=1")
+        viewer.open(f"#view={entry['id']}&zoom=1&items=1")
         for s in entry["picture"]["screens"]:
             if not s["item"]:
                 continue

@@ -22,7 +22,7 @@ namespace {
 
 using test::GuardedRegion;
 
-struct Case {
+struct GuardedRequest {
     std::string what;
     PictureDescription picture;
 };
@@ -34,8 +34,8 @@ PictureDescription everyCell(const std::string& output) {
 
 // Every DMap listed, in DMap mode, the first with several palette choices;
 // every map number the export holds and some it does not; no DMap at all.
-std::vector<Case> requests(const QuestExport& quest, const std::string& output) {
-    std::vector<Case> cases;
+std::vector<GuardedRequest> requests(const QuestExport& quest, const std::string& output) {
+    std::vector<GuardedRequest> cases;
     const auto palettes = paletteList(quest);
     const auto dmaps = dmapList(quest);
     for (const ListEntry& dmap : dmaps) {
@@ -89,7 +89,7 @@ TEST(GuardPage, FullRendersOfWildExportsCompleteWithoutAFault) {
         ASSERT_TRUE(region.isReady());
         QuestExport quest;
         ASSERT_TRUE(openAtGuardedEnd(quest, region, bytes));
-        for (const Case& c : requests(quest, output)) {
+        for (const GuardedRequest& c : requests(quest, output)) {
             SCOPED_TRACE("maps " + std::to_string(shape.maps) + ", combos " +
                          std::to_string(shape.combos) + ", tiles " + std::to_string(shape.tiles) +
                          ": " + c.what);

@@ -42,7 +42,7 @@ using test::writeFile;
 
 // A map of 4 x 4 screens of noise: its enlarged pictures take a while to
 // write and do not compress to nothing.
-std::string noisyQuest() {
+std::string noisyMapsQuest() {
     std::mt19937 random(29);
     QuestBuilder quest = noiseQuest(2, random);
     for (int map = 0; map < 2; ++map)
@@ -98,7 +98,7 @@ class Interrupts : public ::testing::Test {
           errPath_(folder_ / "err.txt"),
           tmp_(folder_ / "tmp"),
           out_(folder_ / "out") {
-        EXPECT_TRUE(writeFile(questPath_, noisyQuest()));
+        EXPECT_TRUE(writeFile(questPath_, noisyMapsQuest()));
         fs::create_directories(tmp_);
         fs::create_directories(out_);
     }

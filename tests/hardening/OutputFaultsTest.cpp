@@ -24,6 +24,7 @@
 #include "mapping/OutputFile.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
+#include "render/PictureWriter.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/OutputFaults.h"
 #include "tests/hardening/TestMount.h"
@@ -51,6 +52,28 @@ using test::writeFile;
 constexpr int kExitNothingToDo = 1;
 constexpr int kExitOutputError = 4;
 
+// The ways a run stores its picture, from the form table: every form at
+// scale 1 and enlarged. The bitmap at scale 1 is written in place through a
+// mapping, with no write step; every other picture is drawn in memory first.
+struct StoredForm {
+    std::string name;                  // "bmp", "bmp scaled"
+    std::vector<std::string> options;  // --format and --scale
+    std::string extension;
+    bool mapped;
+};
+
+std::vector<StoredForm> storedForms() {
+    std::vector<StoredForm> forms;
+    for (const PictureFormEntry& entry : pictureForms()) {
+        const std::string name = entry.name;
+        forms.push_back(
+            {name, {"--format", name}, entry.extension, entry.form == PictureForm::Bmp});
+        forms.push_back(
+            {name + " scaled", {"--format", name, "--scale", "2"}, entry.extension, false});
+    }
+    return forms;
+}
+
 class OutputFaults : public ::testing::Test {
   protected:
     OutputFaults() : questBytes_(asText(soundQuest().bytes())), questPath_(folder_ / "quest.qsu") {
@@ -66,6 +89,12 @@ class OutputFaults : public ::testing::Test {
                                               "--format",  format};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return arguments;
+    }
+    // The same run in a stored form.
+    std::vector<std::string> renderArguments(const std::string& output,
+                                             const StoredForm& form) const {
+        return renderArguments(output, form.options[1],
+                               {form.options.begin() + 2, form.options.end()});
     }
 
     // The run fails through both front ends with the system's text, and the
@@ -85,13 +114,10 @@ class OutputFaults : public ::testing::Test {
         EXPECT_TRUE(quest.screen(0, 135)->isValid());
 
         // The bitmap of the in-place run, and the pictures made in memory
-        // first, an enlarged bitmap and a PNG, meet the fault the same way.
-        const std::vector<std::vector<std::string>> forms = {
-            renderArguments(output, "bmp"), renderArguments(output, "bmp", {"--scale", "2"}),
-            renderArguments(output, "png")};
-        for (const auto& arguments : forms) {
-            SCOPED_TRACE(arguments.back());
-            const CliRun run = runCommandLine(arguments);
+        // first, meet the fault the same way.
+        for (const StoredForm& form : storedForms()) {
+            SCOPED_TRACE(form.name);
+            const CliRun run = runCommandLine(renderArguments(output, form));
             EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
             EXPECT_EQ(run.err.rfind("cartolux-cli render: cannot write " + output + ": ", 0), 0u)
                 << run.err;
@@ -258,12 +284,10 @@ TEST_F(OutputFaults, ADiskThatFillsUpFailsWithTheSystemsTextAndKeepsTheOlderPict
         EXPECT_EQ(textOf(outcome), systemErrorText(ENOSPC));
         expectKept();
 
-        const std::vector<std::vector<std::string>> forms = {
-            {"--format", "bmp"}, {"--format", "png"}, {"--format", "bmp", "--scale", "2"}};
-        for (const auto& form : forms) {
-            SCOPED_TRACE(form[1] + (form.size() > 2 ? " scaled" : ""));
+        for (const StoredForm& form : storedForms()) {
+            SCOPED_TRACE(form.name);
             std::vector<std::string> arguments = {"render", questPath_, "--map", "1", "-o", output};
-            arguments.insert(arguments.end(), form.begin(), form.end());
+            arguments.insert(arguments.end(), form.options.begin(), form.options.end());
             const CliRun run = runCommandLine(arguments);
             EXPECT_EQ(run.exitCode, kExitOutputError);
             EXPECT_EQ(run.err, "cartolux-cli render: cannot write " + output +
@@ -323,23 +347,12 @@ TEST_F(OutputFaults, ARefusalAtAnyStepFailsTheRunAndKeepsTheOlderPicture) {
     ASSERT_TRUE(writeFile(output, older));
     const auto before = contentsOf(folder_.path());
     const SystemError injected{kIoError, "the injected fault"};
-    const struct {
-        const char* name;
-        std::vector<std::string> options;
-        bool mapped;  // written through a mapping, with no write step
-    } kForms[] = {{"in-place bitmap", {"--format", "bmp"}, true},
-                  {"scaled bitmap", {"--format", "bmp", "--scale", "2"}, false},
-                  {"png", {"--format", "png"}, false},
-                  {"scaled png", {"--format", "png", "--scale", "3"}, false}};
     for (const auto& [stepName, step] : kSteps) {
-        for (const auto& form : kForms) {
+        for (const StoredForm& form : storedForms()) {
             if (form.mapped && step == OutputStep::Write) continue;
             SCOPED_TRACE(std::string(stepName) + ", " + form.name);
             const StepFault fault(step, injected);
-            const CliRun run =
-                runCommandLine(renderArguments(output, form.options[1],
-                                               {form.options.begin() + 2, form.options.end()}),
-                               {&fault});
+            const CliRun run = runCommandLine(renderArguments(output, form), {&fault});
             EXPECT_GE(fault.hits(), 1);
             EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
             EXPECT_EQ(run.err,
@@ -371,10 +384,11 @@ TEST_F(OutputFaults, ARefusalAtAnyStepFailsTheRunAndKeepsTheOlderPicture) {
 TEST_F(OutputFaults, ARefusedStandardOutputFailsTheRun) {
     const auto before = contentsOf(folder_.path());
     for (const OutputStep step : {OutputStep::Write, OutputStep::Flush}) {
-        for (const char* format : {"bmp", "png"}) {
-            SCOPED_TRACE(std::string(format) + (step == OutputStep::Write ? ", write" : ", flush"));
+        for (const PictureFormEntry& form : pictureForms()) {
+            SCOPED_TRACE(std::string(form.name) +
+                         (step == OutputStep::Write ? ", write" : ", flush"));
             const StepFault fault(step, {EPIPE, systemErrorText(EPIPE)});
-            const CliRun run = runCommandLine(renderArguments("-", format), {&fault});
+            const CliRun run = runCommandLine(renderArguments("-", form.name), {&fault});
             EXPECT_EQ(fault.hits(), 1);
             EXPECT_EQ(run.exitCode, kExitOutputError) << run.err;
             EXPECT_EQ(run.err.rfind("cartolux-cli render: cannot write standard output: ", 0), 0u)
@@ -443,10 +457,9 @@ TEST_F(OutputFaults, ALinkPlantedAtANewFilesNameIsNotFollowed) {
     const std::string kept = "a file outside, kept";
     ASSERT_TRUE(writeFile(victim, kept));
     const PlantedLinks planted(victim);
-    std::vector<std::vector<std::string>> runs = {
-        renderArguments(folder_ / "map.bmp", "bmp"),
-        renderArguments(folder_ / "map.bmp", "bmp", {"--scale", "2"}),
-        renderArguments(folder_ / "map.png", "png")};
+    std::vector<std::vector<std::string>> runs;
+    for (const StoredForm& form : storedForms())
+        runs.push_back(renderArguments(folder_ / ("map" + form.extension), form));
     if (kAtlasBuilt) runs.push_back({"atlas", questPath_, "--output-dir", folder_ / "atlas"});
     for (const auto& arguments : runs) {
         SCOPED_TRACE(arguments.back());
@@ -567,14 +580,14 @@ TEST_F(OutputFaults, EachFaultsMessageNamesTheProgramThePathAndTheCause) {
     };
     for (const Case& c : cases) {
         if (!c.made) continue;
-        for (const char* format : {"bmp", "png"}) {
-            SCOPED_TRACE(std::string(c.what) + ", " + format);
-            const CliRun run = runCommandLine(renderArguments(c.output, format));
+        for (const PictureFormEntry& form : pictureForms()) {
+            SCOPED_TRACE(std::string(c.what) + ", " + form.name);
+            const CliRun run = runCommandLine(renderArguments(c.output, form.name));
             EXPECT_EQ(run.exitCode, kExitOutputError);
             const std::string start = "cartolux-cli render: cannot write " + c.output + ": ";
             EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
 #ifndef _WIN32
-            const bool png = std::string(format) == "png";
+            const bool png = form.form == PictureForm::Png;
             EXPECT_EQ(run.err, start + (png && !c.pngCause.empty() ? c.pngCause : c.cause) + "\n");
 #else
             EXPECT_GT(run.err.size(), start.size() + 1) << run.err;
@@ -626,9 +639,9 @@ TEST_F(OutputFaults, ARunWithNothingToDoTouchesNoFile) {
     for (const auto& [what, output] : kCases) {
         SCOPED_TRACE(what);
         EXPECT_EQ(kindOf(generatePicture(quest, mapPicture(output, {}))), "NothingToDo");
-        for (const char* format : {"bmp", "png"}) {
+        for (const PictureFormEntry& form : pictureForms()) {
             const CliRun run = runCommandLine({"render", questPath_, "--map", "1", "--exclude",
-                                               "0-7F", "-o", output, "--format", format});
+                                               "0-7F", "-o", output, "--format", form.name});
             EXPECT_EQ(run.exitCode, kExitNothingToDo) << run.err;
             EXPECT_NE(run.err.find("Nothing to do"), std::string::npos) << run.err;
         }

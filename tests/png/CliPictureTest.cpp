@@ -112,7 +112,7 @@ TEST_F(CliPictureTest, TransparentBackgroundClearsTheBackgroundAlone) {
         const CliRun run = runRender(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(test::pngShowsBmp(path, bmp, 1));
-        const auto alpha = test::decodePngAlpha(path);
+        const auto alpha = test::decodePictureAlpha(path);
         ASSERT_TRUE(alpha);
         ASSERT_EQ(alpha->size(), std::size_t(bmp.width) * std::size_t(bmp.height));
         std::size_t clear = 0;

@@ -17,7 +17,7 @@ using cli::testing_support::runWith;
 
 using Rgb = std::array<int, 3>;
 
-Rgb pixelOf(const test::DecodedPng& png, int x, int y) {
+Rgb pixelOf(const test::DecodedPicture& png, int x, int y) {
     const std::uint8_t* p = png.at(x, y);
     return {p[0], p[1], p[2]};
 }
@@ -45,9 +45,9 @@ TEST(DiffPicture, MarksChangedPixelsOutlinesChangedScreensAndDimsTheRest) {
     const auto run = runWith({"diff", oldFile.path(), newFile.path(), "-o", marked});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    const auto before = test::decodePng(oldPicture);
-    const auto after = test::decodePng(newPicture);
-    const auto picture = test::decodePng(marked);
+    const auto before = test::decodePicture(oldPicture);
+    const auto after = test::decodePicture(newPicture);
+    const auto picture = test::decodePicture(marked);
     ASSERT_TRUE(before && after && picture);
     ASSERT_EQ(picture->width, after->width);
     ASSERT_EQ(picture->height, after->height);

@@ -89,7 +89,7 @@ Rgb expectedPixel(int screen, int x, int y, bool grid) {
     return plainColourOf(screen);
 }
 
-struct Case {
+struct GridCase {
     const char* name;
     std::vector<std::string> options;
     const char* file;
@@ -110,7 +110,7 @@ class GridPictureTest : public testing::Test {
 
 // Every picture holds the 2 x 2 block of screens 5B, 5C (top) and 6B, 6C.
 TEST_F(GridPictureTest, LinesLieOnScreenBoundariesAndLabelsNameTheMapScreens) {
-    const std::vector<Case> cases = {
+    const std::vector<GridCase> cases = {
         {"8-bit bitmap", {"--map", "1", "--palette", "main"}, "map.bmp", 1, true},
         {"8-bit PNG", {"--map", "1", "--palette", "main"}, "map.png", 1, true},
         {"16-bit PNG, each screen's palette", {"--map", "1"}, "own.png", 1, true},
@@ -122,7 +122,7 @@ TEST_F(GridPictureTest, LinesLieOnScreenBoundariesAndLabelsNameTheMapScreens) {
          true},
         {"without --grid", {"--map", "1", "--palette", "main"}, "plain.png", 1, false},
     };
-    for (const Case& c : cases) {
+    for (const GridCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder_ / c.file;
         std::vector<std::string> arguments{"render", questPath_, "-o", path};
@@ -130,7 +130,7 @@ TEST_F(GridPictureTest, LinesLieOnScreenBoundariesAndLabelsNameTheMapScreens) {
         if (c.grid) arguments.push_back("--grid");
         const testing_support::CliRun run = testing_support::runWith(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        const auto picture = test::decodePng(path);
+        const auto picture = test::decodePicture(path);
         ASSERT_TRUE(picture.has_value()) << path;
         ASSERT_EQ(picture->width, 2 * kWidth * c.scale);
         ASSERT_EQ(picture->height, 2 * kHeight * c.scale);

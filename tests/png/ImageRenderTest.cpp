@@ -47,13 +47,13 @@ class ImageRenderTest : public test::FixtureQuestTest {
     QuestExport quest_;
 };
 
-struct Case {
+struct ImageCase {
     const char* name;
     bool dmap;     // DMap mode on DMap 10, 8-bit; otherwise Map mode on map 1
     bool sixteen;  // Map mode with "Use screen palette"
 };
 
-constexpr Case kCases[] = {
+constexpr ImageCase kCases[] = {
     {"DMap 0A, 8-bit, its own palette", true, false},
     {"map 1, 8-bit, Main palette", false, false},
     {"map 1, 16-bit, each screen's palette", false, true},
@@ -62,7 +62,7 @@ constexpr Case kCases[] = {
 // The picture of a case at `scale`: screens 0, 1, 5 and 17 (5 is not valid,
 // and the rectangle holds unselected cells), or only screen 1 at the largest
 // scale to keep the pictures small.
-PictureDescription casePicture(const QuestExport& quest, const Case& c, int scale) {
+PictureDescription casePicture(const QuestExport& quest, const ImageCase& c, int scale) {
     PictureDescription picture =
         c.dmap ? test::dmapPicture(quest, 10, "") : test::mapPicture(quest, 1, c.sixteen, "");
     if (!c.dmap) {
@@ -77,7 +77,7 @@ PictureDescription casePicture(const QuestExport& quest, const Case& c, int scal
 }
 
 TEST_F(ImageRenderTest, PngShowsTheBitmapsPictureAtEveryScale) {
-    for (const Case& c : kCases) {
+    for (const ImageCase& c : kCases) {
         for (int scale : {1, 2, 8}) {
             SCOPED_TRACE(std::string(c.name) + ", scale " + std::to_string(scale));
             PictureDescription picture = casePicture(quest_, c, scale);
@@ -114,7 +114,7 @@ TEST_F(ImageRenderTest, SixteenBitPngKeepsTheBitTheBitmapDrops) {
     picture.content.screens.reset();
     picture.content.screens[0] = true;
     ASSERT_EQ(kindOf(renderAs(picture, PictureForm::Png, 1)), "Written");
-    const std::optional<test::DecodedPng> png = test::decodePng(picture.output.path);
+    const std::optional<test::DecodedPicture> png = test::decodePicture(picture.output.path);
     ASSERT_TRUE(png);
     // Cell 0 of screen 0 of map 0 shows solid tile 0 in cset 0: main cset 0,
     // colour 0, the fixture's (1, 3, 5).
@@ -134,7 +134,7 @@ TEST_F(ImageRenderTest, SixteenBitBackgroundIsTheBitmapsBackground) {
     ASSERT_EQ(bmp.pixel(256 + 10, 10), 0x7C7Cu);
     ASSERT_EQ(kindOf(renderAs(picture, PictureForm::Png, 1)), "Written");
     EXPECT_TRUE(pngShowsBmp(picture.output.path, bmp, 1));
-    const std::optional<test::DecodedPng> png = test::decodePng(picture.output.path);
+    const std::optional<test::DecodedPicture> png = test::decodePicture(picture.output.path);
     ASSERT_TRUE(png);
     const std::uint8_t* rgb = png->at(256 + 10, 10);
     EXPECT_EQ(rgb[0], 248);
@@ -143,7 +143,7 @@ TEST_F(ImageRenderTest, SixteenBitBackgroundIsTheBitmapsBackground) {
 }
 
 TEST_F(ImageRenderTest, EnlargedBitmapRepeatsEveryPixel) {
-    for (const Case& c : kCases) {
+    for (const ImageCase& c : kCases) {
         for (int scale : {2, 8}) {
             SCOPED_TRACE(std::string(c.name) + ", scale " + std::to_string(scale));
             PictureDescription picture = casePicture(quest_, c, scale);

@@ -93,8 +93,8 @@ TEST(PngLayout, TheFewestColoursDecodeToTheFullFormsPixels) {
                 image.header.transparentIndex = 0;
             const PngLayout layout = layoutOf(image);
             const std::vector<std::uint8_t> file = reducedPng(image, layout, 1);
-            const auto want = test::decodePngBytes(encode(image.header, image.rows, 1));
-            const auto got = test::decodePngBytes(file);
+            const auto want = test::decodePictureBytes(encode(image.header, image.rows, 1));
+            const auto got = test::decodePictureBytes(file);
             ASSERT_TRUE(want && got);
             EXPECT_TRUE(got->rgb == want->rgb);
             EXPECT_EQ(int(file[25]), c.colourType);

@@ -34,15 +34,15 @@ void fillScreen(builder::QuestBuilder& quest, int map, int screen) {
 
 }  // namespace
 
-std::optional<DecodedPng> decodePng(const std::string& path) {
-    return decodePngBytes(readFile(path));
+std::optional<DecodedPicture> decodePicture(const std::string& path) {
+    return decodePictureBytes(readFile(path));
 }
 
-std::optional<std::vector<std::uint8_t>> decodePngAlpha(const std::string& path) {
+std::optional<std::vector<std::uint8_t>> decodePictureAlpha(const std::string& path) {
     return decodeAlpha(readFile(path));
 }
 
-std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes) {
+std::optional<DecodedPicture> decodePictureBytes(const std::vector<std::uint8_t>& bytes) {
     return decodeImage(bytes);
 }
 
@@ -109,7 +109,7 @@ std::optional<RawBmp> readBmp(const std::string& path) {
 // output the colour-table colour of its index; in 16-bit output each
 // component is a 6-bit value times 4 whose top five bits are the BMP's.
 testing::AssertionResult pngShowsBmp(const std::string& pngPath, const RawBmp& bmp, int scale) {
-    const std::optional<DecodedPng> png = decodePng(pngPath);
+    const std::optional<DecodedPicture> png = decodePicture(pngPath);
     if (!png) return testing::AssertionFailure() << "stb_image cannot read " << pngPath;
     if (png->width != bmp.width * scale || png->height != bmp.height * scale)
         return testing::AssertionFailure() << "size " << png->width << "x" << png->height;

@@ -23,18 +23,18 @@
 
 namespace cartolux::test {
 
-// A PNG (or an 8-bit bitmap) decoded by stb_image to three bytes a pixel, top
-// row first.
-using DecodedPng = DecodedImage;
-std::optional<DecodedPng> decodePng(const std::string& path);
-// The same for the bytes of a PNG held in memory.
-std::optional<DecodedPng> decodePngBytes(const std::vector<std::uint8_t>& bytes);
+// A stored picture, a PNG or an 8-bit bitmap, decoded by stb_image to three
+// bytes a pixel, top row first.
+using DecodedPicture = DecodedImage;
+std::optional<DecodedPicture> decodePicture(const std::string& path);
+// The same for the bytes of a picture held in memory.
+std::optional<DecodedPicture> decodePictureBytes(const std::vector<std::uint8_t>& bytes);
 // The whole PNG file the stream makes of these rows, written with so many
 // threads.
 std::vector<std::uint8_t> encode(const PngImageHeader& header,
                                  const std::vector<std::uint8_t>& rows, unsigned threads);
 // The alpha of every pixel as stb_image decodes it (255: opaque), top row first.
-std::optional<std::vector<std::uint8_t>> decodePngAlpha(const std::string& path);
+std::optional<std::vector<std::uint8_t>> decodePictureAlpha(const std::string& path);
 
 // The IHDR colour type and the PLTE chunk's bytes, read by hand.
 struct PngChunks {

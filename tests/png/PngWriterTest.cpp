@@ -26,19 +26,20 @@ namespace cartolux {
 namespace {
 
 namespace fs = std::filesystem;
-using test::decodePng;
+using test::decodePicture;
 using test::readPngChunks;
 
-test::DecodedPng decode(const std::string& path) {
-    std::optional<test::DecodedPng> decoded = decodePng(path);
+test::DecodedPicture decode(const std::string& path) {
+    std::optional<test::DecodedPicture> decoded = decodePicture(path);
     if (!decoded) ADD_FAILURE() << "stb_image cannot read " << path;
-    return decoded.value_or(test::DecodedPng{});
+    return decoded.value_or(test::DecodedPicture{});
 }
 
 // The sample as stb_image decodes it; none, after a failure, when it cannot
 // be read or its size is not the sample's.
-std::optional<test::DecodedPng> decodeSample(const std::string& path, const SampleImage& sample) {
-    std::optional<test::DecodedPng> decoded = decodePng(path);
+std::optional<test::DecodedPicture> decodeSample(const std::string& path,
+                                                 const SampleImage& sample) {
+    std::optional<test::DecodedPicture> decoded = decodePicture(path);
     if (!decoded) {
         ADD_FAILURE() << "stb_image cannot read " << path;
         return std::nullopt;
@@ -83,7 +84,7 @@ TEST_F(PngWriterTest, IndexedImageDecodesToItsPaletteColours) {
                 ASSERT_EQ(chunks.palette[3 * i + 1], colour.green) << "entry " << i;
                 ASSERT_EQ(chunks.palette[3 * i + 2], colour.blue) << "entry " << i;
             }
-            const std::optional<test::DecodedPng> decoded = decodeSample(path, sample);
+            const std::optional<test::DecodedPicture> decoded = decodeSample(path, sample);
             ASSERT_TRUE(decoded);
             // The palette's red component is its index, so red gives back the index.
             for (std::uint32_t y = 0; y < sample.header.heightPx; ++y)
@@ -100,7 +101,7 @@ TEST_F(PngWriterTest, RgbImageDecodesToTheSameComponents) {
     checkWrittenSamples(
         PngPixelFormat::Rgb8, [&](const SampleImage& sample, const std::string& path) {
             EXPECT_EQ(readPngChunks(path).colourType, 2);  // truecolour
-            const std::optional<test::DecodedPng> decoded = decodeSample(path, sample);
+            const std::optional<test::DecodedPicture> decoded = decodeSample(path, sample);
             ASSERT_TRUE(decoded);
             for (std::uint32_t y = 0; y < sample.header.heightPx; ++y)
                 for (std::uint32_t x = 0; x < sample.header.widthPx; ++x) {

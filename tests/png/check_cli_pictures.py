@@ -16,7 +16,7 @@ import struct
 import sys
 from pathlib import Path
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 from program_runs import Program, own_folder, parse_options, report  # noqa: E402
@@ -74,6 +74,49 @@ def fewest_colours(data, image):
     return None
 
 
+# Each byte of a 5-5-5 word's high and low byte, as the top of an 8-bit
+# component (its five bits times 8): red from the high byte, blue from the
+# low one, green from both (their parts never overlap).
+RED_OF_HIGH = bytes(((b >> 2) & 31) * 8 for b in range(256))
+GREEN_OF_HIGH = bytes((b & 3) * 64 for b in range(256))
+GREEN_OF_LOW = bytes((b >> 5) * 8 for b in range(256))
+BLUE_OF_LOW = bytes((b & 31) * 8 for b in range(256))
+
+
+def bitmap_image(bmp, scale):
+    """The bitmap's picture at the scale, top row first: 8-bit, its colours;
+    16-bit, each component's five bits times 8 (the least a PNG may show)."""
+    size = (bmp.width, bmp.height)
+    if bmp.bits == 8:
+        picture = Image.frombytes("P", size, bmp.data[bmp.offset:bmp.offset + bmp.width * bmp.height])
+        picture.putpalette(bmp.palette())
+        picture = picture.convert("RGB")
+    else:
+        words = bmp.data[bmp.offset:bmp.offset + 2 * bmp.width * bmp.height]
+        high, low = words[1::2], words[0::2]
+        green = ImageChops.add(Image.frombytes("L", size, high.translate(GREEN_OF_HIGH)),
+                               Image.frombytes("L", size, low.translate(GREEN_OF_LOW)))
+        picture = Image.merge("RGB", (Image.frombytes("L", size, high.translate(RED_OF_HIGH)), green,
+                                      Image.frombytes("L", size, low.translate(BLUE_OF_LOW))))
+    picture = picture.transpose(Image.Transpose.FLIP_TOP_BOTTOM)
+    return picture.resize((bmp.width * scale, bmp.height * scale), Image.Resampling.NEAREST)
+
+
+def same_pixels(image, bmp, scale):
+    """Whether every pixel is the bitmap's, as compare's loop checks them one
+    by one: 8-bit, the colour; 16-bit, every component the bitmap's five bits
+    times 8, plus 0 or 4."""
+    shown = image.convert("RGB")
+    expected = bitmap_image(bmp, scale)
+    if bmp.bits == 8:
+        return shown.tobytes() == expected.tobytes()
+    if ImageChops.subtract(expected, shown).getbbox() is not None:
+        return False  # a component below the least
+    above = ImageChops.subtract(shown, expected)
+    # The histogram of each band in turn, 256 counts each.
+    return all(count == 0 or value % 256 in (0, 4) for value, count in enumerate(above.histogram()))
+
+
 def compare(png_path, bmp, scale):
     """The first difference between the PNG and the bitmap, or None."""
     data = Path(png_path).read_bytes()
@@ -88,6 +131,9 @@ def compare(png_path, bmp, scale):
         form = fewest_colours(data, image)
         if form:
             return form
+        if same_pixels(image, bmp, scale):
+            return None
+        # Where the first difference is.
         pixels = image.convert("RGB").load()
         table = bmp.palette() if bmp.bits == 8 else None
         for y in range(image.size[1]):

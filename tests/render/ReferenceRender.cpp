@@ -6,7 +6,7 @@
 namespace cartolux::test {
 namespace {
 
-constexpr std::uint8_t kBuiltIn[48] = {
+constexpr std::uint8_t kBuiltInColourBytes[48] = {
     63, 31, 0,  63, 48, 0,  63, 63, 0,  33, 0,  0,  0,  23, 5,  0, 32, 9, 42, 42, 42, 21, 21, 21,
     0,  0,  42, 21, 21, 63, 35, 63, 26, 21, 63, 63, 63, 21, 21, 0, 0,  0, 63, 63, 63, 63, 63, 0};
 
@@ -87,7 +87,7 @@ class Reference {
         put(26, 1, 2);
         put(28, static_cast<std::uint32_t>(bits_), 2);
         for (int e = 0; e < 15; ++e) csets_[e] = &f_[palettes_ + 48 * static_cast<std::size_t>(e)];
-        csets_[15] = kBuiltIn;
+        csets_[15] = kBuiltInColourBytes;
         if (bits_ == 8) {
             if (palette >= 0) levelPalette(palette);
             for (int i = 0; i < 256; ++i) {

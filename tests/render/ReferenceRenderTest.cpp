@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "ReferenceRender.h"
 #include "RenderTestSupport.h"
@@ -130,11 +132,12 @@ PictureContent randomContent(Random& random, int maps) {
     return content;
 }
 
-class ReferenceRenderTest : public RenderTest, public testing::WithParamInterface<PixelPath> {
+// A test on one pixel path, restored afterwards; skipped where the processor
+// has not got it.
+class PixelPathTest : public RenderTest {
   protected:
-    void SetUp() override {
-        if (!usePixelPath(GetParam()))
-            GTEST_SKIP() << "this processor has no " << pixelPathName(GetParam());
+    void enter(PixelPath path) {
+        if (!usePixelPath(path)) GTEST_SKIP() << "this processor has no " << pixelPathName(path);
     }
     void TearDown() override { usePixelPath(previous_); }
 
@@ -149,8 +152,53 @@ class ReferenceRenderTest : public RenderTest, public testing::WithParamInterfac
         return readFile(path);
     }
 
+    // The picture drawn in memory on `path`: a 16-bit picture's 6-bit
+    // components whole, the bit the bitmap drops included.
+    std::vector<std::uint8_t> imagePixels(const PictureContent& content, PixelPath path) {
+        const PixelPath before = pixelPath();
+        usePixelPath(path);
+        MapImage image;
+        const Outcome drawn = renderImage(exported, content, image);
+        usePixelPath(before);
+        EXPECT_EQ(kindOf(drawn), "Written") << textOf(drawn);
+        return image.pixels;
+    }
+
   private:
     PixelPath previous_ = pixelPath();
+};
+
+class ReferenceRenderTest : public PixelPathTest, public testing::WithParamInterface<PixelPath> {
+  protected:
+    void SetUp() override { enter(GetParam()); }
+};
+
+// The sweep over generated quests, in parts of a few quests each, so that
+// the parts run side by side (each is a test of its own on each path).
+constexpr int kSweepQuests = 50;
+constexpr int kQuestsPerPart = 5;
+
+struct SweepPart {
+    PixelPath path;
+    int firstQuest;
+};
+
+// Every part of the sweep on `path`.
+std::vector<SweepPart> sweepParts(PixelPath path) {
+    std::vector<SweepPart> parts;
+    for (int first = 0; first < kSweepQuests; first += kQuestsPerPart)
+        parts.push_back({path, first});
+    return parts;
+}
+
+std::string sweepPartName(const testing::TestParamInfo<SweepPart>& part) {
+    return "Quests" + std::to_string(part.param.firstQuest + 1) + "To" +
+           std::to_string(part.param.firstQuest + kQuestsPerPart);
+}
+
+class ReferenceSweepTest : public PixelPathTest, public testing::WithParamInterface<SweepPart> {
+  protected:
+    void SetUp() override { enter(GetParam().path); }
 };
 
 testing::AssertionResult sameBytes(const std::vector<std::uint8_t>& actual,
@@ -165,11 +213,11 @@ testing::AssertionResult sameBytes(const std::vector<std::uint8_t>& actual,
            << actual.size();
 }
 
-TEST_P(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
-    constexpr int kQuests = 50;
+TEST_P(ReferenceSweepTest, GeneratedExportsAndRequestsAgreeByteForByte) {
     constexpr int kRequestsPerQuest = 6;
     int written = 0, nothing = 0, sixteenBit = 0;
-    for (int q = 0; q < kQuests; ++q) {
+    const int first = GetParam().firstQuest;
+    for (int q = first; q < first + kQuestsPerPart; ++q) {
         Random random(static_cast<std::uint64_t>(q) + 1);
         quest = builder::QuestBuilder();
         buildQuest(random, quest);
@@ -194,17 +242,23 @@ TEST_P(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
             if (actual.size() < 2'000'000) {
                 expectDecodesAsItsBytes();
                 ASSERT_TRUE(sameBytes(imagePathBytes(content), *expected)) << "drawn in memory";
+                if (GetParam().path != PixelPath::Scalar) {
+                    ASSERT_TRUE(sameBytes(imagePixels(content, GetParam().path),
+                                          imagePixels(content, PixelPath::Scalar)))
+                        << "drawn in memory, against the plain painter";
+                }
             }
             ++written;
             if (u16At(actual, 28) == 16) ++sixteenBit;
         }
     }
-    // The cases reach both outcomes and both depths.
-    EXPECT_GT(written, kQuests * kRequestsPerQuest / 2);
-    EXPECT_GT(nothing, 10);
-    EXPECT_GT(sixteenBit, 10);
+    // The cases of each part reach both outcomes and both depths (the parts
+    // write 11 to 23 of their 30 pictures, at least 3 of them in 16 bits).
+    EXPECT_GT(written, kQuestsPerPart * kRequestsPerQuest / 3);
+    EXPECT_GT(nothing, 0);
+    EXPECT_GT(sixteenBit, 2);
     std::printf("%s: %d written (%d of them 16-bit), %d with nothing to do\n",
-                pixelPathName(GetParam()), written, sixteenBit, nothing);
+                pixelPathName(GetParam().path), written, sixteenBit, nothing);
 }
 
 TEST_P(ReferenceRenderTest, ItemsReachingIntoScreensWithEmptyCellsAgreeByteForByte) {
@@ -259,6 +313,14 @@ TEST_P(ReferenceRenderTest, ItemsReachingIntoScreensWithEmptyCellsAgreeByteForBy
     }
 }
 
+// One instantiation per path: where the tests are grouped by instantiation
+// (the cross build's), each path's sweep is a group of its own.
+INSTANTIATE_TEST_SUITE_P(Scalar, ReferenceSweepTest,
+                         testing::ValuesIn(sweepParts(PixelPath::Scalar)), sweepPartName);
+INSTANTIATE_TEST_SUITE_P(Ssse3, ReferenceSweepTest, testing::ValuesIn(sweepParts(PixelPath::Ssse3)),
+                         sweepPartName);
+INSTANTIATE_TEST_SUITE_P(Avx2, ReferenceSweepTest, testing::ValuesIn(sweepParts(PixelPath::Avx2)),
+                         sweepPartName);
 INSTANTIATE_TEST_SUITE_P(PixelPaths, ReferenceRenderTest,
                          testing::Values(PixelPath::Scalar, PixelPath::Ssse3, PixelPath::Avx2),
                          [](const testing::TestParamInfo<PixelPath>& path) {

@@ -116,7 +116,7 @@ Canvas meanOf(const Canvas& below, std::uint32_t width, std::uint32_t height) {
             std::uint8_t* out = mean.at(x, y);
             out[3] = static_cast<std::uint8_t>((alpha + 2) / 4);
             for (int k = 0; k < 3; ++k)
-                out[k] = alpha == 0 ? 0 : static_cast<std::uint8_t>((sums[k] + alpha / 2) / alpha);
+                out[k] = static_cast<std::uint8_t>(alpha == 0 ? 0u : (sums[k] + alpha / 2) / alpha);
         }
     return mean;
 }

@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadScripts, GEOMETRY, description, picture } = require('./page.js');
 
-const { entries } = loadScripts('entries.js');
+const { entries } = loadScripts('text.js', 'entries.js');
 
 test('each DMap and map is listed in order, labelled with its number, name and kind', () => {
   const listed = entries.listEntries(description());
@@ -45,7 +45,9 @@ test('a screen typed in hex is a cell of the picture, drawn or not; others are n
     { row: 1, column: 3, number: 0x13, screen: shown.screens[1] });
   assert.deepEqual(entries.screenCell(GEOMETRY, shown, '02'), { row: 0, column: 2, number: 2, screen: null });
   assert.equal(entries.screenCell(GEOMETRY, shown, '3').screen, shown.screens[0]);
-  for (const typed of ['01', '06', '22', 'x', '', undefined, '123', '0x3'])
+  assert.equal(entries.screenCell(GEOMETRY, shown, '0x3').screen, shown.screens[0]);
+  assert.equal(entries.screenCell(GEOMETRY, shown, '0n19').screen, shown.screens[1]);
+  for (const typed of ['01', '06', '22', 'x', '', undefined, '123', '0n3A'])
     assert.equal(entries.screenCell(GEOMETRY, shown, typed), null, String(typed));
 });
 

@@ -22,7 +22,7 @@ function loadedScripts() {
 
 test("index.html loads the listed scripts in the list's order, after the library and the atlas's own", () => {
   const scripts = listedFiles().filter((name) => name.endsWith('.js'));
-  assert.deepEqual(loadedScripts(), ['leaflet/leaflet.js', 'quest.js', 'generation.js', ...scripts]);
+  assert.deepEqual(loadedScripts(), ['leaflet/leaflet.js', 'leaflet/leaflet.markercluster.js', 'quest.js', 'generation.js', ...scripts]);
   const styles = listedFiles().filter((name) => name.endsWith('.css'));
   const page = fs.readFileSync(path.join(WEB, 'index.html'), 'utf8');
   for (const style of styles) assert.ok(page.includes(`<link rel="stylesheet" href="${style}">`), style);

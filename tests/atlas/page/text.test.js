@@ -18,16 +18,18 @@ test('a zoom is spelt as its magnification, to three places', () => {
     assert.equal(text.zoomNumber(zoom), shown);
 });
 
-test('a screen number is read as hex, and digits alone as decimal too, within the grid', () => {
+test('a typed number is read as the command line reads it: hex, 0x hex, 0n decimal', () => {
   const cases = [
-    ['3A', [0x3a]], ['3a', [0x3a]], ['0x3A', [0x3a]], ['0X7f', [0x7f]],
-    ['17', [0x17, 17]], ['11', [0x11, 11]], ['5', [5]], ['58', [0x58, 58]],
-    // 0x80 and 128 lie outside the grid of 8 x 16 screens; 0x99 too, 99 not.
-    ['80', [80]], ['128', []], ['99', [99]], ['200', []],
-    ['', []], ['3G', []], ['0x', []], ['1 2', []], ['0x123', []]
+    ['3A', 0x3a], ['3a', 0x3a], ['0x3A', 0x3a], ['0X7f', 0x7f], [' 17 ', 0x17], ['0A', 10], ['1a', 0x1a],
+    ['0n58', 58], ['0N10', 10], ['0', 0], ['200', 0x200],
+    ['', null], ['3G', null], ['0x', null], ['0n', null], ['0n1A', null], ['1 2', null], ['-1', null], ['item', null]
   ];
-  for (const [typed, numbers] of cases)
-    assert.deepEqual(text.screenReadings(typed, GEOMETRY), numbers, typed);
+  for (const [typed, number] of cases) assert.equal(text.readNumber(typed), number, typed);
+});
+
+test('a screen number lies within the grid', () => {
+  const cases = [['7F', 0x7f], ['0n127', 127], ['80', null], ['0n128', null], ['0x3A', 0x3a], ['x', null]];
+  for (const [typed, number] of cases) assert.equal(text.screenNumber(typed, GEOMETRY), number, typed);
 });
 
 test('the details say what the picture does not draw', () => {
@@ -35,8 +37,8 @@ test('the details say what the picture does not draw', () => {
   assert.equal(text.layersText(drawn, []), 'none');
   assert.equal(text.layersText(drawn, [0, 1, 3]), '0 (not drawn), 1, 3 (not drawn)');
   const door = { side: 'top', kind: 'Locked', value: 2 };
-  assert.deepEqual(text.doorsText(drawn, [door]), ['top: Locked (2), drawn']);
-  assert.deepEqual(text.doorsText({ ...drawn, doorsDrawn: false }, [door]), ['top: Locked (2), not drawn']);
+  assert.deepEqual(text.doorsText(drawn, [door]), ['top: Locked (02), drawn']);
+  assert.deepEqual(text.doorsText({ ...drawn, doorsDrawn: false }, [door]), ['top: Locked (02), not drawn']);
   assert.equal(text.doorsText(drawn, []), 'none');
   const item = { number: 0x0b, x: 16, y: 40 };
   assert.equal(text.itemText(drawn, item), '0B at (16, 40) (not drawn)');
