@@ -36,6 +36,10 @@ constexpr SearchDepth kIndexesSearch{32, 128, 258, 1024};
 constexpr SearchDepth kColoursSearch{16, 32, 258, 256};
 constexpr SearchDepth kLongestSearch{32, 258, 258, 4096};  // level 9's
 constexpr std::size_t kWindowBytes = 32 * 1024;
+// The optimised stream also tries zlib on bands up to this size, where
+// zlib's smaller headers can win by a few bytes; on the larger bands of the
+// benchmark's pictures it never did.
+constexpr std::size_t kQuickTrialBytes = 64 * 1024;
 // How far back zlib finds a match: the window less its look-ahead.
 constexpr std::size_t kMatchReach = kWindowBytes - 262;
 // libdeflate's level for the optimised stream, measured on a generated
@@ -51,10 +55,16 @@ struct BlockBounds {
     bool ok = false;
 };
 
-BlockBounds blockBounds(const std::vector<std::uint8_t>& data, std::size_t rawSize) {
+BlockBounds blockBounds(const std::vector<std::uint8_t>& data,
+                        const std::vector<std::uint8_t>& dictionary, std::size_t rawSize) {
     BlockBounds bounds;
     z_stream zs{};
     if (inflateInit2(&zs, -15) != Z_OK) return bounds;
+    if (!dictionary.empty() && inflateSetDictionary(&zs, dictionary.data(),
+                                                    static_cast<uInt>(dictionary.size())) != Z_OK) {
+        inflateEnd(&zs);
+        return bounds;
+    }
     std::vector<std::uint8_t> out;
     try {
         out.resize(std::max<std::size_t>(rawSize, 1));
@@ -112,9 +122,9 @@ std::size_t threadsFor(unsigned threads) {
 }  // namespace
 
 std::size_t PngStream::bandBytes(const PngImageHeader& header) {
-    const bool small =
-        header.format == PngPixelFormat::Indexed8 && header.effort == PngEffort::Default;
-    return small ? kBandBytes : kLargeBandBytes;
+    const bool large =
+        header.format != PngPixelFormat::Indexed8 && header.effort == PngEffort::Default;
+    return large ? kLargeBandBytes : kBandBytes;
 }
 
 PngStream::PngStream(const PngImageHeader& header, Sink sink, unsigned threads)
@@ -263,9 +273,7 @@ bool PngStream::submitBand() {
         if (!writeOldest()) return false;
     Band band;
     try {
-        // The optimised stream's bands take none.
-        const std::size_t keep =
-            header_.effort == PngEffort::Default ? std::min(band_.raw.size(), kWindowBytes) : 0;
+        const std::size_t keep = std::min(band_.raw.size(), kWindowBytes);
         band.dictionary.assign(band_.raw.end() - static_cast<std::ptrdiff_t>(keep),
                                band_.raw.end());
     } catch (const std::bad_alloc&) {
@@ -303,15 +311,16 @@ void PngStream::compressHere(const Band& band) {
 }
 
 // The optimised stream compresses each band with libdeflate's near-optimal
-// parser instead, which takes no dictionary: each band stands alone (1 MiB
-// bands lose about 0.3 % to that), and all but the last one end in a block
-// marked not final, so that the bands still join into one stream. zlib's
-// band is kept where it is the smaller (a few bytes of a tiny picture), for
-// a few per cent more time.
+// parser instead, its matches reaching into the band before as zlib's do
+// (our copy takes the end of that band as a prefix), and all but the last
+// band end in a block marked not final, so that the bands still join into
+// one stream. A small band is also tried with zlib, whose band is kept where
+// it is the smaller (a few bytes of a tiny picture).
 PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort, Search search) {
     const Search searched = band.repeatsRows ? Search::Indexes : search;
     if (effort == PngEffort::Default) return deflateBand(band, searched);
     Compressed best = deflateNearOptimal(band);
+    if (best.ok && band.raw.size() > kQuickTrialBytes) return best;
     Compressed quick = deflateBand(band, searched);
     if (quick.ok && (!best.ok || quick.bits < best.bits)) return quick;
     return best;
@@ -325,16 +334,22 @@ PngStream::Compressed PngStream::deflateNearOptimal(const Band& band) {
     const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
         libdeflate_alloc_compressor(kNearOptimalLevel), libdeflate_free_compressor);
     if (!compressor) return out;
+    // The prefix lies just before the band's bytes.
+    std::vector<std::uint8_t> input;
     try {
         out.data.resize(libdeflate_deflate_compress_bound(compressor.get(), band.raw.size()));
+        input.reserve(band.dictionary.size() + band.raw.size());
+        input.assign(band.dictionary.begin(), band.dictionary.end());
+        input.insert(input.end(), band.raw.begin(), band.raw.end());
     } catch (const std::bad_alloc&) {
         return out;
     }
-    const std::size_t written = libdeflate_deflate_compress(
-        compressor.get(), band.raw.data(), band.raw.size(), out.data.data(), out.data.size());
+    const std::size_t written = libdeflate_deflate_compress_with_prefix(
+        compressor.get(), input.data() + band.dictionary.size(), band.dictionary.size(),
+        band.raw.size(), out.data.data(), out.data.size());
     if (written == 0) return out;
     out.data.resize(written);
-    const BlockBounds bounds = blockBounds(out.data, band.raw.size());
+    const BlockBounds bounds = blockBounds(out.data, band.dictionary, band.raw.size());
     if (!bounds.ok) return out;
     out.bits = bounds.end;
     out.ok = true;
