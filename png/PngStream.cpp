@@ -36,10 +36,6 @@ constexpr SearchDepth kIndexesSearch{32, 128, 258, 1024};
 constexpr SearchDepth kColoursSearch{16, 32, 258, 256};
 constexpr SearchDepth kLongestSearch{32, 258, 258, 4096};  // level 9's
 constexpr std::size_t kWindowBytes = 32 * 1024;
-// The optimised stream also tries zlib on bands up to this size, where
-// zlib's smaller headers can win by a few bytes; on the larger bands of the
-// benchmark's pictures it never did.
-constexpr std::size_t kQuickTrialBytes = 64 * 1024;
 // How far back zlib finds a match: the window less its look-ahead.
 constexpr std::size_t kMatchReach = kWindowBytes - 262;
 // libdeflate's level for the optimised stream, measured on a generated
@@ -122,9 +118,9 @@ std::size_t threadsFor(unsigned threads) {
 }  // namespace
 
 std::size_t PngStream::bandBytes(const PngImageHeader& header) {
-    const bool large =
-        header.format != PngPixelFormat::Indexed8 && header.effort == PngEffort::Default;
-    return large ? kLargeBandBytes : kBandBytes;
+    if (header.effort == PngEffort::Optimize)
+        return std::max(kBandBytes, kOptimisedBandRows * (pngRowBytes(header) + 1));
+    return header.format == PngPixelFormat::Indexed8 ? kBandBytes : kLargeBandBytes;
 }
 
 PngStream::PngStream(const PngImageHeader& header, Sink sink, unsigned threads)
@@ -314,13 +310,14 @@ void PngStream::compressHere(const Band& band) {
 // parser instead, its matches reaching into the band before as zlib's do
 // (our copy takes the end of that band as a prefix), and all but the last
 // band end in a block marked not final, so that the bands still join into
-// one stream. A small band is also tried with zlib, whose band is kept where
-// it is the smaller (a few bytes of a tiny picture).
+// one stream. zlib's band is kept where it is the smaller, for a tenth more
+// time: a few bytes of a tiny picture, and 1 % of an enlarged one, whose
+// long runs of zeros ("up" rows) and repeated pixels zlib's longest search
+// takes whole.
 PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort, Search search) {
     const Search searched = band.repeatsRows ? Search::Indexes : search;
     if (effort == PngEffort::Default) return deflateBand(band, searched);
     Compressed best = deflateNearOptimal(band);
-    if (best.ok && band.raw.size() > kQuickTrialBytes) return best;
     Compressed quick = deflateBand(band, searched);
     if (quick.ok && (!best.ok || quick.bits < best.bits)) return quick;
     return best;

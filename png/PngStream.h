@@ -35,10 +35,13 @@ class PngStream {
     // RGB rows are gathered into larger bands by default: each band costs
     // its own codes and starts from its dictionary alone, which an enlarged
     // picture's long rows outgrow (at 4 times, 256 KiB bands of 5 rows cost
-    // 4 % more bytes than 1 MiB ones). The optimised stream keeps the small
-    // bands, whose work is long enough: they lose 0.2 to 0.3 % of the bytes
-    // of 1 MiB ones and spread over more cores.
+    // 4 % more bytes than 1 MiB ones). The optimised stream's bands, whose
+    // work is long enough, are small but of at least this many rows: 256
+    // KiB bands lose 0.2 to 0.3 % of the bytes of 1 MiB ones and spread
+    // over more cores, but an enlarged picture's long rows need as many
+    // rows as the RGB default's bands hold (1.5 % at 4 times).
     static constexpr std::size_t kLargeBandBytes = 1024 * 1024;
+    static constexpr std::size_t kOptimisedBandRows = 20;
     // The band size for `header`'s rows.
     static std::size_t bandBytes(const PngImageHeader& header);
 
