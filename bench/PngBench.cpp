@@ -1,8 +1,8 @@
 // Benchmarks of the picture outputs beside the bitmap: the largest job as a
 // PNG (16-bit, so 8-bit RGB, and with one palette, so paletted) against the
 // same job as the in-place bitmap, the PNG stream alone on 1 and on 8
-// threads, and the whole demo quest in one batch (every DMap, then every map)
-// as PNGs and as bitmaps, on one thread and on one per core. Then, side by
+// threads (and optimised on 1 and on every core), and the whole demo quest in one batch (every
+// DMap, then every map) as PNGs and as bitmaps, on one thread and on one per core. Then, side by
 // side in one run, our PNGs against the PNG optimisers (optipng -o2 and
 // zopflipng, where they are installed) on the demo's batches and the largest
 // job, an RGB picture of thousands of colours at scales 1, 2 and 4, and the
@@ -77,14 +77,16 @@ void largestJob(benchmark::State& state, bool eightBit, PictureForm format, int 
 }
 
 // The largest 16-bit job's rows as the PNG takes them, compressed into
-// memory on `threads` threads: the encoder's own time, without the render.
-void largestPngStream(benchmark::State& state, unsigned threads) {
+// memory on `threads` threads (0: one per core): the encoder's own time,
+// without the render.
+void largestPngStream(benchmark::State& state, unsigned threads, PngEffort effort) {
     const QuestExport& quest = largestExport();
     MapImage image;
     if (kindOf(renderImage(quest, largestJobPicture(scratchPath("unused.png")).content, image)) !=
         "Written")
         return state.SkipWithError("the largest job does not render");
-    const PngImageHeader header{image.widthPx, image.heightPx, PngPixelFormat::Rgb8, {}, {}, {}};
+    PngImageHeader header{image.widthPx, image.heightPx, PngPixelFormat::Rgb8, {}, {}, {}};
+    header.effort = effort;
     std::vector<std::uint8_t> rows(pngRowBytes(header) * image.heightPx);
     const std::size_t rowBytes = pngRowBytes(header);
     for (std::uint32_t y = 0; y < image.heightPx; ++y)
@@ -298,8 +300,14 @@ CARTOLUX_PICTURE_BENCH(largestJob, false, PictureForm::Png, 1)->Name("largest_jo
 CARTOLUX_PICTURE_BENCH(largestJob, true, PictureForm::Bmp, 1)->Name("largest_job_8bit/bmp");
 CARTOLUX_PICTURE_BENCH(largestJob, true, PictureForm::Png, 1)->Name("largest_job_8bit/png");
 CARTOLUX_PICTURE_BENCH(largestJob, true, PictureForm::Png, 2)->Name("largest_job_8bit/png_scale_2");
-CARTOLUX_PICTURE_BENCH(largestPngStream, 1u)->Name("largest_job_16bit/png_stream_1_thread");
-CARTOLUX_PICTURE_BENCH(largestPngStream, 8u)->Name("largest_job_16bit/png_stream_8_threads");
+CARTOLUX_PICTURE_BENCH(largestPngStream, 1u, PngEffort::Default)
+    ->Name("largest_job_16bit/png_stream_1_thread");
+CARTOLUX_PICTURE_BENCH(largestPngStream, 8u, PngEffort::Default)
+    ->Name("largest_job_16bit/png_stream_8_threads");
+CARTOLUX_PICTURE_BENCH(largestPngStream, 1u, PngEffort::Optimize)
+    ->Name("largest_job_16bit/png_stream_optimized_1_thread");
+CARTOLUX_PICTURE_BENCH(largestPngStream, 0u, PngEffort::Optimize)
+    ->Name("largest_job_16bit/png_stream_optimized_every_core");
 CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "png", 0)->Name("demo_all_dmaps/png");
 CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "png", 1)->Name("demo_all_dmaps/png/jobs:1");
 CARTOLUX_PICTURE_BENCH(demoBatch, "--all-dmaps", "bmp", 0)->Name("demo_all_dmaps/bmp");

@@ -51,10 +51,16 @@ struct BlockBounds {
     bool ok = false;
 };
 
-BlockBounds blockBounds(const std::vector<std::uint8_t>& data, std::size_t rawSize) {
+BlockBounds blockBounds(const std::vector<std::uint8_t>& data,
+                        const std::vector<std::uint8_t>& dictionary, std::size_t rawSize) {
     BlockBounds bounds;
     z_stream zs{};
     if (inflateInit2(&zs, -15) != Z_OK) return bounds;
+    if (!dictionary.empty() && inflateSetDictionary(&zs, dictionary.data(),
+                                                    static_cast<uInt>(dictionary.size())) != Z_OK) {
+        inflateEnd(&zs);
+        return bounds;
+    }
     std::vector<std::uint8_t> out;
     try {
         out.resize(std::max<std::size_t>(rawSize, 1));
@@ -112,9 +118,9 @@ std::size_t threadsFor(unsigned threads) {
 }  // namespace
 
 std::size_t PngStream::bandBytes(const PngImageHeader& header) {
-    const bool small =
-        header.format == PngPixelFormat::Indexed8 && header.effort == PngEffort::Default;
-    return small ? kBandBytes : kLargeBandBytes;
+    if (header.effort == PngEffort::Optimize)
+        return std::max(kBandBytes, kOptimisedBandRows * (pngRowBytes(header) + 1));
+    return header.format == PngPixelFormat::Indexed8 ? kBandBytes : kLargeBandBytes;
 }
 
 PngStream::PngStream(const PngImageHeader& header, Sink sink, unsigned threads)
@@ -263,9 +269,7 @@ bool PngStream::submitBand() {
         if (!writeOldest()) return false;
     Band band;
     try {
-        // The optimised stream's bands take none.
-        const std::size_t keep =
-            header_.effort == PngEffort::Default ? std::min(band_.raw.size(), kWindowBytes) : 0;
+        const std::size_t keep = std::min(band_.raw.size(), kWindowBytes);
         band.dictionary.assign(band_.raw.end() - static_cast<std::ptrdiff_t>(keep),
                                band_.raw.end());
     } catch (const std::bad_alloc&) {
@@ -303,11 +307,13 @@ void PngStream::compressHere(const Band& band) {
 }
 
 // The optimised stream compresses each band with libdeflate's near-optimal
-// parser instead, which takes no dictionary: each band stands alone (1 MiB
-// bands lose about 0.3 % to that), and all but the last one end in a block
-// marked not final, so that the bands still join into one stream. zlib's
-// band is kept where it is the smaller (a few bytes of a tiny picture), for
-// a few per cent more time.
+// parser instead, its matches reaching into the band before as zlib's do
+// (our copy takes the end of that band as a prefix), and all but the last
+// band end in a block marked not final, so that the bands still join into
+// one stream. zlib's band is kept where it is the smaller, for a tenth more
+// time: a few bytes of a tiny picture, and 1 % of an enlarged one, whose
+// long runs of zeros ("up" rows) and repeated pixels zlib's longest search
+// takes whole.
 PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort, Search search) {
     const Search searched = band.repeatsRows ? Search::Indexes : search;
     if (effort == PngEffort::Default) return deflateBand(band, searched);
@@ -325,16 +331,22 @@ PngStream::Compressed PngStream::deflateNearOptimal(const Band& band) {
     const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
         libdeflate_alloc_compressor(kNearOptimalLevel), libdeflate_free_compressor);
     if (!compressor) return out;
+    // The prefix lies just before the band's bytes.
+    std::vector<std::uint8_t> input;
     try {
         out.data.resize(libdeflate_deflate_compress_bound(compressor.get(), band.raw.size()));
+        input.reserve(band.dictionary.size() + band.raw.size());
+        input.assign(band.dictionary.begin(), band.dictionary.end());
+        input.insert(input.end(), band.raw.begin(), band.raw.end());
     } catch (const std::bad_alloc&) {
         return out;
     }
-    const std::size_t written = libdeflate_deflate_compress(
-        compressor.get(), band.raw.data(), band.raw.size(), out.data.data(), out.data.size());
+    const std::size_t written = libdeflate_deflate_compress_with_prefix(
+        compressor.get(), input.data() + band.dictionary.size(), band.dictionary.size(),
+        band.raw.size(), out.data.data(), out.data.size());
     if (written == 0) return out;
     out.data.resize(written);
-    const BlockBounds bounds = blockBounds(out.data, band.raw.size());
+    const BlockBounds bounds = blockBounds(out.data, band.dictionary, band.raw.size());
     if (!bounds.ok) return out;
     out.bits = bounds.end;
     out.ok = true;

@@ -7,8 +7,9 @@
 // and ends where its last block does (zlib's on a full flush), so the bands
 // join into one standard stream of about the size one thread would give;
 // their checksums are combined in order. The optimised stream compresses
-// each band alone with a near-optimal parser (png/libdeflate), its last
-// block marked not final, and joins the bands at the bit.
+// each band with a near-optimal parser (png/libdeflate), the same 32 KiB
+// before it as its prefix, its last block marked not final, and joins the
+// bands at the bit.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,11 +32,16 @@ class PngStream {
     // Rows are gathered into bands of at least this many bytes (whole rows,
     // at least one), so a band's work outweighs handing it to a thread.
     static constexpr std::size_t kBandBytes = 256 * 1024;
-    // RGB rows and the optimised stream's bands are larger: each band costs
+    // RGB rows are gathered into larger bands by default: each band costs
     // its own codes and starts from its dictionary alone, which an enlarged
     // picture's long rows outgrow (at 4 times, 256 KiB bands of 5 rows cost
-    // 4 % more bytes than 1 MiB ones).
+    // 4 % more bytes than 1 MiB ones). The optimised stream's bands, whose
+    // work is long enough, are small but of at least this many rows: 256
+    // KiB bands lose 0.2 to 0.3 % of the bytes of 1 MiB ones and spread
+    // over more cores, but an enlarged picture's long rows need as many
+    // rows as the RGB default's bands hold (1.5 % at 4 times).
     static constexpr std::size_t kLargeBandBytes = 1024 * 1024;
+    static constexpr std::size_t kOptimisedBandRows = 20;
     // The band size for `header`'s rows.
     static std::size_t bandBytes(const PngImageHeader& header);
 

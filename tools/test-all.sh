@@ -47,20 +47,10 @@ if [ "$status" -ne 2 ] || ! grep -q 'built without the atlas' <<<"$without"; the
   exit 1
 fi
 
-step "native release build with benchmarks (built, not run; no tests)"
-cmake --preset release -DCARTOLUX_WERROR=ON >/dev/null
-cmake --build --preset release -j "$jobs"
-
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize -j "$test_jobs" --output-on-failure
-
-step "fuzz targets, short runs over the seed corpus"
-# fuzz/run.sh builds the targets it runs, and only them (not the programs and
-# tools of the preset's whole build).
-cmake --preset fuzz >/dev/null
-fuzz/run.sh --ci
 
 step "Windows cross build and its tests under Wine"
 export WINEDEBUG=-all WINEPREFIX="$root/build/wine-prefix"
@@ -71,6 +61,32 @@ on_display wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_D
 wineserver -w
 cmake --preset windows -DCARTOLUX_WERROR=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
+# The release build (its benchmarks built, not run) and the fuzz runs need
+# only the processor, while the Windows tests below wait on Wine for much of
+# their time: these two run beside them, at a lower priority, and their log is
+# shown once they end. fuzz/run.sh builds the targets it runs, and only them.
+background_log="$root/build/release-and-fuzz.log"
+mkdir -p build
+(
+  set -e
+  renice -n 10 -p "$BASHPID" >/dev/null 2>&1 || true
+  step "native release build with benchmarks (built, not run; no tests)"
+  cmake --preset release -DCARTOLUX_WERROR=ON >/dev/null
+  cmake --build --preset release -j "$jobs"
+  step "fuzz targets, short runs over the seed corpus"
+  cmake --preset fuzz >/dev/null
+  fuzz/run.sh --ci
+) >"$background_log" 2>&1 &
+background=$!
+background_done() {
+  local status=0
+  wait "$background" || status=$?
+  cat "$background_log"
+  if [ "$status" -ne 0 ]; then
+    echo "the release build or the fuzz runs failed ($status): $background_log" >&2
+    exit 1
+  fi
+}
 # In parallel; the tests that drive windows share the display's focus and
 # take turns (their RESOURCE_LOCK). Under this load Wine now and then ends a
 # program with no word before it has done its work (exit 1 a few milliseconds
@@ -89,6 +105,8 @@ NATIVE=build/debug WINDOWS=build/windows tools/png-cross-check.sh
 
 step "the Windows build writes the same atlas as the native build"
 NATIVE=build/debug WINDOWS=build/windows tools/atlas-cross-check.sh
+
+background_done
 
 step "the packages: .deb, Windows .zip and installer, installed and run"
 tools/make-packages.sh

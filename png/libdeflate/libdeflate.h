@@ -83,6 +83,17 @@ libdeflate_deflate_compress(struct libdeflate_compressor *compressor,
 			    void *out, size_t out_nbytes_avail);
 
 /*
+ * Cartolux: libdeflate_deflate_compress() with matches that may refer to the
+ * @prefix_nbytes bytes (at most 32768) just before @in, as a preset
+ * dictionary would; levels 2 to 12 use them, the others ignore them.
+ */
+LIBDEFLATEEXPORT size_t LIBDEFLATEAPI
+libdeflate_deflate_compress_with_prefix(struct libdeflate_compressor *compressor,
+					const void *in, size_t prefix_nbytes,
+					size_t in_nbytes,
+					void *out, size_t out_nbytes_avail);
+
+/*
  * libdeflate_deflate_compress_bound() returns a worst-case upper bound on the
  * number of bytes of compressed data that may be produced by compressing any
  * buffer of length less than or equal to 'in_nbytes' using

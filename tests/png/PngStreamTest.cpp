@@ -194,7 +194,9 @@ std::vector<std::uint8_t> noisyRowsOf(const PngImageHeader& header) {
 // The optimised stream filters and compresses each band its own way, and
 // still writes the same bytes on any number of threads.
 TEST(PngStream, OptimisedBandsGiveTheSameFileOnEveryThreadCount) {
-    const std::size_t indexedBandRows = (PngStream::kLargeBandBytes + 300) / (300 + 1);
+    PngImageHeader optimised{300, 1, PngPixelFormat::Indexed8, {}, {}, {}};
+    optimised.effort = PngEffort::Optimize;
+    const std::size_t indexedBandRows = (PngStream::bandBytes(optimised) + 300) / (300 + 1);
     const Shape shapes[] = {
         {"1x1 indexed", 1, 1, PngPixelFormat::Indexed8},
         {"one row", 700, 1, PngPixelFormat::Rgb8},
@@ -214,6 +216,24 @@ TEST(PngStream, OptimisedBandsGiveTheSameFileOnEveryThreadCount) {
         header.effort = PngEffort::Optimize;
         EXPECT_TRUE(encode(header, rows, 4) == single);
     }
+}
+
+// Each optimised band finds its matches in the band before: rows of noise
+// that come back every 64 rows (within reach), over three bands, cost about
+// one period, not one a band.
+TEST(PngStream, OptimisedBandsFindMatchesInTheBandBefore) {
+    PngImageHeader header{300, 1, PngPixelFormat::Indexed8, testPalette(), {}, {}};
+    header.effort = PngEffort::Optimize;
+    const std::size_t period = 64, bandRows = (PngStream::bandBytes(header) + 300) / (300 + 1);
+    header.heightPx = std::uint32_t(3 * bandRows);
+    std::vector<std::uint8_t> rows(300 * header.heightPx);
+    std::mt19937 noise(9);
+    for (std::size_t i = 0; i < 300 * period; ++i) rows[i] = std::uint8_t(noise());
+    for (std::size_t i = 300 * period; i < rows.size(); ++i) rows[i] = rows[i - 300 * period];
+    const std::vector<std::uint8_t> file = encode(header, rows, 4);
+    EXPECT_TRUE(showsRows(file, header, rows));
+    EXPECT_LT(file.size(), 2 * 300 * period);
+    EXPECT_TRUE(encode(header, rows, 1) == file);
 }
 
 TEST(PngStream, BusyCoresCompressOnTheStreamsOwnThreadToTheSameFile) {

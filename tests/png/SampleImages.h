@@ -66,6 +66,9 @@ inline std::vector<SampleImage> sampleImages() {
         make("rgb-3000x9-twice.png", 3000, 9, PngPixelFormat::Rgb8, 2),
         make("rgb-12000x10-four-times.png", 12000, 10, PngPixelFormat::Rgb8, 4),
         make("indexed-33000x7-three-times.png", 33000, 7, PngPixelFormat::Indexed8, 3),
+        // Optimised bands that find matches in the band before.
+        make("indexed-1000x700-optimized.png", 1000, 700, PngPixelFormat::Indexed8, 1, false,
+             optimize),
         make("rgb-12000x10-four-times-optimized.png", 12000, 10, PngPixelFormat::Rgb8, 4, false,
              optimize),
         // Noise, stored whole whatever the compressor makes of it.

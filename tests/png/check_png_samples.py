@@ -22,6 +22,7 @@ SAMPLES = [
     ("rgb-3000x9-twice.png", 3000, 9, "RGB", 2),
     ("rgb-12000x10-four-times.png", 12000, 10, "RGB", 4),
     ("indexed-33000x7-three-times.png", 33000, 7, "P", 3),
+    ("indexed-1000x700-optimized.png", 1000, 700, "P"),
     ("rgb-12000x10-four-times-optimized.png", 12000, 10, "RGB", 4),
     ("rgb-noise-700x500.png", 700, 500, "RGB", 1, True),
     ("rgb-noise-300x200-optimized.png", 300, 200, "RGB", 1, True),

@@ -484,6 +484,9 @@ struct libdeflate_compressor {
 	/* Anything of this size or less we won't bother trying to compress. */
 	size_t max_passthrough_size;
 
+	/* Cartolux: bytes just before the input that matches may refer to */
+	size_t prefix_nbytes;
+
 	/*
 	 * The maximum search depth: consider at most this many potential
 	 * matches at each position
@@ -2468,6 +2471,12 @@ deflate_compress_greedy(struct libdeflate_compressor * restrict c,
 	u32 next_hashes[2] = {0, 0};
 
 	hc_matchfinder_init(&c->p.g.hc_mf);
+	if (c->prefix_nbytes) {
+		in_cur_base = in - c->prefix_nbytes;
+		hc_matchfinder_skip_bytes(&c->p.g.hc_mf, &in_cur_base,
+					  in_cur_base, in_end,
+					  c->prefix_nbytes, next_hashes);
+	}
 
 	do {
 		/* Starting a new DEFLATE block */
@@ -2544,6 +2553,12 @@ deflate_compress_lazy_generic(struct libdeflate_compressor * restrict c,
 	u32 next_hashes[2] = {0, 0};
 
 	hc_matchfinder_init(&c->p.g.hc_mf);
+	if (c->prefix_nbytes) {
+		in_cur_base = in - c->prefix_nbytes;
+		hc_matchfinder_skip_bytes(&c->p.g.hc_mf, &in_cur_base,
+					  in_cur_base, in_end,
+					  c->prefix_nbytes, next_hashes);
+	}
 
 	do {
 		/* Starting a new DEFLATE block */
@@ -3390,6 +3405,23 @@ deflate_compress_near_optimal(struct libdeflate_compressor * restrict c,
 
 	bt_matchfinder_init(&c->p.n.bt_mf);
 	deflate_near_optimal_init_stats(c);
+	if (c->prefix_nbytes) {
+		const u8 *p = in - c->prefix_nbytes;
+
+		in_cur_base = p;
+		in_next_slide = p + MIN(in_end - p, MATCHFINDER_WINDOW_SIZE);
+		for (; p < in_next; p++) {
+			adjust_max_and_nice_len(&max_len, &nice_len,
+						in_end - p);
+			if (max_len >= BT_MATCHFINDER_REQUIRED_NBYTES)
+				bt_matchfinder_skip_byte(&c->p.n.bt_mf,
+							 in_cur_base,
+							 p - in_cur_base,
+							 nice_len,
+							 c->max_search_depth,
+							 next_hashes);
+		}
+	}
 
 	do {
 		/* Starting a new DEFLATE block */
@@ -3669,6 +3701,7 @@ libdeflate_alloc_compressor(int compression_level)
 		return NULL;
 
 	c->compression_level = compression_level;
+	c->prefix_nbytes = 0;
 
 	/*
 	 * The higher the compression level, the more we should bother trying to
@@ -3801,6 +3834,29 @@ libdeflate_deflate_compress(struct libdeflate_compressor *c,
 	if (os.bitcount)
 		*os.next++ = os.bitbuf;
 	return os.next - (u8 *)out;
+}
+
+/*
+ * Cartolux: as libdeflate_deflate_compress(), with matches that may also
+ * refer to the @prefix_nbytes bytes (at most 32768) just before @in, which
+ * are not compressed themselves.  Levels 2 to 12 use the prefix; the others
+ * ignore it.
+ */
+LIBDEFLATEEXPORT size_t LIBDEFLATEAPI
+libdeflate_deflate_compress_with_prefix(struct libdeflate_compressor *c,
+					const void *in, size_t prefix_nbytes,
+					size_t in_nbytes,
+					void *out, size_t out_nbytes_avail)
+{
+	size_t n;
+
+	if (prefix_nbytes > MATCHFINDER_WINDOW_SIZE)
+		prefix_nbytes = MATCHFINDER_WINDOW_SIZE;
+	c->prefix_nbytes = prefix_nbytes;
+	n = libdeflate_deflate_compress(c, in, in_nbytes, out,
+					out_nbytes_avail);
+	c->prefix_nbytes = 0;
+	return n;
 }
 
 LIBDEFLATEEXPORT void LIBDEFLATEAPI
