@@ -6,9 +6,10 @@
 #              its shell, and lintian finds no error;
 #   .zip       unpacked: under Wine the window starts and closes, and the
 #              command line renders the demo quest as the native one does;
-#   installer  run silently under Wine, per user with /PATH and per machine:
-#              the programs where it put them, the Start menu entry, the PATH
-#              entry; its silent uninstaller leaves no file, entry or key;
+#   installer  run silently under Wine, per user and per machine, into the
+#              mode's own folder and into one named by /D=: the programs where
+#              it put them and the folder it records, the Start menu entry, the
+#              PATH entry; its silent uninstaller leaves no file, entry or key;
 #   version    --version, the version resource of both .exe files, the
 #              installer's, and the packages' versions are one, with the
 #              commit of the sources.
@@ -122,14 +123,21 @@ wait_until_gone() {  # PATH: the silent uninstaller runs on from a copy of itsel
   return 1
 }
 
-# MODE HIVE ENVKEY MENU PATHCHOICE SWITCHES...: one silent install and
+# MODE HIVE ENVKEY MENU PATHCHOICE FOLDER SWITCHES...: one silent install and
 # uninstall; MENU is the Start menu folder's variable (%APPDATA%...), PATHCHOICE
-# with-path or without-path.
+# with-path or without-path, FOLDER the one given with /D= (always last) or
+# "default" for the mode's own.
 check_install() {
-  local mode=$1 hive=$2 envkey=$3 menuvar=$4 pathchoice=$5; shift 5
-  check "$mode: the installer runs silently" wine "$setup" /S "$@"
+  local mode=$1 hive=$2 envkey=$3 menuvar=$4 pathchoice=$5 folder=$6; shift 6
+  local folder_switch=()
+  [ "$folder" = default ] || folder_switch=("/D=$folder")
+  check "$mode: the installer runs silently" wine "$setup" /S "$@" "${folder_switch[@]}"
   local dir; dir=$(reg_value "$hive\\Software\\Cartolux" InstallDir)
-  check "$mode: its folder is recorded" [ -n "$dir" ]
+  if [ "$folder" = default ]; then
+    check "$mode: its folder is recorded" [ -n "$dir" ]
+  else
+    check "$mode: the folder of /D= is recorded ($dir)" [ "$dir" = "$folder" ]
+  fi
   local unix; unix=$(unix_path "$dir")
   for file in bin/Cartolux.exe bin/cartolux-cli.exe README.txt LICENSES.txt Uninstall.exe; do
     check "$mode: $file where it put it" [ -f "$unix/$file" ]
@@ -161,11 +169,16 @@ key_gone() { ! reg_key_exists "$1"; }
 # The first start of a fresh prefix makes it; a display is needed for that.
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
 user_path_before=$(reg_value 'HKCU\Environment' Path)
-check_install "per user" HKCU 'HKCU\Environment' '%APPDATA%\Microsoft\Windows\Start Menu\Programs' \
-  with-path /PATH
+user_menu='%APPDATA%\Microsoft\Windows\Start Menu\Programs'
+machine_environment='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
+machine_menu='%ProgramData%\Microsoft\Windows\Start Menu\Programs'
+named='C:\Tools\Cartolux'
+check_install "per user" HKCU 'HKCU\Environment' "$user_menu" with-path default /PATH
 check "per user: the PATH as it was before" [ "$(reg_value 'HKCU\Environment' Path)" = "$user_path_before" ]
-check_install "per machine" HKLM 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' \
-  '%ProgramData%\Microsoft\Windows\Start Menu\Programs' without-path /AllUsers
+check_install "per user into $named" HKCU 'HKCU\Environment' "$user_menu" with-path "$named" /PATH
+check_install "per machine" HKLM "$machine_environment" "$machine_menu" without-path default /AllUsers
+check_install "per machine into $named" HKLM "$machine_environment" "$machine_menu" without-path \
+  "$named" /AllUsers
 
 echo
 echo "$passes passed, $failures failed"
