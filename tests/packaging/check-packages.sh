@@ -67,7 +67,7 @@ for page in "$debroot"/usr/share/man/man1/*.1.gz; do
   name=$(basename "$page" .1.gz)
   check "man -l $name" bash -c 'MANWIDTH=80 man -l "$1" 2>/dev/null | grep -q "^NAME" && MANWIDTH=80 man -l "$1" | grep -q "$2"' _ "$page" "$name"
 done
-for command in info grid render atlas; do
+for command in info grid render atlas diff; do
   check "a manual page for $command" [ -f "$debroot/usr/share/man/man1/cartolux-cli-$command.1.gz" ]
 done
 
