@@ -237,16 +237,23 @@ TEST(CliHelp, FitsEightyColumnsWithExamples) {
     }
 }
 
-TEST(CliHelp, FillsAWideTerminal) {
-    const Columns wide("150");
-    for (const auto& arguments : kHelps) {
-        SCOPED_TRACE(arguments[0]);
-        const auto run = runWith(arguments);
-        EXPECT_LE(longestLine(run.out), 150u);
-        EXPECT_GT(longestLine(run.out), 100u) << run.out;
+// The terminal's width, from 40 to 100 columns: wider lines are hard to read.
+TEST(CliHelp, FillsTheTerminalUpToAHundredColumns) {
+    struct Case {
+        const char* columns;
+        std::size_t longest;  // the longest line is at most this, and near it
+    };
+    const Case cases[] = {{"50", 50},   {"95", 95},   {"100", 100},
+                          {"150", 100}, {"300", 100}, {"20", 40}};
+    for (const Case& c : cases) {
+        const Columns columns(c.columns);
+        for (const auto& arguments : kHelps) {
+            SCOPED_TRACE(std::string(c.columns) + " " + arguments[0]);
+            const auto run = runWith(arguments);
+            EXPECT_LE(longestLine(run.out), c.longest) << run.out;
+            EXPECT_GT(longestLine(run.out), c.longest - 10) << run.out;
+        }
     }
-    const Columns narrow("50");
-    EXPECT_LE(longestLine(runWith({"render", "--help"}).out), 50u);
 }
 
 TEST(CliHelp, GridHelpSaysWhatCheckedMeans) {
