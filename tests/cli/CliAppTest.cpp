@@ -119,6 +119,29 @@ TEST(CliApp, ParseErrorsAreUsageErrors) {
     }
 }
 
+// "-" is standard input, which no command can map.
+TEST(CliApp, StandardInputIsNamedAsSuch) {
+    const QuestFile file("cli-stdin.qsu", QuestBuilder());
+    const TestFolder folder;
+    const std::vector<std::vector<std::string>> cases = {
+        {"info", "-"},
+        {"grid", "-"},
+        {"render", "-", "-o", folder / "x.png"},
+        {"atlas", "-", "--output-dir", folder / "atlas"},
+        {"diff", "-", file.path()},
+        {"diff", file.path(), "-"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[2 % arguments.size()]);
+        const auto run = runWith(arguments);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.err, "cartolux-cli " + arguments[0] +
+                               ": cannot open -: that is standard input, and an export is read "
+                               "in place from a file; give its path (./- for a file named -)\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
 TEST(CliApp, TooOldExportIsRefusedWithItsText) {
     for (const char* command : {"info", "grid", "render"}) {
         SCOPED_TRACE(command);
