@@ -1,9 +1,11 @@
 #include "cli/CliApp.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CartoluxVersion.h"
 #include "cli/AtlasCommand.h"
@@ -11,6 +13,7 @@
 #include "cli/Completion.h"
 #include "cli/DiffCommand.h"
 #include "cli/HelpFormatter.h"
+#include "cli/ParseMessages.h"
 #include "cli/SharedOptions.h"
 #include "cli/Suggestions.h"
 #include "cli/WatchLoop.h"
@@ -210,9 +213,13 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
 }
 
 // A parse error after the command it was typed for, with that command's help.
-std::string failureMessage(const CLI::App* command, const CLI::Error& error) {
+std::string failureMessage(const CLI::App& app, int argc, const char* const* argv,
+                           const CLI::ParseError& error) {
+    const CLI::App* command = namedSubcommand(app, argc, argv);
     const std::string name = command ? "cartolux-cli " + command->get_name() : "cartolux-cli";
-    return name + ": " + error.what() + "\nRun '" + name + " --help' for more information.\n";
+    const std::vector<std::string> typed(argv + std::min(argc, 1), argv + argc);
+    return name + ": " + parseFailureText(command ? *command : app, error, typed) + "\nRun '" +
+           name + " --help' for more information.\n";
 }
 
 int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
@@ -257,7 +264,7 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
                            dynamic_cast<const CLI::CallForAllHelp*>(&error) ||
                            dynamic_cast<const CLI::CallForVersion*>(&error);
         if (!asked) {
-            err << failureMessage(namedSubcommand(app, argc, argv), error);
+            err << failureMessage(app, argc, argv, error);
             return kExitUsage;
         }
         return app.exit(error, out, err) == 0 ? kExitDone : kExitUsage;

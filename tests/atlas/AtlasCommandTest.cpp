@@ -175,7 +175,8 @@ TEST_F(AtlasCommandTest, OptionsThatCannotBeReadAreUsageErrorsBeforeAnythingIsWr
     }
     const CliRun missing = runWith({"atlas", questPath_});
     EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_NE(missing.err.find("--output-dir is required"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("give --output-dir DIR: the folder to write"), std::string::npos)
+        << missing.err;
 }
 
 TEST_F(AtlasCommandTest, AnEmptyFolderNameIsAUsageError) {

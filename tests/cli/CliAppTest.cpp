@@ -98,7 +98,7 @@ TEST(CliApp, ParseErrorsAreUsageErrors) {
     const Case cases[] = {
         {{}, "info, grid, render or atlas"},
         {{"draw", file.path()}, "draw"},
-        {{"info"}, "quest is required"},
+        {{"info"}, "the export is missing"},
         {{"info", file.path(), "--colour"}, "--colour"},
         {{"info", file.path(), "extra.qsu"}, "extra.qsu"},
         {{"grid", file.path(), "--map"}, "--map"},
@@ -140,6 +140,50 @@ TEST(CliApp, StandardInputIsNamedAsSuch) {
                                "in place from a file; give its path (./- for a file named -)\n");
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// The parser's complaints in the program's words, each naming the way to
+// write what was meant.
+TEST(CliApp, ParseErrorsAreInTheProgramsOwnWords) {
+    const QuestFile file("cli-words.qsu", QuestBuilder());
+    const std::string quest = file.path();
+    using Case = testing_support::UsageCase;
+    const Case cases[] = {
+        {{"info"},
+         "cartolux-cli info: the export is missing; usage: cartolux-cli info QUEST.qsu "
+         "[OPTIONS]\nRun 'cartolux-cli info --help' for more information.\n"},
+        {{"diff"},
+         "cartolux-cli diff: the exports are missing; usage: cartolux-cli diff OLD.qsu NEW.qsu "
+         "[OPTIONS]\n"},
+        {{"diff", quest},
+         "cartolux-cli diff: the second export, NEW.qsu, is missing; usage: cartolux-cli diff "
+         "OLD.qsu NEW.qsu [OPTIONS]\n"},
+        {{"info", quest, "a.qsu", "b.qsu"},
+         "cartolux-cli info: unexpected arguments 'a.qsu' 'b.qsu'; usage: cartolux-cli info "
+         "QUEST.qsu [OPTIONS]\n"},
+        {{"diff", quest, quest, "c.qsu"},
+         "cartolux-cli diff: unexpected argument 'c.qsu'; usage: cartolux-cli diff OLD.qsu "
+         "NEW.qsu [OPTIONS]\n"},
+        {{"render", quest, "--map"}, "cartolux-cli render: --map needs a value: --map N\n"},
+        {{"render", quest, "--palette"},
+         "cartolux-cli render: --palette needs a value: --palette own|main|P\n"},
+        {{"render", quest, "--jobs", "2", "--jobs", "3"},
+         "cartolux-cli render: --jobs is given 2 times; give it once\n"},
+        {{"grid", quest, "--dmap", "1", "--map", "1"},
+         "cartolux-cli grid: give --dmap or --map, not both\n"},
+        {{"render", quest, "--doors=maybe"},
+         "cartolux-cli render: --doors takes no value; give it alone\n"},
+        {{"--completion", "tcsh"}, "cartolux-cli: 'tcsh' is none of bash, zsh, fish\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto run = runWith(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+        // Nothing of the parser's own phrasing.
+        for (const char* words : {"is required", "required", "not expected", "excludes"})
+            EXPECT_EQ(run.err.find(words), std::string::npos) << words;
+    }
 }
 
 TEST(CliApp, TooOldExportIsRefusedWithItsText) {
