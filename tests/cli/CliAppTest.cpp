@@ -61,7 +61,7 @@ TEST(CliApp, HelpListsEveryOptionWithItsDefault) {
         {"info", {"--json", "-q,--quiet"}, "QUEST.qsu"},
         {"grid", {"--dmap", "--map", "--json", "-q,--quiet"}, "QUEST.qsu"},
         {"atlas",
-         {"--layers", "--no-items", "--no-doors", "--scale", "--jobs", "-q,--quiet"},
+         {"--layers", "--no-items", "--no-doors", "--scale", "-j,--jobs", "-q,--quiet"},
          "QUEST.qsu"},
         {"render",
          {"--dmap", "--map", "--palette", "--layers", "--doors", "--no-doors", "--items",
@@ -354,7 +354,18 @@ TEST(CliTypos, NameTheCommandAndSuggestTheNearestName) {
          "cartolux-cli grid: unknown option '--jsno'; did you mean `--json`?\n"},
         {{"atlas", file.path(), "--ouptut-dir", "x"},
          "cartolux-cli atlas: unknown option '--ouptut-dir'; did you mean `--output-dir`?\n"},
-        {{"info", file.path(), "-x"}, "cartolux-cli info: unknown option '-x'"},
+        {{"info", file.path(), "-x"}, "cartolux-cli info: unknown option '-x'\n"},
+        // By meaning: the letter of a long name, and the names other programs use.
+        {{"render", file.path(), "-d", "1"},
+         "cartolux-cli render: unknown option '-d'; did you mean `--dmap` or `--doors`?\n"},
+        {{"render", file.path(), "-s", "1"},
+         "cartolux-cli render: unknown option '-s'; did you mean `--screens` or `--scale`?\n"},
+        {{"render", file.path(), "--threads", "2"},
+         "cartolux-cli render: unknown option '--threads'; did you mean `--jobs`?\n"},
+        {{"atlas", file.path(), "--outdir", "x"},
+         "cartolux-cli atlas: unknown option '--outdir'; did you mean `--output-dir`?\n"},
+        {{"grid", file.path(), "-o", "x"},
+         "cartolux-cli grid: unknown option '-o'\n"},  // it writes nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
@@ -363,6 +374,12 @@ TEST(CliTypos, NameTheCommandAndSuggestTheNearestName) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
     }
+    // -j is --jobs wherever pictures are drawn on several threads.
+    const TestFolder folder;
+    const auto jobs = runWith({"render", file.path(), "--all-maps", "-q", "-j", "2", "--output-dir",
+                               folder / "pictures"});
+    EXPECT_EQ(jobs.exitCode, 0) << jobs.err;
+    EXPECT_EQ(jobs.err.find("unknown option"), std::string::npos) << jobs.err;
     // A value that starts with '-' is no option.
     EXPECT_EQ(runWith({"render", file.path(), "--map", "1", "-o", "-", "--format", "bmp"})
                   .err.find("unknown option"),
