@@ -100,7 +100,7 @@ std::string screenText(const ScreenDifference& screen) {
             break;
     }
     text += std::to_string(screen.pixels) + " pixels differ\n";
-    for (const RecordCause& cause : screen.causes) text += "    " + cause.text + '\n';
+    for (const RecordCause& cause : listedCauses(screen.causes)) text += "    " + cause.text + '\n';
     return text;
 }
 
@@ -126,7 +126,7 @@ void writeText(const QuestExport& oldQuest, const QuestExport& newQuest,
 
 Json screenJson(const ScreenDifference& screen) {
     Json causes = Json::array();
-    for (const RecordCause& cause : screen.causes)
+    for (const RecordCause& cause : listedCauses(screen.causes))
         causes.push_back({{"kind", causeKindName(cause.kind)}, {"text", cause.text}});
     return {{"screen", screen.screen},
             {"presence", presenceWord(screen.presence)},

@@ -76,8 +76,8 @@ TEST_F(AtlasCompareTest, ExactlyTheChangedScreensAreListedWithTheirCauses) {
     EXPECT_EQ(causeLines(keep["screens"]),
               (std::vector<std::string>{
                   "0: layer-cell: layer 0 cell 17: combo 1 cset 2 -> combo 3 cset 2",
-                  "1: item: item: 1 at (32, 32) -> 2 at (32, 32)",
-                  "4: palette: palette: cset 3 (level palette 3 cset 1) changed", "6: new"}));
+                  "1: item: item: 01 at (32, 32) -> 02 at (32, 32)",
+                  "4: palette: palette: cset 3 (level palette 03 cset 1) changed", "6: new"}));
     const Json& field = byId["dmap-01"];
     EXPECT_EQ(field["presence"], "old");
     EXPECT_EQ(field["name"], "Field");
