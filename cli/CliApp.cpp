@@ -124,8 +124,9 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
     addOptionalText(
         *command, "-o,--output", options.output,
         "The picture to write, its name ending in .bmp or .png (or any name with --format); - "
-        "writes it to standard output, a PNG unless --format bmp (default: the export's path "
-        "with the extension of the format)",
+        "writes it to standard output, a PNG unless --format bmp; with --all-dmaps or "
+        "--all-maps the folder, as --output-dir (default: the export's path with the extension "
+        "of the format)",
         "PATH");
     addOptionalText(
         *command, "--format", options.format,
@@ -145,8 +146,8 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "map-001.png (default: off)");
     addOptionalText(
         *command, "--output-dir", options.outputDir,
-        "The folder for --all-dmaps or --all-maps, created when missing (default: the current "
-        "folder)",
+        "The folder for --all-dmaps or --all-maps, created when missing; -o names it too "
+        "(default: the current folder)",
         "DIR");
     addOptionalText(*command, "--background", options.background,
                     "transparent: PNG pictures with a transparent background around and between "

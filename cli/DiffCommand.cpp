@@ -164,11 +164,11 @@ void writeJson(const QuestExport& oldQuest, const QuestExport& newQuest,
 
 Checked<Output> readOutput(const RenderOptions& options, const RenderChoices& choices) {
     Output output;
-    output.path = options.output;
-    output.folder = options.outputDir;
+    output.path = choices.output;
+    output.folder = choices.outputDir;
     if (output.path && *output.path == kStandardOutputName)
         return {std::nullopt, "-o -: the differences go to standard output; give -o PATH"};
-    output.form = options.output || options.format ? choices.format : PictureForm::Png;
+    output.form = choices.output || options.format ? choices.format : PictureForm::Png;
     if (output.folder) {
         if (const auto refused = refusedDeviceName(*output.folder))
             return {std::nullopt,
@@ -221,7 +221,7 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
         *command, "-o,--output", picture.output,
         "Write the new picture with the differences marked (.png or .bmp): unchanged screens "
         "dimmed, changed screens outlined (red; green: added; blue: removed), changed pixels "
-        "magenta",
+        "magenta; with --all-dmaps or --all-maps the folder, as --output-dir",
         "PATH");
     addOptionalText(*command, "--format", picture.format,
                     "bmp or png for the marked pictures (default: png)", "bmp|png");

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using test::RawBmp;
 
 using testing_support::CliRun;
+using testing_support::readText;
 
 CliRun runRender(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "render");
@@ -228,7 +229,10 @@ TEST_F(CliPictureTest, BadPictureOptionsAreUsageErrors) {
         {"--scale", "two"},
         {"--format", "gif"},
         {"--all-dmaps", "--all-maps"},
-        {"--all-dmaps", "-o", "x.png"},
+        {"--all-dmaps", "-o", "x.png"},  // a picture's name, not a folder's
+        {"--all-dmaps", "-o", "-"},
+        {"--all-maps", "-o", "pictures", "--output-dir", "pictures"},
+        {"--all-maps", "-o", ""},
         {"--all-dmaps", "--dmap", "10"},
         {"--all-maps", "--map", "1"},
         {"--all-dmaps", "--screens", "1"},
@@ -272,6 +276,29 @@ TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
     EXPECT_EQ(lines[4], "0B-Empty: nothing to do");
     EXPECT_EQ(lines[5], "4 written, 1 nothing to do, 0 failed");
     EXPECT_FALSE(fs::exists(fs::path(dir) / "0B-Empty.png"));
+}
+
+// In a batch -o names the folder, as --output-dir does.
+TEST_F(CliPictureTest, ABatchTakesItsFolderFromDashO) {
+    for (const char* batch : {"--all-dmaps", "--all-maps"}) {
+        SCOPED_TRACE(batch);
+        const std::string named = pathOf(std::string("named") + batch);
+        const std::string dashO = pathOf(std::string("dash-o") + batch);
+        const CliRun byName = runRender({questPath_, batch, "-q", "--output-dir", named});
+        const CliRun byDashO = runRender({questPath_, batch, "-q", "-o", dashO});
+        ASSERT_EQ(byName.exitCode, 0) << byName.err;
+        ASSERT_EQ(byDashO.exitCode, 0) << byDashO.err;
+        std::vector<std::string> pictures;
+        for (const auto& entry : fs::directory_iterator(named)) {
+            const fs::path name = entry.path().filename();
+            pictures.push_back(name.string());
+            EXPECT_EQ(readText((fs::path(dashO) / name).string()), readText(entry.path().string()))
+                << name;
+        }
+        EXPECT_FALSE(pictures.empty());
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(dashO), {})),
+                  pictures.size());
+    }
 }
 
 #ifndef _WIN32
