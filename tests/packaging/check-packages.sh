@@ -6,8 +6,9 @@
 #              its shell, and lintian finds no error;
 #   .zip       unpacked: under Wine the window starts and closes, and the
 #              command line renders the demo quest as the native one does;
-#   installer  run silently under Wine, per user and per machine, into the
-#              mode's own folder and into one named by /D=: the programs where
+#   installer  run under Wine, per user and per machine, silently into the
+#              mode's own folder and into one named by /D=, and page by page
+#              with /D= (its folder page offers that folder): the programs where
 #              it put them and the folder it records, the Start menu entry, the
 #              PATH entry; its silent uninstaller leaves no file, entry or key;
 #   version    --version, the version resource of both .exe files, the
@@ -123,15 +124,21 @@ wait_until_gone() {  # PATH: the silent uninstaller runs on from a copy of itsel
   return 1
 }
 
-# MODE HIVE ENVKEY MENU PATHCHOICE FOLDER SWITCHES...: one silent install and
-# uninstall; MENU is the Start menu folder's variable (%APPDATA%...), PATHCHOICE
-# with-path or without-path, FOLDER the one given with /D= (always last) or
-# "default" for the mode's own.
+# MODE HIVE ENVKEY MENU PATHCHOICE FOLDER HOW SWITCHES...: one install and a
+# silent uninstall; MENU is the Start menu folder's variable (%APPDATA%...),
+# PATHCHOICE with-path or without-path, FOLDER the one given with /D= (always
+# last) or "default" for the mode's own, HOW silent or interactive (each page
+# passed as it comes, SWITCHES then the one mode switch).
 check_install() {
-  local mode=$1 hive=$2 envkey=$3 menuvar=$4 pathchoice=$5 folder=$6; shift 6
+  local mode=$1 hive=$2 envkey=$3 menuvar=$4 pathchoice=$5 folder=$6 how=$7; shift 7
   local folder_switch=()
   [ "$folder" = default ] || folder_switch=("/D=$folder")
-  check "$mode: the installer runs silently" wine "$setup" /S "$@" "${folder_switch[@]}"
+  if [ "$how" = silent ]; then
+    check "$mode: the installer runs silently" wine "$setup" /S "$@" "${folder_switch[@]}"
+  else
+    check "$mode: the installer's pages, its folder page offering $folder" \
+      wine build/windows/tests/ui/cartolux-ui-driver.exe install-interactively "$setup" "$1" "$folder"
+  fi
   local dir; dir=$(reg_value "$hive\\Software\\Cartolux" InstallDir)
   if [ "$folder" = default ]; then
     check "$mode: its folder is recorded" [ -n "$dir" ]
@@ -173,12 +180,17 @@ user_menu='%APPDATA%\Microsoft\Windows\Start Menu\Programs'
 machine_environment='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
 machine_menu='%ProgramData%\Microsoft\Windows\Start Menu\Programs'
 named='C:\Tools\Cartolux'
-check_install "per user" HKCU 'HKCU\Environment' "$user_menu" with-path default /PATH
+check_install "per user" HKCU 'HKCU\Environment' "$user_menu" with-path default silent /PATH
 check "per user: the PATH as it was before" [ "$(reg_value 'HKCU\Environment' Path)" = "$user_path_before" ]
-check_install "per user into $named" HKCU 'HKCU\Environment' "$user_menu" with-path "$named" /PATH
-check_install "per machine" HKLM "$machine_environment" "$machine_menu" without-path default /AllUsers
+check_install "per user into $named" HKCU 'HKCU\Environment' "$user_menu" with-path "$named" silent /PATH
+check_install "per user, page by page, into $named" HKCU 'HKCU\Environment' "$user_menu" \
+  without-path "$named" interactive /CurrentUser
+check_install "per machine" HKLM "$machine_environment" "$machine_menu" without-path default \
+  silent /AllUsers
 check_install "per machine into $named" HKLM "$machine_environment" "$machine_menu" without-path \
-  "$named" /AllUsers
+  "$named" silent /AllUsers
+check_install "per machine, page by page, into $named" HKLM "$machine_environment" "$machine_menu" \
+  without-path "$named" interactive /AllUsers
 
 echo
 echo "$passes passed, $failures failed"
