@@ -535,6 +535,24 @@ void drawOutline(MapImage& image, ScreenPlace place, Rgb6 colour) {
 
 }  // namespace
 
+MapImage markedOneVersion(const PictureVersion& version, const ScreenPlaces& places,
+                          const PictureComparison& comparison) {
+    MapImage marked;
+    const MapImage& source = version.image;
+    marked.widthPx = source.widthPx;
+    marked.heightPx = source.heightPx;
+    marked.bitsPerPixel = 16;
+    marked.pixels.assign(std::size_t{marked.heightPx} * marked.rowBytes(), 0);
+    if (source.pixels.empty()) return marked;
+    for (std::uint32_t y = 0; y < source.heightPx; ++y)
+        for (std::uint32_t x = 0; x < source.widthPx; ++x)
+            store(marked, x, y, colourAt(source, x, y));
+    for (const ScreenDifference& difference : comparison.screens)
+        if (const auto& place = places[static_cast<std::size_t>(difference.screen)])
+            drawOutline(marked, *place, outlineOf(difference.presence));
+    return marked;
+}
+
 MapImage markedPicture(const PictureVersion& oldVersion, const PictureVersion& newVersion,
                        const PictureComparison& comparison) {
     MapImage marked;

@@ -128,6 +128,13 @@ inline constexpr int kOutlinePx = 2;                 // the outline's width insi
 MapImage markedPicture(const PictureVersion& oldVersion, const PictureVersion& newVersion,
                        const PictureComparison& comparison);
 
+// A picture that one version alone holds, marked: a 16-bit image of the
+// version's picture as it is, each of the comparison's screens that lies at
+// `places` (the old or the new places, as the version is) outlined in the
+// colour of its presence. An empty image gives an empty picture.
+MapImage markedOneVersion(const PictureVersion& version, const ScreenPlaces& places,
+                          const PictureComparison& comparison);
+
 // Colour of pixel (x, y), counted from the top-left, as the picture shows it.
 Rgb6 colourAt(const MapImage& image, std::uint32_t x, std::uint32_t y);
 

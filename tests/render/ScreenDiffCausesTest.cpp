@@ -1,12 +1,15 @@
 // The causes of a differing screen as a reader is given them: numbers in the
-// program's own bases, and long runs of one kind counted after the first few.
+// program's own bases, and long runs of one kind counted after the first few;
+// and the picture of a version that alone holds a picture, marked.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "render/ImageRender.h"
 #include "render/ScreenDiff.h"
+#include "tests/render/RenderTestSupport.h"
 
 namespace cartolux {
 namespace {
@@ -65,6 +68,38 @@ TEST(ScreenDiffCauses, LongRunsAreCountedAfterTheFirstFew) {
     EXPECT_EQ(listed[4].layer, 0);
     EXPECT_EQ(listed[12].more, 1u);
     EXPECT_TRUE(listedCauses({}).empty());
+}
+
+class MarkedOneVersion : public test::RenderTest {};
+
+// The picture as it is, each listed screen outlined in its presence's colour.
+TEST_F(MarkedOneVersion, ShowsThePictureWithItsScreensOutlined) {
+    fillMap(1, 3, 2);
+    openQuest();
+    PictureContent content = test::mapContent(1);
+    test::selectOnly(content, {0, 1});
+    PictureVersion version{&exported, content, {}};
+    ASSERT_TRUE(renderImage(exported, content, version.image));
+    PictureComparison comparison;
+    comparison.oldPlaces = screenPlaces(exported, content);
+    ScreenDifference removed;
+    removed.screen = 1;
+    removed.presence = ScreenPresence::OnlyOld;
+    comparison.screens.push_back(removed);
+
+    const MapImage marked = markedOneVersion(version, comparison.oldPlaces, comparison);
+    ASSERT_EQ(marked.widthPx, version.image.widthPx);
+    const auto same = [](Rgb6 a, Rgb6 b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    };
+    const std::uint32_t second = kScreenWidthPx;  // screen 1's left edge
+    EXPECT_TRUE(same(colourAt(marked, second, 0), kRemovedOutline));
+    EXPECT_TRUE(same(colourAt(marked, second + kScreenWidthPx - 1, 20), kRemovedOutline));
+    for (const auto& [x, y] : {std::pair{second + 20, 20u}, std::pair{0u, 0u}, std::pair{20u, 20u}})
+        EXPECT_TRUE(same(colourAt(marked, x, y), colourAt(version.image, x, y))) << x << ", " << y;
+    EXPECT_TRUE(
+        markedOneVersion(PictureVersion{&exported, content, {}}, comparison.oldPlaces, comparison)
+            .pixels.empty());
 }
 
 }  // namespace
