@@ -74,20 +74,19 @@ Checked<std::vector<ComparedPicture>> comparedPictures(const QuestExport& oldQue
                                                        const QuestExport& newQuest,
                                                        const RenderChoices& choices) {
     std::vector<ComparedPicture> pictures;
-    if (choices.allMaps) {
-        const auto maps = std::max(oldQuest.mapCount(), newQuest.mapCount());
-        for (std::uint32_t map = 1; map <= maps; ++map)
-            pictures.push_back(mapPicture(oldQuest, newQuest, static_cast<int>(map)));
-        return {std::move(pictures), {}};
-    }
     if (choices.allDMaps) {
         std::set<int> numbers;
         for (const QuestExport* quest : {&oldQuest, &newQuest})
             for (const ListEntry& entry : dmapList(*quest)) numbers.insert(entry.data);
         for (const int number : numbers)
             pictures.push_back(dmapPicture(oldQuest, newQuest, number));
-        return {std::move(pictures), {}};
     }
+    if (choices.allMaps) {
+        const auto maps = std::max(oldQuest.mapCount(), newQuest.mapCount());
+        for (std::uint32_t map = 1; map <= maps; ++map)
+            pictures.push_back(mapPicture(oldQuest, newQuest, static_cast<int>(map)));
+    }
+    if (choices.allDMaps || choices.allMaps) return {std::move(pictures), {}};
     if (choices.map) {
         const auto map = static_cast<int>(std::min<std::uint64_t>(*choices.map, 256));
         if (!mapHeld(oldQuest, map) && !mapHeld(newQuest, map))
@@ -142,20 +141,33 @@ CompareTrouble compareVersionsOf(const QuestExport& oldQuest, const QuestExport&
     return {};
 }
 
+CompareTrouble listOneVersion(const QuestExport& holder, const RenderChoices& choices,
+                              ComparedPicture& picture, PictureVersion* version) {
+    auto content = contentFor(holder, singlePictureChoices(choices, picture));
+    if (!content.value) return {kExitUsage, content.error};
+    const bool onlyOld = picture.holders == Holders::OnlyOld;
+    ScreenPlaces& places = onlyOld ? picture.comparison.oldPlaces : picture.comparison.newPlaces;
+    places = screenPlaces(holder, *content.value);
+    for (int s = 0; s < kGridScreens; ++s) {
+        if (!places[static_cast<std::size_t>(s)]) continue;
+        ScreenDifference only;
+        only.screen = s;
+        only.presence = onlyOld ? Holders::OnlyOld : Holders::OnlyNew;
+        only.pixels = std::uint64_t{kScreenWidthPx} * kScreenHeightPx;
+        picture.comparison.screens.push_back(std::move(only));
+    }
+    if (!version) return {};
+    *version = {&holder, *content.value, {}};
+    const Outcome drawn = renderImage(holder, version->content, version->image);
+    if (!drawn && drawn.failure().kind != FailureKind::NothingToDo)
+        return {drawn.failure().kind == FailureKind::ExportChanged ? kExitExport : kExitOutput,
+                "cannot draw the picture: " + drawn.failure().text};
+    return {};
+}
+
 CompareTrouble listAddedScreens(const QuestExport& newQuest, const RenderChoices& choices,
                                 ComparedPicture& picture) {
-    auto content = contentFor(newQuest, singlePictureChoices(choices, picture));
-    if (!content.value) return {kExitUsage, content.error};
-    picture.comparison.newPlaces = screenPlaces(newQuest, *content.value);
-    for (int s = 0; s < kGridScreens; ++s) {
-        if (!picture.comparison.newPlaces[static_cast<std::size_t>(s)]) continue;
-        ScreenDifference added;
-        added.screen = s;
-        added.presence = Holders::OnlyNew;
-        added.pixels = std::uint64_t{kScreenWidthPx} * kScreenHeightPx;
-        picture.comparison.screens.push_back(std::move(added));
-    }
-    return {};
+    return listOneVersion(newQuest, choices, picture, nullptr);
 }
 
 const char* presenceWord(ScreenPresence presence) {

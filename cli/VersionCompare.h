@@ -24,9 +24,10 @@ struct ComparedPicture {
     bool differs() const { return holders != ScreenPresence::Both || comparison.differs(); }
 };
 
-// The pictures compared: each DMap listed by either version, each map either
-// holds, or the one picture the choices name. A DMap or map that neither
-// version offers is a usage error.
+// The pictures compared: with allDMaps each DMap listed by either version,
+// with allMaps each map either holds (with both, the DMaps first), else the
+// one picture the choices name. A DMap or map that neither version offers
+// is a usage error.
 Checked<std::vector<ComparedPicture>> comparedPictures(const QuestExport& oldQuest,
                                                        const QuestExport& newQuest,
                                                        const RenderChoices& choices);
@@ -51,6 +52,12 @@ CompareTrouble compareVersionsOf(const QuestExport& oldQuest, const QuestExport&
                                  const RenderChoices& choices, const std::string& oldPath,
                                  const std::string& newPath, ComparedPicture& picture,
                                  PictureVersion& oldVersion, PictureVersion& newVersion);
+
+// A picture that one version alone holds (`holder`): each screen it draws
+// listed in `picture.comparison` as added or removed, at its places; with
+// `version`, the picture drawn into it as well.
+CompareTrouble listOneVersion(const QuestExport& holder, const RenderChoices& choices,
+                              ComparedPicture& picture, PictureVersion* version);
 
 // A picture only the new version holds: each screen it draws listed in
 // `picture.comparison` as added.

@@ -129,7 +129,12 @@ TEST_F(AtlasCompareTest, TheScreensAreThoseDiffFinds) {
             SCOPED_TRACE(id);
             ASSERT_TRUE(byId.count(id));
             EXPECT_EQ(byId[id]["presence"], picture["presence"]);
-            EXPECT_EQ(causeLines(byId[id]["screens"]), causeLines(picture["screens"]));
+            // A picture the new version lacks has no place in the atlas for its
+            // screens, which diff lists as removed.
+            if (picture["presence"] == "old")
+                EXPECT_TRUE(byId[id]["screens"].empty());
+            else
+                EXPECT_EQ(causeLines(byId[id]["screens"]), causeLines(picture["screens"]));
             byId.erase(id);
         }
     }
