@@ -91,7 +91,8 @@ std::vector<HelpExample> helpExamples(std::string_view command) {
                 {"atlas demo.qsu --output-dir atlas --scale 2 --no-items",
                  "pictures twice the size, without the items"}};
     if (command == "diff")
-        return {{"diff old.qsu new.qsu", "the screens of the first DMap that changed"},
+        return {{"diff old.qsu new.qsu", "every DMap and map: the screens that changed, counted"},
+                {"diff old.qsu new.qsu --stat", "a line per picture that changed"},
                 {"diff old.qsu new.qsu --all-dmaps --output-dir changes",
                  "every DMap, each changed picture marked in the folder changes"}};
     return {{"info demo.qsu", "what a quest export holds"},
