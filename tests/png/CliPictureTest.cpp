@@ -273,7 +273,8 @@ TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
         const RawBmp bmp = singleBmp({"--dmap", numbers[i], "--layers", "1,2"});
         EXPECT_TRUE(test::pngShowsBmp(path, bmp, 1));
     }
-    EXPECT_EQ(lines[4], "0B-Empty: nothing to do");
+    EXPECT_EQ(lines[4], "0B-Empty: nothing to do: no screen of DMap 0B of " + questPath_ +
+                            " is selected (see its grid; --screens all draws every screen it has)");
     EXPECT_EQ(lines[5], "4 written, 1 nothing to do, 0 failed");
     EXPECT_FALSE(fs::exists(fs::path(dir) / "0B-Empty.png"));
 }
@@ -407,7 +408,12 @@ TEST_F(CliPictureTest, ExportWithoutListedDMapsWritesNothingAndSucceeds) {
     // Its one map has no valid screen.
     run = runRender({barePath, "--all-maps", "--output-dir", dir});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "map-001: nothing to do\n0 written, 1 nothing to do, 0 failed\n");
+    // The line gives the reason, as a single render of the map does.
+    EXPECT_EQ(run.out, "map-001: nothing to do: map 1 of " + barePath +
+                           " has no screen to draw\n0 written, 1 nothing to do, 0 failed\n");
+    const CliRun single = runRender({barePath, "--map", "1", "-o", pathOf("single.png")});
+    EXPECT_EQ(single.err, "cartolux-cli render: Nothing to do: map 1 of " + barePath +
+                              " has no screen to draw\n");
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
