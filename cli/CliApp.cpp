@@ -165,7 +165,8 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "edge and its number in hex in its top-left corner (default: off)");
     command->add_flag("--watch", options.watch,
                       "After the first run, render again each time the export is saved, until "
-                      "Ctrl-C (default: off)");
+                      "Ctrl-C; a line per run with the time and the pictures that changed "
+                      "(default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kExitCodes);
     return command;
 }
@@ -204,7 +205,8 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     addQuiet(*command, options.quiet, "a line per picture written");
     command->add_flag("--watch", options.watch,
                       "After the first run, write the folder again each time the export is "
-                      "saved, until Ctrl-C (default: off)");
+                      "saved, until Ctrl-C; a line per run with the time and the pictures that "
+                      "changed (default: off)");
     addOptionalText(*command, "--compare", options.compare,
                     "Mark what changed since this older export, as diff finds it, with the old "
                     "version of each changed picture to blink or swipe to",

@@ -1,5 +1,6 @@
 #include "cli/WatchLoop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -7,6 +8,7 @@
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
+#include "cli/WatchRuns.h"
 #include "mapping/NativePath.h"
 #include "platform/FileWatch.h"
 
@@ -15,6 +17,12 @@ namespace cartolux::cli {
 namespace {
 
 constexpr int kPollMs = 50;
+// A save that writes in bursts is settled once it has been quiet for twice
+// its longest pause so far, within these bounds.
+constexpr int kLongestSettleMs = 2000;
+// An export that does not open once settled may still be being written: a
+// note only when no more of it comes within this time.
+constexpr int kPatienceMs = 1500;
 
 // What a save changes in the file: whether it is there, its size and time.
 struct FileState {
@@ -35,29 +43,6 @@ FileState stateOf(const std::string& path) {
     return state;
 }
 
-enum class Settled { Complete, Stopped, Failed };
-
-// Waits until the file has stayed the same for kSettleMs with no change
-// seen on it.
-Settled waitUntilSettled(FileWatch& watch, const std::string& path) {
-    using Clock = std::chrono::steady_clock;
-    FileState last = stateOf(path);
-    Clock::time_point stableSince = Clock::now();
-    for (;;) {
-        const Result<WatchEvent> event = watch.wait(kPollMs);
-        if (!event) return Settled::Failed;
-        if (*event == WatchEvent::Stopped) return Settled::Stopped;
-        const FileState now = stateOf(path);
-        if (*event == WatchEvent::Touched || !(now == last)) {
-            last = now;
-            stableSince = Clock::now();
-        } else if (now.exists &&
-                   Clock::now() - stableSince >= std::chrono::milliseconds(kSettleMs)) {
-            return Settled::Complete;
-        }
-    }
-}
-
 // The note for an export that does not open after a save; empty when it opens.
 std::string openNote(const std::string& command, const std::string& path) {
     QuestExport quest;
@@ -67,10 +52,83 @@ std::string openNote(const std::string& command, const std::string& path) {
            "); waiting for the next save";
 }
 
+enum class Settled { Complete, Stopped, Failed, Quiet };
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until the file has stayed the same for long enough with no change
+// seen on it: kSettleMs, or twice the longest pause between its changes
+// (`longestPause`, kept across the calls of one save). With `giveUpMs`, a
+// file that shows no change at all in that time gives Quiet.
+Settled waitUntilSettled(FileWatch& watch, const std::string& path, Clock::duration& longestPause,
+                         int giveUpMs = -1) {
+    FileState last = stateOf(path);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point stableSince = start;
+    bool changed = giveUpMs < 0;
+    for (;;) {
+        const Result<WatchEvent> event = watch.wait(kPollMs);
+        if (!event) return Settled::Failed;
+        if (*event == WatchEvent::Stopped) return Settled::Stopped;
+        const FileState now = stateOf(path);
+        const Clock::time_point at = Clock::now();
+        const auto settle =
+            std::clamp<Clock::duration>(2 * longestPause, std::chrono::milliseconds(kSettleMs),
+                                        std::chrono::milliseconds(kLongestSettleMs));
+        if (*event == WatchEvent::Touched || !(now == last)) {
+            if (changed) longestPause = std::max(longestPause, at - stableSince);
+            changed = true;
+            last = now;
+            stableSince = at;
+        } else if (!changed && at - start >= std::chrono::milliseconds(giveUpMs)) {
+            return Settled::Quiet;
+        } else if (changed && now.exists && at - stableSince >= settle) {
+            return Settled::Complete;
+        }
+    }
+}
+
+// Waits for a save to end: settled, and the export opens; or settled, not
+// opening, and nothing more written within kPatienceMs, which gives its
+// note (one for the save).
+Settled waitForSave(FileWatch& watch, const std::string& command, const std::string& path,
+                    std::ostream& err) {
+    Clock::duration longestPause{};
+    Settled settled = waitUntilSettled(watch, path, longestPause);
+    for (;;) {
+        if (settled != Settled::Complete) return settled;
+        const std::string note = openNote(command, path);
+        if (note.empty()) return Settled::Complete;
+        settled = waitUntilSettled(watch, path, longestPause, kPatienceMs);
+        if (settled == Settled::Quiet) {
+            err << note << '\n';
+            return Settled::Quiet;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// One run, its lines gathered into its one line; the pictures it wrote kept
+// for the next run's comparison.
+int runOnce(const std::function<int(std::ostream&)>& run, WrittenPictures& pictures, bool first,
+            std::ostream& out) {
+    std::ostringstream lines;
+    const int code = run(lines);
+    const RunLines read = readRunLines(lines.str());
+    if (!read.last.empty()) out << runLine(timeOfDay(), read, pictures, first) << '\n';
+    out.flush();
+    pictures = read.pictures;
+    return code;
+}
+
 }  // namespace
 
 int runWatching(const std::string& command, const std::string& questPath,
-                const std::function<int()>& run, std::ostream& out, std::ostream& err) {
+                const std::function<int(std::ostream&)>& run, const WatchTexts& texts,
+                std::ostream& out, std::ostream& err) {
     // The watch is in place before the first run, so a save during it is seen.
     Result<FileWatch> watch = FileWatch::open(questPath);
     if (!watch) {
@@ -78,9 +136,15 @@ int runWatching(const std::string& command, const std::string& questPath,
             << watch.failure().text << '\n';
         return kExitExport;
     }
-    const int first = run();
+    WrittenPictures pictures;
+    // The export as the last run read it: the changes a save leaves queued
+    // behind it are no new save.
+    FileState ran = stateOf(questPath);
+    const int first = runOnce(run, pictures, true, out);
     if (first == kExitUsage) return first;
-    out.flush();
+    if (!texts.quiet)
+        err << messageStart(command) << "watching " << questPath << ": each save " << texts.again
+            << "; Ctrl-C stops\n";
     for (;;) {
         const Result<WatchEvent> event = watch->wait(-1);
         if (!event) {
@@ -89,15 +153,12 @@ int runWatching(const std::string& command, const std::string& questPath,
         }
         if (*event == WatchEvent::Stopped) return kExitDone;
         if (*event != WatchEvent::Touched) continue;
-        const Settled settled = waitUntilSettled(*watch, questPath);
+        const Settled settled = waitForSave(*watch, command, questPath, err);
         if (settled == Settled::Stopped) return kExitDone;
         if (settled == Settled::Failed) return kExitExport;
-        if (const std::string note = openNote(command, questPath); !note.empty()) {
-            err << note << '\n';
-            continue;
-        }
-        run();
-        out.flush();
+        if (settled == Settled::Quiet || stateOf(questPath) == ran) continue;
+        ran = stateOf(questPath);
+        runOnce(run, pictures, false, out);
         if (watch->stopRequested()) return kExitDone;
     }
 }
@@ -109,21 +170,17 @@ int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostr
         return kExitUsage;
     }
     return runWatching(
-        "render", options.questPath, [&] { return runRender(options, out, err, context); }, out,
-        err);
+        "render", options.questPath,
+        [&](std::ostream& lines) { return runRender(options, lines, err, context); },
+        {"renders again", options.quiet}, out, err);
 }
 
 int runAtlasWatching(const AtlasOptions& options, std::ostream& out, std::ostream& err,
                      const OutputContext& context) {
-    const auto run = [&] {
-        std::ostringstream lines;
-        const int code = runAtlas(options, lines, err, context);
-        std::string text = lines.str();
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        out << text.substr(text.find_last_of('\n') + 1) << '\n';
-        return code;
-    };
-    return runWatching("atlas", options.questPath, run, out, err);
+    return runWatching(
+        "atlas", options.questPath,
+        [&](std::ostream& lines) { return runAtlas(options, lines, err, context); },
+        {"writes the folder again", options.quiet}, out, err);
 }
 
 }  // namespace cartolux::cli

@@ -11,6 +11,7 @@ picture in the same view."""
 import io
 import os
 import queue
+import re
 import shutil
 import signal
 import subprocess
@@ -191,7 +192,9 @@ class WatchedAtlas:
             line = self.lines.get(timeout=WATCH_SECONDS)
         except queue.Empty:
             raise AssertionError(f"atlas --watch writes nothing after {what}") from None
-        expect(line.endswith("index.html written"), f"atlas --watch after {what}: {line}")
+        # The time, the page's line, and after a save the pictures that changed.
+        expect(re.match(r"\d\d:\d\d:\d\d .*index\.html written(: .*changed.*)?$", line),
+               f"atlas --watch after {what}: {line}")
 
     def stop(self):
         self.child.send_signal(signal.SIGINT)
