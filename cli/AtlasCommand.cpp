@@ -137,7 +137,7 @@ Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
     if (!scale.value) return {std::nullopt, scale.error};
     choices.scale = *scale.value;
     choices.optimize = options.optimize;
-    if (options.outputDir.empty())
+    if (options.outputDir && options.outputDir->empty())
         return {std::nullopt, "--output-dir '': give the name of a folder"};
     const auto jobs = readJobs(options.jobs);
     if (!jobs.value) return {std::nullopt, jobs.error};
@@ -180,6 +180,11 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const AtlasCho
     return pictures;
 }
 
+std::string defaultAtlasFolder(const std::string& questPath) {
+    const std::string picture = defaultOutputName(questPath);  // the extension made .bmp
+    return picture.substr(0, picture.size() - 4) + "-atlas";
+}
+
 int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
              const OutputContext& context) {
     const auto choices = readAtlasOptions(options);
@@ -187,7 +192,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     QuestExport quest;
     if (!openQuest(quest, "atlas", options.questPath, err, options.quiet)) return kExitExport;
 
-    const std::string& named = options.outputDir;
+    const std::string named = options.outputDir.value_or(defaultAtlasFolder(options.questPath));
     if (const std::string foreign = foreignEntryIn(named); !foreign.empty() && !options.force) {
         err << messageStart("atlas") << named
             << (foreign == named ? ": Not a directory"

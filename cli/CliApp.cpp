@@ -186,10 +186,10 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
             "\nThe folder holds index.html with the pictures of every listed DMap and every map, "
             "the screen grid and each screen's details.",
         options.questPath);
-    command
-        ->add_option("--output-dir", options.outputDir, "The folder to write, created when missing")
-        ->type_name("DIR")
-        ->required();
+    addOptionalText(*command, "-o,--output-dir", options.outputDir,
+                    "The folder to write, created when missing and replaced whole (default: "
+                    "beside the export, named after it: quest-atlas for quest.qsu)",
+                    "DIR");
     addLayers(*command, options.layers);
     command->add_flag("--no-items", options.noItems, "Leave the items out (default: drawn)");
     command->add_flag("--no-doors", options.noDoors,
