@@ -11,6 +11,7 @@
 #include "cli/AtlasCommand.h"
 #include "cli/Commands.h"
 #include "cli/Completion.h"
+#include "cli/CompletionValues.h"
 #include "cli/DiffCommand.h"
 #include "cli/HelpFormatter.h"
 #include "cli/ParseMessages.h"
@@ -152,7 +153,7 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
     addOptionalText(*command, "--background", options.background,
                     "transparent: PNG pictures with a transparent background around and between "
                     "the drawn screens; solid: the background colour (default: solid)",
-                    "MODE");
+                    "transparent|solid");
     addOptimize(*command, options.optimize);
     addQuiet(*command, options.quiet, "a line per picture written");
     addJobs(*command, options.jobs,
@@ -241,6 +242,12 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     app.add_option("--completion", completionShell, "Print the completion script of a shell")
         ->check(CLI::IsMember({"bash", "zsh", "fish"}))
         ->group("");
+    // Hidden: the completion scripts ask it for what the export on the line holds.
+    std::vector<std::string> completeValues;
+    app.add_option("--complete-values", completeValues,
+                   "Print the values of a kind (dmap, map, palette) that an export holds")
+        ->expected(2)
+        ->group("");
 
     InfoOptions info;
     GridOptions grid;
@@ -274,6 +281,10 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     }
     if (!completionShell.empty()) {
         out << completionScript(app, completionShell);
+        return kExitDone;
+    }
+    if (completeValues.size() == 2) {
+        out << offeredValuesText(offeredValues(completeValues[0], completeValues[1]));
         return kExitDone;
     }
     if (infoCommand->parsed()) return runInfo(info, out, err);

@@ -34,9 +34,8 @@ std::vector<OfferedValue> dmapValues(const QuestExport& quest) {
 }
 
 std::vector<OfferedValue> paletteValues(const QuestExport& quest) {
-    std::vector<OfferedValue> values = {
-        {"own", "each DMap's palette, or each screen's own with --map"},
-        {"main", "the main palette alone"}};
+    // own and main are the option's own words; the scripts offer them.
+    std::vector<OfferedValue> values;
     for (const ListEntry& entry : paletteList(quest))
         if (entry.data >= 0)
             values.push_back({shownNumber(static_cast<std::uint64_t>(entry.data)),

@@ -1,7 +1,7 @@
 #pragma once
 
 // The values a shell offers for an option that names something of the
-// export: its DMaps, its palettes, the maps and the screens of a grid. The
+// export: its DMaps, its level palettes and its maps. The
 // completion scripts ask the program for them once the export is on the
 // line, so what they offer is what the export holds.
 

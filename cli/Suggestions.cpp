@@ -139,7 +139,7 @@ int commandIndex(const CLI::App& app, int argc, const char* const* argv) {
         const std::string_view argument = argv[i];
         const CLI::Option* option = optionNamed(app, argument.substr(0, argument.find('=')));
         if (option && option->get_expected_min() > 0 && argument.find('=') == std::string::npos)
-            ++i;
+            i += option->get_expected_min();
     }
     return i;
 }

@@ -33,9 +33,7 @@ TEST(CompletionValues, OfferWhatTheExportHoldsAsTheOptionsTakeIt) {
     };
     const Case cases[] = {
         {"dmap", "0A\tOverworld - Te n, map 1\n10\tDungeon - Sixteen, map 2\n"},
-        {"palette",
-         "own\teach DMap's palette, or each screen's own with --map\nmain\tthe main palette "
-         "alone\n0C\tlevel palette Red\n12\tlevel palette Green\n"},
+        {"palette", "0C\tlevel palette Red\n12\tlevel palette Green\n"},
         {"map", "1\tmap 1\n2\tmap 2\n"},
         {"colour", ""},
     };
