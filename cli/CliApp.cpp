@@ -296,9 +296,15 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
         return atlas.watch ? runAtlasWatching(atlas, out, err, context)
                            : runAtlas(atlas, out, err, context);
     if (diffCommand->parsed()) return runDiff(diff, out, err, context);
-    err << "cartolux-cli: give a command: info, grid, render or atlas\nRun 'cartolux-cli --help' "
-           "for more "
-           "information.\n";
+    // Every command, named from the program's own list.
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(command->get_name());
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    err << "cartolux-cli: give a command: " << list
+        << "\nRun 'cartolux-cli --help' for more information.\n";
     return kExitUsage;
 }
 

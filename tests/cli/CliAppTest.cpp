@@ -97,7 +97,7 @@ TEST(CliApp, ParseErrorsAreUsageErrors) {
         std::string named;  // what the message must name
     };
     const Case cases[] = {
-        {{}, "info, grid, render or atlas"},
+        {{}, "give a command: info, grid, render, atlas or diff\n"},
         {{"draw", file.path()}, "draw"},
         {{"info"}, "the export is missing"},
         {{"info", file.path(), "--colour"}, "--colour"},
