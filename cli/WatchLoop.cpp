@@ -56,11 +56,18 @@ enum class Settled { Complete, Stopped, Failed, Quiet };
 
 using Clock = std::chrono::steady_clock;
 
+// The pace of one save, kept across its waits: the longest pause between
+// two of its changes, and when the last one was seen.
+struct SavePace {
+    Clock::duration longestPause{};
+    Clock::time_point lastChange;
+};
+
 // Waits until the file has stayed the same for long enough with no change
-// seen on it: kSettleMs, or twice the longest pause between its changes
-// (`longestPause`, kept across the calls of one save). With `giveUpMs`, a
-// file that shows no change at all in that time gives Quiet.
-Settled waitUntilSettled(FileWatch& watch, const std::string& path, Clock::duration& longestPause,
+// seen on it: kSettleMs, or twice the longest pause of the save so far.
+// With `giveUpMs`, a file that shows no change at all in that time gives
+// Quiet.
+Settled waitUntilSettled(FileWatch& watch, const std::string& path, SavePace& pace,
                          int giveUpMs = -1) {
     FileState last = stateOf(path);
     const Clock::time_point start = Clock::now();
@@ -73,10 +80,11 @@ Settled waitUntilSettled(FileWatch& watch, const std::string& path, Clock::durat
         const FileState now = stateOf(path);
         const Clock::time_point at = Clock::now();
         const auto settle =
-            std::clamp<Clock::duration>(2 * longestPause, std::chrono::milliseconds(kSettleMs),
+            std::clamp<Clock::duration>(2 * pace.longestPause, std::chrono::milliseconds(kSettleMs),
                                         std::chrono::milliseconds(kLongestSettleMs));
         if (*event == WatchEvent::Touched || !(now == last)) {
-            if (changed) longestPause = std::max(longestPause, at - stableSince);
+            pace.longestPause = std::max(pace.longestPause, at - pace.lastChange);
+            pace.lastChange = at;
             changed = true;
             last = now;
             stableSince = at;
@@ -93,13 +101,13 @@ Settled waitUntilSettled(FileWatch& watch, const std::string& path, Clock::durat
 // note (one for the save).
 Settled waitForSave(FileWatch& watch, const std::string& command, const std::string& path,
                     std::ostream& err) {
-    Clock::duration longestPause{};
-    Settled settled = waitUntilSettled(watch, path, longestPause);
+    SavePace pace{{}, Clock::now()};  // the save's first change brought us here
+    Settled settled = waitUntilSettled(watch, path, pace);
     for (;;) {
         if (settled != Settled::Complete) return settled;
         const std::string note = openNote(command, path);
         if (note.empty()) return Settled::Complete;
-        settled = waitUntilSettled(watch, path, longestPause, kPatienceMs);
+        settled = waitUntilSettled(watch, path, pace, kPatienceMs);
         if (settled == Settled::Quiet) {
             err << note << '\n';
             return Settled::Quiet;
@@ -137,9 +145,6 @@ int runWatching(const std::string& command, const std::string& questPath,
         return kExitExport;
     }
     WrittenPictures pictures;
-    // The export as the last run read it: the changes a save leaves queued
-    // behind it are no new save.
-    FileState ran = stateOf(questPath);
     const int first = runOnce(run, pictures, true, out);
     if (first == kExitUsage) return first;
     if (!texts.quiet)
@@ -156,8 +161,7 @@ int runWatching(const std::string& command, const std::string& questPath,
         const Settled settled = waitForSave(*watch, command, questPath, err);
         if (settled == Settled::Stopped) return kExitDone;
         if (settled == Settled::Failed) return kExitExport;
-        if (settled == Settled::Quiet || stateOf(questPath) == ran) continue;
-        ran = stateOf(questPath);
+        if (settled == Settled::Quiet) continue;
         runOnce(run, pictures, false, out);
         if (watch->stopRequested()) return kExitDone;
     }
