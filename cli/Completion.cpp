@@ -313,8 +313,8 @@ std::string zshEscaped(const std::string& text) {
     return escaped;
 }
 
-// A word of the action, in double quotes, inside the spec's single quotes;
-// a colon would end the action.
+// A word of the action, in double quotes, inside the single quotes of the
+// option's _arguments entry; a colon would end the action.
 std::string zshActionWord(const std::string& text) {
     std::string quoted = "\"";
     for (char c : text) {
