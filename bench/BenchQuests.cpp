@@ -70,6 +70,26 @@ builder::QuestBuilder largestJobQuest(Overlays density) {
     return quest;
 }
 
+builder::QuestBuilder manyColoursQuest() {
+    builder::QuestBuilder quest = largestJobQuest(Overlays::Sparse);
+    quest.mapCount(1);
+    constexpr std::size_t kLevelPalettes = 720, kLevelPaletteSize = 624, kFirstTinted = 8;
+    for (int s = 0; s < 128; ++s) {
+        const std::size_t at = screenOffset(0, s);
+        const std::size_t from = kLevelPalettes + kLevelPaletteSize * quest.maps[at + 16];
+        const std::size_t to = kLevelPalettes + kLevelPaletteSize * (kFirstTinted + s);
+        for (std::size_t i = 0; i < kLevelPaletteSize; ++i) {
+            // Red and blue scaled, each screen by its own factors: its own
+            // colours, and their differences its own too.
+            const int scale = i % 3 == 0 ? 48 + s % 8 : i % 3 == 2 ? 44 + s / 8 : 52;
+            quest.palettes[to + i] =
+                static_cast<std::uint8_t>(std::min(63, quest.palettes[from + i] * scale / 52));
+        }
+        quest.screen(0, s).color(static_cast<std::uint8_t>(kFirstTinted + s));
+    }
+    return quest;
+}
+
 PictureDescription largestJobPicture(const std::string& outputPath) {
     PictureDescription picture;
     picture.output.path = outputPath;

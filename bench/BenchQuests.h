@@ -20,6 +20,11 @@ enum class Overlays {
 // and six overlay layers that all resolve; DMap 1 is a dungeon.
 builder::QuestBuilder largestJobQuest(Overlays overlays);
 
+// The largest job's export with that map alone and every screen in a level
+// palette of its own, each a tint of the demo's: a picture of thousands of
+// colours, so an RGB PNG (the first map of --all-maps).
+builder::QuestBuilder manyColoursQuest();
+
 // The largest job: Map mode on map 1, every screen, 16-bit (each screen in
 // its own palette), six layers, doors (the DMap list on the dungeon DMap),
 // items: a 4096 x 1408 image.

@@ -5,7 +5,8 @@
 // as PNGs and as bitmaps, on one thread and on one per core. Then, side by
 // side in one run, our PNGs against the PNG optimisers (optipng -o2 and
 // zopflipng, where they are installed) on the demo's batches and the largest
-// job, and the atlas of a quest of 140 DMaps, by default and --optimize.
+// job, an RGB picture of thousands of colours at scales 1, 2 and 4, and the
+// atlas of a quest of 140 DMaps, by default and --optimize.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -195,9 +196,11 @@ void setAgainst(benchmark::State& state, const std::string& tool, const Optimise
 }
 
 // One batch (or one picture) by default and --optimize, and the optimisers
-// on the default's files; the figures as ratios of ours to theirs.
+// on the default's files (zopflipng, which takes minutes on a large RGB
+// picture, where `withZopfli`); the figures as ratios of ours to theirs:
+// the default against optipng -o2, --optimize against both.
 void againstOptimisers(benchmark::State& state, std::vector<std::string> arguments,
-                       const std::string& name) {
+                       const std::string& name, bool withZopfli = true) {
     const std::string plain = scratchPath(name + "-default"), best = scratchPath(name + "-best");
     Optimised optipng, zopflipng;
     double plainSeconds = 0, bestSeconds = 0;
@@ -210,7 +213,7 @@ void againstOptimisers(benchmark::State& state, std::vector<std::string> argumen
         bestSeconds = timedCli(withDir);
         if (plainSeconds < 0 || bestSeconds < 0) return state.SkipWithError("the batch failed");
         optipng = optimiseEach(plain, "optipng -quiet -o2 -out OUT IN", "optipng");
-        zopflipng = optimiseEach(plain, "zopflipng -y IN OUT", "zopflipng");
+        if (withZopfli) zopflipng = optimiseEach(plain, "zopflipng -y IN OUT", "zopflipng");
     }
     const double plainBytes = double(folderBytes(plain)), bestBytes = double(folderBytes(best));
     state.counters["default_bytes"] = plainBytes;
@@ -218,6 +221,7 @@ void againstOptimisers(benchmark::State& state, std::vector<std::string> argumen
     state.counters["default_s"] = plainSeconds;
     state.counters["optimize_s"] = bestSeconds;
     setAgainst(state, "optipng", optipng, "default", plainBytes, plainSeconds);
+    setAgainst(state, "optipng", optipng, "optimize", bestBytes, bestSeconds);
     setAgainst(state, "zopflipng", zopflipng, "optimize", bestBytes, bestSeconds);
 }
 
@@ -235,6 +239,18 @@ std::vector<std::string> largestJobArguments() {
         largestJobQuest(Overlays::Sparse).mapCount(1).writeTo(path);
     }
     return {"render", path, "--all-maps", "--format", "png", "--layers", "all", "--items"};
+}
+
+// The largest job with each screen in a palette of its own, an RGB picture
+// of thousands of colours, enlarged `scale` times.
+std::vector<std::string> manyColoursArguments(int scale) {
+    static std::string path;
+    if (path.empty()) {
+        path = scratchPath("many-colours.qsu");
+        manyColoursQuest().writeTo(path);
+    }
+    return {"render",   path,  "--all-maps", "--format", "png",
+            "--layers", "all", "--items",    "--scale",  std::to_string(scale)};
 }
 
 // The demo quest with 140 DMaps: its four, then copies of them in turn.
@@ -306,6 +322,12 @@ CARTOLUX_SIDE_BY_SIDE(againstOptimisers, demoBatchArguments("--all-dmaps"), "sid
     ->Name("demo_all_dmaps/against_optimisers");
 CARTOLUX_SIDE_BY_SIDE(againstOptimisers, largestJobArguments(), "side-largest")
     ->Name("largest_job_16bit/against_optimisers");
+CARTOLUX_SIDE_BY_SIDE(againstOptimisers, manyColoursArguments(1), "side-rgb")
+    ->Name("many_colours_rgb/against_optimisers");
+CARTOLUX_SIDE_BY_SIDE(againstOptimisers, manyColoursArguments(2), "side-rgb-2", false)
+    ->Name("many_colours_rgb_scale_2/against_optimisers");
+CARTOLUX_SIDE_BY_SIDE(againstOptimisers, manyColoursArguments(4), "side-rgb-4", false)
+    ->Name("many_colours_rgb_scale_4/against_optimisers");
 CARTOLUX_SIDE_BY_SIDE(manyDMapsAtlas, false)->Name("atlas_140_dmaps/default");
 CARTOLUX_SIDE_BY_SIDE(manyDMapsAtlas, true)->Name("atlas_140_dmaps/optimize");
 

@@ -2,14 +2,16 @@
 // floor of writing a file of the same size with no drawing, and opening an
 // export of 255 maps against one of a single map. The renders are measured
 // in process on memory-backed storage, and as whole processes of the command
-// line on the disk against a process that writes the floor's file there. The
-// ratios are printed last.
+// line on the disk against a process that writes the floor's file there.
+// Each floor also with the render's page tricks (huge pages, early
+// write-back), for a like-for-like ratio. The ratios are printed last.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -71,15 +73,22 @@ void largestJob(benchmark::State& state, Overlays overlays) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargestFileSize));
 }
 
-// The same file created, sized, mapped, filled, flushed and closed.
-void floorOfLargestJob(benchmark::State& state) {
+// The same file created, sized, mapped, filled, flushed and closed. With
+// `tricks`, the render's page tricks too: huge pages where the system offers
+// them, and each eighth of the file written back once the next is filled.
+void floorOfLargestJob(benchmark::State& state, bool tricks) {
     const std::string output = scratchPath("floor.bmp");
+    constexpr std::uint64_t kPart = kLargestFileSize / 8 + 1;
     for (auto _ : state) {
         OutputFile file;
         Outcome made = file.create(output);
-        if (made && !file.map(kLargestFileSize).ok()) made = Failure{};
+        const MappedPages pages = tricks ? MappedPages::Large : MappedPages::Standard;
+        if (made && !file.map(kLargestFileSize, pages).ok()) made = Failure{};
         if (!made) return state.SkipWithError(made.failure().text.c_str());
-        std::memset(file.data(), 0x7C, kLargestFileSize);
+        for (std::uint64_t at = 0; at < kLargestFileSize; at += kPart) {
+            std::memset(file.data() + at, 0x7C, std::min(kPart, kLargestFileSize - at));
+            if (tricks && at >= kPart) file.startWriteBack(at - kPart, kPart);
+        }
         benchmark::ClobberMemory();
         if (!file.finish()) return state.SkipWithError("the file could not be finished");
     }
@@ -164,9 +173,10 @@ void largestJobProcess(benchmark::State& state, Overlays overlays) {
         state.SkipWithError("the largest job wrote a file of another size");
 }
 
-void floorProcess(benchmark::State& state) {
-    const std::vector<std::string> command = {CARTOLUX_FLOOR_PROGRAM, diskPath("floor.bmp"),
-                                              std::to_string(kLargestFileSize)};
+void floorProcess(benchmark::State& state, bool tricks) {
+    std::vector<std::string> command = {CARTOLUX_FLOOR_PROGRAM, diskPath("floor.bmp"),
+                                        std::to_string(kLargestFileSize)};
+    if (tricks) command.push_back("tricks");
     for (auto _ : state)
         if (!runProcess(command)) return state.SkipWithError("the floor process failed");
 }
@@ -197,12 +207,14 @@ void registerBenchmarks() {
     const benchmark::TimeUnit ms = benchmark::kMillisecond, us = benchmark::kMicrosecond;
     measured(RegisterBenchmark("largest_job", largestJob, Overlays::Sparse), ms);
     measured(RegisterBenchmark("largest_job_dense_layers", largestJob, Overlays::Dense), ms);
-    measured(RegisterBenchmark("largest_job_floor", floorOfLargestJob), ms);
+    measured(RegisterBenchmark("largest_job_floor", floorOfLargestJob, false), ms);
+    measured(RegisterBenchmark("largest_job_floor_page_tricks", floorOfLargestJob, true), ms);
     measured(RegisterBenchmark("largest_job_process", largestJobProcess, Overlays::Sparse), ms);
     measured(
         RegisterBenchmark("largest_job_dense_layers_process", largestJobProcess, Overlays::Dense),
         ms);
-    measured(RegisterBenchmark("largest_job_floor_process", floorProcess), ms);
+    measured(RegisterBenchmark("largest_job_floor_process", floorProcess, false), ms);
+    measured(RegisterBenchmark("largest_job_floor_page_tricks_process", floorProcess, true), ms);
     measured(RegisterBenchmark("open_export/maps:1", openExport)->Arg(1), us);
     measured(RegisterBenchmark("open_export/maps:255", openExport)->Arg(255), us);
 }
@@ -229,9 +241,9 @@ class MedianKeeper : public benchmark::ConsoleReporter {
 
 void printRatio(const char* what, double ratio, double target) {
     if (ratio < 0)
-        std::printf("%-44s not measured\n", what);
+        std::printf("%-46s not measured\n", what);
     else
-        std::printf("%-44s %6.2f  (target <= %.1f: %s)\n", what, ratio, target,
+        std::printf("%-46s %6.2f  (target <= %.2f: %s)\n", what, ratio, target,
                     ratio <= target ? "met" : "NOT met");
 }
 
@@ -257,12 +269,17 @@ int main(int argc, char** argv) {
     std::printf("\nRatios of medians (real time):\n");
     std::printf("In process, on memory-backed storage (%s):\n",
                 cartolux::bench::scratchPath("").c_str());
-    printRatio("largest job / its floor:", reporter.ratio("largest_job", "largest_job_floor"), 1.5);
+    printRatio("largest job / its floor:", reporter.ratio("largest_job", "largest_job_floor"), 1.0);
     printRatio("  the same, every overlay cell drawn:",
                reporter.ratio("largest_job_dense_layers", "largest_job_floor"), 1.5);
+    printRatio("largest job / the floor with its page tricks:",
+               reporter.ratio("largest_job", "largest_job_floor_page_tricks"), 1.25);
     std::printf("Whole processes, on the disk (%s):\n", diskPath("").c_str());
     printRatio("largest job / its floor:",
-               reporter.ratio("largest_job_process", "largest_job_floor_process"), 1.2);
+               reporter.ratio("largest_job_process", "largest_job_floor_process"), 1.0);
+    printRatio("largest job / the floor with its page tricks:",
+               reporter.ratio("largest_job_process", "largest_job_floor_page_tricks_process"),
+               1.25);
     printRatio("  the same, every overlay cell drawn:",
                reporter.ratio("largest_job_dense_layers_process", "largest_job_floor_process"),
                1.2);

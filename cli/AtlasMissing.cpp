@@ -12,4 +12,6 @@ int runAtlas(const AtlasOptions&, std::ostream&, std::ostream& err, const Output
     return kExitUsage;
 }
 
+void endAtlasWatch(const AtlasOptions&, std::ostream&, const OutputContext&) {}
+
 }  // namespace cartolux::cli

@@ -3,8 +3,6 @@
 
 #include "cli/BatchCommand.h"
 
-#include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -14,10 +12,12 @@
 
 #include "cli/CommandSupport.h"
 #include "cli/NumberList.h"
-#include "cli/PictureRunner.h"
+#include "cli/Progress.h"
 #include "cli/ScreenChecks.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
+#include "mapping/OutputFolder.h"
+#include "pictures/PictureRunner.h"
 #include "quest/SelectionModel.h"
 #include "render/ImageRender.h"
 
@@ -38,15 +38,6 @@ std::string formNames(const char* between, const char* before = "") {
 
 std::string formExtensions() { return formNames(" or ", "."); }
 std::string formFlags() { return formNames(" or ", "--format "); }
-
-// Control characters and the characters Windows reserves: what some file
-// system refuses. Every other letter is kept.
-bool isRefusedByAFileSystem(unsigned char byte) {
-    if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) return true;
-    for (const char reserved : std::string_view("/\\:*?\"<>|"))
-        if (byte == static_cast<unsigned char>(reserved)) return true;
-    return false;
-}
 
 // The folder as given, then the system's own separator and the name. A
 // backslash separates folders only on Windows; elsewhere it is part of a name.
@@ -86,8 +77,7 @@ std::vector<Picture> batchPictures(const QuestExport& quest, const RenderChoices
         RenderChoices picture = choices;
         picture.dmap = static_cast<std::uint64_t>(entry.data);
         picture.map.reset();
-        add(dmapPictureName(entry.data, quest.dmap(static_cast<std::uint8_t>(entry.data)).name()),
-            std::move(picture));
+        add(dmapPictureName(quest, entry.data), std::move(picture));
     }
     return pictures;
 }
@@ -115,34 +105,6 @@ Checked<PictureForm> readFormat(const std::optional<std::string>& format,
         return {std::nullopt, "-o '" + *output + "': give a name ending in " + formExtensions() +
                                   ", or say the format with " + formFlags()};
     return {named, {}};
-}
-
-std::string safeFileNamePart(std::string_view latin1) {
-    std::string safe;
-    for (const char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (isRefusedByAFileSystem(byte))
-            safe += '_';
-        else
-            appendLatin1AsUtf8(safe, byte);
-    }
-    return safe;
-}
-
-std::string dmapPictureName(int number, std::string_view name) {
-    const std::string hex = hexByte(static_cast<unsigned>(number));
-    std::string safe = safeFileNamePart(name);
-    // Spaces at either end make names that some systems refuse or trim.
-    const std::size_t first = safe.find_first_not_of(' ');
-    if (first == std::string::npos) return hex;
-    safe = safe.substr(first, safe.find_last_not_of(' ') - first + 1);
-    return hex + "-" + safe;
-}
-
-std::string mapPictureName(int map) {
-    char name[16];
-    std::snprintf(name, sizeof name, "map-%03d", map);
-    return name;
 }
 
 int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostream& out,
@@ -173,19 +135,19 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
             << plainCause(*refused) << '\n';
         return kExitOutput;
     }
-    std::error_code made;
-    std::filesystem::create_directories(nativePath(folder), made);
-    if (made) {
+    if (const auto refused = makeFolders(folder)) {
         err << messageStart("render") << "cannot make the folder " << folder << ": "
-            << plainCause({made.value(), made.message()}) << '\n';
+            << plainCause(*refused) << '\n';
         return kExitOutput;
     }
 
-    const PictureRun run{"render", choices.jobs, choices.quiet,
+    const PictureRun run{progressLine(err, "render", choices.quiet), choices.jobs, choices.quiet,
                          [](const PictureJob& picture, const Failure& failure) {
                              return cannotWrite("render", picture.shown, failure);
                          }};
-    const PictureCounts counts = runPictureJobs(quest, jobs, run, out, err, context);
+    OutputContext filling = context;
+    filling.refuseLinks = true;
+    const PictureCounts counts = runPictureJobs(quest, jobs, run, out, err, filling);
     if (!choices.quiet) out << countsLine(counts);
     // Once the export changed under its view every later picture fails at its
     // first screen; the batch reports the export, not the outputs.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/Commands.h"
+#include "quest/QuestListing.h"
 
 namespace cartolux::cli {
 
@@ -21,17 +22,6 @@ inline constexpr const char* kStandardOutputName = "-";
 // another extension and no --format, are usage errors.
 Checked<PictureForm> readFormat(const std::optional<std::string>& format,
                                 const std::optional<std::string>& output);
-
-// A DMap's name, its bytes taken as Latin-1, as a part of a file name in
-// UTF-8: every letter kept, only control characters and the characters that
-// Windows reserves (/ \ : * ? " < > |) replaced by '_'.
-std::string safeFileNamePart(std::string_view latin1);
-// "0A-Grotto": the DMap number in two hex digits, '-', its name made safe
-// and stripped of spaces at either end; the number alone when that leaves
-// nothing. In UTF-8, as every path of the program is.
-std::string dmapPictureName(int number, std::string_view name);
-// "map-007" for 1-based map 7.
-std::string mapPictureName(int map);
 
 // Writes one picture per listed DMap or per map as `choices` say (their
 // dmap, map, screens and output are set per picture; with --all-maps a given

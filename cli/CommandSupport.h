@@ -12,6 +12,7 @@
 
 #include "cli/Commands.h"
 #include "cli/NumberList.h"
+#include "quest/QuestListing.h"
 
 namespace cartolux::cli {
 
@@ -27,22 +28,15 @@ bool failsAsUsage(const Checked<T>& read, std::string_view command, std::ostream
     return true;
 }
 
-// "0A": a DMap, palette or screen number as the window's lists, the grid,
-// the atlas and info show it, in hexadecimal; typed so it selects the same.
-std::string shownNumber(std::uint64_t number);
-// The numbers of a list for a "not listed" error: "00, 02-05", runs of
-// consecutive numbers joined; "none" for an empty list.
-std::string shownNumbers(const std::vector<int>& numbers);
-
-// The cause in a system error as words that follow "cannot write PATH: ":
-// the system's text in lower case without its full stop, or, where the text
-// goes on after the system's own words, the part that says more.
-std::string plainCause(const SystemError& error);
 // "cartolux-cli render: cannot write PATH: CAUSE", the message of every
 // output failure.
 std::string cannotWrite(std::string_view command, const std::string& path, const Failure& failure);
 std::string cannotWrite(std::string_view command, const std::string& path,
                         const SystemError& error);
+
+// The exit code of a failed comparison of two versions (compare/): a usage
+// error, an export that changed, or pictures that could not be drawn.
+int compareExitCode(const Failure& failure);
 
 // Opens the export at `path` (cli/QuestOpening.cpp). The newer-version
 // warning goes to `err`, every line of it after the program's name, unless
@@ -57,19 +51,11 @@ bool openQuest(QuestExport& quest, std::string_view command, const std::string& 
 Checked<std::uint64_t> readNumberOption(std::string_view option, const std::string& text,
                                         NumberForm form);
 
-// The DMap list's first entry, as the window selects it after an open; none
-// when no DMap is listed.
-std::optional<int> firstListedDMap(const QuestExport& quest);
 // `number` when it is a listed DMap, else the error naming it.
 Checked<int> listedDMap(const QuestExport& quest, std::uint64_t number);
-// The level palettes of the palette list ("Main" left out), and the error for
-// a level palette that is not among them.
-std::vector<int> listedPalettes(const QuestExport& quest);
+// The error for a level palette that the palette list does not hold.
 std::string paletteNotListed(const QuestExport& quest, std::uint64_t number);
 // `number` when it lies within 1 to mapCount, else the error naming it.
 Checked<int> mapInRange(const QuestExport& quest, std::uint64_t number);
-
-// Appends the Latin-1 character `byte` to `text` in UTF-8.
-void appendLatin1AsUtf8(std::string& text, unsigned char byte);
 
 }  // namespace cartolux::cli

@@ -143,9 +143,6 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options);
 // DMap is the first listed one (in Map mode too: the door rule reads it);
 // without --screens the screens are those the grid proposes.
 Checked<PictureDescription> buildPicture(const QuestExport& quest, const RenderChoices& choices);
-// The screens the grid proposes for `content`'s mode, DMap and map, and its
-// doors where the grid enables them; gives the grid.
-GridState proposeScreens(const QuestExport& quest, PictureContent& content);
 // The warning for --doors where `job`, set up from `content`, draws no doors
 // (its DMap is not a dungeon); empty when there is nothing to warn of.
 std::string doorsWarning(const RenderChoices& choices, const PictureContent& content,

@@ -11,11 +11,12 @@
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
 #include "cli/DiffReport.h"
-#include "cli/JsonOutput.h"
 #include "cli/SharedOptions.h"
-#include "cli/VersionCompare.h"
+#include "compare/VersionCompare.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
+#include "mapping/OutputFolder.h"
+#include "quest/JsonOutput.h"
 #include "render/PictureWriter.h"
 #include "render/ScreenDiff.h"
 
@@ -36,6 +37,56 @@ struct Output {
     PictureForm form = PictureForm::Png;
 };
 
+// The choices of one picture: its DMap or map set as a single render's.
+RenderChoices singlePictureChoices(const RenderChoices& choices, const ComparedPicture& picture) {
+    RenderChoices single = choices;
+    single.allDMaps = single.allMaps = false;
+    if (picture.dmap) {
+        single.dmap = static_cast<std::uint64_t>(*picture.dmap);
+        single.map.reset();
+    }
+    if (picture.map) single.map = static_cast<std::uint64_t>(*picture.map);
+    single.output = "-";  // never written: the comparison has outputs of its own
+    return single;
+}
+
+// Each version's picture as render draws it; with --map and no --dmap, the
+// DMap list's entry is each version's own first.
+ContentOf renderedContent(const RenderChoices& choices) {
+    return [&choices](const QuestExport& quest,
+                      const ComparedPicture& picture) -> Result<PictureContent> {
+        auto built = buildPicture(quest, singlePictureChoices(choices, picture));
+        if (!built.value) return Failure{FailureKind::Usage, {}, std::nullopt, built.error};
+        return std::move(built.value->content);
+    };
+}
+
+// The pictures the choices name; a DMap or map that neither version offers
+// is a usage error.
+Checked<CompareScope> scopeOf(const QuestExport& oldQuest, const QuestExport& newQuest,
+                              const RenderChoices& choices) {
+    using Kind = CompareScope::Kind;
+    if (choices.allMaps && choices.allDMaps) return {CompareScope{Kind::Every, 0}, {}};
+    if (choices.allMaps) return {CompareScope{Kind::AllMaps, 0}, {}};
+    if (choices.allDMaps) return {CompareScope{Kind::AllDMaps, 0}, {}};
+    if (choices.map) {
+        const auto map = std::min<std::uint64_t>(*choices.map, 256);
+        if (!holdsMap(oldQuest, map) && !holdsMap(newQuest, map))
+            return {std::nullopt, mapInRange(newQuest, *choices.map).error};
+        return {CompareScope{Kind::Map, static_cast<int>(map)}, {}};
+    }
+    std::optional<int> dmap = firstListedDMap(newQuest);
+    if (!dmap) dmap = firstListedDMap(oldQuest);
+    if (choices.dmap) {
+        const auto number = std::min<std::uint64_t>(*choices.dmap, 256);
+        if (!isListedDMap(oldQuest, number) && !isListedDMap(newQuest, number))
+            return {std::nullopt, listedDMap(newQuest, *choices.dmap).error};
+        dmap = static_cast<int>(number);
+    }
+    if (!dmap) return {std::nullopt, "no DMap is listed in either version: give --map N"};
+    return {CompareScope{Kind::DMap, *dmap}, {}};
+}
+
 std::string outputPathOf(const Output& output, const DiffPicture& picture) {
     if (output.path) return *output.path;
     return nativeText(nativePath(*output.folder) /
@@ -54,6 +105,12 @@ Outcome writeMarked(const QuestExport& oldQuest, const QuestExport& newQuest,
     output.path = path;
     return pictureFormEntry(form).writer.writeImage(marked, output, context);
 }
+
+// Why a picture could not be compared, with its exit code; empty: compared.
+struct CompareTrouble {
+    int exitCode = kExitDone;
+    std::string message;
+};
 
 // The marked picture written where the output asks; the trouble of a write
 // that fails.
@@ -78,14 +135,17 @@ CompareTrouble writeMarkedTo(const QuestExport& oldQuest, const QuestExport& new
 // picture marked as added or removed where a folder or -o asks for it.
 CompareTrouble compareOneVersion(const QuestExport& oldQuest, const QuestExport& newQuest,
                                  const RenderChoices& choices, const Output& output,
-                                 const OutputContext& context, DiffPicture& picture) {
+                                 const DiffOptions& options, const OutputContext& context,
+                                 DiffPicture& picture) {
     const QuestExport& holder = holderOf(oldQuest, newQuest, picture.holders);
     const bool marked = output.path || output.folder;
     PictureVersion version;
-    if (CompareTrouble trouble =
-            listOneVersion(holder, choices, picture, marked ? &version : nullptr);
-        trouble.exitCode != kExitDone || !marked)
-        return trouble;
+    if (const Outcome listed =
+            listOneVersion(holder, renderedContent(choices), picture, marked ? &version : nullptr);
+        !listed)
+        return {compareExitCode(listed.failure()),
+                compareFailureText(listed.failure(), options.oldPath, options.picture.questPath)};
+    if (!marked) return {};
     const ScreenPlaces& places = picture.holders == Holders::OnlyOld ? picture.comparison.oldPlaces
                                                                      : picture.comparison.newPlaces;
     return writeMarkedTo(oldQuest, newQuest, markedOneVersion(version, places, picture.comparison),
@@ -99,13 +159,13 @@ CompareTrouble comparePicture(const QuestExport& oldQuest, const QuestExport& ne
                               const DiffOptions& options, const OutputContext& context,
                               DiffPicture& picture) {
     if (picture.holders != Holders::Both)
-        return compareOneVersion(oldQuest, newQuest, choices, output, context, picture);
+        return compareOneVersion(oldQuest, newQuest, choices, output, options, context, picture);
     PictureVersion oldVersion, newVersion;
-    if (CompareTrouble trouble =
-            compareVersionsOf(oldQuest, newQuest, choices, options.oldPath,
-                              options.picture.questPath, picture, oldVersion, newVersion);
-        trouble.exitCode != kExitDone)
-        return trouble;
+    if (const Outcome compared = compareVersionsOf(oldQuest, newQuest, renderedContent(choices),
+                                                   picture, oldVersion, newVersion);
+        !compared)
+        return {compareExitCode(compared.failure()),
+                compareFailureText(compared.failure(), options.oldPath, options.picture.questPath)};
     if (!output.path && !(output.folder && picture.comparison.differs())) return {};
     return writeMarkedTo(oldQuest, newQuest,
                          markedPicture(oldVersion, newVersion, picture.comparison), output, context,
@@ -123,11 +183,9 @@ Checked<Output> readOutput(const RenderOptions& options, const RenderChoices& ch
         if (const auto refused = refusedDeviceName(*output.folder))
             return {std::nullopt,
                     "cannot make the folder " + *output.folder + ": " + plainCause(*refused)};
-        std::error_code made;
-        std::filesystem::create_directories(nativePath(*output.folder), made);
-        if (made)
-            return {std::nullopt, "cannot make the folder " + *output.folder + ": " +
-                                      plainCause({made.value(), made.message()})};
+        if (const auto refused = makeFolders(*output.folder))
+            return {std::nullopt,
+                    "cannot make the folder " + *output.folder + ": " + plainCause(*refused)};
     }
     return {output, {}};
 }
@@ -262,26 +320,29 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
     const bool quiet = options.picture.quiet;
     if (!openQuest(oldQuest, kCommand, options.oldPath, err, quiet)) return kExitExport;
     if (!openQuest(newQuest, kCommand, options.picture.questPath, err, quiet)) return kExitExport;
-    auto pictures = comparedPictures(oldQuest, newQuest, *choices.value);
-    if (failsAsUsage(pictures, kCommand, err)) return kExitUsage;
+    const auto scope = scopeOf(oldQuest, newQuest, *choices.value);
+    if (failsAsUsage(scope, kCommand, err)) return kExitUsage;
+    std::vector<DiffPicture> pictures = comparedPictures(oldQuest, newQuest, *scope.value);
     const auto output = readOutput(options.picture, *choices.value);
     if (!output.value) {
         err << messageStart(kCommand) << output.error << '\n';
         return output.error.rfind("-o -", 0) == 0 ? kExitUsage : kExitOutput;
     }
-    for (DiffPicture& picture : *pictures.value) {
+    OutputContext filling = context;
+    filling.refuseLinks = output.value->folder.has_value();
+    for (DiffPicture& picture : pictures) {
         const CompareTrouble trouble = comparePicture(oldQuest, newQuest, *choices.value,
-                                                      *output.value, options, context, picture);
+                                                      *output.value, options, filling, picture);
         if (trouble.exitCode != kExitDone) {
             err << messageStart(kCommand) << trouble.message << '\n';
             return trouble.exitCode;
         }
     }
     if (options.json)
-        writeDiffJson(oldQuest, newQuest, *pictures.value, out);
+        writeDiffJson(oldQuest, newQuest, pictures, out);
     else
-        writeDiffText(oldQuest, newQuest, *pictures.value, options.stat, out);
-    const bool differs = countDifferences(*pictures.value).differs();
+        writeDiffText(oldQuest, newQuest, pictures, options.stat, out);
+    const bool differs = countDifferences(pictures).differs();
     return options.exitCode && differs ? kExitDiffers : kExitDone;
 }
 

@@ -1,7 +1,7 @@
 #include "cli/DiffReport.h"
 
 #include "cli/CommandSupport.h"
-#include "cli/JsonOutput.h"
+#include "quest/JsonOutput.h"
 
 namespace cartolux::cli {
 

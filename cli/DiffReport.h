@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/VersionCompare.h"
+#include "compare/VersionCompare.h"
 
 namespace cartolux::cli {
 

@@ -5,8 +5,8 @@
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
-#include "cli/JsonOutput.h"
 #include "cli/SharedOptions.h"
+#include "quest/JsonOutput.h"
 
 namespace cartolux::cli {
 

@@ -72,32 +72,11 @@ std::string wrapped(std::string_view text, int width, int indent, int hangingInd
     return out;
 }
 
-std::vector<HelpExample> helpExamples(std::string_view command) {
-    if (command == "info")
-        return {{"info demo.qsu", "the version, the counts, the DMaps and the palettes"},
-                {"info demo.qsu --json", "the same as one JSON object, each DMap's fields too"}};
-    if (command == "grid")
-        return {{"grid demo.qsu --dmap 01", "the screens DMap 01 proposes"},
-                {"grid demo.qsu --map 2 --json", "every screen of map 2, as JSON"}};
-    if (command == "render")
-        return {
-            {"render demo.qsu --dmap 01 -o keep.png", "DMap 01 with its default screens, as a PNG"},
-            {"render demo.qsu --map 1 --exclude 10-1F -o map.png",
-             "map 1 without the screens 10 to 1F (the grid's second row)"},
-            {"render demo.qsu --all-dmaps --output-dir pictures",
-             "a PNG of every DMap in the folder pictures"}};
-    if (command == "atlas")
-        return {{"atlas demo.qsu --output-dir atlas", "then open atlas/index.html"},
-                {"atlas demo.qsu --output-dir atlas --scale 2 --no-items",
-                 "pictures twice the size, without the items"}};
-    if (command == "diff")
-        return {{"diff old.qsu new.qsu", "every DMap and map: the screens that changed, counted"},
-                {"diff old.qsu new.qsu --stat", "a line per picture that changed"},
-                {"diff old.qsu new.qsu --all-dmaps --output-dir changes",
-                 "every DMap, each changed picture marked in the folder changes"}};
-    return {{"info demo.qsu", "what a quest export holds"},
-            {"render demo.qsu --dmap 01 -o keep.png", "a picture of DMap 01"},
-            {"atlas demo.qsu --output-dir atlas", "every DMap and map as one page"}};
+const std::vector<HelpExample>& helpExamples(std::string_view command) {
+    static const std::vector<HelpExample> none;
+    if (command.empty()) return programExamples();
+    const CommandRow* row = commandRow(command);
+    return row ? row->examples : none;
 }
 
 std::string HelpFormatter::entry(const std::string& name, const std::string& description) const {

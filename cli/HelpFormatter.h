@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/CommandTable.h"
+
 namespace cartolux::cli {
 
 // The width help is wrapped to: COLUMNS when it is set, else the width of
@@ -21,12 +23,9 @@ int helpWidth(bool toTerminal);
 // paragraph. Words longer than a line stand alone.
 std::string wrapped(std::string_view text, int width, int indent, int hangingIndent);
 
-struct HelpExample {
-    const char* command;  // after "cartolux-cli "
-    const char* meaning;
-};
-// Two or three typical uses of a command ("info", "grid", "render", "atlas").
-std::vector<HelpExample> helpExamples(std::string_view command);
+// The examples of a command's row in the command table, or the program's
+// own for "".
+const std::vector<HelpExample>& helpExamples(std::string_view command);
 
 class HelpFormatter : public CLI::FormatterBase {
   public:

@@ -5,7 +5,7 @@
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
-#include "cli/JsonOutput.h"
+#include "quest/JsonOutput.h"
 
 namespace cartolux::cli {
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string_view>
 
 #include "mapping/OutputFile.h"
@@ -96,6 +97,12 @@ void Progress::erase() {
     err_ << '\r' << std::string(shownLength_, ' ') << '\r';
     err_.flush();
     shownLength_ = 0;
+}
+
+RunProgressMaker progressLine(std::ostream& err, std::string_view command, bool quiet) {
+    return [&err, command = std::string(command), quiet](std::size_t pictures) {
+        return std::make_unique<Progress>(err, command, pictures, quiet);
+    };
 }
 
 }  // namespace cartolux::cli

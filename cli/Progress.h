@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "render/DrawProgress.h"
+#include "pictures/RunProgress.h"
 
 namespace cartolux::cli {
 
@@ -21,13 +21,13 @@ namespace cartolux::cli {
 // terminal that understands a carriage return, and no --quiet.
 bool progressWanted(const std::ostream& err, bool quiet);
 
-class Progress {
+class Progress final : public RunProgress {
   public:
     // `pictures` of 0: a single picture, shown only once it has taken
     // `delay`; a batch is shown from its start.
     Progress(std::ostream& err, std::string_view command, std::size_t pictures, bool quiet,
              std::chrono::milliseconds delay = std::chrono::milliseconds(0));
-    ~Progress();
+    ~Progress() override;
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
@@ -35,9 +35,9 @@ class Progress {
     // Runs `write` (which writes lines of its own) with the progress line
     // out of the way, then draws it again with one more picture done when
     // `pictureDone`.
-    void around(const std::function<void()>& write, bool pictureDone);
+    void around(const std::function<void()>& write, bool pictureDone) override;
     // `done` of `total` screens of `picture` drawn; from any thread.
-    void screenDrawn(const std::string& picture, int done, int total);
+    void screenDrawn(const std::string& picture, int done, int total) override;
 
   private:
     void draw(bool force);  // REQUIRES: mutex_ held
@@ -57,18 +57,7 @@ class Progress {
     std::size_t shownLength_ = 0;
 };
 
-// Tells `progress` of the screens the calling thread draws for `picture`
-// while it lives.
-class PictureProgress : public ScreenObserver {
-  public:
-    PictureProgress(Progress& progress, std::string picture)
-        : progress_(progress), picture_(std::move(picture)), hook_(*this) {}
-    void screenDrawn(int done, int total) override { progress_.screenDrawn(picture_, done, total); }
-
-  private:
-    Progress& progress_;
-    std::string picture_;
-    ObservedScreens hook_;
-};
+// A run's progress as this line on `err`, for the picture runner.
+RunProgressMaker progressLine(std::ostream& err, std::string_view command, bool quiet);
 
 }  // namespace cartolux::cli

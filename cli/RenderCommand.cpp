@@ -8,13 +8,14 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/NumberList.h"
-#include "cli/PictureRunner.h"
 #include "cli/Progress.h"
 #include "cli/ScreenChecks.h"
 #include "cli/SharedOptions.h"
 #include "mapping/OutputFile.h"
+#include "pictures/PictureRunner.h"
 #include "render/ImageRender.h"
 #include "render/RenderJob.h"
+#include "render/ScreenProposal.h"
 
 namespace cartolux::cli {
 
@@ -50,12 +51,6 @@ std::string readPalette(const std::string& text, RenderChoices& choices) {
             static_cast<int>(std::min<std::uint64_t>(*number, kLevelPaletteCount));
     }
     return {};
-}
-
-bool isListedPalette(const QuestExport& quest, int number) {
-    for (const ListEntry& entry : paletteList(quest))
-        if (entry.data == number) return true;
-    return false;
 }
 
 // The mode, the DMap and the map. Without --dmap the DMap is the first
@@ -230,17 +225,6 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     choices.grid = options.grid;
     if (auto error = readOutputForm(options, choices); !error.empty()) return {std::nullopt, error};
     return {std::move(choices), {}};
-}
-
-GridState proposeScreens(const QuestExport& quest, PictureContent& content) {
-    GridChoice gridChoice;
-    gridChoice.mode = content.mode == PictureMode::Map ? SelectionMode::Map : SelectionMode::DMap;
-    gridChoice.dmapNumber = content.dmap;
-    gridChoice.mapNumber = content.map;
-    GridState grid = refreshGrid(quest, gridChoice);
-    for (std::size_t s = 0; s < grid.boxes.size(); ++s) content.screens[s] = !grid.boxes[s].checked;
-    content.passes.doors = grid.doorsEnabled;
-    return grid;
 }
 
 Checked<PictureDescription> buildPicture(const QuestExport& quest, const RenderChoices& choices) {

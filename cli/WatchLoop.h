@@ -12,17 +12,14 @@
 
 namespace cartolux::cli {
 
-// How long the export's size and time must stay the same before a save
-// counts as complete.
-inline constexpr int kSettleMs = 200;
-
-// Runs the render once, then again after each save of the export until
-// Ctrl-C, which ends it with kExitDone once the run under way is finished.
+// Runs the render once, then again after each save (quest/ExportSaves.h) of
+// the export until Ctrl-C, which ends it with kExitDone between runs and
+// interrupts a run under way as without --watch (nothing of it left, exit 130).
 // Each run prints one line: the time, the run's own last line and which of
 // its pictures changed since the run before; after the first, a note says
-// that it watches and how to stop. A save counts once it has settled; a
-// usage error ends it at once; an export that still does not open once no
-// more of it is written gives a one-line note and the next save is awaited.
+// that it watches and how to stop. A usage error ends it at once; an export
+// that still does not open once no more of it is written gives a one-line
+// note and the next save is awaited.
 int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostream& err,
                       const OutputContext& context = {});
 

@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "cli/CliApp.h"
+#include "cli/CommandSupport.h"
 #include "mapping/Interrupts.h"
 #include "mapping/OutputFile.h"
 #include "mapping/OutputSignals.h"
+#include "mapping/StandardText.h"
 #include "platform/CommandLine.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +24,20 @@ int main(int argc, char** argv) {
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
-    return cartolux::cli::runCli(static_cast<int>(arguments.size()), pointers.data(), std::cout,
-                                 std::cerr);
+    // What the commands print is checked to its end: a full disk or a closed
+    // pipe fails the command with the cause.
+    cartolux::StandardText text;
+    std::streambuf* const previous = std::cout.rdbuf(&text);
+    int code = cartolux::cli::runCli(static_cast<int>(arguments.size()), pointers.data(), std::cout,
+                                     std::cerr);
+    const cartolux::Outcome printed = text.finish();
+    std::cout.rdbuf(previous);
+    if (!printed) {
+        const cartolux::Failure& failure = printed.failure();
+        std::cerr << "cartolux-cli: cannot write standard output: "
+                  << cartolux::plainCause({failure.systemCode.value_or(0), failure.text}) << '\n';
+        if (code == cartolux::cli::kExitDone || code == cartolux::cli::kExitNothingToDo)
+            code = cartolux::cli::kExitOutput;
+    }
+    return code;
 }

@@ -8,10 +8,12 @@ set(CARTOLUX_MAINTAINER "Cartolux developers <${CARTOLUX_MAIL_ADDRESS}>")
 set(CARTOLUX_PACKAGE_FILES "${PROJECT_BINARY_DIR}/packaging")
 set(cartolux_cli11_licence "/usr/share/doc/libcli11-dev/copyright")
 get_property(cartolux_leaflet_licence GLOBAL PROPERTY CARTOLUX_LEAFLET_LICENSE)
+get_property(cartolux_cluster_licence GLOBAL PROPERTY CARTOLUX_MARKERCLUSTER_LICENSE)
 set(cartolux_licence_parts "CLI11|the command-line parser of cartolux-cli|${cartolux_cli11_licence}")
 if(cartolux_leaflet_licence)  # not in a build without the atlas
   list(PREPEND cartolux_licence_parts
-       "Leaflet|the atlas viewer's map library, built into cartolux-cli|${cartolux_leaflet_licence}")
+       "Leaflet|the atlas viewer's map library, built into cartolux-cli|${cartolux_leaflet_licence}"
+       "Leaflet.markercluster|the atlas viewer's marker groups, built into cartolux-cli|${cartolux_cluster_licence}")
 endif()
 set(version_file "${CARTOLUX_VERSION_DIR}/version.txt")
 

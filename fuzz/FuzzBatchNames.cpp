@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/BatchCommand.h"
 #include "fuzz/FuzzSupport.h"
+#include "quest/QuestListing.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ std::string hexOf(int number) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace cartolux::cli;
+    using namespace cartolux;
     if (size < 2) return 0;
     const int first = data[0];
     const int second = data[1];

@@ -116,4 +116,18 @@ inline std::string genericText(const std::filesystem::path& path) {
     return text;
 }
 
+// The longest name of one file or folder that the file systems the program
+// writes to take: 255 bytes (ext4, tmpfs), 255 UTF-16 units (NTFS), which
+// a name of 255 UTF-8 bytes never exceeds.
+inline constexpr std::size_t kLongestFileName = 255;
+
+// The longest start of `utf8` of at most `most` bytes that ends between two
+// letters, never inside one.
+inline std::string_view utf8Start(std::string_view utf8, std::size_t most) {
+    if (utf8.size() <= most) return utf8;
+    std::size_t end = most;
+    while (end > 0 && (static_cast<std::uint8_t>(utf8[end]) & 0xC0) == 0x80) --end;
+    return utf8.substr(0, end);
+}
+
 }  // namespace cartolux

@@ -5,6 +5,7 @@
 #include "mapping/OutputFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,14 +27,37 @@ namespace fs = std::filesystem;
 // Sequential bytes are handed to the system in blocks of this size.
 constexpr std::size_t kWriteBlock = 1 << 20;
 
+// What follows the target's name in a new file's name at most: the mark,
+// the process id (10 digits), '-', the random part (16 digits), and "-old"
+// for an old folder moved aside.
+constexpr std::size_t kLongestTail = 18 + 10 + 1 + 16 + 4;
+static_assert(std::char_traits<char>::length(kTemporaryOutputMark) == 18);
+
+// FNV-1a, 64 bits: what tells apart two long names cut to the same start.
+std::uint64_t nameHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 // "." + the target's name + the mark: the start of every new file's name
 // for that target. The process id and a random part follow, so that two runs
-// never pick the same name.
+// never pick the same name. A name too long for that to fit is cut, letters
+// whole, and ends in a digest of the whole name, so that the new file's name
+// fits wherever the target's does.
 std::string temporaryPrefix(const fs::path& target) {
-    std::string prefix = nativeText(target.filename());
-    prefix.insert(prefix.begin(), '.');
-    prefix.append(kTemporaryOutputMark);
-    return prefix;
+    std::string name = nativeText(target.filename());
+    constexpr std::size_t kLongestKept = kLongestFileName - 1 - kLongestTail;
+    if (name.size() > kLongestKept) {
+        char digest[18];
+        std::snprintf(digest, sizeof digest, "~%016llx",
+                      static_cast<unsigned long long>(nameHash(name)));
+        name = std::string(utf8Start(name, kLongestKept - 17)) + digest;
+    }
+    return "." + name + kTemporaryOutputMark;
 }
 
 fs::path folderOf(const fs::path& target) {
@@ -72,6 +96,12 @@ void removeStaleTemporaries(const fs::path& target) {
     }
 }
 
+SystemError linkRefusal() {
+    return {0,
+            "it is a link, and the files of a folder the command fills are never written "
+            "through one: remove it or give another folder"};
+}
+
 std::string newFileName(const fs::path& target) { return output::newTemporaryName(target); }
 
 // The system's text, and a word more when only the folder refused while the
@@ -89,15 +119,27 @@ SystemError explainCreateFailure(const std::string& target, SystemError error) {
 
 namespace output {
 
+std::atomic<const OwnerProbe*> ownerProbe{nullptr};
+
+bool ownerIsRunning(std::uint64_t id) {
+    if (const OwnerProbe* probe = ownerProbe.load()) return probe->processIsRunning(id);
+    return processIsRunning(id);
+}
+
 // Temporaries of runs whose process has ended are left-overs of a killed
-// run; a running process's is its run in progress and is kept.
+// run; a running process's is its run in progress and is kept. A process
+// id means nothing to a run elsewhere (another process-id namespace, another
+// machine sharing the folder): a temporary a run holds its lock on is in
+// progress whatever its name says.
 std::vector<fs::path> staleTemporaries(const fs::path& target) {
     const std::string prefix = temporaryPrefix(target);
     std::vector<fs::path> stale;
     const fs::path folder = folderOf(target);
     for (const std::string& name : namesIn(folder).value_or(std::vector<std::string>{})) {
         const std::optional<std::uint64_t> owner = ownerOf(name, prefix);
-        if (owner && !processIsRunning(*owner)) stale.push_back(folder / nativePath(name));
+        if (!owner || ownerIsRunning(*owner)) continue;
+        const fs::path path = folder / nativePath(name);
+        if (!isLockedByAnother(nativeText(path))) stale.push_back(path);
     }
     return stale;
 }
@@ -111,6 +153,10 @@ std::string newTemporaryName(const fs::path& target) {
 }
 
 }  // namespace output
+
+const OwnerProbe* setOwnerProbe(const OwnerProbe* probe) {
+    return output::ownerProbe.exchange(probe);
+}
 
 std::optional<SystemError> StepFault::faultAt(OutputStep step, const std::string& target,
                                               const std::string&) const {
@@ -161,7 +207,10 @@ Outcome OutputFile::create(const std::string& target, const OutputContext& conte
     mapped_ = false;
     // No name, or a name that ends in a separator, names no file.
     if (target.empty()) return fail(FailureKind::CreateFailed, output::noNameError());
-    resolvedTarget_ = output::resolvedTarget(target);
+    if (context.refuseLinks && output::isLink(target))
+        return fail(FailureKind::CreateFailed, linkRefusal());
+    // A link put there after this is replaced by the move, not followed.
+    resolvedTarget_ = context.refuseLinks ? target : output::resolvedTarget(target);
     if (auto refused = output::checkTargetKind(resolvedTarget_))
         return fail(FailureKind::CreateFailed, *refused);
     const fs::path path = nativePath(resolvedTarget_);
@@ -173,6 +222,9 @@ Outcome OutputFile::create(const std::string& target, const OutputContext& conte
         const auto hold = holdTemporaries();
         temporary_ = listTemporary(temporaryPath_, TemporaryKind::File);
         refused = output::createNewFile(temporaryPath_, handles_);
+        if (!refused)
+            lock_ = std::make_unique<output::TemporaryLock>(
+                output::TemporaryLock::take(temporaryPath_, false));
     }
     if (refused) {
         handles_.reset();
@@ -207,17 +259,22 @@ Outcome OutputFile::write(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
-Result<std::uint8_t*> OutputFile::map(std::uint64_t size) {
+Result<std::uint8_t*> OutputFile::map(std::uint64_t size, MappedPages pages) {
     if (!handles_ || mapped_ || written_ != 0 || !buffer_.empty())
         return outputFailure(FailureKind::Usage, target_, {0, "the file is not new"});
     FailureKind kind = FailureKind::CreateFailed;
-    if (auto refused = output::sizeAndMap(*handles_, size, kind)) {
+    if (auto refused = output::sizeAndMap(*handles_, size, pages, kind)) {
         const Outcome failed = fail(kind, *refused);
         return failed.failure();
     }
     size_ = size;
     mapped_ = true;
     return output::viewOf(*handles_);
+}
+
+void OutputFile::startWriteBack(std::uint64_t offset, std::uint64_t length) {
+    if (!handles_ || !mapped_ || offset >= size_) return;
+    output::startWriteBack(*handles_, offset, std::min(length, size_ - offset));
 }
 
 std::uint8_t* OutputFile::data() { return handles_ ? output::viewOf(*handles_) : nullptr; }
@@ -274,6 +331,7 @@ Outcome OutputFile::finish() {
         if (moved) released = outputFailure(FailureKind::FinishFailed, target_, *moved);
     }
     if (!released) output::removeFile(temporaryPath_);
+    lock_.reset();
     temporary_.forget();
     temporaryPath_.clear();
     return released;
@@ -284,6 +342,7 @@ void OutputFile::discard() {
     if (!handles_) return;
     output::freeHandles(handles_);  // unflushed: the file goes anyway
     output::removeFile(temporaryPath_);
+    lock_.reset();
     temporary_.forget();
     temporaryPath_.clear();
 }
@@ -295,7 +354,8 @@ Outcome DeviceOutput::open(const std::string& target, const OutputContext& conte
     faults_ = context.faults;
     target_ = target;
     output::Refusal refused;
-    if (faults_) refused = faults_->faultAt(OutputStep::Create, target_, {});
+    if (context.refuseLinks && output::isLink(target)) refused = linkRefusal();
+    if (!refused && faults_) refused = faults_->faultAt(OutputStep::Create, target_, {});
     if (!refused) refused = output::openDevice(target, handles_);
     if (refused) {
         output::freeHandles(handles_);

@@ -24,6 +24,10 @@
 
 namespace cartolux {
 
+namespace output {
+class TemporaryLock;
+}
+
 // The steps of an output at which the system can refuse.
 enum class OutputStep { Create, Write, Flush, Sync, Close, Replace };
 
@@ -70,7 +74,16 @@ class ByteSink {
 struct OutputContext {
     const OutputFaults* faults = nullptr;
     ByteSink* standardOutput = nullptr;
+    // Set for the files of a folder the command fills: a link at a file's
+    // name is refused, never written through (a single output named by the
+    // user follows its link, as editors do).
+    bool refuseLinks = false;
 };
+
+// The pages of a mapped file: huge pages where the system offers them for
+// the file's pages (fewer faults and smaller page tables; elsewhere the
+// usual pages, never a failure), or the usual pages alone.
+enum class MappedPages { Large, Standard };
 
 // One new file for one target, written sequentially or through a writable
 // mapping, then put in the target's place by finish(). Shared for reading
@@ -94,7 +107,12 @@ class OutputFile final : public ByteSink {
     // Gives the file its final length, with its space reserved, and maps all
     // of it writable: CreateFailed (sizing), MappingFailed or ViewFailed.
     // Not with write().
-    Result<std::uint8_t*> map(std::uint64_t size);
+    Result<std::uint8_t*> map(std::uint64_t size, MappedPages pages = MappedPages::Large);
+    // Starts writing bytes [offset, offset + length) of the mapped file to
+    // the disk without waiting for them, for a part that will not change
+    // again: finish() then has less left to wait for. Nothing where the
+    // system has no such call.
+    void startWriteBack(std::uint64_t offset, std::uint64_t length);
     // Flushes, syncs and closes the file and moves it over the target:
     // OutputChanged when another program cut or grew it meanwhile (a fault
     // in its view, or a length other than what was written), else
@@ -129,6 +147,7 @@ class OutputFile final : public ByteSink {
     std::string resolvedTarget_;  // a symbolic link followed: the file replaced
     std::string temporaryPath_;
     TemporaryEntry temporary_;  // removed on an interrupt until it is moved or removed
+    std::unique_ptr<output::TemporaryLock> lock_;  // other runs' sweeps keep off it
     std::vector<std::uint8_t> buffer_;
     std::uint64_t written_ = 0;  // bytes handed to the system by write()
     std::uint64_t size_ = 0;     // of the mapping
@@ -188,6 +207,18 @@ int terminalColumns(bool ofStandardError);
 // path: refused, with the reason; nothing elsewhere.
 std::optional<SystemError> refusedDeviceName(const std::string& path);
 void setStandardOutputBinary();
+
+// How the owner of a new file or folder left beside a target is judged,
+// for tests: whether the process its name names runs, as this process sees
+// it. Production sets none: the system's answer.
+class OwnerProbe {
+  public:
+    virtual ~OwnerProbe() = default;
+    virtual bool processIsRunning(std::uint64_t id) const = 0;
+};
+// Sets the probe every later judgement asks (none: the system) and gives
+// the one set before.
+const OwnerProbe* setOwnerProbe(const OwnerProbe* probe);
 
 // The mark in the name of every new output file: what it is and whose.
 inline constexpr const char* kTemporaryOutputMark = ".cartolux-partial-";

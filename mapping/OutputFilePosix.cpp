@@ -1,10 +1,12 @@
 // POSIX side of the output routine: lstat and realpath for links, stat for
 // the target's kind; open with O_EXCL and O_NOFOLLOW, write, ftruncate,
-// posix_fallocate, mmap, msync, fsync; rename for the one-step replacement.
+// posix_fallocate, mmap, madvise, sync_file_range, msync, fsync; rename for
+// the one-step replacement.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -64,6 +66,11 @@ std::string resolvedTarget(const std::string& target) {
     return path;
 }
 
+bool isLink(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 Refusal checkTargetKind(const std::string& target) {
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0) return std::nullopt;  // missing: creating it tells
@@ -91,6 +98,45 @@ bool processIsRunning(std::uint64_t id) {
     return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
 }
 
+TemporaryLock& TemporaryLock::operator=(TemporaryLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+// flock on a descriptor of its own: held until it is closed, released by
+// the system when the process ends however it ends; seen by every process
+// of the machine and, over NFS, of the others.
+TemporaryLock TemporaryLock::take(const std::string& path, bool isFolder) {
+    TemporaryLock lock;
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (isFolder ? O_DIRECTORY : 0));
+    if (fd < 0) return lock;
+    if (::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return lock;
+    }
+    lock.handle_ = fd;
+    return lock;
+}
+
+void TemporaryLock::release() {
+    if (handle_ < 0) return;
+    ::close(static_cast<int>(handle_));
+    handle_ = -1;
+}
+
+bool isLockedByAnother(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // and with it the hold just taken
+    return locked;
+}
+
 std::uint64_t currentProcessId() { return static_cast<std::uint64_t>(::getpid()); }
 
 Refusal moveOver(const std::string& from, const std::string& to) {
@@ -98,12 +144,21 @@ Refusal moveOver(const std::string& from, const std::string& to) {
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder) {
+std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder,
+                                                SystemError* error) {
     DIR* listing = ::opendir(folder.c_str());
-    if (!listing) return std::nullopt;
+    if (!listing) {
+        if (error) *error = lastSystemError();
+        return std::nullopt;
+    }
     std::vector<std::string> names;
     try {
-        while (const dirent* entry = ::readdir(listing)) {
+        // A listing that fails half-way is no listing: what is left out may
+        // be what matters.
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(listing);
+            if (!entry) break;
             const std::string_view name = entry->d_name;
             if (name != "." && name != "..") names.emplace_back(name);
         }
@@ -111,12 +166,22 @@ std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& fol
         ::closedir(listing);
         throw;
     }
+    const int code = errno;
     ::closedir(listing);
+    if (code != 0) {
+        if (error) *error = errorOf(code);
+        return std::nullopt;
+    }
     return names;
 }
 
 SystemError noNameError() { return errorOf(ENOENT); }
 SystemError folderError() { return errorOf(EISDIR); }
+
+Refusal removalRefusal(const std::string& path, bool isFolder) {
+    if (isFolder && ::access(path.c_str(), W_OK | X_OK) != 0) return lastSystemError();
+    return std::nullopt;
+}
 
 void removeFile(const std::string& path) {
     struct stat info {};
@@ -154,7 +219,8 @@ Refusal writeBytes(OutputFile::Handles& handles, const std::uint8_t* bytes, std:
     return writeAll(handles.fd.get(), bytes, size);
 }
 
-Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind& kind) {
+Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, MappedPages pages,
+                   FailureKind& kind) {
     kind = FailureKind::CreateFailed;
     const int fd = handles.fd.get();
     if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return lastSystemError();
@@ -168,12 +234,31 @@ Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind
         ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) return lastSystemError();
     handles.view = MappedView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
+#ifdef MADV_HUGEPAGE
+    // Asked before the pages are populated, so that they come as huge pages
+    // where the file system and the kernel give the page cache large pages;
+    // elsewhere it is refused or does nothing, and the usual pages serve.
+    if (pages == MappedPages::Large) ::madvise(view, static_cast<std::size_t>(size), MADV_HUGEPAGE);
+#else
+    (void)pages;
+#endif
 #ifdef MADV_POPULATE_WRITE
     // Every page is written: one call that faults them all in costs less than
     // a fault per page. A kernel without it refuses, and the pages fault as usual.
     ::madvise(view, static_cast<std::size_t>(size), MADV_POPULATE_WRITE);
 #endif
     return std::nullopt;
+}
+
+void startWriteBack(OutputFile::Handles& handles, std::uint64_t offset, std::uint64_t length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Starts the write of the range's dirty pages and returns; a failure
+    // here shows again, and counts, when finish() syncs the file.
+    ::sync_file_range(handles.fd.get(), static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handles, (void)offset, (void)length;
+#endif
 }
 
 std::uint8_t* viewOf(OutputFile::Handles& handles) {

@@ -82,6 +82,11 @@ HANDLE openToAsk(const std::string& path) {
 // replaced, so the name given is the name used.
 std::string resolvedTarget(const std::string& target) { return target; }
 
+bool isLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(longPathOf(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool isStream(const std::string& target) {
     // A device's name is refused, not written to.
     if (deviceNameIn(target)) return false;
@@ -122,6 +127,43 @@ bool processIsRunning(std::uint64_t id) {
     return !GetExitCodeProcess(process.get(), &exitCode) || exitCode == STILL_ACTIVE;
 }
 
+TemporaryLock& TemporaryLock::operator=(TemporaryLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+// A new file is held by its own handle, which shares no deletion; a folder
+// by a handle that reads it and shares no deletion either, so that no other
+// process can remove or move it while the run holds it.
+TemporaryLock TemporaryLock::take(const std::string& path, bool isFolder) {
+    TemporaryLock lock;
+    if (!isFolder) return lock;
+    const HANDLE folder = CreateFileW(
+        longPathOf(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder != INVALID_HANDLE_VALUE) lock.handle_ = reinterpret_cast<std::intptr_t>(folder);
+    return lock;
+}
+
+void TemporaryLock::release() {
+    if (handle_ == -1) return;
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
+bool isLockedByAnother(const std::string& path) {
+    const HANDLE probe = CreateFileW(
+        longPathOf(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(probe);
+    return false;
+}
+
 std::uint64_t currentProcessId() { return GetCurrentProcessId(); }
 
 Refusal moveOver(const std::string& from, const std::string& to) {
@@ -131,11 +173,15 @@ Refusal moveOver(const std::string& from, const std::string& to) {
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder) {
+std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder,
+                                                SystemError* error) {
     WIN32_FIND_DATAW found{};
     const HANDLE listing =
         FindFirstFileW((longPathOf(nativeText(folder)) + L"\\*").c_str(), &found);
-    if (listing == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (listing == INVALID_HANDLE_VALUE) {
+        if (error) *error = lastSystemError();
+        return std::nullopt;
+    }
     std::vector<std::string> names;
     try {
         do {
@@ -146,12 +192,26 @@ std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& fol
         FindClose(listing);
         throw;
     }
+    // A listing that fails half-way is no listing: what is left out may be
+    // what matters.
+    const DWORD code = GetLastError();
     FindClose(listing);
+    if (code != ERROR_NO_MORE_FILES) {
+        if (error) *error = errorOf(code);
+        return std::nullopt;
+    }
     return names;
 }
 
 SystemError noNameError() { return errorOf(ERROR_PATH_NOT_FOUND); }
 SystemError folderError() { return errorOf(ERROR_DIRECTORY); }
+
+Refusal removalRefusal(const std::string& path, bool) {
+    const DWORD attributes = GetFileAttributesW(longPathOf(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return errorOf(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+}
 
 void removeFile(const std::string& path) {
     if (!path.empty()) DeleteFileW(longPathOf(path).c_str());
@@ -198,7 +258,10 @@ Refusal writeBytes(OutputFile::Handles& handles, const std::uint8_t* bytes, std:
     return writeAll(handles.file.get(), bytes, size);
 }
 
-Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind& kind) {
+// The view's pages are the system's to choose: large pages of a file
+// mapping need a privilege a user rarely holds.
+Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, MappedPages,
+                   FailureKind& kind) {
     kind = FailureKind::CreateFailed;
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(size);
@@ -216,6 +279,9 @@ Refusal sizeAndMap(OutputFile::Handles& handles, std::uint64_t size, FailureKind
     handles.view = MappedView(view, static_cast<std::size_t>(size), ViewAccess::ReadWrite);
     return std::nullopt;
 }
+
+// FlushViewOfFile waits for the pages it writes; finish() does that once.
+void startWriteBack(OutputFile::Handles&, std::uint64_t, std::uint64_t) {}
 
 std::uint8_t* viewOf(OutputFile::Handles& handles) {
     return static_cast<std::uint8_t*>(handles.view.data());

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "mapping/OutputFilePlatform.h"
+#include "mapping/OutputFolder.h"
 
 namespace cartolux::output {
 
@@ -73,4 +76,36 @@ Refusal putFolderInPlace(const std::string& fresh, const std::string& target,
     return errorOf(EBUSY);
 }
 
+Refusal removeTree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) return errorOf(error.value());
+    return std::nullopt;
+}
+
+Refusal takeFolderBack(const std::string& fresh, const std::string& target,
+                       const std::string& leftover) {
+#ifdef RENAME_EXCHANGE
+    if (leftover == fresh) {
+        if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+            return lastSystemError();
+        return std::nullopt;
+    }
+#endif
+    if (::rename(target.c_str(), fresh.c_str()) != 0) return lastSystemError();
+    if (::rename(leftover.c_str(), target.c_str()) != 0) return lastSystemError();
+    return std::nullopt;
+}
+
 }  // namespace cartolux::output
+
+namespace cartolux {
+
+std::optional<SystemError> makeFolders(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) return SystemError{error.value(), error.message()};
+    return std::nullopt;
+}
+
+}  // namespace cartolux

@@ -78,7 +78,7 @@ void removeTemporariesAndExit(int status, const char* line) {
                 const std::filesystem::path path = nativePath(entry.path);
                 std::error_code error;
                 for (int pass = 0; pass < 5 && std::filesystem::exists(path, error); ++pass)
-                    std::filesystem::remove_all(path, error);
+                    output::removeTree(entry.path);
             }
         }
     }

@@ -3,7 +3,8 @@
 // A watch on one file for the saves that replace or rewrite it, and the
 // request to stop that Ctrl-C makes. The watch is on the file's folder, so a
 // save that writes the file in place and one that writes another file and
-// renames it over this one are both seen.
+// renames it over this one are both seen. The folder is followed by its
+// path: one renamed, replaced or removed and made again is watched anew.
 
 #include <memory>
 #include <string>
@@ -13,7 +14,8 @@
 namespace cartolux {
 
 enum class WatchEvent {
-    Touched,   // the file was written, created, or renamed into place
+    Touched,   // the file was written, created, or renamed into place, or its
+               // folder is another one now
     TimedOut,  // nothing happened to it in the time given
     Stopped,   // Ctrl-C (SIGINT) asked the program to stop
 };
@@ -34,6 +36,9 @@ class FileWatch {
     Result<WatchEvent> wait(int timeoutMs);
     // Whether Ctrl-C has asked to stop, without waiting.
     bool stopRequested() const;
+    // While `passed`, as during a run the watch started, Ctrl-C is the
+    // program's own again: it interrupts the run as it would any other.
+    void passInterrupts(bool passed);
 
   private:
     struct State;

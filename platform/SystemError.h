@@ -26,4 +26,9 @@ SystemError fileInUseError();
 // can be written in place, and replaced whole.
 SystemError notAFileError();
 
+// The cause in a system error as words that follow "cannot write PATH: ":
+// the system's text in lower case without its full stop, or, where the text
+// goes on after the system's own words, the part that says more.
+std::string plainCause(const SystemError& error);
+
 }  // namespace cartolux

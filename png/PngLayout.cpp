@@ -87,6 +87,8 @@ void PngLayout::convertRow(const std::uint8_t* fullRow, std::uint8_t* out) const
 
 PngColourCensus::PngColourCensus(const PngImageHeader& full) : full_(full) {
     if (full_.format == PngPixelFormat::Rgb8) slots_.assign(kSlots, kNoColour);
+    // Pixels with alpha keep their form: the census knows one transparent colour only.
+    tooMany_ = full_.format == PngPixelFormat::Rgba8;
 }
 
 bool PngColourCensus::insert(std::uint32_t rgb) {
@@ -102,6 +104,7 @@ bool PngColourCensus::insert(std::uint32_t rgb) {
 }
 
 void PngColourCensus::addRow(const std::uint8_t* row, std::size_t pixels) {
+    if (full_.format == PngPixelFormat::Rgba8) return;
     if (full_.format == PngPixelFormat::Indexed8) {
         for (std::size_t x = 0; x < pixels; ++x) {
             if (indexUsed_[row[x]]) continue;

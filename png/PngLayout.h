@@ -44,7 +44,7 @@ class PngLayout {
 
 class PngColourCensus {
   public:
-    // `full`: an 8-bit Indexed8 or an Rgb8 header.
+    // `full`: an 8-bit Indexed8 or an Rgb8 header (an Rgba8 one keeps its form).
     explicit PngColourCensus(const PngImageHeader& full);
     // Counts the `pixels` pixels of `row`, in `full`'s format (a few pixels
     // of a row, or a row of an image not enlarged, will do: only the colours

@@ -1,15 +1,15 @@
 #include "png/PngStream.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
 
 #include "png/CompressionCores.h"
-#include "png/OptimalDeflate.h"
-#include "png/PngFilters.h"
 
 namespace cartolux {
 
@@ -18,16 +18,76 @@ namespace {
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Deflate with a 32 KiB window; FLEVEL 3 (the field tells, no decoder uses it).
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0xDA};
-// The default search, chosen by measurement on the demo quest's batches and
-// atlas: zlib's level 8 (map pictures are tiles repeated along the rows, so
-// the longest matches pay), within about 1 % of level 9's files at about
-// half its time; shorter chains cost 4 % and more.
-struct Search {
+// zlib's search parameters.
+struct SearchDepth {
     int good, lazy, nice, chain;
 };
-constexpr Search kDefaultSearch{32, 128, 258, 1024};
-constexpr Search kLongestSearch{32, 258, 258, 4096};  // level 9's
+// Palette indexes, chosen by measurement on the demo quest's batches and
+// atlas: zlib's level 8 (map pictures are tiles repeated along the rows, so
+// the longest matches pay), within about 1 % of level 9's files at about
+// half its time; shorter chains cost 4 % and more, level 1 twice the bytes.
+constexpr SearchDepth kIndexesSearch{32, 128, 258, 1024};
+// RGB rows, three times as long for the same picture: between levels 6 and
+// 7, measured on a generated picture of 4096 x 1408 pixels of 1,240 colours
+// and on it enlarged 4 times, within 1 to 2 % of level 9's bytes (level 6: 4
+// to 8 %, level 1: 73 to 138 %) at a half of its time. Rows repeated within
+// reach (the picture enlarged twice) cost 7 % more with it, so bands that
+// hold them take the search of palette indexes: 1 % at a third more time.
+constexpr SearchDepth kColoursSearch{16, 32, 258, 256};
+constexpr SearchDepth kLongestSearch{32, 258, 258, 4096};  // level 9's
 constexpr std::size_t kWindowBytes = 32 * 1024;
+// How far back zlib finds a match: the window less its look-ahead.
+constexpr std::size_t kMatchReach = kWindowBytes - 262;
+// libdeflate's level for the optimised stream, measured on a generated
+// picture of 4096 x 1408 pixels of 1,240 colours: level 12 makes 4.5 % fewer
+// bytes than level 10 at three times its time.
+constexpr int kNearOptimalLevel = 12;
+
+// Where a raw deflate stream's last block starts and where the stream ends,
+// in bits from its start, read by inflating it block by block.
+struct BlockBounds {
+    std::size_t lastBlock = 0;
+    std::size_t end = 0;
+    bool ok = false;
+};
+
+BlockBounds blockBounds(const std::vector<std::uint8_t>& data, std::size_t rawSize) {
+    BlockBounds bounds;
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK) return bounds;
+    std::vector<std::uint8_t> out;
+    try {
+        out.resize(std::max<std::size_t>(rawSize, 1));
+    } catch (const std::bad_alloc&) {
+        inflateEnd(&zs);
+        return bounds;
+    }
+    zs.next_in = const_cast<Bytef*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    bool ended = false;
+    for (;;) {
+        // Z_BLOCK stops at the end of each block; data_type then counts the
+        // bits of the last byte read that are not yet used, and has 128 set,
+        // and 64 too at the end of the final block.
+        const int result = inflate(&zs, Z_BLOCK);
+        if (result == Z_STREAM_END) {
+            bounds.ok = ended && zs.total_out == rawSize;
+            break;
+        }
+        if (result != Z_OK || (zs.data_type & 128) == 0) break;
+        const std::size_t at = 8 * std::size_t{zs.total_in} - (zs.data_type & 7);
+        if (zs.data_type & 64) {
+            bounds.end = at;
+            ended = true;
+        } else {
+            bounds.lastBlock = at;
+        }
+    }
+    inflateEnd(&zs);
+    return bounds;
+}
 
 void putBigEndian32(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value >> 24);
@@ -51,15 +111,19 @@ std::size_t threadsFor(unsigned threads) {
 
 }  // namespace
 
+std::size_t PngStream::bandBytes(const PngImageHeader& header) {
+    const bool small =
+        header.format == PngPixelFormat::Indexed8 && header.effort == PngEffort::Default;
+    return small ? kBandBytes : kLargeBandBytes;
+}
+
 PngStream::PngStream(const PngImageHeader& header, Sink sink, unsigned threads)
     : header_(header),
       sink_(std::move(sink)),
       threads_(threadsFor(threads)),
       rowBytes_(pngRowBytes(header)),
-      bandRows_(std::max<std::size_t>(
-          1,
-          ((header.effort == PngEffort::Optimize ? kOptimizedBandBytes : kBandBytes) + rowBytes_) /
-              (rowBytes_ + 1))),
+      bandRows_(std::max<std::size_t>(1, (bandBytes(header) + rowBytes_) / (rowBytes_ + 1))),
+      search_(header.format == PngPixelFormat::Indexed8 ? Search::Indexes : Search::Colours),
       rowsLeft_(header.heightPx) {}
 
 PngStream::~PngStream() {
@@ -103,7 +167,8 @@ bool PngStream::start() {
     putBigEndian32(ihdr, header_.widthPx);
     putBigEndian32(ihdr + 4, header_.heightPx);
     ihdr[8] = indexed ? header_.bitDepth : 8;  // bits per sample
-    ihdr[9] = indexed ? 3 : 2;                 // colour type: palette or RGB
+    // Colour type: palette, RGB or RGB with alpha.
+    ihdr[9] = indexed ? 3 : header_.format == PngPixelFormat::Rgba8 ? 6 : 2;
     // Compression, filter method and interlace stay 0: deflate, adaptive, none.
     if (!writeChunk("IHDR", {ihdr})) return false;
     if (!indexed) return writeTransparency();
@@ -122,6 +187,10 @@ bool PngStream::start() {
 // one (the rest are opaque); RGB, the one colour that is transparent, each
 // sample in two bytes.
 bool PngStream::writeTransparency() {
+    if (header_.format == PngPixelFormat::Rgba8) return true;  // its alpha is in every pixel
+    if (header_.format == PngPixelFormat::Indexed8 && header_.alphaEntries > 0)
+        return writeChunk("tRNS", {std::span<const std::uint8_t>(header_.paletteAlpha.data(),
+                                                                 header_.alphaEntries)});
     if (header_.format == PngPixelFormat::Indexed8) {
         if (!header_.transparentIndex) return true;
         std::uint8_t alpha[256];
@@ -154,55 +223,37 @@ bool PngStream::addRow(const std::uint8_t* row) {
     return true;
 }
 
-// Palette indexes go unfiltered: map pictures are tiles repeated along each
-// row, which the compressor finds whole in unfiltered rows, and differences
-// of indexes mean nothing. RGB rows take the filter whose output has the
-// smallest sum of magnitudes, the first of equals. The optimised stream
-// keeps the band's rows unfiltered until the band is whole.
+// A row equal to the row above goes "up" (all zeros) where the row above
+// lies beyond the compressor's reach: an enlarged picture repeats each row,
+// and a repeat out of the window would cost as much as the row itself.
+// Within reach the repeat is found whole, and the unfiltered row beside the
+// next one keeps more of what that one repeats.
+bool PngStream::repeatsGoUp() const { return rowBytes_ + 1 > kMatchReach; }
+
+// Every other row goes unfiltered: map pictures are tiles repeated along
+// each row and down the picture, which the compressor finds whole in
+// unfiltered rows, palette indexes and RGB alike (the per-row choice of the
+// filter of least sum, measured, costs 30 % more bytes on RGB pictures and
+// its own time), by default and optimised alike.
 void PngStream::appendFiltered(const std::uint8_t* row) {
     const std::size_t at = band_.raw.size();
     band_.raw.resize(at + 1 + rowBytes_);
     std::uint8_t* out = band_.raw.data() + at;
     if (previous_.empty()) previous_.assign(rowBytes_, 0);
     if (at == 0) above_ = previous_;
-    if (header_.format == PngPixelFormat::Indexed8 || header_.effort == PngEffort::Optimize) {
-        out[0] = 0;
-        std::copy_n(row, rowBytes_, out + 1);
-    } else {
-        chooseFilter(row, previous_.data(), rowBytes_, 3, out);
+    const bool repeat =
+        rowsLeft_ < header_.heightPx && std::equal(row, row + rowBytes_, previous_.begin());
+    if (repeat && repeatsGoUp()) {
+        out[0] = 2;
+        std::fill_n(out + 1, rowBytes_, std::uint8_t{0});
+        return;  // previous_ holds the row already
     }
-    std::copy_n(row, rowBytes_, previous_.begin());
-}
-
-// The optimised stream filters each band in whichever way compresses it
-// best: no filter, each filter on every row, or the per-row choice. The
-// choice is made here, in the order of the bands, because the next band's
-// dictionary is this band's filtered end; the quick compressor judges.
-void PngStream::filterBand() {
-    const std::size_t stride = rowBytes_ + 1, rows = band_.raw.size() / stride;
-    const std::size_t bytesPerPixel = header_.format == PngPixelFormat::Indexed8 ? 1 : 3;
-    Band candidate{band_.raw, band_.dictionary, band_.last};
-    std::vector<std::uint8_t> best = band_.raw;
-    std::size_t bestSize = deflateBand(candidate, true).data.size();
-    for (int strategy = 1; strategy <= 5; ++strategy) {
-        const std::uint8_t* above = above_.data();
-        for (std::size_t r = 0; r < rows; ++r) {
-            const std::uint8_t* row = band_.raw.data() + r * stride + 1;
-            std::uint8_t* out = candidate.raw.data() + r * stride;
-            if (strategy == 5)
-                chooseFilter(row, above, rowBytes_, bytesPerPixel, out);
-            else
-                applyFilter(static_cast<std::uint8_t>(strategy), row, above, rowBytes_,
-                            bytesPerPixel, out);
-            above = row;
-        }
-        const std::size_t size = deflateBand(candidate, true).data.size();
-        if (size < bestSize) {
-            bestSize = size;
-            best = candidate.raw;
-        }
-    }
-    band_.raw = std::move(best);
+    out[0] = 0;
+    std::copy_n(row, rowBytes_, out + 1);
+    if (repeat)
+        band_.repeatsRows = true;
+    else
+        std::copy_n(row, rowBytes_, previous_.begin());
 }
 
 bool PngStream::submitBand() {
@@ -212,8 +263,9 @@ bool PngStream::submitBand() {
         if (!writeOldest()) return false;
     Band band;
     try {
-        if (header_.effort == PngEffort::Optimize) filterBand();
-        const std::size_t keep = std::min(band_.raw.size(), kWindowBytes);
+        // The optimised stream's bands take none.
+        const std::size_t keep =
+            header_.effort == PngEffort::Default ? std::min(band_.raw.size(), kWindowBytes) : 0;
         band.dictionary.assign(band_.raw.end() - static_cast<std::ptrdiff_t>(keep),
                                band_.raw.end());
     } catch (const std::bad_alloc&) {
@@ -231,10 +283,10 @@ bool PngStream::submitBand() {
         return true;
     }
     try {
-        inFlight_.push_back(
-            std::async(std::launch::async, [b = std::move(band), effort = header_.effort] {
+        inFlight_.push_back(std::async(
+            std::launch::async, [b = std::move(band), effort = header_.effort, search = search_] {
                 const CoreGivenBack core;
-                return compress(b, effort);
+                return compress(b, effort, search);
             }));
     } catch (const std::system_error&) {
         // No thread to be had: this one compresses the band itself.
@@ -246,29 +298,65 @@ bool PngStream::submitBand() {
 
 void PngStream::compressHere(const Band& band) {
     std::promise<Compressed> done;
-    done.set_value(compress(band, header_.effort));
+    done.set_value(compress(band, header_.effort, search_));
     inFlight_.push_back(done.get_future());
 }
 
-// The optimised stream compresses each band with the optimal parser too and
-// keeps the smaller; the band's data and its dictionary stay the same, so
-// the bands still join whatever each chose.
-PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort) {
-    if (effort == PngEffort::Default) return deflateBand(band, false);
-    Compressed best = deflateBand(band, true);
-    try {
-        DeflateBits optimal = deflateOptimal(band.dictionary, band.raw, band.last);
-        if (best.ok && optimal.bits < best.bits) {
-            best.data = std::move(optimal.bytes);
-            best.bits = optimal.bits;
-        }
-    } catch (const std::bad_alloc&) {
-        // The quick compressor's band stands.
-    }
+// The optimised stream compresses each band with libdeflate's near-optimal
+// parser instead, which takes no dictionary: each band stands alone (1 MiB
+// bands lose about 0.3 % to that), and all but the last one end in a block
+// marked not final, so that the bands still join into one stream. zlib's
+// band is kept where it is the smaller (a few bytes of a tiny picture), for
+// a few per cent more time.
+PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort, Search search) {
+    const Search searched = band.repeatsRows ? Search::Indexes : search;
+    if (effort == PngEffort::Default) return deflateBand(band, searched);
+    Compressed best = deflateNearOptimal(band);
+    Compressed quick = deflateBand(band, searched);
+    if (quick.ok && (!best.ok || quick.bits < best.bits)) return quick;
     return best;
 }
 
-PngStream::Compressed PngStream::deflateBand(const Band& band, bool longest) {
+PngStream::Compressed PngStream::deflateNearOptimal(const Band& band) {
+    Compressed out;
+    out.rawSize = band.raw.size();
+    out.last = band.last;
+    out.adler = static_cast<std::uint32_t>(adler32_z(1, band.raw.data(), band.raw.size()));
+    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(kNearOptimalLevel), libdeflate_free_compressor);
+    if (!compressor) return out;
+    try {
+        out.data.resize(libdeflate_deflate_compress_bound(compressor.get(), band.raw.size()));
+    } catch (const std::bad_alloc&) {
+        return out;
+    }
+    const std::size_t written = libdeflate_deflate_compress(
+        compressor.get(), band.raw.data(), band.raw.size(), out.data.data(), out.data.size());
+    if (written == 0) return out;
+    out.data.resize(written);
+    const BlockBounds bounds = blockBounds(out.data, band.raw.size());
+    if (!bounds.ok) return out;
+    out.bits = bounds.end;
+    out.ok = true;
+    if (band.last) return out;
+    // BFINAL is the first bit of a block's header.
+    out.data[bounds.lastBlock / 8] &= static_cast<std::uint8_t>(~(1u << bounds.lastBlock % 8));
+    // An empty stored block (3 zero bits of header, zeros to the byte, then
+    // lengths 0 and its complement) ends the band on a byte, as zlib's full
+    // flush does: a stored block of the next band then lies on the byte
+    // boundary it was made for.
+    try {
+        out.data.resize((bounds.end + 3 + 7) / 8, 0);
+        out.data.insert(out.data.end(), {0x00, 0x00, 0xFF, 0xFF});
+    } catch (const std::bad_alloc&) {
+        out.ok = false;
+        return out;
+    }
+    out.bits = 8 * out.data.size();
+    return out;
+}
+
+PngStream::Compressed PngStream::deflateBand(const Band& band, Search search) {
     Compressed out;
     out.rawSize = band.raw.size();
     out.last = band.last;
@@ -276,8 +364,10 @@ PngStream::Compressed PngStream::deflateBand(const Band& band, bool longest) {
     z_stream zs{};
     // Raw deflate: the zlib header and checksum belong to the whole stream.
     if (deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return out;
-    const Search search = longest ? kLongestSearch : kDefaultSearch;
-    if (deflateTune(&zs, search.good, search.lazy, search.nice, search.chain) != Z_OK) {
+    const SearchDepth depth = search == Search::Indexes   ? kIndexesSearch
+                              : search == Search::Colours ? kColoursSearch
+                                                          : kLongestSearch;
+    if (deflateTune(&zs, depth.good, depth.lazy, depth.nice, depth.chain) != Z_OK) {
         deflateEnd(&zs);
         return out;
     }

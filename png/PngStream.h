@@ -6,7 +6,9 @@
 // compressed with the last 32 KiB of the band before it as its dictionary
 // and ends where its last block does (zlib's on a full flush), so the bands
 // join into one standard stream of about the size one thread would give;
-// their checksums are combined in order.
+// their checksums are combined in order. The optimised stream compresses
+// each band alone with a near-optimal parser (png/libdeflate), its last
+// block marked not final, and joins the bands at the bit.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +31,13 @@ class PngStream {
     // Rows are gathered into bands of at least this many bytes (whole rows,
     // at least one), so a band's work outweighs handing it to a thread.
     static constexpr std::size_t kBandBytes = 256 * 1024;
-    // The optimised stream's bands are larger: each band costs its own codes,
-    // and its compressor's work outweighs any hand-over.
-    static constexpr std::size_t kOptimizedBandBytes = 1024 * 1024;
+    // RGB rows and the optimised stream's bands are larger: each band costs
+    // its own codes and starts from its dictionary alone, which an enlarged
+    // picture's long rows outgrow (at 4 times, 256 KiB bands of 5 rows cost
+    // 4 % more bytes than 1 MiB ones).
+    static constexpr std::size_t kLargeBandBytes = 1024 * 1024;
+    // The band size for `header`'s rows.
+    static std::size_t bandBytes(const PngImageHeader& header);
 
     // `threads` 0: one per core. Bands go to helper threads only while
     // CompressionCores has a free core. The sink is called on the caller's thread
@@ -61,6 +67,7 @@ class PngStream {
         std::vector<std::uint8_t> raw;         // filter byte and pixels of each row
         std::vector<std::uint8_t> dictionary;  // the end of the band before
         bool last = false;
+        bool repeatsRows = false;  // holds a row equal to the one above, unfiltered
     };
     struct Compressed {
         std::vector<std::uint8_t> data;
@@ -71,11 +78,15 @@ class PngStream {
         bool ok = false;
     };
 
-    static Compressed compress(const Band& band, PngEffort effort);
-    // `longest`: zlib's longest search; else the default one.
-    static Compressed deflateBand(const Band& band, bool longest);
+    // zlib's search for each kind of row: palette indexes, RGB colours, and
+    // the longest, which the optimised stream tries.
+    enum class Search { Indexes, Colours, Longest };
+
+    static Compressed compress(const Band& band, PngEffort effort, Search search);
+    static Compressed deflateBand(const Band& band, Search search);
+    static Compressed deflateNearOptimal(const Band& band);
+    bool repeatsGoUp() const;
     void appendFiltered(const std::uint8_t* row);
-    void filterBand();
     void compressHere(const Band& band);
     bool submitBand();
     bool writeOldest();
@@ -89,6 +100,7 @@ class PngStream {
     std::size_t threads_;
     std::size_t rowBytes_;
     std::size_t bandRows_;
+    Search search_;
     std::uint32_t rowsLeft_;
     Band band_;
     std::vector<std::uint8_t> previous_;  // the last row given, unfiltered

@@ -20,6 +20,7 @@ Failure usage(const std::string& path, std::string text) {
 
 std::size_t pngRowBytes(const PngImageHeader& header) {
     if (header.format == PngPixelFormat::Rgb8) return std::size_t{header.widthPx} * 3;
+    if (header.format == PngPixelFormat::Rgba8) return std::size_t{header.widthPx} * 4;
     return (std::size_t{header.widthPx} * header.bitDepth + 7) / 8;
 }
 
@@ -29,6 +30,7 @@ bool validPalette(const PngImageHeader& header) {
     const unsigned depth = header.bitDepth;
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return false;
     if (header.paletteSize == 0 || header.paletteSize > (1u << depth)) return false;
+    if (header.alphaEntries > header.paletteSize) return false;
     return !header.transparentIndex || *header.transparentIndex < header.paletteSize;
 }
 

@@ -29,6 +29,7 @@ using PngPalette = std::array<PngColour, 256>;
 enum class PngPixelFormat {
     Indexed8,  // an index into the palette a pixel: bitDepth bits, 8 by default
     Rgb8,      // three bytes per pixel: red, green, blue
+    Rgba8,     // four bytes per pixel: red, green, blue, alpha (not premultiplied)
 };
 
 // How hard the compressor tries: the default, or the smallest file it can
@@ -49,6 +50,10 @@ struct PngImageHeader {
     std::uint8_t bitDepth = 8;
     std::uint16_t paletteSize = 256;
     PngEffort effort = PngEffort::Default;
+    // Indexed8 only, in place of transparentIndex: the alpha of each of the
+    // first `alphaEntries` palette entries (the rest are opaque).
+    std::uint16_t alphaEntries = 0;
+    std::array<std::uint8_t, 256> paletteAlpha{};
 };
 
 // Bytes in one row of `header`'s image.

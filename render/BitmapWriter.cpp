@@ -76,7 +76,16 @@ Outcome writeInPlace(const QuestExport& quest, RenderJob& job, const std::string
         if (job.paletteChoice >= 0) job.csets.useLevelPalette(job.paletteChoice);
         bitmap.writeColourTable(job.csets);
     }
-    const bool drawn = drawSelectedScreens(quest, job, bitmap.pixelTarget(job.csets));
+    // Each row of screens is written back once the row below it is drawn:
+    // its pages then change no more (an item reaches only into the row
+    // below), and none of them is written while it is still being drawn.
+    const auto rowDrawn = [&bitmap, &job](int row) {
+        if (row > job.firstRow)
+            bitmap.writeBackRows(
+                std::uint32_t{kScreenHeightPx} * static_cast<std::uint32_t>(row - 1 - job.firstRow),
+                std::uint32_t{kScreenHeightPx});
+    };
+    const bool drawn = drawSelectedScreens(quest, job, bitmap.pixelTarget(job.csets), rowDrawn);
     // Checked before the file is flushed and reported: a fault caught in
     // either view means the picture holds zeros where data should be.
     if (!drawn || quest.changedWhileOpen()) {

@@ -43,7 +43,12 @@ void CSetTable::setEntry(int entry, const std::uint8_t* cset) {
     // changes under the view meanwhile.
     std::uint8_t* const copy = &bytes_[kCSetSize * static_cast<std::size_t>(entry)];
     std::copy_n(cset, kCSetSize, copy);
-    for (int c = 0; c < 16; ++c) words_[16 * entry + c] = word555(CSet(copy).colour(c));
+    std::uint8_t* const planes = &planes_[kCSetSize * static_cast<std::size_t>(entry)];
+    for (int c = 0; c < 16; ++c) {
+        words_[16 * entry + c] = word555(CSet(copy).colour(c));
+        for (int component = 0; component < 3; ++component)
+            planes[16 * component + c] = copy[3 * c + component];
+    }
 }
 
 }  // namespace cartolux

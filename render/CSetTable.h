@@ -64,6 +64,9 @@ class CSetTable {
     // The 16 5-5-5 words of entry `entry`, colour 0 first. Kept up to date on
     // every switch so that a 16-bit plot is one lookup.
     const std::uint16_t* words555(unsigned entry) const { return &words_[16 * (entry & 15)]; }
+    // The same colours as three planes of 16 bytes: the reds, the greens,
+    // the blues, for painters that look them up 16 at a time.
+    const std::uint8_t* planes(unsigned entry) const { return &planes_[kCSetSize * (entry & 15)]; }
 
   private:
     void setEntry(int entry, const std::uint8_t* cset);
@@ -71,6 +74,7 @@ class CSetTable {
     const std::uint8_t* palettes_ = nullptr;  // the block given to `reset`, in the export
     std::array<std::uint8_t, kCSetSize * kEntries> bytes_{};
     std::array<std::uint16_t, 16 * kEntries> words_{};
+    std::array<std::uint8_t, kCSetSize * kEntries> planes_{};
 };
 
 }  // namespace cartolux

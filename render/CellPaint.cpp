@@ -222,6 +222,88 @@ __attribute__((target("ssse3"))) void paint16Ssse3Rows(const PixelTarget& target
     }
 }
 
+// Three bytes a pixel: each component looked up in its plane, drawn pixels
+// 0 to 7 in the left quarter's cset and 8 to 15 in the right's, then the
+// three planes interleaved into the row's 48 bytes by byte shuffles.
+struct RgbPlanes {
+    __m128i red, green, blue;
+};
+
+__attribute__((target("ssse3"))) RgbPlanes planesOf(const CSetTable& csets, unsigned cset) {
+    const std::uint8_t* const planes = csets.planes(cset);
+    auto load = [planes](int plane) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + 16 * plane));
+    };
+    return {load(0), load(1), load(2)};
+}
+
+// The shuffles that put plane bytes into output block k (bytes 16k to 16k +
+// 15 of the row): byte n takes pixel n / 3 of plane n % 3, and -1 elsewhere.
+struct Interleave {
+    alignas(16) std::int8_t fromPlane[3][3][16];  // [block][plane][byte]
+    alignas(16) std::int8_t pixelOf[3][16];       // [block][byte]: n / 3
+    Interleave() {
+        for (int block = 0; block < 3; ++block)
+            for (int byte = 0; byte < 16; ++byte) {
+                const int n = 16 * block + byte;
+                pixelOf[block][byte] = static_cast<std::int8_t>(n / 3);
+                for (int plane = 0; plane < 3; ++plane)
+                    fromPlane[block][plane][byte] =
+                        static_cast<std::int8_t>(n % 3 == plane ? n / 3 : -1);
+            }
+    }
+};
+
+const Interleave& interleave() {
+    static const Interleave table;
+    return table;
+}
+
+__attribute__((target("ssse3"))) __m128i lookUpHalves(__m128i left, __m128i right, __m128i colours,
+                                                      __m128i rightHalf) {
+    return keepWhere(rightHalf, _mm_shuffle_epi8(right, colours), _mm_shuffle_epi8(left, colours));
+}
+
+template <bool kTransparent, bool kMirrorX>
+__attribute__((target("ssse3"))) void paint24Ssse3Rows(const PixelTarget& target,
+                                                       const CellPaint& cell,
+                                                       std::ptrdiff_t topLeftIndex) {
+    // [top or bottom][left or right]: the quarters' csets.
+    const RgbPlanes halves[2][2] = {
+        {planesOf(*target.csets, cell.csets[0]), planesOf(*target.csets, cell.csets[1])},
+        {planesOf(*target.csets, cell.csets[2]), planesOf(*target.csets, cell.csets[3])}};
+    const Interleave& order = interleave();
+    const auto shuffleOf = [](const std::int8_t* bytes) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+    };
+    const __m128i rightHalf = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1);
+    const auto widthPx = static_cast<std::ptrdiff_t>(target.widthPx);
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < kCellPx; ++y) {
+        const std::uint8_t* const source = cell.tile + 8 * (cell.mirrorY ? 15 - y : y);
+        if (kTransparent && isBlankRow(source)) continue;
+        const __m128i colours = tileRowColours<kMirrorX>(source);
+        const RgbPlanes& left = halves[y < 8 ? 0 : 1][0];
+        const RgbPlanes& right = halves[y < 8 ? 0 : 1][1];
+        const __m128i planes[3] = {lookUpHalves(left.red, right.red, colours, rightHalf),
+                                   lookUpHalves(left.green, right.green, colours, rightHalf),
+                                   lookUpHalves(left.blue, right.blue, colours, rightHalf)};
+        const __m128i blank = _mm_cmpeq_epi8(colours, zero);
+        auto* at = reinterpret_cast<__m128i*>(target.pixels + 3 * (topLeftIndex - y * widthPx));
+        for (int block = 0; block < 3; ++block) {
+            __m128i drawn = zero;
+            for (int plane = 0; plane < 3; ++plane)
+                drawn = _mm_or_si128(
+                    drawn,
+                    _mm_shuffle_epi8(planes[plane], shuffleOf(order.fromPlane[block][plane])));
+            if constexpr (kTransparent)
+                drawn = keepWhere(_mm_shuffle_epi8(blank, shuffleOf(order.pixelOf[block])),
+                                  _mm_loadu_si128(at + block), drawn);
+            _mm_storeu_si128(at + block, drawn);
+        }
+    }
+}
+
 __attribute__((target("avx2"))) __m256i bothLanes(__m128i low, __m128i high) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
@@ -302,6 +384,7 @@ __attribute__((target("avx2"))) void paint16Avx2Rows(const PixelTarget& target,
     }
 CARTOLUX_CELL_PAINTER(paint8Ssse3)
 CARTOLUX_CELL_PAINTER(paint16Ssse3)
+CARTOLUX_CELL_PAINTER(paint24Ssse3)
 CARTOLUX_CELL_PAINTER(paint8Avx2)
 CARTOLUX_CELL_PAINTER(paint16Avx2)
 #undef CARTOLUX_CELL_PAINTER
@@ -355,10 +438,13 @@ const char* pixelPathName(PixelPath path) {
 
 CellPainter cellPainter(int bytesPerPixel) {
 #ifdef CARTOLUX_X86_PATHS
-    // By bytes a pixel (one, two) and by pixel path: none on the scalar path.
-    static constexpr CellPainter kVectorPainters[2][3] = {{nullptr, paint8Ssse3, paint8Avx2},
-                                                          {nullptr, paint16Ssse3, paint16Avx2}};
-    if (bytesPerPixel == 1 || bytesPerPixel == 2) {
+    // By bytes a pixel (one, two, three) and by pixel path: none on the
+    // scalar path. Three bytes have one form: AVX2 would gain little over
+    // three 16-byte stores.
+    static constexpr CellPainter kVectorPainters[3][3] = {{nullptr, paint8Ssse3, paint8Avx2},
+                                                          {nullptr, paint16Ssse3, paint16Avx2},
+                                                          {nullptr, paint24Ssse3, paint24Ssse3}};
+    if (bytesPerPixel >= 1 && bytesPerPixel <= 3) {
         const CellPainter vector =
             kVectorPainters[bytesPerPixel - 1][static_cast<int>(pixelPath())];
         if (vector) return vector;

@@ -57,6 +57,15 @@ void MapBitmap::writeHeaders() { storeHeaders(file_.data(), widthPx_, heightPx_,
 
 void MapBitmap::writeColourTable(const CSetTable& csets) { storeColourTable(file_.data(), csets); }
 
+void MapBitmap::writeBackRows(std::uint32_t topRow, std::uint32_t rowCount) {
+    if (topRow >= heightPx_) return;
+    rowCount = std::min(rowCount, heightPx_ - topRow);
+    const std::uint64_t rowBytes = std::uint64_t{widthPx_} * (bitsPerPixel_ == 16 ? 2 : 1);
+    // Rows are stored bottom-up: the lowest of them comes first in the file.
+    const std::uint64_t lowest = heightPx_ - topRow - rowCount;
+    file_.startWriteBack(dataOffset(bitsPerPixel_) + lowest * rowBytes, rowCount * rowBytes);
+}
+
 PixelTarget MapBitmap::pixelTarget(const CSetTable& csets) {
     return {pixels(), widthPx_, heightPx_, bitsPerPixel_ / 8, &csets};
 }

@@ -125,6 +125,9 @@ class MapBitmap {
     // REQUIRES for the writers: a successful open.
     void writeColourTable(const CSetTable& csets);  // 8-bit output only
     PixelTarget pixelTarget(const CSetTable& csets);
+    // Starts writing picture rows [topRow, topRow + rowCount), counted from
+    // the top, to the disk: rows that are drawn and will not change again.
+    void writeBackRows(std::uint32_t topRow, std::uint32_t rowCount);
 
     // Ends a run whose pixels are all stored: flushes the view, releases
     // view, mapping, file and puts the file in the target's place.

@@ -166,7 +166,8 @@ int selectedScreenCount(const QuestExport& quest, const RenderJob& job) {
 
 }  // namespace
 
-bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target) {
+bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target,
+                         const std::function<void(int row)>& rowDrawn) {
     // Without memory for the screen buffer every pass draws straight into the
     // target, to the same bytes, only slower.
     const std::unique_ptr<ScreenBuffer> buffer(new (std::nothrow) ScreenBuffer);
@@ -198,6 +199,7 @@ bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTa
             if (quest.changedWhileOpen()) return false;
             noteScreenDrawn(++screensDone, screenCount);
         }
+        if (rowDrawn) rowDrawn(row);
     }
     return true;
 }

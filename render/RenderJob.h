@@ -9,6 +9,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -68,6 +69,8 @@ struct RenderJob {
 // where it can), row by row from the top and left to right, switching a 16-bit run's cset table to
 // each screen's own level palette first. The bitmap's pixels and an in-memory image are both drawn
 // by it. Stops and gives false when the export changed under its view (checked after each screen).
-bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target);
+// `rowDrawn`, when given, is told each grid row once all its screens are drawn.
+bool drawSelectedScreens(const QuestExport& quest, RenderJob& job, const PixelTarget& target,
+                         const std::function<void(int row)>& rowDrawn = {});
 
 }  // namespace cartolux

@@ -116,7 +116,7 @@ void drawPasses(const DrawContext& context, const MapScreen& screen, std::ptrdif
                 unsigned screenNumber) {
     paintPasses(context, screen, screenOrigin, screenNumber, [&](int k) {
         if (k == 0) {
-            drawComboLayer(context, screen, screenOrigin, false);
+            if (context.switches.drawBase) drawComboLayer(context, screen, screenOrigin, false);
         } else if (layerDrawn(context.switches, k)) {
             if (const std::optional<MapScreen> overlay = resolveOverlay(*context.quest, screen, k))
                 drawComboLayer(context, *overlay, screenOrigin, true);
@@ -208,8 +208,12 @@ void composeInBuffer(const DrawContext& context, const MapScreen& screen,
         resetTileCoverage(buffer, quest.tileCount());
     buffer.lowestShown.fill(0);
     std::array<bool, 7> drawn{};
-    resolveLayer(quest, screen, 0, buffer);
-    drawn[0] = true;
+    if (context.switches.drawBase) {
+        resolveLayer(quest, screen, 0, buffer);
+        drawn[0] = true;
+    } else {
+        for (CellPaint& cell : buffer.layers[0]) cell.tile = nullptr;
+    }
     for (int k = 1; k <= 6; ++k) {
         if (!layerDrawn(context.switches, k)) continue;
         if (const std::optional<MapScreen> overlay = resolveOverlay(quest, screen, k)) {

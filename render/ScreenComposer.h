@@ -30,6 +30,9 @@ struct DrawSwitches {
     // The screen grid (GridOverlay.h), after every other pass. The window's
     // render never sets it.
     bool drawGrid = false;
+    // Layer 0. Every picture draws it; only a pass drawn on its own, as one
+    // layer of a layered picture (LayerRender.h), leaves it out.
+    bool drawBase = true;
 };
 
 struct ScreenBuffer;

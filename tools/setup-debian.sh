@@ -13,6 +13,8 @@ all_packages=("${demo_packages[@]}" googletest libgtest-dev libbenchmark-dev lib
               x11-apps
               imagemagick python3 python3-pil chromium chromium-driver python3-selenium
               clang-format git
+              # the benchmarks' measures of the PNGs against the optimisers
+              optipng zopfli
               # the packages and their checks
               dpkg-dev file lintian nsis man-db zsh fish)
 

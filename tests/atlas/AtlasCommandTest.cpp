@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/AtlasCommand.h"
-#include "cli/JsonOutput.h"
 #include "mapping/OutputFile.h"
+#include "quest/JsonOutput.h"
 #include "quest/QuestRecords.h"
 #include "tests/atlas/AtlasScripts.h"
 #include "tests/cli/CliTestSupport.h"
@@ -99,18 +99,23 @@ TEST_F(AtlasCommandTest, FolderHoldsTheViewerTheLibraryWithItsLicenceAndTheDescr
     const std::string out = pathOf("atlas");
     const CliRun run = atlas(out);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (const char* file :
-         {"index.html", "atlas.js", "atlas.css", "quest.js", "leaflet/leaflet.js",
-          "leaflet/leaflet.css", "leaflet/LICENSE", "leaflet/images/layers.png"}) {
+    for (const char* file : {"index.html", "atlas.js", "atlas.css", "quest.js",
+                             "leaflet/leaflet.js", "leaflet/leaflet.css", "leaflet/LICENSE",
+                             "leaflet/images/layers.png", "leaflet/leaflet.markercluster.js",
+                             "leaflet/MarkerCluster.css", "leaflet/MarkerCluster-LICENCE.txt"}) {
         SCOPED_TRACE(file);
         EXPECT_GT(fs::file_size(fs::path(out) / file), 0u);
     }
     const std::string page = readText((fs::path(out) / "index.html").string());
-    for (const char* script : {"leaflet/leaflet.js", "quest.js", "atlas.js"})
+    for (const char* script :
+         {"leaflet/leaflet.js", "leaflet/leaflet.markercluster.js", "quest.js", "atlas.js"})
         EXPECT_NE(page.find(std::string("<script src=\"") + script + "\">"), std::string::npos);
     // npm's copy and Debian's both carry the licence's text.
     EXPECT_NE(readText((fs::path(out) / "leaflet/LICENSE").string())
                   .find("Redistribution and use in source and binary forms"),
+              std::string::npos);
+    EXPECT_NE(readText((fs::path(out) / "leaflet/MarkerCluster-LICENCE.txt").string())
+                  .find("Permission is hereby granted"),
               std::string::npos);
     EXPECT_EQ(readText((fs::path(out) / "quest.js").string()).find("// "), 0u);
     const Json description = test::atlasDescription(out);

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/JsonOutput.h"
+#include "atlas/AtlasBuild.h"
+#include "atlas/AtlasFolder.h"
+#include "quest/JsonOutput.h"
 #include "tests/atlas/AtlasScripts.h"
 #include "tests/atlas/CompareQuests.h"
 #include "tests/cli/CliTestSupport.h"
@@ -185,6 +187,28 @@ TEST_F(AtlasCompareTest, TheGenerationChangesWithTheAtlasAndOnlyThen) {
     EXPECT_EQ(generation(), first);
     ASSERT_EQ(runWith({"atlas", oldPath_, "--output-dir", atlas_.string()}).exitCode, 0);
     EXPECT_NE(generation(), first);
+}
+
+// Only a watched atlas has its page poll, and the watch's end stops it:
+// the same token, the line that says so gone.
+TEST_F(AtlasCompareTest, OnlyAWatchedAtlasTellsItsPageToPollUntilTheWatchEnds) {
+    ASSERT_EQ(runWith({"atlas", newPath_, "--output-dir", atlas_.string()}).exitCode, 0);
+    const std::string plain = readText((atlas_ / "generation.js").string());
+    EXPECT_EQ(plain.find("cartoluxWatched"), std::string::npos) << plain;
+    ASSERT_TRUE(endAtlasWatch(atlas_.string()).ok());
+    EXPECT_EQ(readText((atlas_ / "generation.js").string()), plain);
+
+    const std::vector<std::string> files{"quest.js", "index.html"};
+    const std::string watched = atlasGeneration(atlas_.string(), files, true);
+    EXPECT_EQ(watched,
+              atlasGeneration(atlas_.string(), files, false) + "window.cartoluxWatched = true;\n");
+    EXPECT_EQ(unwatchedGeneration(watched), atlasGeneration(atlas_.string(), files, false));
+    ASSERT_TRUE(test::writeFile((atlas_ / "generation.js").string(), watched));
+    ASSERT_TRUE(endAtlasWatch(atlas_.string()).ok());
+    EXPECT_EQ(readText((atlas_ / "generation.js").string()),
+              atlasGeneration(atlas_.string(), files, false));
+    // No atlas: nothing to tell.
+    EXPECT_TRUE(endAtlasWatch(folder_ / "none").ok());
 }
 
 }  // namespace

@@ -6,24 +6,24 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/JsonOutput.h"
+#include "quest/JsonOutput.h"
 #include "tests/cli/CliTestSupport.h"
 
 namespace cartolux::test {
 
 // The value after `start` in `script`; null where the script does not hold
 // one that parses.
-inline cli::Json scriptValue(const std::string& script, const std::string& start) {
+inline Json scriptValue(const std::string& script, const std::string& start) {
     const std::size_t at = script.find(start);
     if (at == std::string::npos || script.size() < 2 || script.substr(script.size() - 2) != ";\n")
         return nullptr;
     const std::size_t from = at + start.size();
     if (from > script.size() - 2) return nullptr;
-    return cli::Json::parse(script.substr(from, script.size() - 2 - from), nullptr, false);
+    return Json::parse(script.substr(from, script.size() - 2 - from), nullptr, false);
 }
 
 // The object quest.js in `folder` gives window.cartoluxAtlas.
-inline cli::Json atlasDescription(const std::filesystem::path& folder) {
+inline Json atlasDescription(const std::filesystem::path& folder) {
     return scriptValue(cli::testing_support::readText((folder / "quest.js").string()),
                        "\nwindow.cartoluxAtlas = ");
 }

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "cli/JsonOutput.h"
+#include "quest/JsonOutput.h"
 #include "tests/atlas/AtlasScripts.h"
 #include "tests/atlas/ManyItemsQuest.h"
 #include "tests/cli/CliTestSupport.h"

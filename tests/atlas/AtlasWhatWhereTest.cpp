@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "cli/AtlasCommand.h"
-#include "cli/JsonOutput.h"
+#include "atlas/Atlas.h"
+#include "quest/JsonOutput.h"
 #include "quest/QuestRecords.h"
 #include "quest/SelectionModel.h"
 #include "tests/atlas/AtlasScripts.h"

@@ -36,7 +36,7 @@ def write_atlas(cli, quest, folder, *options):
     return read_description(folder)
 
 
-SCHEMA_PATH = Path(__file__).resolve().parents[2] / "cli" / "atlas" / "quest-schema.json"
+SCHEMA_PATH = Path(__file__).resolve().parents[2] / "atlas" / "web" / "quest-schema.json"
 
 
 def read_schema():
@@ -102,3 +102,36 @@ def schema_errors(value, schema, root, where="quest.js"):
         for index, member in enumerate(value):
             errors += schema_errors(member, schema["items"], root, f"{where}[{index}]")
     return errors
+
+
+def find_controls(driver, role, name):
+    """The elements the browser's accessibility tree gives `role` and the
+    accessible name `name` (a string, or a compiled pattern the name matches
+    from its start), as a screen reader finds them; what is hidden is not in
+    it. Through the browser's DevTools protocol (Chromium only)."""
+    root = driver.execute_cdp_cmd("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
+    query = {"nodeId": root, "role": role}
+    if isinstance(name, str):
+        query["accessibleName"] = name
+    nodes = driver.execute_cdp_cmd("Accessibility.queryAXTree", query)["nodes"]
+    found = []
+    for node in nodes:
+        shown_name = node.get("name", {}).get("value", "")
+        if node.get("ignored") or "backendDOMNodeId" not in node:
+            continue
+        if not isinstance(name, str) and not name.match(shown_name):
+            continue
+        handle = driver.execute_cdp_cmd("DOM.resolveNode", {"backendNodeId": node["backendDOMNodeId"]})
+        driver.execute_cdp_cmd("Runtime.callFunctionOn", {
+            "objectId": handle["object"]["objectId"],
+            "functionDeclaration": "function () { (window.__foundControls = window.__foundControls || []).push(this); }"})
+    return driver.execute_script("const found = window.__foundControls || []; delete window.__foundControls;"
+                                 "return found;")
+
+
+def control(driver, role, name):
+    """The one element of `role` named `name` (see find_controls)."""
+    found = find_controls(driver, role, name)
+    if len(found) != 1:
+        raise AssertionError(f"{len(found)} controls of role {role} named {name!r}, not one")
+    return found[0]

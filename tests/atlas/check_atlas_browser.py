@@ -2,7 +2,7 @@
 """Opens atlases written by cartolux-cli from file:// in headless Chromium
 (Selenium and Debian's chromedriver) and uses the viewer as a person would, in
 one browser at 1280 x 800 and one in a phone's emulation (390 x 844, touch,
-twice the pixel density): the first DMap's picture at its natural size,
+twice the pixel density): the first DMap's picture fitted to the map,
 another DMap or map chosen, the grid with its labels, a screen's details on
 hover and tap, fragment links, every action by keyboard, the view's place
 after each switch (scale 8 too), the whole map on the first press, the focus
@@ -33,9 +33,13 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
-from atlas_support import Program, make_quests, write_atlas
+from atlas_support import Program, control, find_controls, make_quests, write_atlas
 
 DESKTOP = (1280, 800)
+# The controls, by their role and accessible name, as a screen reader finds them.
+GRID = ("checkbox", "Screen grid G")
+WHOLE_MAP = ("button", "Whole map")
+PICTURES = ("combobox", "Map")
 PHONE = (390, 844)
 AXE = Path(__file__).resolve().parents[2] / "web" / "node_modules" / "axe-core" / "axe.min.js"
 
@@ -72,12 +76,25 @@ class Viewer:
     def __init__(self, driver, folder):
         self.driver = driver
         self.url = (folder / "index.html").resolve().as_uri()
+        self.controls = {}
 
     def open(self, fragment=""):
         # A blank page first, so that a fragment alone still loads the page anew.
         self.driver.get("about:blank")
         self.driver.get(self.url + fragment)
         self.wait_for_picture()
+
+    def control(self, role, name):
+        """The control, looked up once per page load: the browser builds its
+        whole accessibility tree for each look."""
+        key = (self.js("return performance.timeOrigin;"), role, name)
+        if key not in self.controls:
+            self.controls[key] = control(self.driver, role, name)
+        return self.controls[key]
+
+    def shown(self, role, name):
+        """Whether a control of `role` named `name` is there for the user."""
+        return bool(find_controls(self.driver, role, name))
 
     def js(self, script, *arguments):
         return self.driver.execute_script(script, *arguments)
@@ -128,7 +145,7 @@ class Viewer:
         return self.js("return location.hash;")
 
     def choose(self, entry_id):
-        Select(self.driver.find_element(By.ID, "pictures")).select_by_value(entry_id)
+        Select(self.control(*PICTURES)).select_by_value(entry_id)
         self.wait_for_picture()
 
     def point_of(self, description_picture, row, column):
@@ -174,22 +191,10 @@ def check_axe(viewer, state):
     expect(not violations, f"axe-core, {state}: {violations}")
 
 
-def expect_default_place(viewer, entry, what):
-    """Natural size, the picture's top-left corner in the map's, or the
-    picture centred where it is smaller than the map."""
-    shown, area = viewer.picture(), viewer.map_rect()
-    width, height = entry["picture"]["width"], entry["picture"]["height"]
-    expect(shown["src"].endswith(entry["picture"]["file"]), f"{what}: shows {shown['src']}")
-    left = area["left"] + max(0, (area["width"] - width) / 2)
-    top = area["top"] + max(0, (area["height"] - height) / 2)
-    expect(abs(shown["drawn"][0] - width) < 1, f"{what}: drawn {shown['drawn']}, not at 1:1")
-    expect(abs(shown["left"] - left) <= 1 and abs(shown["top"] - top) <= 1,
-           f"{what}: at {shown['left']}, {shown['top']} instead of {left}, {top}")
-
-
 def expect_whole(viewer, entry, what):
     """The whole picture in the map, centred, as large as the zoom's steps allow."""
     shown, area = viewer.picture(), viewer.map_rect()
+    expect(shown["src"].endswith(entry["picture"]["file"]), f"{what}: shows {shown['src']}")
     width, height = shown["drawn"]
     expect(width <= area["width"] + 1 and height <= area["height"] + 1,
            f"{what}: {shown['drawn']} does not fit {area}")
@@ -204,25 +209,26 @@ def expect_whole(viewer, entry, what):
 def press_whole_map(viewer, phone):
     if phone:
         open_menu(viewer)
-    viewer.driver.find_element(By.ID, "fit").click()
+    viewer.control(*WHOLE_MAP).click()
     if phone:
         close_menu(viewer)
 
 
 def open_menu(viewer):
-    if not viewer.driver.find_element(By.ID, "fit").is_displayed():
-        viewer.driver.find_element(By.ID, "menu").click()
-    wait_until(lambda: viewer.driver.find_element(By.ID, "fit").is_displayed(), "the menu does not open")
+    if not viewer.shown(*WHOLE_MAP):
+        viewer.control("button", "Menu").click()
+    wait_until(lambda: viewer.shown(*WHOLE_MAP), "the menu does not open")
 
 
 def close_menu(viewer):
-    if viewer.driver.find_element(By.ID, "fit").is_displayed():
-        viewer.driver.find_element(By.ID, "menu").click()
+    if viewer.shown(*WHOLE_MAP):
+        viewer.control("button", "Menu").click()
 
 
 def check_landing(atlases, viewer_of, phone):
-    """The view's place after each switch and on the first press of "Whole
-    map", Home and 1, for small-to-large switches and for scale 8."""
+    """The view's place after each switch (the whole picture) and on the
+    first press of "Whole map", Home and 1, for small-to-large switches and
+    for scale 8."""
     sequences = [
         ("demo", ["dmap-02", "dmap-03", "dmap-02", "dmap-00", "dmap-02", "map-001", "map-003", "map-002"]),
         ("odd-names-8", ["dmap-02", "dmap-00", "dmap-01", "map-001"]),
@@ -233,10 +239,10 @@ def check_landing(atlases, viewer_of, phone):
         by_id = {e["id"]: e for e in description["dmaps"] + description["maps"]}
         viewer = viewer_of(name)
         viewer.open(f"#view={ids[0]}")
-        expect_default_place(viewer, by_id[ids[0]], f"{name}: opening {ids[0]}")
+        expect_whole(viewer, by_id[ids[0]], f"{name}: opening {ids[0]}")
         for before, after in zip(ids, ids[1:]):
             viewer.choose(after)
-            expect_default_place(viewer, by_id[after], f"{name}: {before} to {after}")
+            expect_whole(viewer, by_id[after], f"{name}: {before} to {after}")
         for entry_id in ids[:2]:
             viewer.choose(entry_id)
             press_whole_map(viewer, phone)
@@ -263,7 +269,7 @@ def check_landing(atlases, viewer_of, phone):
 def check_demo(viewer, description):
     first, second = description["dmaps"][0], description["dmaps"][1]
     viewer.open()
-    expect_default_place(viewer, first, "the first picture")
+    expect_whole(viewer, first, "the first picture")
     smoothing = viewer.js("return getComputedStyle(document.querySelector('img.atlas-picture')).imageRendering;")
     expect(smoothing == "pixelated", f"the picture is drawn with {smoothing}")
     check_axe(viewer, "desktop, at the start")
@@ -272,14 +278,14 @@ def check_demo(viewer, description):
     expect(viewer.picture()["src"].endswith(second["picture"]["file"]), "the DMap did not change")
     map_entry = description["maps"][1]
     viewer.choose(map_entry["id"])
-    viewer.driver.find_element(By.ID, "grid").click()
+    viewer.control(*GRID).click()
     wait_until(lambda: viewer.label_texts(), "no labels on a map's grid")
     expect(not viewer.rects(".screen-window"), "a map has no DMap window to mark")
-    viewer.driver.find_element(By.ID, "grid").click()
+    viewer.control(*GRID).click()
 
     # The grid on and off, with the label of a known screen.
     viewer.choose(first["id"])
-    grid = viewer.driver.find_element(By.ID, "grid")
+    grid = viewer.control(*GRID)
     expect(not grid.is_selected() and viewer.label_texts() == [], "the grid starts off")
     grid.click()
     known = first["picture"]["screens"][0]
@@ -307,7 +313,7 @@ def check_demo(viewer, description):
     shown = viewer.picture()
     expect(shown["src"].endswith(third["picture"]["file"]), "the link did not open its DMap")
     expect(round(shown["drawn"][0]) == 4 * third["picture"]["width"], f"zoom: {shown['drawn']}")
-    expect(viewer.driver.find_element(By.ID, "grid").is_selected(), "the link's grid is off")
+    expect(viewer.control(*GRID).is_selected(), "the link's grid is off")
     expect(viewer.details().startswith("Screen " + target["hex"]), viewer.details())
     expect(viewer.js("return document.getElementById('status').textContent;").startswith(
         "Screen " + target["hex"]), "choosing a screen is not announced")
@@ -350,9 +356,22 @@ def check_details(viewer, description):
 
 def focus_ring(viewer):
     return viewer.js(
-        "const e = document.activeElement, s = getComputedStyle(e);"
-        "return {id: e.id || e.className || e.tagName, ring: s.outlineStyle !== 'none' &&"
-        " parseFloat(s.outlineWidth) >= 2 || s.boxShadow !== 'none'};")
+        "const s = getComputedStyle(document.activeElement);"
+        "return s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2 || s.boxShadow !== 'none';")
+
+
+def tab_round(viewer, most=200):
+    """Tab from the page's start until the focus comes round to the first
+    element it reached: each element focused, and whether it showed a ring."""
+    viewer.js("document.activeElement.blur();")
+    reached = []
+    for _ in range(most):
+        viewer.key(Keys.TAB)
+        focused = viewer.driver.switch_to.active_element
+        if reached and focused == reached[0][0]:
+            return reached
+        reached.append((focused, focus_ring(viewer)))
+    raise AssertionError(f"Tab does not come round in {most} presses")
 
 
 def check_keyboard(viewer, description):
@@ -362,29 +381,30 @@ def check_keyboard(viewer, description):
     viewer.open()
     body = driver.find_element(By.TAG_NAME, "body")
     body.send_keys("g")
-    wait_until(lambda: driver.find_element(By.ID, "grid").is_selected(), "G does not turn the grid on")
+    wait_until(lambda: viewer.control(*GRID).is_selected(), "G does not turn the grid on")
     body.send_keys("g")
-    wait_until(lambda: not driver.find_element(By.ID, "grid").is_selected(), "G does not turn it off")
+    wait_until(lambda: not viewer.control(*GRID).is_selected(), "G does not turn it off")
 
-    # Tab through the page: each control shows its ring, the map and its zoom buttons too.
-    seen = {}
-    for _ in range(16):
-        viewer.key(Keys.TAB)
-        focused = focus_ring(viewer)
-        seen.setdefault(focused["id"], focused["ring"])
-    for control in ("pictures", "grid", "filter", "fit", "actual", "screen", "help-open", "map",
-                    "leaflet-control-zoom-in", "leaflet-control-zoom-out"):
-        expect(control in seen, f"Tab never reaches {control}: {list(seen)}")
-        expect(seen[control], f"{control} shows no focus ring")
+    # Tab through the page, once round: each control shows its ring, the map and its zoom buttons too.
+    controls = {name: viewer.control(role, name) for role, name in (
+        PICTURES, GRID, ("checkbox", "Only what is drawn"), WHOLE_MAP, ("button", "1 : 1"),
+        ("textbox", "Screen"), ("searchbox", "Find /"), ("button", "Keys ?"),
+        ("button", "Zoom in"), ("button", "Zoom out"))}
+    controls["the map"] = driver.find_element(By.ID, "map")
+    rings = tab_round(viewer)
+    for name, element in controls.items():
+        ring = next((ring for focused, ring in rings if focused == element), None)
+        expect(ring is not None, f"Tab never reaches {name}")
+        expect(ring, f"{name} shows no focus ring")
 
-    listing = driver.find_element(By.ID, "pictures")
+    listing = viewer.control(*PICTURES)
     listing.send_keys(Keys.ARROW_DOWN)
     wait_until(lambda: not viewer.picture()["src"].endswith(first["picture"]["file"]),
                "the arrow key on the list does not change the picture")
     viewer.wait_for_picture()
 
     known = description["dmaps"][1]["picture"]["screens"][0]
-    field = driver.find_element(By.ID, "screen")
+    field = viewer.control("textbox", "Screen")
     field.clear()
     field.send_keys(known["hex"], Keys.ENTER)
     wait_until(lambda: viewer.details().startswith("Screen " + known["hex"]),
@@ -517,7 +537,7 @@ def check_filter(viewer, description, phone):
     expect(count() == f"{total} listed" and options() == total, f"{count()}, {options()} options")
     if phone:
         open_menu(viewer)
-    viewer.driver.find_element(By.ID, "filter").click()
+    viewer.control("checkbox", "Only what is drawn").click()
     wait_until(lambda: count() == f"{drawn} of {total} listed", f"filtered: {count()}")
     expect(options() == drawn, f"{options()} options, {drawn} drawn")
     check_axe(viewer, ("phone" if phone else "desktop") + ", the list filtered")
@@ -534,7 +554,8 @@ def check_phone(viewer, description, many):
     area = viewer.map_rect()
     expect(area["width"] == PHONE[0], f"the map is {area['width']} px wide")
     header = viewer.rects("#bar")[0]
-    expect(header["bottom"] - header["top"] <= 48, f"the header is {header['bottom'] - header['top']} px high")
+    # One row of touch targets (44 px) and its padding.
+    expect(header["bottom"] - header["top"] <= 60, f"the header is {header['bottom'] - header['top']} px high")
     expect(not driver.find_element(By.ID, "details").is_displayed(), "the details take room before a tap")
 
     first = description["dmaps"][0]
@@ -545,12 +566,12 @@ def check_phone(viewer, description, many):
     sheet = viewer.rects("#details")[0]
     expect(sheet["bottom"] <= PHONE[1] + 1 and sheet["left"] >= 0 and sheet["right"] <= PHONE[0], f"sheet {sheet}")
     check_axe(viewer, "phone, the details' sheet open")
-    driver.find_element(By.ID, "details-close").click()
+    viewer.control("button", "Close").click()
     wait_until(lambda: not driver.find_element(By.ID, "details").is_displayed(), "the sheet does not close")
 
     open_menu(viewer)
     check_axe(viewer, "phone, the menu open")
-    driver.find_element(By.ID, "grid").click()
+    viewer.control(*GRID).click()
     close_menu(viewer)
     viewer.driver.find_element(By.ID, "map").send_keys(Keys.HOME)
     expect_labels_apart(viewer, "phone, whole map")
@@ -638,17 +659,17 @@ def check_what_where(viewer, description, phone):
     driver = viewer.driver
     dungeon = description["dmaps"][0]
     screens = dungeon["picture"]["screens"]
-    viewer.open("#view=dmap-00&items=1&doors=1")
+    viewer.open("#view=dmap-00&zoom=1&items=1&doors=1")
     expect(count(viewer, ".item-marker") == sum(1 for s in screens if s["item"]), "item markers")
     expect(count(viewer, ".door-marker") == sum(len(s["doors"]) for s in screens), "door markers")
     check_axe(viewer, ("phone" if phone else "desktop") + ", items and doors on")
     if phone:
         open_menu(viewer)
-    driver.find_element(By.ID, "items").click()
-    driver.find_element(By.ID, "doors").click()
+    viewer.control("checkbox", "Items").click()
+    viewer.control("checkbox", "Doors").click()
     expect(count(viewer, ".item-marker") == 0 and count(viewer, ".door-marker") == 0, "layers stay on")
     expect("items=1" not in viewer.fragment() and "doors=1" not in viewer.fragment(), viewer.fragment())
-    driver.find_element(By.ID, "items").click()
+    viewer.control("checkbox", "Items").click()
     expect("items=1" in viewer.fragment(), viewer.fragment())
     if phone:
         close_menu(viewer)
@@ -672,7 +693,7 @@ def check_what_where(viewer, description, phone):
         expect(count(viewer, ".find-hit") == on_picture, f"find 07 on {entry_id}: {count(viewer, '.find-hit')}")
 
     # A door moves to its neighbour, by click and by Enter.
-    viewer.open("#view=dmap-00&doors=1")
+    viewer.open("#view=dmap-00&zoom=1&doors=1")
     door = next(d for d in screens[0]["doors"] if d["target"] is not None)
     driver.find_element(By.CSS_SELECTOR, f"[data-door='{screens[0]['hex']}-{door['side']}']").click()
     target = "%02X" % door["target"]
@@ -698,14 +719,15 @@ def check_what_where(viewer, description, phone):
                       ".map(a => a.getAttribute('href'));")
     expect(links == ["#view=dmap-00&screen=00", "#view=dmap-01&screen=00"], f"shown by: {links}")
 
-    # Search: by name, each spelling of a screen number, an item; / focuses the box.
+    # Search: by name, each spelling of a screen number (hex, 0x, 0n), an item; / focuses the box.
     viewer.open("#view=dmap-01")
     driver.find_element(By.ID, "map").send_keys("/")
-    field = driver.find_element(By.ID, "search")
+    field = viewer.control("searchbox", "Find /")
     expect(driver.switch_to.active_element == field, "/ does not focus the search")
     results = lambda: viewer.js("return [...document.querySelectorAll('#search-results button')].map(b => b.textContent);")
-    for query, expected in (("doors", "DMap 00"), ("11", "Screen 11 (17)"), ("0x11", "Screen 11 (17)"),
-                            ("17", "Screen 11 (17)"), ("item 200", "Item C8 (200)"), ("overworld", "DMap 01")):
+    for query, expected in (("doors", "DMap 00"), ("11", "Screen 11 here"), ("0x11", "Screen 11 here"),
+                            ("0n17", "Screen 11 here"), ("item c8", "Item C8:"), ("item 0n200", "Item C8:"),
+                            ("overworld", "DMap 01")):
         field.clear()
         field.send_keys(query)
         expect(any(r.startswith(expected) for r in results()), f"search {query!r}: {results()}")
@@ -713,7 +735,7 @@ def check_what_where(viewer, description, phone):
     wait_until(lambda: "view=dmap-01" in viewer.fragment(), f"search Enter: {viewer.fragment()}")
 
     # The readout at a known pixel of screen 01: layer 0, 1 (from 1:82) and 3 (from 2:05).
-    viewer.open("#view=dmap-00&readout=1")
+    viewer.open("#view=dmap-00&zoom=1&readout=1")
     shown = viewer.picture()
     move_to(viewer, shown["left"] + 256 + 20.5, shown["top"] + 40.5)
     wait_until(lambda: "combo L" in driver.find_element(By.ID, "readout").text,
@@ -797,7 +819,7 @@ def check_item_sprites(viewer, folder, description, phone, pixel_checks=4):
     for entry in description["dmaps"] + description["maps"]:
         if not entry["picture"]:
             continue
-        viewer.open(f"#view={entry['id']}&items=1")
+        viewer.open(f"#view={entry['id']}&zoom=1&items=1")
         for s in entry["picture"]["screens"]:
             if not s["item"]:
                 continue

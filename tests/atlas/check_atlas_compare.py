@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 from pathlib import Path
 
 from PIL import Image
@@ -27,8 +28,13 @@ from selenium.webdriver.common.keys import Keys
 
 from atlas_support import Program, make_quests, read_description, write_atlas
 from check_atlas_browser import (AXE, PHONE, Viewer, browser_arguments, check_axe, expect,
-                                 start_browser, wait_until)
+                                 start_browser, tab_round, wait_until)
 
+# The comparison's controls, by their role and accessible name.
+CHANGES = re.compile(r"\d+ changes since ")
+OLD_PICTURE = ("button", "Old picture O")
+SWIPE_OPEN = ("button", "Swipe")
+SWIPE = ("slider", "Swipe to the old")
 # Generous: a loaded machine may take long for a run of the atlas.
 WATCH_SECONDS = 60
 
@@ -66,6 +72,13 @@ def check_marks_and_list(viewer, description):
     for mark in marks(viewer):
         shown[mark["cls"].split()[-1]] += 1
     expect(shown == {"change-both": 3, "change-new": 1}, f"marks {shown}")
+    # More than colour tells them apart: a word on each, and the outline's style.
+    words = viewer.js("return [...document.querySelectorAll('.change-word')].map(e => e.textContent).sort();")
+    expect(words == ["+ added"] + ["\u2260 changed"] * 3, f"the marks' words {words}")
+    dashes = viewer.js("return Object.fromEntries([...document.querySelectorAll('.change-mark')]"
+                       ".map(e => [e.getAttribute('class').split(' ').pop(), e.getAttribute('stroke-dasharray')]));")
+    expect(dashes["change-both"] in (None, "none") and dashes["change-new"] not in (None, "none"),
+           f"the outlines' styles {dashes}")
     for mark, screen in zip(sorted(marks(viewer), key=lambda m: m["x"]), (0, 1, 4, 6)):
         x, y = viewer.point_of(keep["picture"], 0, screen)
         expect(abs(mark["x"] - x) < 2 and abs(mark["y"] - y) < 2, f"screen {screen}'s mark at {mark}")
@@ -119,7 +132,7 @@ def check_blink_and_swipe(viewer, description, folder):
     change = next(c for c in description["compare"]["changes"] if c["id"] == "dmap-00")
     picture = next(d for d in description["dmaps"] if d["id"] == "dmap-00")["picture"]
     viewer.open("#view=dmap-00")
-    driver.find_element(By.ID, "marks").click()
+    viewer.control("checkbox", "Changed screens").click()
     driver.find_element(By.ID, "map").send_keys(Keys.HOME)
     viewer.wait_for_zoom()
     wait_until(lambda: viewer.js("const o = document.querySelector('img.atlas-old-picture');"
@@ -134,32 +147,44 @@ def check_blink_and_swipe(viewer, description, folder):
     driver.find_element(By.ID, "map").send_keys("o")
     wait_until(lambda: opacities(viewer) == ["1", "0"], f"O: {opacities(viewer)}")
     expect(window_colour(viewer, *at4) == old4, f"O shows {window_colour(viewer, *at4)}, not {old4}")
-    expect(driver.find_element(By.ID, "old-picture").get_attribute("aria-pressed") == "true", "not pressed")
+    expect(viewer.control(*OLD_PICTURE).get_attribute("aria-pressed") == "true", "not pressed")
     driver.find_element(By.ID, "map").send_keys("o")
     wait_until(lambda: window_colour(viewer, *at4) == new4, "a second O does not show the new picture")
-    area = viewer.map_rect()
-    line = viewer.point_of(picture, 0, 5)[0]
-    value = round((line - area["left"]) / area["width"] * 100)
-    viewer.js("const s = document.getElementById('swipe'); s.value = arguments[0];"
-              "s.dispatchEvent(new Event('input'));", value)
+    # The swipe: a divider over the map, at its middle, focused; dragged
+    # right of screen 04 it shows the old there, the new at screen 06.
+    view = viewer.fragment()
+    viewer.control(*SWIPE_OPEN).click()
+    divider = viewer.control(*SWIPE)
+    expect(driver.switch_to.active_element == divider, "the swipe's divider is not focused")
+    area, line = viewer.map_rect(), viewer.rects("#swipe-divider")[0]
+    expect(abs((line["left"] + line["right"]) / 2 - (area["left"] + area["width"] / 2)) <= 2
+           and line["top"] <= area["top"] + 1 and line["bottom"] >= area["top"] + area["height"] - 1,
+           f"the divider {line} is not over the map's middle {area}")
+    target = (viewer.point_of(picture, 0, 4)[0] + viewer.point_of(picture, 0, 5)[0]) / 2 + 60
+    ActionChains(driver).click_and_hold(divider).move_by_offset(
+        int(target - (line["left"] + line["right"]) / 2), 0).release().perform()
     expect(window_colour(viewer, *at4) == old4, f"the swipe shows {window_colour(viewer, *at4)} at 04")
     expect(window_colour(viewer, *at6) == png_colour(new_png, 6 * 256 + 128, 88), "the swipe hides 06")
+    expect(viewer.fragment() == view, f"dragging the divider moved the view: {viewer.fragment()}")
     check_axe(viewer, "desktop, swiped")
-    # The keyboard moves the swipe too.
-    driver.find_element(By.ID, "swipe").send_keys(Keys.HOME)
+    # The keyboard moves it too: each arrow a step, Home all the new.
+    before = int(divider.get_attribute("aria-valuenow"))
+    divider.send_keys(Keys.ARROW_RIGHT)
+    expect(int(divider.get_attribute("aria-valuenow")) == before + 2, divider.get_attribute("aria-valuenow"))
+    divider.send_keys(Keys.HOME)
     wait_until(lambda: window_colour(viewer, *at4) == new4, "Home on the swipe keeps the old picture")
+    expect(viewer.fragment() == view, f"the divider's keys moved the view: {viewer.fragment()}")
 
 
 def check_keyboard(viewer):
     """Tab from the page's start reaches every comparison control."""
     viewer.open("#view=dmap-00")
-    viewer.js("document.activeElement.blur();")
-    reached = set()
-    for _ in range(80):
-        ActionChains(viewer.driver).send_keys(Keys.TAB).perform()
-        reached.add(viewer.js("return document.activeElement.id;"))
-    for control in ("changes-open", "marks", "old-picture", "swipe", "map"):
-        expect(control in reached, f"Tab never reaches #{control}: {sorted(reached)}")
+    controls = {name: viewer.control(role, name) for role, name in (
+        ("button", CHANGES), ("checkbox", "Changed screens"), OLD_PICTURE, SWIPE_OPEN)}
+    controls["the map"] = viewer.driver.find_element(By.ID, "map")
+    reached = [focused for focused, _ in tab_round(viewer)]
+    for name, element in controls.items():
+        expect(element in reached, f"Tab never reaches {name}")
 
 
 def check_phone_layout(viewer):
@@ -168,7 +193,7 @@ def check_phone_layout(viewer):
     expect(width[0] <= width[1], f"sideways: {width}")
     bar = viewer.rects("#versions")[0]
     expect(bar["left"] >= 0 and bar["right"] <= PHONE[0] and bar["bottom"] <= PHONE[1], f"controls at {bar}")
-    viewer.driver.find_element(By.ID, "old-picture").click()
+    viewer.control(*OLD_PICTURE).click()
     wait_until(lambda: opacities(viewer) == ["1", "0"], f"the old picture's button: {opacities(viewer)}")
     check_axe(viewer, "phone, the old picture shown")
 
@@ -211,11 +236,43 @@ def files_in(folder):
     return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
 
 
-def check_reload(viewer, cli, quests, folder):
-    """atlas --watch under the open page: a changed export saved over the
-    watched one (a new file renamed over it) gives the new picture (one
-    screen wider) at the same centre, zoom and chosen screen; SIGINT ends
-    the watch with 0 and leaves no stray file."""
+COUNT_POLLS = (
+    "window.__polls = 0; new MutationObserver(changes => changes.forEach(c => c.addedNodes.forEach(n => {"
+    " if (n.src && n.src.includes('generation.js')) window.__polls += 1; })))"
+    ".observe(document.head, {childList: true});")
+
+
+def polls_in(viewer, seconds):
+    """How many times the page asks for generation.js in `seconds`."""
+    viewer.js(COUNT_POLLS)
+    time.sleep(seconds)
+    return viewer.js("return window.__polls;")
+
+
+def legend_pictures(viewer):
+    """The items legend's pictures: each one's address and whether it loaded."""
+    return viewer.js("return [...document.querySelectorAll('#legend .item-sprite img')].map(i => ({"
+                     " src: i.getAttribute('src'), loaded: i.complete && i.naturalWidth > 0}));")
+
+
+def save_over(quest, source):
+    """A new export saved over the watched one: written beside it, renamed over it."""
+    saved = quest.parent / "quest.qsu.new"
+    shutil.copyfile(source, saved)
+    os.replace(saved, quest)
+
+
+def check_reload(viewer, cli, quests, folder, unwatched):
+    """An atlas written without --watch: its page never polls. atlas --watch
+    under the open page: the page polls; a changed export saved over the
+    watched one gives the new picture (one screen wider) at the same centre,
+    zoom and chosen screen; another quest saved over it gives its items
+    legend, each item pictured from the new sprite sheet loaded with the
+    reload's stamp, as a fresh page shows it; SIGINT ends the watch with 0,
+    tells the page (which polls no more) and leaves no stray file."""
+    viewer_of = lambda f: Viewer(viewer.driver, f)
+    viewer_of(unwatched).open()
+    expect(polls_in(viewer, 2.5) == 0, "an atlas written without --watch is polled")
     watched = folder.parent / "watched"
     watched.mkdir(parents=True)
     quest = watched / "quest.qsu"
@@ -223,12 +280,13 @@ def check_reload(viewer, cli, quests, folder):
     atlas = WatchedAtlas(cli, quest, folder)
     try:
         atlas.expect_run("the first run")
+        expect("window.cartoluxWatched = true;" in (folder / "generation.js").read_text(encoding="utf-8"),
+               "a watched atlas does not say so")
         view = "#view=dmap-00&zoom=2&x=700&y=90&grid=1&screen=04"
         viewer.open(view)
         expect(viewer.picture()["natural"][0] == 1536, viewer.picture())
-        saved = watched / "quest.qsu.new"
-        shutil.copyfile(quests["compare-new"], saved)
-        os.replace(saved, quest)
+        expect(polls_in(viewer, 2.5) >= 1, "a watched atlas is not polled")
+        save_over(quest, quests["compare-new"])
         atlas.expect_run("the save")
         wait_until(lambda: (viewer.picture() or {}).get("natural", [0])[0] == 1792
                    and "?g=" in viewer.picture()["src"],
@@ -241,12 +299,32 @@ def check_reload(viewer, cli, quests, folder):
         expect(abs(centre_x - 700) <= 1 and abs(centre_y - 90) <= 1, f"centre at {centre_x}, {centre_y}")
         expect(viewer.details().startswith("Screen 04"), viewer.details())
         expect(read_description(folder)["compare"] is None, "not the plain atlas")
+
+        # The items legend follows the new atlas, its sprite sheet included.
+        save_over(quest, quests["many-items"])
+        atlas.expect_run("the save of another quest")
+        sprites = read_description(folder)["itemSprites"]
+        wait_until(lambda: len(legend_pictures(viewer)) == len(sprites["items"]),
+                   f"the legend pictures {len(legend_pictures(viewer))} items after the reload, "
+                   f"not {len(sprites['items'])}", seconds=WATCH_SECONDS)
+        wait_until(lambda: all(p["loaded"] for p in legend_pictures(viewer)), "the legend's pictures do not load")
+        expect(all("?g=" in p["src"] for p in legend_pictures(viewer)),
+               f"the sprite sheet is loaded without the reload's stamp: {legend_pictures(viewer)[:1]}")
+        reloaded = len(legend_pictures(viewer))
+        viewer.open(view)
+        expect(len(legend_pictures(viewer)) == reloaded, f"a fresh page pictures {len(legend_pictures(viewer))}"
+               f" items, the reloaded one {reloaded}")
         atlas.stop()
+        expect("cartoluxWatched" not in (folder / "generation.js").read_text(encoding="utf-8"),
+               "the watch's end is not told to the page")
+        wait_until(lambda: viewer.js("return window.cartoluxWatched !== true;"),
+                   "the page does not learn that the watch ended", seconds=15)
+        expect(polls_in(viewer, 2.5) == 0, "the page polls after the watch ended")
     finally:
         atlas.kill()
     expect(files_in(watched) == ["quest.qsu"], f"left beside the export: {files_in(watched)}")
     fresh = folder.parent / "fresh"
-    write_atlas(cli, quests["compare-new"], fresh)
+    write_atlas(cli, quests["many-items"], fresh)
     expect(files_in(folder) == files_in(fresh), f"the watched atlas holds {files_in(folder)}, "
            f"a fresh one {files_in(fresh)}")
 
@@ -265,7 +343,7 @@ def run_size(args, work, quests, atlas, added, phone):
             check_keyboard(viewer)
             check_added_picture(Viewer(driver, work / "added"), added)
             check_reload(Viewer(driver, work / "reloaded" / "atlas"), Program(args.cli), quests,
-                         work / "reloaded" / "atlas")
+                         work / "reloaded" / "atlas", work / "compared")
         errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
         expect(not errors, f"console errors {errors}")
         print(f"{'phone' if phone else 'desktop'}: passed")
@@ -280,6 +358,7 @@ def main():
     try:
         made = make_quests(Program(args.writer), Program(args.demo_maker), work / "quests")
         quests = {name: made["demo"].parent / (name + ".qsu") for name in ("compare-old", "compare-new")}
+        quests["many-items"] = made["many-items"]
         cli = Program(args.cli)
         atlas = write_atlas(cli, quests["compare-new"], work / "compared", "--compare", quests["compare-old"])
         # The other way round, the DMap the new version removed is one added.

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Holds the atlas page against quest-schema.json, the one statement of
 quest.js's shape (the program's side is held by check_atlas_folder.py, which
-validates what the program writes): every field atlas.js reads through the
-names the schema gives its objects is in the schema, those names are still
-the page's, the page takes the screen and grid sizes from the description,
-the page accepts the schema's version and no other, and the
-validator the checks use refuses what it should."""
+validates what the program writes): every field the page's scripts read
+through the names the schema gives its objects is in the schema, those names
+are still the page's, the page takes the screen and grid sizes from the
+description, the page takes the version it accepts from the schema (through
+the script the build makes) and states none of its own, and the validator
+the checks use refuses what it should."""
 
 import copy
 import re
@@ -14,11 +15,11 @@ from pathlib import Path
 
 from atlas_support import read_schema, resolve, schema_errors
 
-PAGE_FOLDER = Path(__file__).resolve().parents[2] / "cli" / "atlas"
+PAGE_FOLDER = Path(__file__).resolve().parents[2] / "atlas" / "web"
 PAGE = PAGE_FOLDER / "atlas.js"
-# Every script of the page that reads the description: atlas.js and the parts
-# it hands a part of the page to.
-PAGE_SCRIPTS = [PAGE, PAGE_FOLDER / "compare.js"]
+# Every script of the page; the build makes schema-version.js from its template.
+PAGE_SCRIPTS = sorted(PAGE_FOLDER.glob("*.js"))
+VERSION_TEMPLATE = PAGE_FOLDER / "schema-version.js.in"
 IDENTIFIER = r"[A-Za-z_$][\w$]*"
 
 
@@ -83,16 +84,16 @@ def check_page(root):
     for name in page_names(root):
         assert any(re.search(rf"(?<![\w$.]){re.escape(name)}\s*\.", code) for code in codes.values()), \
             f"the schema's page name {name} is read nowhere in the page: update x-page-names"
-    script = PAGE.read_text(encoding="utf-8")
-    code = codes[PAGE.name]
-    version = re.search(r"var SCHEMA_VERSION = (\d+);", script)
-    assert version, "atlas.js has no SCHEMA_VERSION"
-    expected = root["properties"]["schemaVersion"]["const"]
-    assert int(version.group(1)) == expected, \
-        f"atlas.js reads version {version.group(1)}, the schema is version {expected}"
-    assert re.search(r"atlas\.schemaVersion\s*!==\s*SCHEMA_VERSION", code), \
+    # The version is the schema's, written into the page by the build: no
+    # script states one, and the start refuses any other.
+    for name, code in codes.items():
+        stated = re.findall(r"SCHEMA_VERSION\s*=(?!=)", code)
+        assert not stated, f"{name} states a schema version of its own"
+    template = VERSION_TEMPLATE.read_text(encoding="utf-8")
+    assert re.search(r"\.SCHEMA_VERSION = @CARTOLUX_ATLAS_SCHEMA_VERSION@;", template), \
+        f"{VERSION_TEMPLATE.name} does not take the version from the build"
+    assert re.search(r"atlas\.schemaVersion\s*!==\s*C\.SCHEMA_VERSION", codes[PAGE.name]), \
         "atlas.js does not refuse a description of another version"
-
 
 def sample(root):
     """A small description of the schema's shape: one DMap with a picture."""
@@ -156,7 +157,7 @@ def main():
     root = read_schema()
     check_validator(root)
     check_page(root)
-    print("atlas.js and the validator agree with quest-schema.json")
+    print("the page's scripts and the validator agree with quest-schema.json")
     return 0
 
 

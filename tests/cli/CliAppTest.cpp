@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "CartoluxVersion.h"
+#include "cli/CommandTable.h"
 #include "quest/QuestExport.h"
 #include "tests/cli/CliTestSupport.h"
 
@@ -86,8 +87,17 @@ TEST(CliApp, HelpListsEveryOptionWithItsDefault) {
     }
     const auto top = runWith({"--help"});
     EXPECT_EQ(top.exitCode, 0);
-    for (const char* command : {"info", "grid", "render", "--version"})
-        EXPECT_NE(top.out.find(command), std::string::npos) << command;
+    EXPECT_NE(top.out.find("--version"), std::string::npos);
+    // Every command of the table is listed, and its help shows its examples.
+    for (const CommandRow& row : commandTable()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NE(top.out.find("\n  " + std::string(row.name) + " "), std::string::npos);
+        const auto help = runWith({row.name, "--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        ASSERT_FALSE(row.examples.empty());
+        for (const HelpExample& example : row.examples)
+            EXPECT_NE(help.out.find(example.meaning), std::string::npos) << example.meaning;
+    }
 }
 
 TEST(CliApp, ParseErrorsAreUsageErrors) {

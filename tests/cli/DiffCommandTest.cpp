@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "cli/Commands.h"
-#include "cli/JsonOutput.h"
+#include "quest/JsonOutput.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/cli/DiffQuests.h"
 

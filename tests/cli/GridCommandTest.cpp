@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/JsonOutput.h"
+#include "quest/JsonOutput.h"
 #include "tests/cli/CliTestSupport.h"
 
 namespace cartolux::cli {

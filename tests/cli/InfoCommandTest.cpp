@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/Commands.h"
-#include "cli/JsonOutput.h"
+#include "quest/JsonOutput.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/OpenedQuestTest.h"
 

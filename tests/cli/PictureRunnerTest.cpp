@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "cli/CliApp.h"
-#include "cli/CommandSupport.h"
-#include "cli/PictureRunner.h"
+#include "pictures/PictureRunner.h"
 #include "platform/SystemError.h"
 #include "tests/cli/CliTestSupport.h"
 

@@ -104,6 +104,27 @@ TEST_F(OutputFileTest, TheTargetIsReplacedWholeOnlyWhenTheOutputFinishes) {
     }
 }
 
+// Parts of a mapped file written back early, in either kind of pages, a
+// part reaching past the end and one wholly past it included, change none of
+// its bytes; a part changed again after its write-back keeps the change.
+TEST_F(OutputFileTest, PartsWrittenBackEarlyKeepTheFileWhole) {
+    for (const MappedPages pages : {MappedPages::Large, MappedPages::Standard}) {
+        const std::string target = pathOf("early.bmp");
+        OutputFile output;
+        ASSERT_TRUE(output.create(target));
+        const Result<std::uint8_t*> mapped = output.map(kNewer.size(), pages);
+        ASSERT_TRUE(mapped.ok());
+        std::copy(kNewer.begin(), kNewer.end(), *mapped);
+        (*mapped)[10] = 0;
+        output.startWriteBack(0, 1'000'000);
+        (*mapped)[10] = kNewer[10];
+        output.startWriteBack(2'500'000, 1'000'000);
+        output.startWriteBack(kNewer.size() + 4096, 10);
+        ASSERT_TRUE(output.finish());
+        EXPECT_EQ(readFile(target), kNewer);
+    }
+}
+
 TEST_F(OutputFileTest, SizeZeroGivesAnEmptyFileWithoutAView) {
     const std::string target = pathOf("zero.bin");
     OutputFile output;

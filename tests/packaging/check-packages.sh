@@ -103,8 +103,8 @@ done
 for exe in Cartolux.exe cartolux-cli.exe; do
   check "the version resource of $exe" [ "$(python3 "$here/pe-version.py" "$zipdir/$exe")" = "$version" ]
 done
-check "the .zip's licences name Leaflet, CLI11 and zlib" \
-  bash -c 'grep -q "==== Leaflet" "$1" && grep -q "==== CLI11" "$1" && grep -q "==== zlib" "$1"' _ "$zipdir/LICENSES.txt"
+check "the .zip's licences name Leaflet, its marker groups, CLI11 and zlib" \
+  bash -c 'grep -q "==== Leaflet:" "$1" && grep -q "==== Leaflet.markercluster:" "$1" && grep -q "==== CLI11" "$1" && grep -q "==== zlib" "$1"' _ "$zipdir/LICENSES.txt"
 check "the .zip's cartolux-cli --version under Wine" \
   [ "$(wine "$zipdir/cartolux-cli.exe" --version | tr -d '\r')" = "cartolux-cli $version" ]
 check "the .zip's cartolux-cli renders the demo quest under Wine" \

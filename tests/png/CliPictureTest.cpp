@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/BatchCommand.h"
+#include "quest/QuestListing.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/png/PngTestSupport.h"
 

@@ -4,6 +4,7 @@
 // which stb_image decodes to the rows given; a sink that fails stops it.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -71,7 +72,7 @@ testing::AssertionResult showsRows(const std::vector<std::uint8_t>& file,
 }
 
 TEST(PngStream, EveryThreadCountGivesTheSameFileShowingTheRows) {
-    const std::size_t rgbBandRows = (PngStream::kBandBytes + 3 * 300) / (3 * 300 + 1);
+    const std::size_t rgbBandRows = (PngStream::kLargeBandBytes + 3 * 300) / (3 * 300 + 1);
     const Shape shapes[] = {
         {"1x1 indexed", 1, 1, PngPixelFormat::Indexed8},
         {"one row", 4096, 1, PngPixelFormat::Rgb8},
@@ -95,6 +96,92 @@ TEST(PngStream, EveryThreadCountGivesTheSameFileShowingTheRows) {
     }
 }
 
+// The filter type of each row of `file`: its image data inflated.
+std::vector<std::uint8_t> filterTypes(const std::vector<std::uint8_t>& file,
+                                      const PngImageHeader& header) {
+    std::vector<std::uint8_t> data;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
+                                   std::size_t{file[at + 2]} << 8 | file[at + 3];
+        if (std::equal(file.begin() + long(at) + 4, file.begin() + long(at) + 8, "IDAT"))
+            data.insert(data.end(), file.begin() + long(at) + 8,
+                        file.begin() + long(at + 8 + length));
+        at += 12 + length;
+    }
+    const std::size_t stride = pngRowBytes(header) + 1;
+    std::vector<std::uint8_t> raw(stride * header.heightPx);
+    uLongf size = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &size, data.data(), static_cast<uLong>(data.size())) != Z_OK ||
+        size != raw.size())
+        return {};
+    std::vector<std::uint8_t> types;
+    for (std::uint32_t y = 0; y < header.heightPx; ++y) types.push_back(raw[y * stride]);
+    return types;
+}
+
+// Each row of `rows` shown `times` times, as an enlarged picture shows them.
+std::vector<std::uint8_t> repeatedRows(const std::vector<std::uint8_t>& rows, std::size_t rowBytes,
+                                       std::uint32_t times) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t at = 0; at < rows.size(); at += rowBytes)
+        for (std::uint32_t k = 0; k < times; ++k)
+            out.insert(out.end(), rows.begin() + long(at), rows.begin() + long(at + rowBytes));
+    return out;
+}
+
+// A row equal to the row above goes "up" (all zeros) only where the row
+// above lies beyond the compressor's 32 KiB reach; every other row goes
+// unfiltered. Either way the file shows the rows, on any thread count.
+TEST(PngStream, RepeatedRowsGoUpOnlyBeyondTheCompressorsReach) {
+    struct Case {
+        Shape shape;
+        std::uint32_t times;
+        bool up;
+    };
+    const Case cases[] = {
+        {{"RGB rows of 9 kB twice", 3000, 4, PngPixelFormat::Rgb8}, 2, false},
+        {{"RGB rows of 36 kB four times", 12000, 3, PngPixelFormat::Rgb8}, 4, true},
+        {{"indexed rows of 33 kB three times", 33000, 3, PngPixelFormat::Indexed8}, 3, true},
+        {{"indexed rows of 300 bytes twice", 300, 40, PngPixelFormat::Indexed8}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape.name);
+        PngImageHeader header{c.shape.width, c.shape.height, c.shape.format, {}, {}, {}};
+        if (c.shape.format == PngPixelFormat::Indexed8) header.palette = testPalette();
+        const std::vector<std::uint8_t> once = rowsOf(header);
+        header.heightPx *= c.times;
+        const std::vector<std::uint8_t> rows = repeatedRows(once, pngRowBytes(header), c.times);
+        const std::vector<std::uint8_t> file = encode(header, rows, 1);
+        EXPECT_TRUE(showsRows(file, header, rows));
+        EXPECT_TRUE(encode(header, rows, 4) == file);
+        std::vector<std::uint8_t> expected;
+        for (std::uint32_t y = 0; y < header.heightPx; ++y)
+            expected.push_back(c.up && y % c.times != 0 ? 2 : 0);
+        EXPECT_EQ(filterTypes(file, header), expected);
+    }
+}
+
+// Noise no compressor can shrink is still stored whole, by default and
+// optimised: alone, and in bands after a band that compresses (whose last
+// block ends within a byte, before the stored blocks of the noise).
+TEST(PngStream, IncompressibleRowsComeBackExact) {
+    for (const PngEffort effort : {PngEffort::Default, PngEffort::Optimize}) {
+        for (const std::uint32_t patternRows : {0u, 400u}) {
+            SCOPED_TRACE(testing::Message() << patternRows << " rows of pattern first");
+            PngImageHeader header{1000, 800, PngPixelFormat::Rgb8, {}, {}, {}};
+            header.effort = effort;
+            std::vector<std::uint8_t> rows = rowsOf(header);
+            std::mt19937 noise(11);
+            for (std::size_t i = pngRowBytes(header) * patternRows; i < rows.size(); ++i)
+                rows[i] = std::uint8_t(noise());
+            const std::vector<std::uint8_t> file = encode(header, rows, 4);
+            EXPECT_TRUE(showsRows(file, header, rows));
+            EXPECT_TRUE(encode(header, rows, 1) == file);
+            EXPECT_LT(file.size(), rows.size() + rows.size() / 100);
+        }
+    }
+}
+
 // Rows of half noise: a band the optimal parser gets through in little time.
 std::vector<std::uint8_t> noisyRowsOf(const PngImageHeader& header) {
     std::vector<std::uint8_t> rows = rowsOf(header);
@@ -107,7 +194,7 @@ std::vector<std::uint8_t> noisyRowsOf(const PngImageHeader& header) {
 // The optimised stream filters and compresses each band its own way, and
 // still writes the same bytes on any number of threads.
 TEST(PngStream, OptimisedBandsGiveTheSameFileOnEveryThreadCount) {
-    const std::size_t indexedBandRows = (PngStream::kOptimizedBandBytes + 300) / (300 + 1);
+    const std::size_t indexedBandRows = (PngStream::kLargeBandBytes + 300) / (300 + 1);
     const Shape shapes[] = {
         {"1x1 indexed", 1, 1, PngPixelFormat::Indexed8},
         {"one row", 700, 1, PngPixelFormat::Rgb8},

@@ -16,9 +16,18 @@ namespace cartolux {
 struct SampleImage {
     std::string name;
     PngImageHeader header;
+    // Each row shown this many times, as an enlarged picture shows it.
+    std::uint32_t rowRepeat = 1;
+    // Noise that no compressor can shrink, instead of the formulas.
+    bool noise = false;
     // The pixel at column x, row y from the top: the index in [0] for an
     // indexed image, red, green, blue for an RGB one.
     std::array<std::uint8_t, 3> pixel(std::uint32_t x, std::uint32_t y) const {
+        y /= rowRepeat;
+        if (noise) {
+            const std::uint32_t hash = ((x * 73856093u) ^ (y * 19349663u)) * 2654435761u;
+            return {std::uint8_t(hash >> 24), std::uint8_t(hash >> 16), std::uint8_t(hash >> 8)};
+        }
         if (header.format == PngPixelFormat::Indexed8)
             return {std::uint8_t((x * 7 + y * 31) % 256), 0, 0};
         return {std::uint8_t(x % 256), std::uint8_t(y * 40 % 256), std::uint8_t((x + 3 * y) % 256)};
@@ -36,11 +45,14 @@ inline PngPalette samplePalette() {
 
 inline std::vector<SampleImage> sampleImages() {
     auto make = [](std::string name, std::uint32_t width, std::uint32_t height,
-                   PngPixelFormat format) {
-        SampleImage sample{std::move(name), {width, height, format, {}, {}, {}}};
+                   PngPixelFormat format, std::uint32_t rowRepeat = 1, bool noise = false,
+                   PngEffort effort = PngEffort::Default) {
+        SampleImage sample{std::move(name), {width, height, format, {}, {}, {}}, rowRepeat, noise};
         if (format == PngPixelFormat::Indexed8) sample.header.palette = samplePalette();
+        sample.header.effort = effort;
         return sample;
     };
+    const PngEffort optimize = PngEffort::Optimize;
     return {
         make("indexed-257x9.png", 257, 9, PngPixelFormat::Indexed8),
         make("indexed-1x1.png", 1, 1, PngPixelFormat::Indexed8),
@@ -49,6 +61,16 @@ inline std::vector<SampleImage> sampleImages() {
         // Several compression bands: exactly two, and three with a short last one.
         make("rgb-300x582.png", 300, 582, PngPixelFormat::Rgb8),
         make("indexed-1000x700.png", 1000, 700, PngPixelFormat::Indexed8),
+        // Rows repeated as enlarged pictures repeat them: within the
+        // compressor's reach (kept unfiltered), and beyond it ("up").
+        make("rgb-3000x9-twice.png", 3000, 9, PngPixelFormat::Rgb8, 2),
+        make("rgb-12000x10-four-times.png", 12000, 10, PngPixelFormat::Rgb8, 4),
+        make("indexed-33000x7-three-times.png", 33000, 7, PngPixelFormat::Indexed8, 3),
+        make("rgb-12000x10-four-times-optimized.png", 12000, 10, PngPixelFormat::Rgb8, 4, false,
+             optimize),
+        // Noise, stored whole whatever the compressor makes of it.
+        make("rgb-noise-700x500.png", 700, 500, PngPixelFormat::Rgb8, 1, true),
+        make("rgb-noise-300x200-optimized.png", 300, 200, PngPixelFormat::Rgb8, 1, true, optimize),
     };
 }
 

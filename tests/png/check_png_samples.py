@@ -19,10 +19,20 @@ SAMPLES = [
     ("rgb-1x3.png", 1, 3, "RGB"),
     ("rgb-300x582.png", 300, 582, "RGB"),
     ("indexed-1000x700.png", 1000, 700, "P"),
+    ("rgb-3000x9-twice.png", 3000, 9, "RGB", 2),
+    ("rgb-12000x10-four-times.png", 12000, 10, "RGB", 4),
+    ("indexed-33000x7-three-times.png", 33000, 7, "P", 3),
+    ("rgb-12000x10-four-times-optimized.png", 12000, 10, "RGB", 4),
+    ("rgb-noise-700x500.png", 700, 500, "RGB", 1, True),
+    ("rgb-noise-300x200-optimized.png", 300, 200, "RGB", 1, True),
 ]
 
 
-def expected_pixel(mode, x, y):
+def expected_pixel(mode, x, y, repeat=1, noise=False):
+    y //= repeat
+    if noise:
+        h = ((((x * 73856093) ^ (y * 19349663)) & 0xFFFFFFFF) * 2654435761) & 0xFFFFFFFF
+        return (h >> 24, h >> 16 & 255, h >> 8 & 255)
     if mode == "P":
         return (x * 7 + y * 31) % 256
     return (x % 256, y * 40 % 256, (x + 3 * y) % 256)
@@ -37,7 +47,7 @@ def expected_palette():
 
 def check(folder):
     problems = []
-    for name, width, height, mode in SAMPLES:
+    for name, width, height, mode, *rows in SAMPLES:
         with Image.open(folder / name) as image:
             image.load()
             if image.format != "PNG" or image.mode != mode or image.size != (width, height):
@@ -48,7 +58,7 @@ def check(folder):
             pixels = image.load()
             for y in range(height):
                 for x in range(width):
-                    if pixels[x, y] != expected_pixel(mode, x, y):
+                    if pixels[x, y] != expected_pixel(mode, x, y, *rows):
                         problems.append(f"{name}: pixel {x},{y} is {pixels[x, y]}")
                         break
     return problems

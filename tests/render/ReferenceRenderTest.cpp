@@ -149,6 +149,17 @@ class ReferenceRenderTest : public RenderTest, public testing::WithParamInterfac
         return readFile(path);
     }
 
+    // The picture drawn in memory on `path`: a 16-bit picture's 6-bit
+    // components whole, the bit the bitmap drops included.
+    std::vector<std::uint8_t> imagePixels(const PictureContent& content, PixelPath path) {
+        usePixelPath(path);
+        MapImage image;
+        const Outcome drawn = renderImage(exported, content, image);
+        usePixelPath(GetParam());
+        EXPECT_EQ(kindOf(drawn), "Written") << textOf(drawn);
+        return image.pixels;
+    }
+
   private:
     PixelPath previous_ = pixelPath();
 };
@@ -194,6 +205,11 @@ TEST_P(ReferenceRenderTest, GeneratedExportsAndRequestsAgreeByteForByte) {
             if (actual.size() < 2'000'000) {
                 expectDecodesAsItsBytes();
                 ASSERT_TRUE(sameBytes(imagePathBytes(content), *expected)) << "drawn in memory";
+                if (GetParam() != PixelPath::Scalar) {
+                    ASSERT_TRUE(sameBytes(imagePixels(content, GetParam()),
+                                          imagePixels(content, PixelPath::Scalar)))
+                        << "drawn in memory, against the plain painter";
+                }
             }
             ++written;
             if (u16At(actual, 28) == 16) ++sixteenBit;

@@ -1,0 +1,296 @@
+// The atlas built: the pictures of every listed DMap and every map, drawn
+// by the picture runner through the PNG path, and the page that shows them.
+
+#include "atlas/AtlasBuild.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+#include "atlas/AtlasCompare.h"
+#include "atlas/AtlasFolder.h"
+#include "atlas/AtlasSprites.h"
+#include "atlas/EmbeddedFile.h"
+#include "mapping/NativePath.h"
+#include "mapping/OutputFile.h"
+#include "mapping/OutputFolder.h"
+#include "pictures/PictureRunner.h"
+#include "platform/SystemError.h"
+#include "quest/QuestListing.h"
+#include "quest/SelectionModel.h"
+#include "render/ImageRender.h"
+#include "render/ScreenProposal.h"
+
+namespace cartolux {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPictureFolder = "pictures";
+constexpr const char* kDescriptionFile = "quest.js";
+
+std::string dmapId(int number) { return "dmap-" + hexByte(static_cast<unsigned>(number)); }
+
+std::string joined(const fs::path& folder, const std::string& relative) {
+    return nativeText(folder / nativePath(relative));
+}
+
+// The same joined as text, the folder kept as given.
+std::string joinedText(const std::string& folder, const std::string& relative) {
+    if (folder.empty()) return relative;
+    const char last = folder.back();
+    if (last == '/' || last == '\\') return folder + relative;
+    return folder + static_cast<char>(fs::path::preferred_separator) + relative;
+}
+
+// Where the atlas is built, and the folder its messages name.
+struct AtlasPlace {
+    fs::path building;
+    fs::path shown;
+};
+
+// Writes `size` bytes to `relative` in the folder being built through the
+// output routine: a new file of its own, never through a link, synced and
+// moved in place. The error names the file where the atlas puts it, and
+// the cause.
+std::string writeFile(const AtlasPlace& place, const std::string& relative, const void* bytes,
+                      std::size_t size, const OutputContext& context) {
+    OutputFile file;
+    Outcome written = file.create(joined(place.building, relative), context);
+    if (written) written = file.write({static_cast<const std::uint8_t*>(bytes), size});
+    if (written) written = file.finish();
+    if (written) return {};
+    return joined(place.shown, relative) + ": " + written.failure().text;
+}
+
+// Makes the folder `relative` in the folder being built; the error names it
+// where the atlas puts it, never the folder being built.
+std::string makeFolder(const AtlasPlace& place, const std::string& relative) {
+    // Under the hold: an interrupt removes the new atlas folder whole, never
+    // while a folder is being made in it.
+    const auto hold = holdTemporaries();
+    const fs::path folder = place.building / nativePath(relative);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return joined(place.shown, relative) + ": " + error.message();
+    if (!fs::is_directory(folder, error))
+        return joined(place.shown, relative) + ": Not a directory";
+    return {};
+}
+
+// The viewer's files, the description, each map's cells and the marker
+// that lists them all, with the pictures and `files` (those written later).
+std::string writePage(const AtlasPlace& place, const std::string& description,
+                      const QuestExport& quest, const std::vector<AtlasPicture>& pictures,
+                      std::vector<std::string>& files, const OutputContext& context) {
+    for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map) {
+        const std::string cells = atlasCells(quest, map);
+        const std::string name = atlasCellFileName(map);
+        if (auto error = writeFile(place, name, cells.data(), cells.size(), context);
+            !error.empty())
+            return error;
+        files.push_back(name);
+    }
+    for (const EmbeddedFile& file : atlasViewerFiles()) {
+        const std::string folder = genericText(nativePath(file.path).parent_path());
+        if (auto error = makeFolder(place, folder); !error.empty()) return error;
+        if (auto error = writeFile(place, file.path, file.bytes, file.size, context);
+            !error.empty())
+            return error;
+        files.push_back(file.path);
+    }
+    if (auto error =
+            writeFile(place, kDescriptionFile, description.data(), description.size(), context);
+        !error.empty())
+        return error;
+    files.push_back(kDescriptionFile);
+    const ItemSpriteSheet sprites = itemSpriteSheet(quest, pictures);
+    if (const Outcome written =
+            writeItemSheet(sprites, joined(place.building, kItemSheetFile), context);
+        !written)
+        return joined(place.shown, kItemSheetFile) + ": " + written.failure().text;
+    if (!sprites.cells.empty()) files.push_back(kItemSheetFile);
+    for (const AtlasPicture& picture : pictures) files.push_back(picture.file);
+    files.push_back(std::string(kPictureFolder) + "/");
+    files.push_back(kAtlasGeneration);
+    const std::string marker = atlasMarker(files);
+    return writeFile(place, kAtlasMarker, marker.data(), marker.size(), context);
+}
+
+// The export's file name without its extension.
+std::string titleOf(const std::string& questPath) {
+    return nativeText(nativePath(questPath).stem());
+}
+
+}  // namespace
+
+PictureContent atlasContent(const QuestExport& quest, const AtlasChoices& choices, bool isDMap,
+                            int number) {
+    PictureContent content;
+    content.mode = isDMap ? PictureMode::DMap : PictureMode::Map;
+    content.dmap = isDMap ? std::optional<int>(number) : firstListedDMap(quest);
+    if (!isDMap) content.map = number;
+    proposeScreens(quest, content);
+    content.passes.doors = content.passes.doors && choices.doors;
+    content.passes.layers = choices.layers;
+    content.passes.items = choices.items;
+    return content;
+}
+
+std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const AtlasChoices& choices,
+                                        const std::string& folder) {
+    std::vector<AtlasPicture> pictures;
+    auto add = [&](bool isDMap, int number, std::string id, const std::string& name) {
+        AtlasPicture picture{
+            isDMap, number, std::move(id), std::string(kPictureFolder) + "/" + name + ".png",
+            {},     {}};
+        picture.picture.content = atlasContent(quest, choices, isDMap, number);
+        const PictureContent& content = picture.picture.content;
+        PictureOutput& output = picture.picture.output;
+        output.form = PictureForm::Png;
+        output.scale = choices.scale;
+        output.background = Background::Transparent;
+        output.optimize = choices.optimize;
+        output.path = joinedText(folder, picture.file);
+        picture.job = RenderJob::setUp(quest, content);
+        pictures.push_back(std::move(picture));
+    };
+    for (const int dmap : listedDMaps(quest))
+        add(true, dmap, dmapId(dmap), dmapPictureName(quest, dmap));
+    for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map)
+        add(false, map, mapPictureName(map), mapPictureName(map));
+    return pictures;
+}
+
+namespace {
+
+Failure outputFailure(std::string text) {
+    return Failure{FailureKind::WriteFailed, {}, std::nullopt, std::move(text)};
+}
+
+// "cannot write NAMED: CAUSE", for the folder as a whole.
+Failure folderFailure(const std::string& named, const Failure& failure) {
+    return outputFailure("cannot write " + named + ": " +
+                         plainCause({failure.systemCode.value_or(0), failure.text}));
+}
+
+// The old export, opened, and what changed since it.
+struct OldVersion {
+    QuestExport quest;
+    std::optional<AtlasComparison> comparison;
+};
+
+Outcome compareWithOld(const AtlasRequest& request, const std::string& building, OldVersion& old) {
+    if (!request.openOld(old.quest))
+        return Failure{FailureKind::OpenFailed, *request.oldPath, {}, {}};
+    old.comparison.emplace();
+    if (const Outcome compared = compareAtlas(old.quest, *request.quest, request.choices,
+                                              *request.oldPath, building, *old.comparison);
+        !compared) {
+        Failure failure = compared.failure();
+        failure.text = compareFailureText(failure, *request.oldPath, request.questPath);
+        return failure;
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
+                              const OutputContext& context) {
+    const QuestExport& quest = *request.quest;
+    const std::string& named = request.folder;
+    OutputFolder building;
+    if (const Outcome made = building.create(named); !made)
+        return folderFailure(named, made.failure());
+    const AtlasPlace place{nativePath(building.path()), nativePath(named)};
+    std::vector<AtlasPicture> pictures = atlasPictures(quest, request.choices, building.path());
+    // The old export stays open while its pictures are drawn.
+    OldVersion old;
+    std::vector<std::string> files;
+    if (request.oldPath) {
+        if (const Outcome compared = compareWithOld(request, building.path(), old); !compared)
+            return compared.failure();
+        for (const AtlasPicture& picture : old.comparison->oldPictures)
+            files.push_back(picture.file);
+    }
+    const std::optional<AtlasComparison>& comparison = old.comparison;
+    std::string error = makeFolder(place, kPictureFolder);
+    if (error.empty() && comparison && !comparison->oldPictures.empty())
+        error = makeFolder(place, std::string(kOldPictureFolder) + "/" + kPictureFolder);
+    if (error.empty())
+        error = writePage(place,
+                          atlasDescription(quest, titleOf(request.questPath), pictures,
+                                           comparison ? &*comparison : nullptr),
+                          quest, pictures, files, context);
+    if (!error.empty()) return outputFailure(error);
+    // What was written is told once the atlas is in its place. The old
+    // pictures follow the new ones, each drawn from its own export.
+    std::vector<PictureJob> jobs;
+    const auto addJobs = [&](const std::vector<AtlasPicture>& from, const QuestExport& export_) {
+        for (const AtlasPicture& picture : from)
+            jobs.push_back({picture.id,
+                            joined(place.shown, picture.file),
+                            picture.picture,
+                            picture.job,
+                            {},
+                            &export_});
+    };
+    addJobs(pictures, quest);
+    if (comparison) addJobs(comparison->oldPictures, old.quest);
+    const PictureRun run{request.progress, request.choices.jobs, request.quiet,
+                         [](const PictureJob& picture, const Failure& failure) {
+                             return picture.shown + ": " + failure.text;
+                         }};
+    std::ostringstream written;
+    AtlasBuilt built;
+    built.counts = runPictureJobs(quest, jobs, run, written, err, context);
+    if (built.counts.failed != 0)
+        return outputFailure(std::to_string(built.counts.failed) + " of " +
+                             std::to_string(jobs.size()) + " pictures failed; " + named +
+                             " is left as it was");
+    // Last, so that a page that sees it changed finds the whole atlas.
+    const std::string generation = atlasGeneration(building.path(), files, request.watched);
+    if (std::string failed =
+            writeFile(place, kAtlasGeneration, generation.data(), generation.size(), context);
+        !failed.empty())
+        return outputFailure(std::move(failed));
+    // Checked again once out of place: a file put there during the run stays.
+    const auto stillOurs = [&](const std::string& oldFolder) -> std::string {
+        if (request.force) return {};
+        const Result<std::string> found = foreignEntryIn(oldFolder);
+        return found ? *found : found.failure().path;
+    };
+    if (const Outcome swapped = building.finish(stillOurs); !swapped)
+        return folderFailure(named, swapped.failure());
+    if (const auto& left = building.leftoverFailure())
+        return outputFailure("the old atlas could not be removed: it is left at " + left->path +
+                             " (" + plainCause({left->systemCode.value_or(0), left->text}) + ")");
+    built.written = written.str();
+    if (comparison) built.changes = comparison->changes.size();
+    built.page = joined(place.shown, "index.html");
+    return built;
+}
+
+Outcome endAtlasWatch(const std::string& folder, const OutputContext& context) {
+    const fs::path path = nativePath(folder) / kAtlasGeneration;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    const std::string unwatched = unwatchedGeneration(text);
+    if (unwatched == text) return {};
+    OutputFile file;
+    Outcome written = file.create(nativeText(path), context);
+    if (written)
+        written =
+            file.write({reinterpret_cast<const std::uint8_t*>(unwatched.data()), unwatched.size()});
+    if (written) written = file.finish();
+    return written;
+}
+
+}  // namespace cartolux
