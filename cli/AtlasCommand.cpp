@@ -27,7 +27,7 @@ Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
     if (!scale.value) return {std::nullopt, scale.error};
     choices.scale = *scale.value;
     choices.optimize = options.optimize;
-    if (options.outputDir.empty())
+    if (options.outputDir && options.outputDir->empty())
         return {std::nullopt, "--output-dir '': give the name of a folder"};
     const auto jobs = readJobs(options.jobs);
     if (!jobs.value) return {std::nullopt, jobs.error};
@@ -35,10 +35,15 @@ Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
     return {choices, {}};
 }
 
+// The folder named, or the one beside the export.
+std::string folderOf(const AtlasOptions& options) {
+    return options.outputDir.value_or(defaultAtlasFolder(options.questPath));
+}
+
 // The message of a folder that an atlas may not replace; empty when it may.
 // A folder that holds an export the atlas reads is refused even with --force.
 std::string refusal(const AtlasOptions& options) {
-    const std::string& named = options.outputDir;
+    const std::string named = folderOf(options);
     for (const std::string* read :
          {&options.questPath, options.compare ? &*options.compare : nullptr})
         if (read && folderHolds(named, *read))
@@ -74,6 +79,11 @@ int exitCodeOf(const Failure& failure) {
 
 }  // namespace
 
+std::string defaultAtlasFolder(const std::string& questPath) {
+    const std::string picture = defaultOutputName(questPath);  // the extension made .bmp
+    return picture.substr(0, picture.size() - 4) + "-atlas";
+}
+
 int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
              const OutputContext& context) {
     const auto choices = readAtlasOptions(options);
@@ -87,7 +97,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     AtlasRequest request;
     request.quest = &quest;
     request.questPath = options.questPath;
-    request.folder = options.outputDir;
+    request.folder = folderOf(options);
     request.choices = *choices.value;
     request.quiet = options.quiet;
     request.progress = progressLine(err, kCommand, options.quiet);
@@ -113,8 +123,8 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
 }
 
 void endAtlasWatch(const AtlasOptions& options, std::ostream& err, const OutputContext& context) {
-    if (const Outcome ended = cartolux::endAtlasWatch(options.outputDir, context); !ended)
-        err << messageStart(kCommand) << options.outputDir << ": " << ended.failure().text << '\n';
+    if (const Outcome ended = cartolux::endAtlasWatch(folderOf(options), context); !ended)
+        err << messageStart(kCommand) << folderOf(options) << ": " << ended.failure().text << '\n';
 }
 
 }  // namespace cartolux::cli

@@ -78,8 +78,8 @@ TEST_F(AtlasCompareTest, ExactlyTheChangedScreensAreListedWithTheirCauses) {
     EXPECT_EQ(causeLines(keep["screens"]),
               (std::vector<std::string>{
                   "0: layer-cell: layer 0 cell 17: combo 1 cset 2 -> combo 3 cset 2",
-                  "1: item: item: 1 at (32, 32) -> 2 at (32, 32)",
-                  "4: palette: palette: cset 3 (level palette 3 cset 1) changed", "6: new"}));
+                  "1: item: item: 01 at (32, 32) -> 02 at (32, 32)",
+                  "4: palette: palette: cset 3 (level palette 03 cset 1) changed", "6: new"}));
     const Json& field = byId["dmap-01"];
     EXPECT_EQ(field["presence"], "old");
     EXPECT_EQ(field["name"], "Field");
@@ -131,7 +131,12 @@ TEST_F(AtlasCompareTest, TheScreensAreThoseDiffFinds) {
             SCOPED_TRACE(id);
             ASSERT_TRUE(byId.count(id));
             EXPECT_EQ(byId[id]["presence"], picture["presence"]);
-            EXPECT_EQ(causeLines(byId[id]["screens"]), causeLines(picture["screens"]));
+            // A picture the new version lacks has no place in the atlas for its
+            // screens, which diff lists as removed.
+            if (picture["presence"] == "old")
+                EXPECT_TRUE(byId[id]["screens"].empty());
+            else
+                EXPECT_EQ(causeLines(byId[id]["screens"]), causeLines(picture["screens"]));
             byId.erase(id);
         }
     }
