@@ -78,7 +78,7 @@ Json oldPictureJson(const AtlasPicture& picture) {
 
 Json screenJson(const ScreenDifference& screen) {
     Json causes = Json::array();
-    for (const RecordCause& cause : screen.causes)
+    for (const RecordCause& cause : listedCauses(screen.causes))
         causes.push_back({{"kind", causeKindName(cause.kind)}, {"text", cause.text}});
     return {{"screen", screen.screen},
             {"hex", hexByte(static_cast<unsigned>(screen.screen))},

@@ -14,7 +14,7 @@ namespace cartolux::cli {
 
 namespace {
 
-constexpr const char* kCommand = "atlas";
+constexpr const char* kAtlasCommand = "atlas";
 
 Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
     AtlasChoices choices;
@@ -33,7 +33,7 @@ Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
         return {std::nullopt,
                 "--optimize: the atlas's tiles are many small PNGs written fast; --optimize is "
                 "for render's PNGs"};
-    if (options.outputDir.empty())
+    if (options.outputDir && options.outputDir->empty())
         return {std::nullopt, "--output-dir '': give the name of a folder"};
     const auto jobs = readJobs(options.jobs);
     if (!jobs.value) return {std::nullopt, jobs.error};
@@ -41,10 +41,15 @@ Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
     return {choices, {}};
 }
 
+// The folder named, or the one beside the export.
+std::string folderOf(const AtlasOptions& options) {
+    return options.outputDir.value_or(defaultAtlasFolder(options.questPath));
+}
+
 // The message of a folder that an atlas may not replace; empty when it may.
 // A folder that holds an export the atlas reads is refused even with --force.
 std::string refusal(const AtlasOptions& options) {
-    const std::string& named = options.outputDir;
+    const std::string named = folderOf(options);
     for (const std::string* read :
          {&options.questPath, options.compare ? &*options.compare : nullptr})
         if (read && folderHolds(named, *read))
@@ -80,33 +85,38 @@ int exitCodeOf(const Failure& failure) {
 
 }  // namespace
 
+std::string defaultAtlasFolder(const std::string& questPath) {
+    const std::string picture = defaultOutputName(questPath);  // the extension made .bmp
+    return picture.substr(0, picture.size() - 4) + "-atlas";
+}
+
 int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
              const OutputContext& context) {
     const auto choices = readAtlasOptions(options);
-    if (failsAsUsage(choices, kCommand, err)) return kExitUsage;
+    if (failsAsUsage(choices, kAtlasCommand, err)) return kExitUsage;
     QuestExport quest;
-    if (!openQuest(quest, kCommand, options.questPath, err, options.quiet)) return kExitExport;
+    if (!openQuest(quest, kAtlasCommand, options.questPath, err, options.quiet)) return kExitExport;
     if (const std::string refused = refusal(options); !refused.empty()) {
-        err << messageStart(kCommand) << refused << '\n';
+        err << messageStart(kAtlasCommand) << refused << '\n';
         return kExitOutput;
     }
     AtlasRequest request;
     request.quest = &quest;
     request.questPath = options.questPath;
-    request.folder = options.outputDir;
+    request.folder = folderOf(options);
     request.choices = *choices.value;
     request.quiet = options.quiet;
-    request.progress = progressLine(err, kCommand, options.quiet);
+    request.progress = progressLine(err, kAtlasCommand, options.quiet);
     request.oldPath = options.compare;
     request.watched = options.watch;
     request.force = options.force;
     request.openOld = [&](QuestExport& old) {
-        return openQuest(old, kCommand, *options.compare, err, options.quiet);
+        return openQuest(old, kAtlasCommand, *options.compare, err, options.quiet);
     };
     const Result<AtlasBuilt> built = buildAtlas(request, err, context);
     if (!built) {
         if (!built.failure().text.empty())
-            err << messageStart(kCommand) << built.failure().text << '\n';
+            err << messageStart(kAtlasCommand) << built.failure().text << '\n';
         return exitCodeOf(built.failure());
     }
     if (options.quiet) return kExitDone;
@@ -119,8 +129,9 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
 }
 
 void endAtlasWatch(const AtlasOptions& options, std::ostream& err, const OutputContext& context) {
-    if (const Outcome ended = cartolux::endAtlasWatch(options.outputDir, context); !ended)
-        err << messageStart(kCommand) << options.outputDir << ": " << ended.failure().text << '\n';
+    if (const Outcome ended = cartolux::endAtlasWatch(folderOf(options), context); !ended)
+        err << messageStart(kAtlasCommand) << folderOf(options) << ": " << ended.failure().text
+            << '\n';
 }
 
 }  // namespace cartolux::cli

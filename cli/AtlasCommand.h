@@ -12,9 +12,13 @@
 
 namespace cartolux::cli {
 
+// The folder of an atlas of `questPath` when none is named: beside the
+// export, its name without the extension and "-atlas" (quest-atlas).
+std::string defaultAtlasFolder(const std::string& questPath);
+
 struct AtlasOptions {
     std::string questPath;
-    std::string outputDir;
+    std::optional<std::string> outputDir;  // none: beside the export, named after it
     std::string layers = "all";
     bool noItems = false;
     bool noDoors = false;

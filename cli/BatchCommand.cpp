@@ -13,6 +13,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/NumberList.h"
 #include "cli/Progress.h"
+#include "cli/ScreenChecks.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
 #include "mapping/OutputFolder.h"
@@ -118,6 +119,8 @@ int runBatch(const QuestExport& quest, const RenderChoices& choices, std::ostrea
         PictureJob job{
             picture.name, description.value->output.path, std::move(*description.value), {}, {}};
         job.job = RenderJob::setUp(quest, job.picture.content);
+        // The reason a single render of the same picture gives.
+        if (!job.job) job.nothingToDo = nothingToDoReason(quest, job.picture.content, quest.path());
         if (const std::string warning =
                 job.job ? doorsWarning(choices, job.picture.content, *job.job) : "";
             !warning.empty())

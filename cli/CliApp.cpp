@@ -1,6 +1,7 @@
 #include "cli/CliApp.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -10,7 +11,9 @@
 #include "cli/CommandTable.h"
 #include "cli/Commands.h"
 #include "cli/Completion.h"
+#include "cli/CompletionValues.h"
 #include "cli/HelpFormatter.h"
+#include "cli/ParseMessages.h"
 #include "cli/Suggestions.h"
 #include "mapping/OutputFile.h"
 
@@ -19,9 +22,13 @@ namespace cartolux::cli {
 namespace {
 
 // A parse error after the command it was typed for, with that command's help.
-std::string failureMessage(const CLI::App* command, const CLI::Error& error) {
+std::string failureMessage(const CLI::App& app, int argc, const char* const* argv,
+                           const CLI::ParseError& error) {
+    const CLI::App* command = namedSubcommand(app, argc, argv);
     const std::string name = command ? "cartolux-cli " + command->get_name() : "cartolux-cli";
-    return name + ": " + error.what() + "\nRun '" + name + " --help' for more information.\n";
+    const std::vector<std::string> typed(argv + std::min(argc, 1), argv + argc);
+    return name + ": " + parseFailureText(command ? *command : app, error, typed) + "\nRun '" +
+           name + " --help' for more information.\n";
 }
 
 int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
@@ -42,6 +49,12 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
     app.add_option("--completion", completionShell, "Print the completion script of a shell")
         ->check(CLI::IsMember({"bash", "zsh", "fish"}))
         ->group("");
+    // Hidden: the completion scripts ask it for what the export on the line holds.
+    std::vector<std::string> completeValues;
+    app.add_option("--complete-values", completeValues,
+                   "Print the values of a kind (dmap, map, palette) that an export holds")
+        ->expected(2)
+        ->group("");
 
     CommandOptions options;
     std::vector<const CLI::App*> commands;
@@ -61,13 +74,17 @@ int parseAndRun(int argc, const char* const* argv, std::ostream& out, std::ostre
                            dynamic_cast<const CLI::CallForAllHelp*>(&error) ||
                            dynamic_cast<const CLI::CallForVersion*>(&error);
         if (!asked) {
-            err << failureMessage(namedSubcommand(app, argc, argv), error);
+            err << failureMessage(app, argc, argv, error);
             return kExitUsage;
         }
         return app.exit(error, out, err) == 0 ? kExitDone : kExitUsage;
     }
     if (!completionShell.empty()) {
         out << completionScript(app, completionShell);
+        return kExitDone;
+    }
+    if (completeValues.size() == 2) {
+        out << offeredValuesText(offeredValues(completeValues[0], completeValues[1]));
         return kExitDone;
     }
     for (std::size_t i = 0; i < commands.size(); ++i)

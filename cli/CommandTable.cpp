@@ -108,8 +108,9 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
     addOptionalText(
         *command, "-o,--output", options.output,
         "The picture to write, its name ending in .bmp or .png (or any name with --format); - "
-        "writes it to standard output, a PNG unless --format bmp (default: the export's path "
-        "with the extension of the format)",
+        "writes it to standard output, a PNG unless --format bmp; with --all-dmaps or "
+        "--all-maps the folder, as --output-dir (default: the export's path with the extension "
+        "of the format)",
         "PATH");
     addOptionalText(
         *command, "--format", options.format,
@@ -129,13 +130,13 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "map-001.png (default: off)");
     addOptionalText(
         *command, "--output-dir", options.outputDir,
-        "The folder for --all-dmaps or --all-maps, created when missing (default: the current "
-        "folder)",
+        "The folder for --all-dmaps or --all-maps, created when missing; -o names it too "
+        "(default: the current folder)",
         "DIR");
     addOptionalText(*command, "--background", options.background,
                     "transparent: PNG pictures with a transparent background around and between "
                     "the drawn screens; solid: the background colour (default: solid)",
-                    "MODE");
+                    "transparent|solid");
     addOptimize(*command, options.optimize);
     addQuiet(*command, options.quiet, "a line per picture written");
     addJobs(*command, options.jobs,
@@ -148,7 +149,8 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options) {
         "edge and its number in hex in its top-left corner (default: off)");
     command->add_flag("--watch", options.watch,
                       "After the first run, render again each time the export is saved, until "
-                      "Ctrl-C (default: off)");
+                      "Ctrl-C; a line per run with the time and the pictures that changed "
+                      "(default: off)");
     command->footer(std::string(kNumberForms) + "\n" + kProgramExitCodes);
     return command;
 }
@@ -168,10 +170,10 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
             "\nThe folder holds index.html with the pictures of every listed DMap and every map as "
             "tiles, layer by layer, the screen grid and each screen's details.",
         options.questPath);
-    command
-        ->add_option("--output-dir", options.outputDir, "The folder to write, created when missing")
-        ->type_name("DIR")
-        ->required();
+    addOptionalText(*command, "-o,--output-dir", options.outputDir,
+                    "The folder to write, created when missing and replaced whole (default: "
+                    "beside the export, named after it: quest-atlas for quest.qsu)",
+                    "DIR");
     addLayers(*command, options.layers);
     command->add_flag("--no-items", options.noItems, "Leave the items out (default: drawn)");
     command->add_flag("--no-doors", options.noDoors,
@@ -193,7 +195,8 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     addQuiet(*command, options.quiet, "a line per picture written");
     command->add_flag("--watch", options.watch,
                       "After the first run, write the folder again each time the export is "
-                      "saved, until Ctrl-C (default: off)");
+                      "saved, until Ctrl-C; a line per run with the time and the pictures that "
+                      "changed (default: off)");
     addOptionalText(*command, "--compare", options.compare,
                     "Mark what changed since this older export, as diff finds it, with the old "
                     "version of each changed picture to blink or swipe to",
@@ -252,10 +255,11 @@ const std::vector<CommandRow>& rows() {
          [](CLI::App& app, CommandOptions& o) { return addDiffCommand(app, o.diff); },
          [](const CommandOptions& o, std::ostream& out, std::ostream& err,
             const OutputContext& context) { return runDiff(o.diff, out, err, context); },
-         {{"diff old.qsu new.qsu", "the screens of the first DMap that changed"},
+         {{"diff old.qsu new.qsu", "every DMap and map: the screens that changed, counted"},
+          {"diff old.qsu new.qsu --stat", "a line per picture that changed"},
           {"diff old.qsu new.qsu --all-dmaps --output-dir changes",
            "every DMap, each changed picture marked in the folder changes"}},
-         false},
+         true},
     };
     return table;
 }

@@ -49,14 +49,14 @@ struct CommandRow {
     int (*run)(const CommandOptions& options, std::ostream& out, std::ostream& err,
                const OutputContext& context);
     std::vector<HelpExample> examples;  // two or three typical uses
-    // Named in the message of a run without a command (diff is not, yet).
+    // Named in the message of a run without a command.
     bool named;
 };
 
 std::span<const CommandRow> commandTable();
 // The row of `name`; none for a name that is no command.
 const CommandRow* commandRow(std::string_view name);
-// "info, grid, render or atlas": the named commands, in the table's order.
+// "info, grid, render, atlas or diff": the named commands, in the table's order.
 std::string commandList();
 // The examples of the program's own help.
 const std::vector<HelpExample>& programExamples();

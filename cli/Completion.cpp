@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace cartolux::cli {
@@ -9,7 +10,12 @@ namespace cartolux::cli {
 namespace {
 
 // What a shell may offer as an option's value.
-enum class ValueKind { None, Choice, File, Directory, Free };
+enum class ValueKind { None, Choice, File, Export, Directory, Free };
+
+struct Choice {
+    std::string value;
+    std::string description;
+};
 
 struct OptionModel {
     std::string shortName;  // "-o" or empty
@@ -17,14 +23,15 @@ struct OptionModel {
     std::string description;
     std::string typeName;
     ValueKind kind = ValueKind::None;
-    std::vector<std::string> choices;
+    std::vector<Choice> choices;
+    std::string questValues;  // what of the export on the line it also offers: "dmap"
 };
 
 struct CommandModel {
     std::string name;
     std::string description;
     std::vector<OptionModel> options;
-    std::string fileArgument;  // the positional's type name, e.g. QUEST.qsu; empty if none
+    std::vector<std::string> files;  // the positionals' type names, e.g. QUEST.qsu
 };
 
 struct ProgramModel {
@@ -33,20 +40,8 @@ struct ProgramModel {
     std::vector<CommandModel> commands;
 };
 
-// The first clause of a help text, at most one line: enough for a menu.
-std::string shortDescription(const std::string& text) {
-    constexpr std::size_t kShortest = 20;
-    constexpr std::size_t kLongest = 72;
-    std::size_t end = text.find('\n');
-    for (const char* cut : {"; ", " (", ": "}) {
-        const std::size_t at = text.find(cut, kShortest);
-        if (at < end) end = at;
-    }
-    std::string clause = text.substr(0, end);
-    if (clause.size() > kLongest) clause = clause.substr(0, clause.rfind(' ', kLongest));
-    while (!clause.empty() && (clause.back() == ' ' || clause.back() == ',')) clause.pop_back();
-    return clause;
-}
+// A help text's first line, whole: a menu shows all that the help says first.
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 bool isLowerWord(const std::string& word) {
     if (word.empty()) return false;
@@ -55,13 +50,68 @@ bool isLowerWord(const std::string& word) {
     return true;
 }
 
-// "own|main|P": the words own and main; P stands for a number.
-std::vector<std::string> choicesOf(const std::string& typeName) {
-    std::vector<std::string> choices;
+// What the help says of one choice: "png: a PNG ...; " gives "a PNG ...".
+std::string choiceDescription(const std::string& help, const std::string& value) {
+    std::size_t at = 0;
+    while ((at = help.find(value + ": ", at)) != std::string::npos) {
+        if (at == 0 || help[at - 1] == ' ') {
+            const std::size_t start = at + value.size() + 2;
+            std::size_t end = help.find("; ", start);
+            end = std::min(end, help.find(" (default", start));
+            return help.substr(start, end == std::string::npos ? end : end - start);
+        }
+        ++at;
+    }
+    return {};
+}
+
+// "own|main|P": the words own and main, each with what the help says of it;
+// P stands for a number.
+std::vector<Choice> choicesOf(const std::string& typeName, const std::string& help) {
+    std::vector<Choice> choices;
     std::stringstream parts(typeName);
     for (std::string part; std::getline(parts, part, '|');)
-        if (isLowerWord(part)) choices.push_back(part);
+        if (isLowerWord(part)) choices.push_back({part, choiceDescription(help, part)});
     return choices;
+}
+
+// The values of the options that take numbers or lists of a known range.
+struct KnownValues {
+    const char* option;
+    const char* questValues;
+    std::vector<Choice> choices;
+};
+
+const std::vector<KnownValues>& knownValues() {
+    static const std::vector<KnownValues> known = {
+        {"--dmap", "dmap", {}},
+        {"--map", "map", {}},
+        {"--palette", "palette", {}},
+        {"--layers",
+         "",
+         {{"all", "every overlay layer"},
+          {"none", "no overlay layer"},
+          {"1", "layer 1"},
+          {"2", "layer 2"},
+          {"3", "layer 3"},
+          {"4", "layer 4"},
+          {"5", "layer 5"},
+          {"6", "layer 6"},
+          {"1-6", "layers 1 to 6"}}},
+        {"--scale",
+         "",
+         {{"1", "natural size"},
+          {"2", "2 x 2"},
+          {"3", "3 x 3"},
+          {"4", "4 x 4"},
+          {"5", "5 x 5"},
+          {"6", "6 x 6"},
+          {"7", "7 x 7"},
+          {"8", "8 x 8"}}},
+        {"--screens", "", {{"all", "every screen the grid can draw"}}},
+        {"--exclude", "", {{"none", "no screen left out"}}},
+    };
+    return known;
 }
 
 ValueKind valueKindOf(const CLI::Option& option, const std::string& typeName) {
@@ -69,6 +119,8 @@ ValueKind valueKindOf(const CLI::Option& option, const std::string& typeName) {
     if (typeName.find('|') != std::string::npos) return ValueKind::Choice;
     if (typeName == "DIR") return ValueKind::Directory;
     if (typeName == "PATH") return ValueKind::File;
+    if (typeName.size() > 4 && typeName.compare(typeName.size() - 4, 4, ".qsu") == 0)
+        return ValueKind::Export;
     return ValueKind::Free;
 }
 
@@ -76,20 +128,27 @@ OptionModel optionModelOf(const CLI::Option& option) {
     OptionModel model;
     if (!option.get_snames().empty()) model.shortName = "-" + option.get_snames().front();
     if (!option.get_lnames().empty()) model.longName = "--" + option.get_lnames().front();
-    model.description = shortDescription(option.get_description());
+    model.description = firstLine(option.get_description());
     model.typeName = option.get_type_name();
     model.kind = valueKindOf(option, model.typeName);
-    if (model.kind == ValueKind::Choice) model.choices = choicesOf(model.typeName);
+    if (model.kind == ValueKind::Choice)
+        model.choices = choicesOf(model.typeName, option.get_description());
+    for (const KnownValues& known : knownValues()) {
+        if (model.longName != known.option || model.kind == ValueKind::None) continue;
+        model.kind = ValueKind::Choice;
+        model.questValues = known.questValues;
+        model.choices.insert(model.choices.end(), known.choices.begin(), known.choices.end());
+    }
     return model;
 }
 
-// The visible named options of a command, and its positional's type.
+// The visible named options of a command, and its positionals' types.
 void readOptions(const CLI::App& command, std::vector<OptionModel>& options,
-                 std::string& fileArgument) {
+                 std::vector<std::string>& files) {
     for (const CLI::Option* option : command.get_options()) {
         if (option->get_group().empty()) continue;
         if (!option->nonpositional()) {
-            fileArgument = option->get_type_name();
+            files.push_back(option->get_type_name());
             continue;
         }
         options.push_back(optionModelOf(*option));
@@ -99,13 +158,13 @@ void readOptions(const CLI::App& command, std::vector<OptionModel>& options,
 ProgramModel programModelOf(const CLI::App& app) {
     ProgramModel program;
     program.name = app.get_name();
-    std::string unused;
+    std::vector<std::string> unused;
     readOptions(app, program.options, unused);
     for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
         CommandModel command;
         command.name = sub->get_name();
-        command.description = shortDescription(sub->get_description());
-        readOptions(*sub, command.options, command.fileArgument);
+        command.description = firstLine(sub->get_description());
+        readOptions(*sub, command.options, command.files);
         program.commands.push_back(std::move(command));
     }
     return program;
@@ -124,6 +183,12 @@ std::vector<std::string> namesOf(const OptionModel& option) {
     return names;
 }
 
+std::vector<std::string> choiceValues(const OptionModel& option) {
+    std::vector<std::string> values;
+    for (const Choice& choice : option.choices) values.push_back(choice.value);
+    return values;
+}
+
 // Text inside single quotes of a POSIX shell.
 std::string singleQuoted(const std::string& text) {
     std::string quoted = "'";
@@ -131,54 +196,41 @@ std::string singleQuoted(const std::string& text) {
     return quoted + "'";
 }
 
-// How a shell completes an option's value, kind by kind: the list of
-// choices goes between `choicesBefore` and `choicesAfter`, quoted as the
-// shell wants it.
-struct ValueSyntax {
-    const char* choicesBefore;
-    const char* choicesAfter;
-    std::string (*quoted)(const std::string&);
-    const char* file;
-    const char* directory;
-    const char* free;
-    const char* none;
-};
-
-std::string valueSyntax(const ValueSyntax& syntax, const OptionModel& option) {
-    switch (option.kind) {
-        case ValueKind::Choice:
-            return syntax.choicesBefore + syntax.quoted(joined(option.choices, " ")) +
-                   syntax.choicesAfter;
-        case ValueKind::File:
-            return syntax.file;
-        case ValueKind::Directory:
-            return syntax.directory;
-        case ValueKind::Free:
-            return syntax.free;
-        case ValueKind::None:
-            break;
-    }
-    return syntax.none;
+// The extension a file argument names: ".qsu" of "QUEST.qsu"; empty for none.
+std::string extensionOf(const std::string& typeName) {
+    const std::size_t dot = typeName.rfind('.');
+    return dot == std::string::npos ? "" : typeName.substr(dot);
 }
 
 // --- bash ---------------------------------------------------------------
 
-// A value of its own has nothing to offer.
-constexpr ValueSyntax kBashValues = {"COMPREPLY=($(compgen -W ",
-                                     " -- \"$cur\"))",
-                                     singleQuoted,
-                                     "COMPREPLY=($(compgen -f -- \"$cur\"))",
-                                     "COMPREPLY=($(compgen -d -- \"$cur\"))",
-                                     "COMPREPLY=()",
-                                     "COMPREPLY=()"};
+std::string bashValues(const OptionModel& option) {
+    switch (option.kind) {
+        case ValueKind::Choice: {
+            std::string words = singleQuoted(joined(choiceValues(option), " "));
+            if (!option.questValues.empty())
+                words += "\" $(_cartolux_cli_values " + option.questValues + ")\"";
+            return "COMPREPLY=($(compgen -W " + words + " -- \"$cur\"))";
+        }
+        case ValueKind::File:
+            return "COMPREPLY=($(compgen -f -- \"$cur\"))";
+        case ValueKind::Export:
+            return "_cartolux_cli_exports";
+        case ValueKind::Directory:
+            return "COMPREPLY=($(compgen -d -- \"$cur\"))";
+        case ValueKind::Free:
+        case ValueKind::None:
+            break;
+    }
+    return "COMPREPLY=()";
+}
 
 void writeBashValueCases(std::ostream& out, const std::vector<OptionModel>& options) {
     out << "            case $prev in\n";
     for (const OptionModel& option : options) {
         if (option.kind == ValueKind::None) continue;
-        out << "                " << joined(namesOf(option), "|") << ") "
-            << valueSyntax(kBashValues, option);
-        out << "; return ;;\n";
+        out << "                " << joined(namesOf(option), "|") << ") " << bashValues(option)
+            << "; return ;;\n";
     }
     out << "            esac\n";
 }
@@ -192,18 +244,18 @@ std::vector<std::string> optionWords(const std::vector<OptionModel>& options) {
 
 void writeBashCommand(std::ostream& out, const std::string& label,
                       const std::vector<OptionModel>& options, const std::string& words,
-                      const std::string& fileArgument) {
+                      const std::vector<std::string>& files) {
     out << "        " << label << ")\n";
     writeBashValueCases(out, options);
-    out << "            if [[ $cur == -* || -z " << singleQuoted(fileArgument) << " ]]; then\n"
+    const std::string file = files.empty() ? "" : files.front();
+    out << "            if [[ $cur == -* || -z " << singleQuoted(file) << " ]]; then\n"
         << "                COMPREPLY=($(compgen -W " << singleQuoted(words) << " -- \"$cur\"))\n"
         << "            else\n";
-    const std::size_t dot = fileArgument.rfind('.');
-    const std::string filter =
-        dot == std::string::npos ? "" : " -X " + singleQuoted("!*" + fileArgument.substr(dot));
-    out << "                COMPREPLY=($(compgen -f" << filter << " -- \"$cur\")"
-        << " $(compgen -d -- \"$cur\"))\n"
-        << "            fi ;;\n";
+    if (extensionOf(file) == ".qsu")
+        out << "                _cartolux_cli_exports\n";
+    else
+        out << "                COMPREPLY=($(compgen -f -- \"$cur\") $(compgen -d -- \"$cur\"))\n";
+    out << "            fi ;;\n";
 }
 
 std::string bashScript(const ProgramModel& program) {
@@ -213,6 +265,20 @@ std::string bashScript(const ProgramModel& program) {
     std::ostringstream out;
     out << "# bash completion for " << program.name << " (written by " << program.name
         << " itself)\n"
+        << "# The exports (*.qsu) and folders that start with the word.\n"
+        << "_cartolux_cli_exports() {\n"
+        << "    COMPREPLY=($(compgen -f -X '!*.[qQ][sS][uU]' -- \"$cur\") $(compgen -d -- "
+           "\"$cur\"))\n"
+        << "}\n"
+        << "# What the last export on the line holds of a kind (dmap, map, palette).\n"
+        << "_cartolux_cli_values() {\n"
+        << "    local word quest=''\n"
+        << "    for word in \"${COMP_WORDS[@]:1:COMP_CWORD-1}\"; do\n"
+        << "        [[ $word == *.[qQ][sS][uU] && -f $word ]] && quest=$word\n"
+        << "    done\n"
+        << "    [[ -n $quest ]] && " << program.name
+        << " --complete-values \"$1\" \"$quest\" 2>/dev/null | cut -f1\n"
+        << "}\n"
         << function << "() {\n"
         << "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
         << "    local command='' i\n"
@@ -224,11 +290,11 @@ std::string bashScript(const ProgramModel& program) {
         << "    case $command in\n";
     std::vector<std::string> topWords = commandNames;
     for (const std::string& word : optionWords(program.options)) topWords.push_back(word);
-    writeBashCommand(out, "''", program.options, joined(topWords, " "), "");
+    writeBashCommand(out, "''", program.options, joined(topWords, " "), {});
     // Without a file argument the top level offers its commands, not files.
     for (const CommandModel& command : program.commands)
         writeBashCommand(out, command.name, command.options,
-                         joined(optionWords(command.options), " "), command.fileArgument);
+                         joined(optionWords(command.options), " "), command.files);
     out << "    esac\n"
         << "}\n"
         << "complete -o filenames -F " << function << " " << program.name << "\n";
@@ -237,6 +303,7 @@ std::string bashScript(const ProgramModel& program) {
 
 // --- zsh ----------------------------------------------------------------
 
+// Text inside an option's [description] or its message.
 std::string zshEscaped(const std::string& text) {
     std::string escaped;
     for (char c : text) {
@@ -246,29 +313,60 @@ std::string zshEscaped(const std::string& text) {
     return escaped;
 }
 
-std::string unquoted(const std::string& text) { return text; }
+// A word of the action, in double quotes, inside the single quotes of the
+// option's _arguments entry; a colon would end the action.
+std::string zshActionWord(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == ':') quoted += '\\';
+        if (c == '"' || c == '\\' || c == '$' || c == '`') quoted += '\\';
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "\"";
+}
 
-constexpr ValueSyntax kZshValues = {"(", ")", unquoted, "_files", "_files -/", " ", " "};
+std::string zshAction(const OptionModel& option) {
+    switch (option.kind) {
+        case ValueKind::Choice: {
+            // In braces: evaluated as it is, without the options _arguments adds.
+            std::string action = "{_cartolux_cli_values " + zshActionWord(option.questValues);
+            for (const Choice& choice : option.choices)
+                action += " " + zshActionWord(choice.value + ":" + choice.description);
+            return action + "}";
+        }
+        case ValueKind::File:
+            return "_files";
+        case ValueKind::Export:
+            return "_files -g \"*.(#i)qsu\"";
+        case ValueKind::Directory:
+            return "_files -/";
+        case ValueKind::Free:
+        case ValueKind::None:
+            break;
+    }
+    return " ";
+}
 
 std::string zshSpec(const OptionModel& option) {
     const std::vector<std::string> names = namesOf(option);
     std::string value;
     if (option.kind != ValueKind::None)
-        value = ":" + zshEscaped(option.typeName) + ":" + valueSyntax(kZshValues, option);
+        value = ":" + zshEscaped(option.typeName) + ":" + zshAction(option);
     const std::string rest = "[" + zshEscaped(option.description) + "]" + value;
     if (names.size() == 1) return "'" + names.front() + rest + "'";
     return "'(" + joined(names, " ") + ")'{" + joined(names, ",") + "}'" + rest + "'";
 }
 
 void writeZshArguments(std::ostream& out, const std::vector<OptionModel>& options,
-                       const std::string& fileArgument, const std::string& indent) {
+                       const std::vector<std::string>& files, const std::string& indent) {
     out << indent << "_arguments -s";
     for (const OptionModel& option : options) out << " \\\n" << indent << "  " << zshSpec(option);
-    if (!fileArgument.empty()) {
-        const std::size_t dot = fileArgument.rfind('.');
-        const std::string glob =
-            dot == std::string::npos ? "" : " -g \"*" + fileArgument.substr(dot) + "\"";
-        out << " \\\n" << indent << "  '1:" << zshEscaped(fileArgument) << ":_files" << glob << "'";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string glob = extensionOf(files[i]).empty()
+                                     ? ""
+                                     : " -g \"*.(#i)" + extensionOf(files[i]).substr(1) + "\"";
+        out << " \\\n"
+            << indent << "  '" << i + 1 << ":" << zshEscaped(files[i]) << ":_files" << glob << "'";
     }
     out << "\n";
 }
@@ -286,6 +384,29 @@ std::string zshScript(const ProgramModel& program) {
     out << "  )\n"
         << "  _describe -t commands command commands\n"
         << "}\n"
+        << "# KIND VALUE:DESCRIPTION...: the fixed values, and what the last export\n"
+        << "# on the line holds of KIND (dmap, map, palette).\n"
+        << "_cartolux_cli_values() {\n"
+        << "  local kind=$1 quest='' word\n"
+        << "  shift\n"
+        << "  local -a fixed offered\n"
+        << "  fixed=(\"$@\")\n"
+        << "  for word in $words; do\n"
+        << "    [[ $word == *.[qQ][sS][uU] && -f $word ]] && quest=$word\n"
+        << "  done\n"
+        << "  if [[ -n $kind && -n $quest ]]; then\n"
+        << "    offered=(${(f)\"$(" << program.name
+        << " --complete-values $kind $quest 2>/dev/null)\"})\n"
+        << "    offered=(${offered/$'\\t'/:})\n"
+        << "  fi\n"
+        << "  if (( $#fixed && $#offered )); then\n"
+        << "    _describe -t values value fixed -- offered\n"
+        << "  elif (( $#fixed )); then\n"
+        << "    _describe -t values value fixed\n"
+        << "  elif (( $#offered )); then\n"
+        << "    _describe -t values value offered\n"
+        << "  fi\n"
+        << "}\n"
         << "_cartolux_cli() {\n"
         << "  local curcontext=$curcontext state line\n"
         << "  typeset -A opt_args\n"
@@ -296,7 +417,7 @@ std::string zshScript(const ProgramModel& program) {
         << "  case $line[1] in\n";
     for (const CommandModel& command : program.commands) {
         out << "    " << command.name << ")\n";
-        writeZshArguments(out, command.options, command.fileArgument, "      ");
+        writeZshArguments(out, command.options, command.files, "      ");
         out << "      ;;\n";
     }
     out << "  esac\n"
@@ -307,15 +428,55 @@ std::string zshScript(const ProgramModel& program) {
 
 // --- fish ---------------------------------------------------------------
 
-constexpr ValueSyntax kFishValues = {
-    " -x -a ", "", singleQuoted, " -r -F", " -x -a '(__fish_complete_directories)'", " -x", ""};
+// Text inside single quotes of fish, where \ and ' are escaped.
+std::string fishQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\\' || c == '\'') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
+}
 
+std::string fishNames(const OptionModel& option) {
+    std::string names;
+    if (!option.shortName.empty()) names += " -s " + option.shortName.substr(1);
+    if (!option.longName.empty()) names += " -l " + option.longName.substr(2);
+    return names;
+}
+
+// A word inside the double quotes of a fish command substitution.
+std::string fishDoubleQuoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\' || c == '$') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// The option's values each with its own description, then the option with
+// its description: fish keeps the description of the option's last line.
 void writeFishOption(std::ostream& out, const std::string& head, const OptionModel& option) {
-    out << head;
-    if (!option.shortName.empty()) out << " -s " << option.shortName.substr(1);
-    if (!option.longName.empty()) out << " -l " << option.longName.substr(2);
-    out << valueSyntax(kFishValues, option);
-    out << " -d " << singleQuoted(option.description) << "\n";
+    const std::string names = head + fishNames(option);
+    std::string values;
+    if (option.kind == ValueKind::Export) values = "(__cartolux_cli_exports)";
+    if (option.kind == ValueKind::Directory) values = "(__fish_complete_directories)";
+    if (option.kind == ValueKind::Choice) {
+        values = "(__cartolux_cli_values " + fishDoubleQuoted(option.questValues);
+        for (const Choice& choice : option.choices)
+            values += " " + fishDoubleQuoted(choice.value) + " " +
+                      fishDoubleQuoted(choice.description.empty() ? option.description
+                                                                  : choice.description);
+        values += ")";
+    }
+    if (!values.empty()) out << names << " -x -a " << fishQuoted(values) << "\n";
+    out << names;
+    if (option.kind == ValueKind::File)
+        out << " -r -F";
+    else if (option.kind != ValueKind::None)
+        out << " -x";
+    out << " -d " << fishQuoted(option.description) << "\n";
 }
 
 std::string fishScript(const ProgramModel& program) {
@@ -323,22 +484,49 @@ std::string fishScript(const ProgramModel& program) {
     const std::string complete = "complete -c " + program.name;
     out << "# fish completion for " << program.name << " (written by " << program.name
         << " itself)\n"
+        << "# The exports (*.qsu) and folders that start with the word.\n"
+        << "function __cartolux_cli_exports\n"
+        << "    set -l word (commandline -ct)\n"
+        << "    for path in $word*\n"
+        << "        if test -d $path\n"
+        << "            echo $path/\n"
+        << "        else if string match -qi -- '*.qsu' $path\n"
+        << "            echo $path\n"
+        << "        end\n"
+        << "    end\n"
+        << "end\n"
+        << "# KIND VALUE DESCRIPTION...: the fixed values, and what the last export on\n"
+        << "# the line holds of KIND (dmap, map, palette).\n"
+        << "function __cartolux_cli_values\n"
+        << "    set -l kind $argv[1]\n"
+        << "    set -e argv[1]\n"
+        << "    while set -q argv[2]\n"
+        << "        printf '%s\\t%s\\n' $argv[1] $argv[2]\n"
+        << "        set -e argv[1..2]\n"
+        << "    end\n"
+        << "    test -n \"$kind\"; or return\n"
+        << "    set -l quest\n"
+        << "    for word in (commandline -opc)\n"
+        << "        if string match -qi -- '*.qsu' $word; and test -f $word\n"
+        << "            set quest $word\n"
+        << "        end\n"
+        << "    end\n"
+        << "    test -n \"$quest\"; and " << program.name
+        << " --complete-values $kind $quest 2>/dev/null\n"
+        << "end\n"
         << complete << " -f\n";
     const std::string top = complete + " -n __fish_use_subcommand";
     for (const OptionModel& option : program.options) writeFishOption(out, top, option);
     for (const CommandModel& command : program.commands)
-        out << top << " -a " << command.name << " -d " << singleQuoted(command.description) << "\n";
+        out << top << " -a " << command.name << " -d " << fishQuoted(command.description) << "\n";
     for (const CommandModel& command : program.commands) {
         const std::string head =
-            complete + " -n " + singleQuoted("__fish_seen_subcommand_from " + command.name);
+            complete + " -n " + fishQuoted("__fish_seen_subcommand_from " + command.name);
         for (const OptionModel& option : command.options) writeFishOption(out, head, option);
-        if (command.fileArgument.empty()) continue;
-        const std::size_t dot = command.fileArgument.rfind('.');
-        const std::string files =
-            dot == std::string::npos
-                ? "(__fish_complete_path)"
-                : "(__fish_complete_suffix " + command.fileArgument.substr(dot) + ")";
-        out << head << " -k -a " << singleQuoted(files) << "\n";
+        if (command.files.empty()) continue;
+        const bool exports = extensionOf(command.files.front()) == ".qsu";
+        out << head << " -k -a "
+            << fishQuoted(exports ? "(__cartolux_cli_exports)" : "(__fish_complete_path)") << "\n";
     }
     return out.str();
 }

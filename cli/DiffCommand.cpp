@@ -10,6 +10,7 @@
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
+#include "cli/DiffReport.h"
 #include "cli/SharedOptions.h"
 #include "compare/VersionCompare.h"
 #include "mapping/NativePath.h"
@@ -65,6 +66,7 @@ ContentOf renderedContent(const RenderChoices& choices) {
 Checked<CompareScope> scopeOf(const QuestExport& oldQuest, const QuestExport& newQuest,
                               const RenderChoices& choices) {
     using Kind = CompareScope::Kind;
+    if (choices.allMaps && choices.allDMaps) return {CompareScope{Kind::Every, 0}, {}};
     if (choices.allMaps) return {CompareScope{Kind::AllMaps, 0}, {}};
     if (choices.allDMaps) return {CompareScope{Kind::AllDMaps, 0}, {}};
     if (choices.map) {
@@ -110,24 +112,17 @@ struct CompareTrouble {
     std::string message;
 };
 
-CompareTrouble comparePicture(const QuestExport& oldQuest, const QuestExport& newQuest,
-                              const RenderChoices& choices, const Output& output,
-                              const DiffOptions& options, const OutputContext& context,
-                              DiffPicture& picture) {
-    if (picture.holders != Holders::Both) return {};
-    PictureVersion oldVersion, newVersion;
-    if (const Outcome compared = compareVersionsOf(oldQuest, newQuest, renderedContent(choices),
-                                                   picture, oldVersion, newVersion);
-        !compared)
-        return {compareExitCode(compared.failure()),
-                compareFailureText(compared.failure(), options.oldPath, options.picture.questPath)};
-    if ((!output.path && !output.folder) || !picture.comparison.differs() ||
-        newVersion.image.pixels.empty())
-        return {};
+// The marked picture written where the output asks; the trouble of a write
+// that fails.
+CompareTrouble writeMarkedTo(const QuestExport& oldQuest, const QuestExport& newQuest,
+                             const MapImage& marked, const Output& output,
+                             const OutputContext& context, DiffPicture& picture) {
     const std::string path = outputPathOf(output, picture);
-    const Outcome written =
-        writeMarked(oldQuest, newQuest, markedPicture(oldVersion, newVersion, picture.comparison),
-                    path, output.form, context);
+    if (marked.pixels.empty())
+        return {kExitOutput, "cannot write " + path + ": " +
+                                 diffPictureTitle(oldQuest, newQuest, picture) +
+                                 " has no screen to draw in either version"};
+    const Outcome written = writeMarked(oldQuest, newQuest, marked, path, output.form, context);
     if (!written)
         return {
             kExitOutput,
@@ -136,95 +131,54 @@ CompareTrouble comparePicture(const QuestExport& oldQuest, const QuestExport& ne
     return {};
 }
 
-std::string pictureTitle(const QuestExport& oldQuest, const QuestExport& newQuest,
-                         const DiffPicture& picture) {
-    if (picture.map) return "map " + std::to_string(*picture.map);
+// A picture that one version alone holds: its screens listed, and its
+// picture marked as added or removed where a folder or -o asks for it.
+CompareTrouble compareOneVersion(const QuestExport& oldQuest, const QuestExport& newQuest,
+                                 const RenderChoices& choices, const Output& output,
+                                 const DiffOptions& options, const OutputContext& context,
+                                 DiffPicture& picture) {
     const QuestExport& holder = holderOf(oldQuest, newQuest, picture.holders);
-    const int map = holder.dmap(static_cast<std::uint8_t>(*picture.dmap)).map() + 1;
-    return "DMap " + shownNumber(static_cast<std::uint64_t>(*picture.dmap)) + ", map " +
-           std::to_string(map);
+    const bool marked = output.path || output.folder;
+    PictureVersion version;
+    if (const Outcome listed =
+            listOneVersion(holder, renderedContent(choices), picture, marked ? &version : nullptr);
+        !listed)
+        return {compareExitCode(listed.failure()),
+                compareFailureText(listed.failure(), options.oldPath, options.picture.questPath)};
+    if (!marked) return {};
+    const ScreenPlaces& places = picture.holders == Holders::OnlyOld ? picture.comparison.oldPlaces
+                                                                     : picture.comparison.newPlaces;
+    return writeMarkedTo(oldQuest, newQuest, markedOneVersion(version, places, picture.comparison),
+                         output, context, picture);
 }
 
-std::string screenText(const ScreenDifference& screen) {
-    std::string text = "  screen " + shownNumber(static_cast<std::uint64_t>(screen.screen)) + ": ";
-    switch (screen.presence) {
-        case ScreenPresence::OnlyOld:
-            return text + "only in the old version\n";
-        case ScreenPresence::OnlyNew:
-            return text + "only in the new version\n";
-        case ScreenPresence::Both:
-            break;
-    }
-    text += std::to_string(screen.pixels) + " pixels differ\n";
-    for (const RecordCause& cause : screen.causes) text += "    " + cause.text + '\n';
-    return text;
-}
-
-void writeText(const QuestExport& oldQuest, const QuestExport& newQuest,
-               const std::vector<DiffPicture>& pictures, std::ostream& out) {
-    std::size_t differing = 0;
-    for (const DiffPicture& picture : pictures) {
-        if (!picture.differs()) continue;
-        ++differing;
-        out << pictureTitle(oldQuest, newQuest, picture) << ": ";
-        if (picture.holders != Holders::Both) {
-            out << "only in the " << presenceWord(picture.holders) << " version\n";
-            continue;
-        }
-        const std::size_t count = picture.comparison.screens.size();
-        out << count << (count == 1 ? " screen differs" : " screens differ");
-        if (!picture.written.empty()) out << ", marked in " << picture.written;
-        out << '\n';
-        for (const ScreenDifference& screen : picture.comparison.screens) out << screenText(screen);
-    }
-    if (differing == 0) out << "no differences\n";
-}
-
-Json screenJson(const ScreenDifference& screen) {
-    Json causes = Json::array();
-    for (const RecordCause& cause : screen.causes)
-        causes.push_back({{"kind", causeKindName(cause.kind)}, {"text", cause.text}});
-    return {{"screen", screen.screen},
-            {"presence", presenceWord(screen.presence)},
-            {"pixels", screen.pixels},
-            {"causes", std::move(causes)}};
-}
-
-Json pictureJson(const QuestExport& oldQuest, const QuestExport& newQuest,
-                 const DiffPicture& picture) {
-    Json json = Json::object();
-    if (picture.dmap) {
-        const QuestExport& holder = holderOf(oldQuest, newQuest, picture.holders);
-        json["dmap"] = *picture.dmap;
-        json["map"] = holder.dmap(static_cast<std::uint8_t>(*picture.dmap)).map() + 1;
-    } else {
-        json["map"] = *picture.map;
-    }
-    json["presence"] = presenceWord(picture.holders);
-    Json screens = Json::array();
-    for (const ScreenDifference& screen : picture.comparison.screens)
-        screens.push_back(screenJson(screen));
-    json["screens"] = std::move(screens);
-    if (!picture.written.empty()) json["picture"] = picture.written;
-    return json;
-}
-
-void writeJson(const QuestExport& oldQuest, const QuestExport& newQuest,
-               const std::vector<DiffPicture>& pictures, std::ostream& out) {
-    Json list = Json::array();
-    for (const DiffPicture& picture : pictures)
-        if (picture.differs()) list.push_back(pictureJson(oldQuest, newQuest, picture));
-    const bool differs = !list.empty();
-    out << jsonText(Json{{"differs", differs}, {"pictures", std::move(list)}}, -1) << '\n';
+// -o writes its one picture whether or not it differs; a folder holds the
+// pictures that differ.
+CompareTrouble comparePicture(const QuestExport& oldQuest, const QuestExport& newQuest,
+                              const RenderChoices& choices, const Output& output,
+                              const DiffOptions& options, const OutputContext& context,
+                              DiffPicture& picture) {
+    if (picture.holders != Holders::Both)
+        return compareOneVersion(oldQuest, newQuest, choices, output, options, context, picture);
+    PictureVersion oldVersion, newVersion;
+    if (const Outcome compared = compareVersionsOf(oldQuest, newQuest, renderedContent(choices),
+                                                   picture, oldVersion, newVersion);
+        !compared)
+        return {compareExitCode(compared.failure()),
+                compareFailureText(compared.failure(), options.oldPath, options.picture.questPath)};
+    if (!output.path && !(output.folder && picture.comparison.differs())) return {};
+    return writeMarkedTo(oldQuest, newQuest,
+                         markedPicture(oldVersion, newVersion, picture.comparison), output, context,
+                         picture);
 }
 
 Checked<Output> readOutput(const RenderOptions& options, const RenderChoices& choices) {
     Output output;
-    output.path = options.output;
-    output.folder = options.outputDir;
+    output.path = choices.output;
+    output.folder = choices.outputDir;
     if (output.path && *output.path == kStandardOutputName)
         return {std::nullopt, "-o -: the differences go to standard output; give -o PATH"};
-    output.form = options.output || options.format ? choices.format : PictureForm::Png;
+    output.form = choices.output || options.format ? choices.format : PictureForm::Png;
     if (output.folder) {
         if (const auto refused = refusedDeviceName(*output.folder))
             return {std::nullopt,
@@ -243,7 +197,10 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
     CLI::App* command = app.add_subcommand(
         "diff",
         "Compare the pictures of two versions of a quest export screen by screen: the screens "
-        "that differ, how many pixels, and what in the records differs");
+        "that differ, how many pixels, and what in the records differs\n"
+        "Every DMap and every map unless --dmap, --map, --all-dmaps or --all-maps choose; the "
+        "last line says what was compared and counts the pictures and screens changed, added "
+        "and removed.");
     command->add_option("old", options.oldPath, "The older quest export (.qsu)")
         ->type_name("OLD.qsu")
         ->required();
@@ -251,9 +208,10 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
         ->type_name("NEW.qsu")
         ->required();
     addSelection(*command, picture.dmap, picture.map,
-                 "Compare this DMap's pictures (default: the new version's first listed DMap)",
+                 "Compare this DMap's pictures, a number that info lists (default: every DMap "
+                 "and every map)",
                  "Compare the pictures of this map, every screen of it: 1 to the number of maps, "
-                 "in decimal",
+                 "in decimal (default: every DMap and every map)",
                  false);
     command->add_option("--palette", picture.palette, "own, main or P, as render (default: own)")
         ->type_name("own|main|P");
@@ -268,24 +226,33 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
     addOptionalText(*command, "--exclude", picture.exclude, "Leave these screens out, as render",
                     "LIST");
     command->add_flag("--all-dmaps", picture.allDMaps,
-                      "Compare every DMap that either version lists");
+                      "Compare every DMap that either version lists; with --all-maps the maps "
+                      "too (default: both, unless --dmap or --map is given)");
     command->add_flag("--all-maps", picture.allMaps,
-                      "Compare every map that either version holds, in Map mode");
+                      "Compare every map that either version holds, in Map mode (default: with "
+                      "every DMap, unless --dmap or --map is given)");
     addOptionalText(
         *command, "-o,--output", picture.output,
-        "Write the new picture with the differences marked (.png or .bmp): unchanged screens "
-        "dimmed, changed screens outlined (red; green: added; blue: removed), changed pixels "
-        "magenta",
+        "Write the new picture with the differences marked (.png or .bmp), written whether or "
+        "not it differs: unchanged screens dimmed, changed screens outlined (red; green: added; "
+        "blue: removed), changed pixels magenta; a picture only one version holds is that "
+        "version's, its screens outlined; with more than one picture compared the folder, as "
+        "--output-dir (default: none)",
         "PATH");
     addOptionalText(*command, "--format", picture.format,
                     "bmp or png for the marked pictures (default: png)", "bmp|png");
     addOptionalText(
         *command, "--output-dir", picture.outputDir,
-        "With --all-dmaps or --all-maps: write a marked picture for each picture that differs "
-        "into this folder, named as render's batch names them",
+        "With more than one picture compared: write a marked picture for each picture that "
+        "differs into this folder, named as render's batch names them (default: none)",
         "DIR");
     command->add_flag("--json", options.json,
-                      "Print one JSON object: the pictures that differ, each with its screens");
+                      "Print one JSON object: what was compared, the counts, and the pictures "
+                      "that differ, each with its screens and every cause with its fields "
+                      "(default: off, text)");
+    command->add_flag("--stat", options.stat,
+                      "Print a line per picture that differs, with its screens changed, added "
+                      "and removed, and the counts, not each screen (default: off)");
     command->add_flag("--exit-code", options.exitCode,
                       "Exit with 1 when something differs (default: 0 either way)");
     command->add_flag("-q,--quiet", picture.quiet,
@@ -299,10 +266,56 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
     return command;
 }
 
+namespace {
+
+// Without --dmap, --map or a batch option, diff compares every DMap and
+// every map. Render's rules read the options as one batch; both lists are
+// then set. What a batch refuses is said in the words of this case.
+struct DiffSelection {
+    RenderOptions asRead;
+    bool dmaps = false;
+    bool maps = false;
+    std::string refusal;
+};
+
+DiffSelection diffSelection(const RenderOptions& options) {
+    DiffSelection selection;
+    selection.asRead = options;
+    const bool every = !options.dmap && !options.map && !options.allDMaps && !options.allMaps;
+    selection.dmaps = every || options.allDMaps;
+    selection.maps = every || options.allMaps;
+    if (selection.dmaps && selection.maps) {
+        selection.asRead.allDMaps = true;
+        selection.asRead.allMaps = false;
+    }
+    const std::string what = every ? "diff compares every DMap and map"
+                             : selection.dmaps && selection.maps
+                                 ? "--all-dmaps and --all-maps compare every DMap and map"
+                                 : "";
+    if (what.empty()) return selection;
+    if (options.screens && *options.screens != "all")
+        selection.refusal = "--screens '" + *options.screens + "': " + what +
+                            ", each with its own screens; give --dmap N or --map N with a list";
+    else if (options.output && pictureFormOfPath(*options.output))
+        selection.refusal = "-o '" + *options.output + "': " + what +
+                            ", a picture each; give a folder, or --dmap N or --map N for one "
+                            "picture";
+    return selection;
+}
+
+}  // namespace
+
 int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
             const OutputContext& context) {
-    const auto choices = readRenderOptions(options.picture);
+    const DiffSelection selection = diffSelection(options.picture);
+    if (!selection.refusal.empty()) {
+        err << messageStart(kCommand) << selection.refusal << '\n';
+        return kExitUsage;
+    }
+    auto choices = readRenderOptions(selection.asRead);
     if (failsAsUsage(choices, kCommand, err)) return kExitUsage;
+    choices.value->allDMaps = selection.dmaps;
+    choices.value->allMaps = selection.maps;
     QuestExport oldQuest, newQuest;
     const bool quiet = options.picture.quiet;
     if (!openQuest(oldQuest, kCommand, options.oldPath, err, quiet)) return kExitExport;
@@ -326,11 +339,10 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err,
         }
     }
     if (options.json)
-        writeJson(oldQuest, newQuest, pictures, out);
+        writeDiffJson(oldQuest, newQuest, pictures, out);
     else
-        writeText(oldQuest, newQuest, pictures, out);
-    bool differs = false;
-    for (const DiffPicture& picture : pictures) differs = differs || picture.differs();
+        writeDiffText(oldQuest, newQuest, pictures, options.stat, out);
+    const bool differs = countDifferences(pictures).differs();
     return options.exitCode && differs ? kExitDiffers : kExitDone;
 }
 

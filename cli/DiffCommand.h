@@ -19,6 +19,7 @@ struct DiffOptions {
     std::string oldPath;
     RenderOptions picture;  // questPath: the new version; output: the marked picture
     bool json = false;
+    bool stat = false;      // a line per picture, not per screen
     bool exitCode = false;  // exit 1 when something differs
 };
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kDefaultWidth = 80;
 constexpr int kNarrowest = 40;
-constexpr int kWidest = 1000;
+constexpr int kWidest = 100;     // longer lines are hard to read, however wide the terminal
 constexpr int kNameColumn = 24;  // where the descriptions start beside the options
 
 std::vector<std::string> wordsOf(std::string_view paragraph) {

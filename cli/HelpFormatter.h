@@ -14,7 +14,8 @@
 namespace cartolux::cli {
 
 // The width help is wrapped to: COLUMNS when it is set, else the width of
-// the terminal that standard output shows when `toTerminal`, else 80.
+// the terminal that standard output shows when `toTerminal`, else 80; never
+// below 40 nor above 100 columns.
 int helpWidth(bool toTerminal);
 
 // `text` wrapped to `width` columns, the first line after `indent` spaces of

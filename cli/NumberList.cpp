@@ -124,6 +124,7 @@ bool hasPrefix(std::string_view text, char letter) {
 
 std::optional<std::uint64_t> parseNumber(std::string_view text) {
     if (hasPrefix(text, 'x')) return digitsIn(text.substr(2), 16);
+    if (hasPrefix(text, 'n')) return digitsIn(text.substr(2), 10);
     return digitsIn(text, 10);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The numbers and lists of numbers that the command line takes, in two
-// forms: counts and map numbers in decimal (0x-prefixed hexadecimal also
-// read), and screen, DMap and palette numbers as the program shows them, in
-// hexadecimal ("17", "3A", "0x3A"; decimal only with 0n, "0n58"). Lists such
+// forms: counts and map numbers in decimal, and screen, DMap and palette
+// numbers as the program shows them, in hexadecimal ("17", "3A"). On every
+// option 0x marks hexadecimal ("0x3A") and 0n decimal ("0n58"). Lists such
 // as "1,2,5", "1-6", "10-1F,3", "all" and "none".
 
 #include <cstdint>
@@ -15,14 +15,15 @@
 
 namespace cartolux::cli {
 
-// Decimal digits, or "0x" / "0X" followed by hexadecimal digits; nothing else,
-// no sign, no spaces. A value too large for 64 bits saturates, so that a
-// range check reports it as out of range rather than as no number.
+// Decimal digits, "0x" / "0X" followed by hexadecimal digits, or "0n" / "0N"
+// followed by decimal digits; nothing else, no sign, no spaces. A value too
+// large for 64 bits saturates, so that a range check reports it as out of
+// range rather than as no number.
 std::optional<std::uint64_t> parseNumber(std::string_view text);
 
 // How a number option reads its digits.
 enum class NumberForm {
-    Decimal,  // counts, scales and 1-based map numbers: decimal, or 0x and hexadecimal
+    Decimal,  // counts, scales and 1-based map numbers: decimal, 0x and hexadecimal, 0n
     Shown,    // screens, DMaps, palettes: hexadecimal with or without 0x, or 0n and decimal
 };
 

@@ -59,6 +59,14 @@ void writeLines(std::ostream& err, std::string_view command, const std::string& 
 
 bool openQuest(QuestExport& quest, std::string_view command, const std::string& path,
                std::ostream& err, bool quiet) {
+    // "-" is standard input to every command, as -o - is standard output; an
+    // export is mapped, so it cannot come from there.
+    if (path == "-") {
+        err << messageStart(command)
+            << "cannot open -: that is standard input, and an export is read in place from a "
+               "file; give its path (./- for a file named -)\n";
+        return false;
+    }
     if (const std::string kind = notAFile(path); !kind.empty()) {
         err << messageStart(command) << "cannot open " << path << ": " << path << ' ' << kind
             << "; give the export as a file\n";

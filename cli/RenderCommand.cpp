@@ -113,16 +113,38 @@ std::string chooseScreens(const QuestExport& quest, const RenderChoices& choices
     return {};
 }
 
+// Where the pictures go: -o names the picture, and in a batch the folder,
+// as --output-dir does.
+std::string readDestination(const RenderOptions& options, RenderChoices& choices) {
+    choices.output = options.output;
+    choices.outputDir = options.outputDir;
+    if (!(options.allDMaps || options.allMaps) || !options.output) {
+        if (options.output && options.output->empty())
+            return "-o: give a file name, or - for standard output";
+        return {};
+    }
+    if (options.outputDir)
+        return "-o and --output-dir: both name the folder of --all-dmaps or --all-maps; give one";
+    if (options.output->empty()) return "-o '': give the name of a folder";
+    if (pictureFormOfPath(*options.output))
+        return "-o '" + *options.output +
+               "': a batch writes a folder of pictures; give the folder's name";
+    if (*options.output == kStandardOutputName)
+        return "-o -: a batch writes a picture per DMap or map; give a folder";
+    choices.outputDir = options.output;
+    choices.output.reset();
+    return {};
+}
+
 // Format, scale and the batch options, with what a batch cannot be combined with.
 std::string readOutputForm(const RenderOptions& options, RenderChoices& choices) {
-    if (options.output && options.output->empty())
-        return "-o: give a file name, or - for standard output";
-    const auto format = readFormat(options.format, options.output);
+    if (auto error = readDestination(options, choices); !error.empty()) return error;
+    const auto format = readFormat(options.format, choices.output);
     if (!format.value) return format.error;
     choices.format = *format.value;
     // A batch writes many pictures: PNG, a small part of the bitmaps' size.
     if ((options.allDMaps || options.allMaps) && !options.format) choices.format = PictureForm::Png;
-    choices.toStandardOutput = options.output && *options.output == kStandardOutputName;
+    choices.toStandardOutput = choices.output && *choices.output == kStandardOutputName;
     if (options.background && *options.background != "transparent" &&
         *options.background != "solid")
         return "--background '" + *options.background + "': give transparent or solid";
@@ -140,11 +162,10 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     choices.scale = *scale.value;
     choices.allDMaps = options.allDMaps;
     choices.allMaps = options.allMaps;
-    choices.outputDir = options.outputDir;
     const bool batch = options.allDMaps || options.allMaps;
     if (options.allDMaps && options.allMaps) return "--all-dmaps and --all-maps: give one of them";
     if (options.outputDir && !batch) return "--output-dir: give --all-dmaps or --all-maps with it";
-    if (options.outputDir && options.outputDir->empty())
+    if (choices.outputDir && choices.outputDir->empty())
         return "--output-dir '': give the name of a folder";
     if (options.jobs && !batch) return "--jobs: give --all-dmaps or --all-maps with it";
     const auto jobs = readJobs(options.jobs);
@@ -152,7 +173,6 @@ std::string readOutputForm(const RenderOptions& options, RenderChoices& choices)
     choices.jobs = *jobs.value;
     if (!batch) return {};
     const char* batchOption = options.allDMaps ? "--all-dmaps" : "--all-maps";
-    if (options.output) return std::string(batchOption) + ": give --output-dir DIR instead of -o";
     if (options.screens && *options.screens != kEveryScreen)
         return std::string(batchOption) +
                ": each picture draws its proposed screens, or with --screens all every enabled "
@@ -202,7 +222,6 @@ Checked<RenderChoices> readRenderOptions(const RenderOptions& options) {
     if (options.noDoors) choices.doors = false;
     if (options.items && options.noItems) return {std::nullopt, "--items and --no-items: give one"};
     choices.items = !options.noItems;
-    choices.output = options.output;
     choices.grid = options.grid;
     if (auto error = readOutputForm(options, choices); !error.empty()) return {std::nullopt, error};
     return {std::move(choices), {}};

@@ -58,7 +58,7 @@ void addOptimize(CLI::App& command, bool& optimize) {
 }
 
 void addJobs(CLI::App& command, std::optional<std::string>& jobs, const std::string& description) {
-    addOptionalText(command, "--jobs", jobs, description, "N");
+    addOptionalText(command, "-j,--jobs", jobs, description, "N");
 }
 
 void addQuiet(CLI::App& command, bool& quiet, const std::string& byDefault) {

@@ -43,11 +43,54 @@ std::string suggestion(std::string_view typed, const std::vector<std::string>& c
     return nearest ? "; did you mean `" + *nearest + "`?" : "";
 }
 
+// Names other programs give to what an option of ours does.
+struct OtherName {
+    std::string_view typed;
+    std::string_view meant;
+};
+constexpr OtherName kOtherNames[] = {
+    {"-o", "--output-dir"},  // where a command writes a folder and no file
+    {"--outdir", "--output-dir"}, {"--out-dir", "--output-dir"},   {"--dir", "--output-dir"},
+    {"--folder", "--output-dir"}, {"--directory", "--output-dir"}, {"--threads", "--jobs"},
+    {"--parallel", "--jobs"},     {"--zoom", "--scale"},           {"--silent", "--quiet"},
+    {"--type", "--format"},       {"--colours", "--palette"},      {"--colors", "--palette"},
+    {"--all", "--all-dmaps"},
+};
+
+// The long names of `command` that a single letter stands for: "-j" for
+// "--jobs", "-d" for "--dmap" and "--doors".
+std::vector<std::string> namesForLetter(const CLI::App& command, char letter) {
+    std::vector<std::string> names;
+    for (const std::string& name : optionNames(command))
+        if (name.size() > 3 && name[1] == '-' && name[2] == letter) names.push_back(name);
+    return names;
+}
+
+// What the user meant, by meaning first and by spelling second.
+std::string meantName(const CLI::App& command, std::string_view typed) {
+    const std::vector<std::string> names = optionNames(command);
+    for (const OtherName& other : kOtherNames)
+        if (typed == other.typed &&
+            std::find(names.begin(), names.end(), other.meant) != names.end())
+            return "; did you mean `" + std::string(other.meant) + "`?";
+    // A short name that is not ours: the long names it is the initial of; a
+    // single letter is one slip from every other, so no spelling is guessed.
+    if (typed.size() == 2 && typed[0] == '-') {
+        const std::vector<std::string> meant = namesForLetter(command, typed[1]);
+        if (meant.empty()) return {};
+        std::string text = "; did you mean `" + meant.front() + "`";
+        for (std::size_t i = 1; i < meant.size(); ++i)
+            text += (i + 1 == meant.size() ? " or `" : ", `") + meant[i] + "`";
+        return text + "?";
+    }
+    return suggestion(typed, names);
+}
+
 std::string unknownOption(const CLI::App& command, std::string_view name) {
     const std::string commandName = command.get_name();
     return std::string(kProgram) + " " + commandName + ": unknown option '" + std::string(name) +
-           "'" + suggestion(name, optionNames(command)) + "\nRun '" + std::string(kProgram) + " " +
-           commandName + " --help' for its options.\n";
+           "'" + meantName(command, name) + "\nRun '" + std::string(kProgram) + " " + commandName +
+           " --help' for its options.\n";
 }
 
 }  // namespace
@@ -96,7 +139,7 @@ int commandIndex(const CLI::App& app, int argc, const char* const* argv) {
         const std::string_view argument = argv[i];
         const CLI::Option* option = optionNamed(app, argument.substr(0, argument.find('=')));
         if (option && option->get_expected_min() > 0 && argument.find('=') == std::string::npos)
-            ++i;
+            i += option->get_expected_min();
     }
     return i;
 }

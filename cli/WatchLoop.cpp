@@ -5,24 +5,37 @@
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
+#include "cli/WatchRuns.h"
 #include "quest/ExportSaves.h"
 
 namespace cartolux::cli {
 
 int runWatching(const std::string& command, const std::string& questPath,
-                const std::function<int()>& run, std::ostream& out, std::ostream& err) {
+                const std::function<int(std::ostream&)>& run, const WatchTexts& texts,
+                std::ostream& out, std::ostream& err) {
     std::optional<int> first;
     bool outputClosed = false;
+    WrittenPictures pictures;  // of the run before, to tell what changed
     SaveWatchHooks hooks;
     hooks.run = [&] {
-        const int code = run();
+        // The run's lines gathered into its one line.
+        std::ostringstream lines;
+        const int code = run(lines);
+        const RunLines read = readRunLines(lines.str());
+        if (!read.last.empty()) out << runLine(timeOfDay(), read, pictures, !first) << '\n';
+        pictures = read.pictures;
         if (!first) first = code;
         if (*first == kExitUsage) return false;
         out.flush();
         outputClosed = !out;  // standard output closed: the end says why
         return !outputClosed;
     };
-    // An open that still fails while the export is being written.
+    hooks.watching = [&] {
+        if (!texts.quiet)
+            err << messageStart(command) << "watching " << questPath << ": each save "
+                << texts.again << "; Ctrl-C stops\n";
+    };
+    // An open that still fails once the export is no longer being written.
     hooks.notOpened = [&](const OpenResult& result) {
         err << messageStart(command) << questPath << " does not open (" << openFailureText(result)
             << "); waiting for the next save\n";
@@ -57,21 +70,17 @@ int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostr
         return kExitUsage;
     }
     return runWatching(
-        "render", options.questPath, [&] { return runRender(options, out, err, context); }, out,
-        err);
+        "render", options.questPath,
+        [&](std::ostream& lines) { return runRender(options, lines, err, context); },
+        {"renders again", options.quiet}, out, err);
 }
 
 int runAtlasWatching(const AtlasOptions& options, std::ostream& out, std::ostream& err,
                      const OutputContext& context) {
-    const auto run = [&] {
-        std::ostringstream lines;
-        const int code = runAtlas(options, lines, err, context);
-        std::string text = lines.str();
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        out << text.substr(text.find_last_of('\n') + 1) << '\n';
-        return code;
-    };
-    const int code = runWatching("atlas", options.questPath, run, out, err);
+    const int code = runWatching(
+        "atlas", options.questPath,
+        [&](std::ostream& lines) { return runAtlas(options, lines, err, context); },
+        {"writes the folder again", options.quiet}, out, err);
     endAtlasWatch(options, err, context);
     return code;
 }

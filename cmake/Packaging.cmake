@@ -33,10 +33,11 @@ if(WIN32)
   return()
 endif()
 
+# The completion scripts are written without help2man; the manual pages need it.
 find_program(CARTOLUX_HELP2MAN help2man)
 if(NOT CARTOLUX_HELP2MAN)
-  message(STATUS "help2man is missing: no manual pages (tools/setup-debian.sh all installs it)")
-  return()
+  message(STATUS "help2man is missing: no manual pages (tools/setup-debian.sh installs it)")
+  set(CARTOLUX_HELP2MAN "")
 endif()
 set(docs_stamp "${CARTOLUX_PACKAGE_FILES}/docs.stamp")
 add_custom_command(
@@ -54,7 +55,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(cartolux_package_files ALL DEPENDS "${docs_stamp}")
 
-# OPTIONAL: a build of the program alone (tools/run-demo.sh) installs it alone.
+# OPTIONAL: a build of the program alone installs it alone.
 include(GNUInstallDirs)
 install(DIRECTORY "${CARTOLUX_PACKAGE_FILES}/man/" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
         OPTIONAL FILES_MATCHING PATTERN "*.1.gz")

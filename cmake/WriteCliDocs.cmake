@@ -5,6 +5,7 @@
 #               page per command, cartolux-cli-COMMAND(1), as its --help says;
 #   completion/ the bash, zsh and fish completion scripts, from its option tables;
 #   changelog.gz the package's change log (one entry: this build).
+# An empty HELP2MAN writes no manual pages.
 file(READ "${VERSION_FILE}" version)
 string(STRIP "${version}" version)
 file(REMOVE_RECURSE "${OUTPUT_DIR}/man" "${OUTPUT_DIR}/completion")
@@ -26,6 +27,9 @@ file(WRITE "${OUTPUT_DIR}/changelog" "cartolux-cli (${version}) unstable; urgenc
  -- ${MAINTAINER}  ${date}
 ")
 execute_process(COMMAND gzip -9nf "${OUTPUT_DIR}/changelog" COMMAND_ERROR_IS_FATAL ANY)
+if(NOT HELP2MAN)
+  return()
+endif()
 
 execute_process(COMMAND "${CLI}" --help OUTPUT_VARIABLE help COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCH "\n(Sub)?[Cc]ommands:\n(.*)" listing "${help}")

@@ -72,21 +72,29 @@ std::vector<ComparedPicture> comparedPictures(const QuestExport& oldQuest,
                                               const QuestExport& newQuest,
                                               const CompareScope& scope) {
     std::vector<ComparedPicture> pictures;
+    const auto allMaps = [&] {
+        const auto maps = std::max(oldQuest.mapCount(), newQuest.mapCount());
+        for (std::uint32_t map = 1; map <= maps; ++map)
+            pictures.push_back(mapPicture(oldQuest, newQuest, static_cast<int>(map)));
+    };
+    const auto allDMaps = [&] {
+        std::set<int> numbers;
+        for (const QuestExport* quest : {&oldQuest, &newQuest})
+            for (const int number : listedDMaps(*quest)) numbers.insert(number);
+        for (const int number : numbers)
+            pictures.push_back(dmapPicture(oldQuest, newQuest, number));
+    };
     switch (scope.kind) {
-        case CompareScope::Kind::AllMaps: {
-            const auto maps = std::max(oldQuest.mapCount(), newQuest.mapCount());
-            for (std::uint32_t map = 1; map <= maps; ++map)
-                pictures.push_back(mapPicture(oldQuest, newQuest, static_cast<int>(map)));
+        case CompareScope::Kind::Every:
+            allDMaps();
+            allMaps();
             break;
-        }
-        case CompareScope::Kind::AllDMaps: {
-            std::set<int> numbers;
-            for (const QuestExport* quest : {&oldQuest, &newQuest})
-                for (const int number : listedDMaps(*quest)) numbers.insert(number);
-            for (const int number : numbers)
-                pictures.push_back(dmapPicture(oldQuest, newQuest, number));
+        case CompareScope::Kind::AllMaps:
+            allMaps();
             break;
-        }
+        case CompareScope::Kind::AllDMaps:
+            allDMaps();
+            break;
         case CompareScope::Kind::Map:
             pictures.push_back(mapPicture(oldQuest, newQuest, scope.number));
             break;
@@ -112,20 +120,34 @@ Outcome compareVersionsOf(const QuestExport& oldQuest, const QuestExport& newQue
     return {};
 }
 
+Outcome listOneVersion(const QuestExport& holder, const ContentOf& contentOf,
+                       ComparedPicture& picture, PictureVersion* version) {
+    Result<PictureContent> content = contentOf(holder, picture);
+    if (!content) return content.failure();
+    const bool onlyOld = picture.holders == Holders::OnlyOld;
+    ScreenPlaces& places = onlyOld ? picture.comparison.oldPlaces : picture.comparison.newPlaces;
+    places = screenPlaces(holder, *content);
+    for (int s = 0; s < kGridScreens; ++s) {
+        if (!places[static_cast<std::size_t>(s)]) continue;
+        ScreenDifference only;
+        only.screen = s;
+        only.presence = onlyOld ? Holders::OnlyOld : Holders::OnlyNew;
+        only.pixels = std::uint64_t{kScreenWidthPx} * kScreenHeightPx;
+        picture.comparison.screens.push_back(std::move(only));
+    }
+    if (!version) return {};
+    *version = {&holder, *content, {}};
+    const Outcome drawn = renderImage(holder, version->content, version->image);
+    if (drawn || drawn.failure().kind == FailureKind::NothingToDo) return {};
+    // Usage stands for the content's own failures.
+    Failure failure = drawn.failure();
+    if (failure.kind == FailureKind::Usage) failure.kind = FailureKind::WriteFailed;
+    return failure;
+}
+
 Outcome listAddedScreens(const QuestExport& newQuest, const ContentOf& contentOf,
                          ComparedPicture& picture) {
-    Result<PictureContent> content = contentOf(newQuest, picture);
-    if (!content) return content.failure();
-    picture.comparison.newPlaces = screenPlaces(newQuest, *content);
-    for (int s = 0; s < kGridScreens; ++s) {
-        if (!picture.comparison.newPlaces[static_cast<std::size_t>(s)]) continue;
-        ScreenDifference added;
-        added.screen = s;
-        added.presence = Holders::OnlyNew;
-        added.pixels = std::uint64_t{kScreenWidthPx} * kScreenHeightPx;
-        picture.comparison.screens.push_back(std::move(added));
-    }
-    return {};
+    return listOneVersion(newQuest, contentOf, picture, nullptr);
 }
 
 std::string compareFailureText(const Failure& failure, const std::string& oldPath,

@@ -28,15 +28,17 @@ struct ComparedPicture {
     bool differs() const { return holders != ScreenPresence::Both || comparison.differs(); }
 };
 
-// Which pictures are compared: every DMap, every map, or one of either.
+// Which pictures are compared: every DMap and every map, every DMap, every
+// map, or one of either.
 struct CompareScope {
-    enum class Kind { AllDMaps, AllMaps, DMap, Map };
+    enum class Kind { Every, AllDMaps, AllMaps, DMap, Map };
     Kind kind = Kind::DMap;
     int number = 0;  // Kind::DMap: the DMap; Kind::Map: the 1-based map
 };
 
 // The pictures of `scope`: each DMap listed by either version, each map
-// either holds, or the one picture it names (which either version may lack).
+// either holds (Every: the DMaps, then the maps), or the one picture it
+// names (which either version may lack).
 std::vector<ComparedPicture> comparedPictures(const QuestExport& oldQuest,
                                               const QuestExport& newQuest,
                                               const CompareScope& scope);
@@ -57,6 +59,12 @@ using ContentOf =
 Outcome compareVersionsOf(const QuestExport& oldQuest, const QuestExport& newQuest,
                           const ContentOf& contentOf, ComparedPicture& picture,
                           PictureVersion& oldVersion, PictureVersion& newVersion);
+
+// A picture that one version alone holds (`holder`): each screen it draws
+// listed in `picture.comparison` as added or removed, at its places; with
+// `version`, the picture drawn into it as well.
+Outcome listOneVersion(const QuestExport& holder, const ContentOf& contentOf,
+                       ComparedPicture& picture, PictureVersion* version);
 
 // A picture only the new version holds: each screen it draws listed in
 // `picture.comparison` as added.

@@ -253,7 +253,9 @@ PictureReport reportOf(const PictureJob& picture, const Outcome& outcome, const 
         if (!run.quiet) report.out = picture.shown + " written\n";
     } else if (outcome.failure().kind == FailureKind::NothingToDo) {
         ++counts.nothingToDo;
-        if (!run.quiet) report.out = picture.name + ": nothing to do\n";
+        if (!run.quiet)
+            report.out = picture.name + ": nothing to do" +
+                         (picture.nothingToDo.empty() ? "" : ": " + picture.nothingToDo) + '\n';
     } else {
         ++counts.failed;
         report.err += run.failureLine(picture, outcome.failure()) + '\n';

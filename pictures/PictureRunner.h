@@ -74,6 +74,7 @@ struct PictureJob {
     std::optional<RenderJob> job;       // set up once from the content; none: nothing to draw
     std::string warning;                // a line for the error stream, unless quiet
     const QuestExport* from = nullptr;  // drawn from this export, not the run's (an older one)
+    std::string nothingToDo = {};       // why there is nothing to draw, after "nothing to do: "
 };
 
 struct PictureRun {
@@ -94,7 +95,8 @@ struct PictureCounts {
 std::string countsLine(const PictureCounts& counts);
 
 // Writes every picture of `pictures` as `run` says, a line each: "SHOWN
-// written", "NAME: nothing to do" or its failure line. A picture that fails
+// written", "NAME: nothing to do" (with its reason, when it has one) or its
+// failure line. A picture that fails
 // for want of a resource (memory, open files) is drawn again with fewer
 // pictures at once, down to one, before its failure is reported.
 PictureCounts runPictureJobs(const QuestExport& quest, const std::vector<PictureJob>& pictures,

@@ -13,15 +13,19 @@
 namespace cartolux {
 
 // How long the export's size and time must stay the same before a save
-// counts as complete.
+// counts as complete, at the least: a save written in pieces must stay so
+// for twice its longest pause.
 inline constexpr int kSettleMs = 200;
 
 struct SaveWatchHooks {
     // One run of the work, Ctrl-C interrupting it as it would without the
     // watch; false ends the watch at once.
     std::function<bool()> run;
-    // The export did not open after a save (one still being written); the
-    // next save is awaited.
+    // Once, after the first run: the watch is under way.
+    std::function<void()> watching;
+    // The export did not open after a save, and nothing more of it was
+    // written for a while (one still being written, told once); the next
+    // save is awaited.
     std::function<void(const OpenResult&)> notOpened;
     // The export has been missing for a while after a save (deleted, or its
     // folder moved away); told once until it is back, and its return awaited.

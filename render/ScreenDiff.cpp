@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -12,8 +13,6 @@ namespace cartolux {
 namespace {
 
 constexpr int kScreenPixels = kScreenWidthPx * kScreenHeightPx;
-// More changed cells of a layer, combos or tiles than this are counted, not listed.
-constexpr std::size_t kListedPerKind = 4;
 constexpr const char* kSideNames[4] = {"top", "bottom", "left", "right"};
 
 std::uint32_t packed(Rgb6 colour) {
@@ -57,9 +56,33 @@ VersionRun runOf(const PictureVersion& version) {
     return {version.quest, RenderJob::setUp(*version.quest, version.content)};
 }
 
-std::string cellText(const MapScreen& screen, int cell) {
-    return "combo " + std::to_string(screen.combo(cell)) + " cset " +
-           std::to_string(screen.cset(cell));
+// "combo 3 cset 2": each field's name and value.
+std::string fieldsText(const CauseFields& fields) {
+    std::string text;
+    for (const CauseField& field : fields)
+        text += (text.empty() ? "" : " ") + field.name + " " + fieldText(field);
+    return text;
+}
+
+CauseFields cellFields(const MapScreen& screen, int cell) {
+    return {{"combo", screen.combo(cell)}, {"cset", screen.cset(cell)}};
+}
+
+CauseFields sourceFields(const MapScreen& screen, int k) {
+    return {{"map", screen.layerMap(k - 1)}, {"screen", screen.layerScreen(k - 1)}};
+}
+
+CauseFields itemFields(const MapScreen& screen) {
+    return {{"item", screen.item()}, {"x", screen.itemX()}, {"y", screen.itemY()}};
+}
+
+// "0A at (32, 32)"
+std::string itemText(const CauseFields& item) {
+    return fieldText(item[0]) + " at (" + fieldText(item[1]) + ", " + fieldText(item[2]) + ")";
+}
+
+std::string paletteName(std::int64_t palette) {
+    return palette < 0 ? "main" : "level palette " + fieldText({"palette", palette});
 }
 
 // The recorded causes of one screen drawn by both versions.
@@ -91,7 +114,23 @@ class CauseFinder {
         return drawn(old_.job->switches) && drawn(new_.job->switches);
     }
 
-    void add(CauseKind kind, std::string text) { causes_.push_back({kind, std::move(text)}); }
+    RecordCause& add(CauseKind kind, std::string text) {
+        RecordCause cause;
+        cause.kind = kind;
+        cause.text = std::move(text);
+        causes_.push_back(std::move(cause));
+        return causes_.back();
+    }
+
+    // A change from `before` to `after`, its text "what: old -> new".
+    RecordCause& addChange(CauseKind kind, const std::string& what, CauseFields before,
+                           CauseFields after) {
+        RecordCause& cause =
+            add(kind, what + ": " + fieldsText(before) + " -> " + fieldsText(after));
+        cause.before = std::move(before);
+        cause.after = std::move(after);
+        return cause;
+    }
 
     // Combos read from one version's cell, for the records compared at the end.
     void useCells(const MapScreen& screen, std::set<std::uint32_t>& combos, std::bitset<16>& csets,
@@ -108,25 +147,17 @@ class CauseFinder {
     void compareCells(int layer, const MapScreen& oldScreen, const MapScreen& newScreen) {
         useCells(oldScreen, oldCombos_, csetsUsed_, *old_.quest);
         useCells(newScreen, newCombos_, csetsUsed_, *new_.quest);
-        std::size_t changed = 0;
         for (int cell = 0; cell < kScreenCells; ++cell) {
             if (oldScreen.combo(cell) == newScreen.combo(cell) &&
                 oldScreen.cset(cell) == newScreen.cset(cell))
                 continue;
-            if (++changed <= kListedPerKind)
-                add(CauseKind::LayerCell,
-                    "layer " + std::to_string(layer) + " cell " + std::to_string(cell) + ": " +
-                        cellText(oldScreen, cell) + " -> " + cellText(newScreen, cell));
+            RecordCause& cause =
+                addChange(CauseKind::LayerCell,
+                          "layer " + std::to_string(layer) + " cell " + std::to_string(cell),
+                          cellFields(oldScreen, cell), cellFields(newScreen, cell));
+            cause.layer = layer;
+            cause.cell = cell;
         }
-        if (changed > kListedPerKind)
-            add(CauseKind::LayerCell, "layer " + std::to_string(layer) + ": " +
-                                          std::to_string(changed - kListedPerKind) +
-                                          " more cells changed");
-    }
-
-    static std::string sourceText(const MapScreen& screen, int k) {
-        return "map " + std::to_string(screen.layerMap(k - 1)) + " screen " +
-               std::to_string(screen.layerScreen(k - 1));
     }
 
     static std::optional<MapScreen> layerSource(const QuestExport& quest, const MapScreen& screen,
@@ -139,9 +170,9 @@ class CauseFinder {
     void compareLayer(int k, const MapScreen& oldScreen, const MapScreen& newScreen) {
         if (oldScreen.layerMap(k - 1) != newScreen.layerMap(k - 1) ||
             oldScreen.layerScreen(k - 1) != newScreen.layerScreen(k - 1)) {
-            add(CauseKind::LayerSource, "layer " + std::to_string(k) +
-                                            " source: " + sourceText(oldScreen, k) + " -> " +
-                                            sourceText(newScreen, k));
+            addChange(CauseKind::LayerSource, "layer " + std::to_string(k) + " source",
+                      sourceFields(oldScreen, k), sourceFields(newScreen, k))
+                .layer = k;
             return;
         }
         const auto oldSource = layerSource(*old_.quest, oldScreen, k);
@@ -152,10 +183,6 @@ class CauseFinder {
     // The level palette the screen is coloured with; -1: the main csets alone.
     static int paletteOf(const VersionRun& run, const MapScreen& screen) {
         return run.job->bitsPerPixel == 16 ? screen.color() : run.job->paletteChoice;
-    }
-
-    static std::string paletteName(int palette) {
-        return palette < 0 ? "main" : "level palette " + std::to_string(palette);
     }
 
     static CSetTable tableOf(const QuestExport& quest, int palette) {
@@ -169,8 +196,10 @@ class CauseFinder {
         const int oldPalette = paletteOf(old_, oldScreen);
         const int newPalette = paletteOf(new_, newScreen);
         if (oldPalette != newPalette) {
-            add(CauseKind::Palette,
-                "palette: " + paletteName(oldPalette) + " -> " + paletteName(newPalette));
+            RecordCause& cause = add(CauseKind::Palette, "palette: " + paletteName(oldPalette) +
+                                                             " -> " + paletteName(newPalette));
+            cause.before = {{"palette", oldPalette}};
+            cause.after = {{"palette", newPalette}};
             return;
         }
         oldTable_ = tableOf(*old_.quest, oldPalette);
@@ -187,18 +216,15 @@ class CauseFinder {
                 continue;
             const bool level =
                 palette_ >= 0 && (entry == 2 || entry == 3 || entry == 4 || entry == 9);
-            const std::string from = level
-                                         ? "level palette " + std::to_string(palette_) + " cset " +
-                                               std::to_string(entry == 9 ? 3 : entry - 2)
-                                         : "main cset " + std::to_string(entry);
-            add(CauseKind::Palette,
-                "palette: cset " + std::to_string(entry) + " (" + from + ") changed");
+            const int levelCSet = entry == 9 ? 3 : static_cast<int>(entry) - 2;
+            const std::string from =
+                level ? paletteName(palette_) + " cset " + std::to_string(levelCSet)
+                      : "main cset " + std::to_string(entry);
+            RecordCause& cause = add(CauseKind::Palette, "palette: cset " + std::to_string(entry) +
+                                                             " (" + from + ") changed");
+            cause.subject = {{"cset", entry}, {"palette", level ? palette_ : -1}};
+            if (level) cause.subject.push_back({"levelCSet", levelCSet});
         }
-    }
-
-    static std::string itemText(const MapScreen& screen) {
-        return std::to_string(screen.item()) + " at (" + std::to_string(screen.itemX()) + ", " +
-               std::to_string(screen.itemY()) + ")";
     }
 
     void compareItem(const MapScreen& oldScreen, const MapScreen& newScreen) {
@@ -210,7 +236,10 @@ class CauseFinder {
         if (oldScreen.item() != 0) oldTiles_.insert(old_.quest->item(oldScreen.item()).tile());
         if (oldScreen.item() != newScreen.item() || oldScreen.itemX() != newScreen.itemX() ||
             oldScreen.itemY() != newScreen.itemY()) {
-            add(CauseKind::Item, "item: " + itemText(oldScreen) + " -> " + itemText(newScreen));
+            RecordCause& cause = add(CauseKind::Item, "item: " + itemText(itemFields(oldScreen)) +
+                                                          " -> " + itemText(itemFields(newScreen)));
+            cause.before = itemFields(oldScreen);
+            cause.after = itemFields(newScreen);
             return;
         }
         if (newScreen.item() == 0) return;
@@ -218,7 +247,9 @@ class CauseFinder {
         const ItemRecord newItem = new_.quest->item(newScreen.item());
         if (oldItem.tile() != newItem.tile() || (oldItem.flags() & 12) != (newItem.flags() & 12) ||
             (oldItem.cset() & 15) != (newItem.cset() & 15))
-            add(CauseKind::Item, "item " + std::to_string(newScreen.item()) + ": record changed");
+            add(CauseKind::Item,
+                "item " + fieldText({"item", newScreen.item()}) + ": record changed")
+                .subject = {{"item", newScreen.item()}};
     }
 
     static void useDoorSet(const QuestExport& quest, const MapScreen& screen,
@@ -262,25 +293,34 @@ class CauseFinder {
         bool anyDoor = false;
         for (int side = 0; side < 4; ++side) {
             anyDoor = anyDoor || newScreen.door(side) != 0 || oldScreen.door(side) != 0;
-            if (oldScreen.door(side) != newScreen.door(side))
-                add(CauseKind::Doors, std::string("doors: ") + kSideNames[side] + " " +
-                                          std::to_string(oldScreen.door(side)) + " -> " +
-                                          std::to_string(newScreen.door(side)));
+            if (oldScreen.door(side) != newScreen.door(side)) {
+                RecordCause& cause =
+                    add(CauseKind::Doors, std::string("doors: ") + kSideNames[side] + " " +
+                                              std::to_string(oldScreen.door(side)) + " -> " +
+                                              std::to_string(newScreen.door(side)));
+                cause.side = kSideNames[side];
+                cause.before = {{"door", oldScreen.door(side)}};
+                cause.after = {{"door", newScreen.door(side)}};
+            }
         }
         if (!anyDoor) return;
         useDoorSet(*old_.quest, oldScreen, oldCombos_, csetsUsed_);
         useDoorSet(*new_.quest, newScreen, newCombos_, csetsUsed_);
         if (oldScreen.doorComboSet() != newScreen.doorComboSet()) {
-            add(CauseKind::Doors, "doors: door combo set " +
-                                      std::to_string(oldScreen.doorComboSet()) + " -> " +
-                                      std::to_string(newScreen.doorComboSet()));
+            RecordCause& cause =
+                add(CauseKind::Doors, "doors: door combo set " +
+                                          std::to_string(oldScreen.doorComboSet()) + " -> " +
+                                          std::to_string(newScreen.doorComboSet()));
+            cause.before = {{"doorComboSet", oldScreen.doorComboSet()}};
+            cause.after = {{"doorComboSet", newScreen.doorComboSet()}};
             return;
         }
         const auto oldSet = old_.quest->doorComboSet(oldScreen.doorComboSet());
         const auto newSet = new_.quest->doorComboSet(newScreen.doorComboSet());
         if (oldSet.has_value() != newSet.has_value() || (oldSet && !sameDoorSet(*oldSet, *newSet)))
             add(CauseKind::Doors,
-                "doors: door combo set " + std::to_string(newScreen.doorComboSet()) + " changed");
+                "doors: door combo set " + std::to_string(newScreen.doorComboSet()) + " changed")
+                .subject = {{"doorComboSet", newScreen.doorComboSet()}};
     }
 
     static bool sameCombo(const std::optional<ComboRecord>& a,
@@ -296,11 +336,9 @@ class CauseFinder {
     }
 
     void listChanged(CauseKind kind, const char* what, const std::vector<std::uint32_t>& numbers) {
-        for (std::size_t i = 0; i < numbers.size() && i < kListedPerKind; ++i)
-            add(kind, std::string(what) + " " + std::to_string(numbers[i]) + " changed");
-        if (numbers.size() > kListedPerKind)
-            add(kind,
-                std::to_string(numbers.size() - kListedPerKind) + " more " + what + "s changed");
+        for (const std::uint32_t number : numbers)
+            add(kind, std::string(what) + " " + std::to_string(number) + " changed").subject = {
+                {what, number}};
     }
 
     // The combos both versions read at the same place, then the tiles of them
@@ -333,6 +371,62 @@ class CauseFinder {
 };
 
 }  // namespace
+
+bool shownInHex(const std::string& fieldName) {
+    return fieldName == "screen" || fieldName == "dmap" || fieldName == "palette" ||
+           fieldName == "item";
+}
+
+std::string fieldText(const CauseField& field) {
+    if (field.name == "palette" && field.value < 0) return "main";
+    if (!shownInHex(field.name)) return std::to_string(field.value);
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%02llX", static_cast<unsigned long long>(field.value));
+    return hex;
+}
+
+namespace {
+
+// A cause of which a run of the same kind (and layer) holds many.
+bool isCounted(const RecordCause& cause) {
+    return cause.kind == CauseKind::LayerCell || cause.kind == CauseKind::Combo ||
+           cause.kind == CauseKind::Tile;
+}
+
+bool sameRun(const RecordCause& a, const RecordCause& b) {
+    return a.kind == b.kind && a.layer == b.layer;
+}
+
+RecordCause moreCause(const RecordCause& first, std::size_t more) {
+    RecordCause cause;
+    cause.kind = first.kind;
+    cause.layer = first.layer;
+    cause.more = more;
+    const std::string count = std::to_string(more);
+    if (first.kind == CauseKind::LayerCell)
+        cause.text = "layer " + std::to_string(*first.layer) + ": " + count + " more cells changed";
+    else
+        cause.text = count + (first.kind == CauseKind::Combo ? " more combos changed"
+                                                             : " more tiles changed");
+    return cause;
+}
+
+}  // namespace
+
+std::vector<RecordCause> listedCauses(const std::vector<RecordCause>& causes) {
+    std::vector<RecordCause> listed;
+    for (std::size_t i = 0; i < causes.size();) {
+        std::size_t end = i + 1;
+        while (end < causes.size() && isCounted(causes[i]) && sameRun(causes[i], causes[end]))
+            ++end;
+        const std::size_t kept = isCounted(causes[i]) ? std::min(end - i, kListedCauses) : end - i;
+        listed.insert(listed.end(), causes.begin() + static_cast<std::ptrdiff_t>(i),
+                      causes.begin() + static_cast<std::ptrdiff_t>(i + kept));
+        if (end - i > kept) listed.push_back(moreCause(causes[i], end - i - kept));
+        i = end;
+    }
+    return listed;
+}
 
 ScreenPlaces screenPlaces(const QuestExport& quest, const PictureContent& content) {
     ScreenPlaces places{};
@@ -440,6 +534,24 @@ void drawOutline(MapImage& image, ScreenPlace place, Rgb6 colour) {
 }
 
 }  // namespace
+
+MapImage markedOneVersion(const PictureVersion& version, const ScreenPlaces& places,
+                          const PictureComparison& comparison) {
+    MapImage marked;
+    const MapImage& source = version.image;
+    marked.widthPx = source.widthPx;
+    marked.heightPx = source.heightPx;
+    marked.bitsPerPixel = 16;
+    marked.pixels.assign(std::size_t{marked.heightPx} * marked.rowBytes(), 0);
+    if (source.pixels.empty()) return marked;
+    for (std::uint32_t y = 0; y < source.heightPx; ++y)
+        for (std::uint32_t x = 0; x < source.widthPx; ++x)
+            store(marked, x, y, colourAt(source, x, y));
+    for (const ScreenDifference& difference : comparison.screens)
+        if (const auto& place = places[static_cast<std::size_t>(difference.screen)])
+            drawOutline(marked, *place, outlineOf(difference.presence));
+    return marked;
+}
 
 MapImage markedPicture(const PictureVersion& oldVersion, const PictureVersion& newVersion,
                        const PictureComparison& comparison) {

@@ -35,17 +35,46 @@ enum class CauseKind {
     Tile,         // a tile that the screen uses
 };
 
-struct RecordCause {
-    CauseKind kind;
-    std::string text;  // "layer 0 cell 17: combo 3 cset 2 -> combo 5 cset 2"
+// A number a cause names, such as {"combo", 3} or {"screen", 0x26}. A
+// "palette" of -1 is the main palette alone.
+struct CauseField {
+    std::string name;
+    std::int64_t value = 0;
 };
+using CauseFields = std::vector<CauseField>;
+
+// Whether a field's numbers are shown in hexadecimal, as screens, DMaps,
+// palettes and items are everywhere in the program; others are decimal.
+bool shownInHex(const std::string& fieldName);
+// A field's value as the texts show it: "26", "main", "17".
+std::string fieldText(const CauseField& field);
+
+struct RecordCause {
+    CauseKind kind = CauseKind::LayerCell;
+    std::string text;          // "layer 0 cell 17: combo 3 cset 2 -> combo 5 cset 2"
+    std::optional<int> layer;  // layer causes: 0 to 6
+    std::optional<int> cell;   // a layer's cell: 0 to 175
+    std::string side;          // doors: top, bottom, left or right
+    CauseFields subject;       // the record that changed in itself: {"tile", 3}
+    CauseFields before;        // the old version's values, as {"combo", 1}, {"cset", 2}
+    CauseFields after;         // the new version's
+    // A cause that stands for more of its kind (listedCauses): how many.
+    std::size_t more = 0;
+};
+
+// The causes for a reader: of each layer's cells, and of the combos and the
+// tiles, the first kListedCauses listed and the rest counted in one cause
+// ("layer 0: 12 more cells changed"); the others as they are.
+inline constexpr std::size_t kListedCauses = 4;
+std::vector<RecordCause> listedCauses(const std::vector<RecordCause>& causes);
 
 struct ScreenDifference {
     int screen = 0;  // grid index, 16 x row + column
     ScreenPresence presence = ScreenPresence::Both;
     // Both: the pixels whose colour differs; one version: every pixel of the screen.
     std::uint64_t pixels = 0;
-    std::vector<RecordCause> causes;  // Both only; may be empty when nothing can be said
+    // Both only, every one of them; may be empty when nothing can be said.
+    std::vector<RecordCause> causes;
 };
 
 // Where a screen lies in a picture, in pixels from the top-left corner.
@@ -98,6 +127,13 @@ inline constexpr int kOutlinePx = 2;                 // the outline's width insi
 // last. An empty new image gives an empty picture.
 MapImage markedPicture(const PictureVersion& oldVersion, const PictureVersion& newVersion,
                        const PictureComparison& comparison);
+
+// A picture that one version alone holds, marked: a 16-bit image of the
+// version's picture as it is, each of the comparison's screens that lies at
+// `places` (the old or the new places, as the version is) outlined in the
+// colour of its presence. An empty image gives an empty picture.
+MapImage markedOneVersion(const PictureVersion& version, const ScreenPlaces& places,
+                          const PictureComparison& comparison);
 
 // Colour of pixel (x, y), counted from the top-left, as the picture shows it.
 Rgb6 colourAt(const MapImage& image, std::uint32_t x, std::uint32_t y);

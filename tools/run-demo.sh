@@ -12,6 +12,13 @@ root=$(pwd)
 build="$root/build/demo-release"
 out="$root/build/demo"
 
+usage="usage: tools/run-demo.sh   (no arguments: builds, writes the demo quest and renders it)"
+case $# in
+  0) ;;
+  *) if [ "$1" = --help ] || [ "$1" = -h ]; then echo "$usage"; exit 0; fi
+     echo "$usage" >&2; exit 2 ;;
+esac
+
 # Each step says what it does, so a first run that builds for a while is
 # not silent.
 say() { echo "run-demo: $*"; }
@@ -25,8 +32,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCARTOLUX_TESTS=OFF -DCARTOLUX_BENCHMARKS=OFF >/dev/null
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
-say "building cartolux-cli and the demo quest builder on $jobs cores (a minute or so the first time)"
-cmake --build "$build" -j"$jobs" --target cartolux-make-demo cartolux-cli >/dev/null
+say "building cartolux-cli, its manual pages and completion scripts, and the demo quest builder on $jobs cores (a minute or so the first time)"
+cmake --build "$build" -j"$jobs" --target cartolux-make-demo cartolux-cli cartolux_package_files >/dev/null
 
 mkdir -p "$out"
 say "writing the demo quest $out/demo.qsu"
@@ -48,5 +55,6 @@ Its pictures:
   $out/map-16bit.bmp  map 1 in Map mode, each screen in its own palette
 The command line is $cli
   try:      $cli info $out/demo.qsu
-  install:  cmake --install $build --prefix ~/.local   (puts cartolux-cli in ~/.local/bin)
+  install:  cmake --install $build --prefix ~/.local
+            (cartolux-cli in ~/.local/bin, its manual pages and completion scripts in ~/.local/share)
 DONE

@@ -7,7 +7,7 @@
 #                                Windows cross build and running it under Wine
 set -euo pipefail
 
-demo_packages=(cmake make g++ libcli11-dev nlohmann-json3-dev zlib1g-dev libjs-leaflet)
+demo_packages=(cmake make g++ libcli11-dev nlohmann-json3-dev zlib1g-dev libjs-leaflet help2man)
 all_packages=("${demo_packages[@]}" googletest libgtest-dev libbenchmark-dev libstb-dev clang-14
               libclang-rt-14-dev g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 xvfb xauth
               x11-apps
@@ -16,11 +16,12 @@ all_packages=("${demo_packages[@]}" googletest libgtest-dev libbenchmark-dev lib
               # the benchmarks' measures of the PNGs against the optimisers
               optipng zopfli
               # the packages and their checks
-              dpkg-dev file help2man lintian nsis man-db zsh fish)
+              dpkg-dev file lintian nsis man-db zsh fish)
 
 case "${1:-all}" in
   demo) wanted=("${demo_packages[@]}") ;;
   all) wanted=("${all_packages[@]}") ;;
+  -h|--help) echo "usage: $0 [demo|all]"; exit 0 ;;
   *) echo "usage: $0 [demo|all]" >&2; exit 2 ;;
 esac
 

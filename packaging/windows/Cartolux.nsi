@@ -3,7 +3,8 @@
 ; DIR holds Cartolux.exe, cartolux-cli.exe, Cartolux.ico, README.txt and LICENSES.txt.
 ; Per user (the default) or per machine (/AllUsers, or the page's choice);
 ; the Start menu entry; cartolux-cli on the PATH when asked (the section, or
-; /PATH in a silent install). The uninstaller removes all of it again.
+; /PATH in a silent install); the folder of /D=, silent or not, in either
+; mode. The uninstaller removes all of it again.
 
 ; The programs are 64-bit, and so is the installer (it runs where they run).
 Target amd64-unicode
@@ -29,6 +30,8 @@ SetCompressor /SOLID lzma
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallDir"
 !define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_KEY "${APP_KEY}"
 !define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallMode"
+; Each choice of mode sets the mode's own folder; this puts back the one asked for.
+!define MULTIUSER_INSTALLMODE_FUNCTION KeepAskedFolder
 !include MultiUser.nsh
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -118,7 +121,18 @@ Section /o "Put cartolux-cli on the PATH" SectionPath
   SendMessage ${HWND_BROADCAST} ${WM_WININICHANGE} 0 "STR:Environment" /TIMEOUT=2000
 SectionEnd
 
+; /D= is in $INSTDIR before .onInit runs, and nothing else is (there is no
+; InstallDir): kept here, as the folder of every mode.
+Var askedFolder
+
+Function KeepAskedFolder
+  ${If} $askedFolder != ""
+    StrCpy $INSTDIR $askedFolder
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
+  StrCpy $askedFolder $INSTDIR
   !insertmacro MULTIUSER_INIT
   ${GetParameters} $0
   ClearErrors

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "atlas/AtlasFolder.h"
+#include "cli/AtlasCommand.h"
 #include "mapping/OutputFile.h"
 #include "quest/JsonOutput.h"
 #include "quest/QuestRecords.h"
@@ -233,9 +234,30 @@ TEST_F(AtlasCommandTest, OptionsThatCannotBeReadAreUsageErrorsBeforeAnythingIsWr
         EXPECT_EQ(run.err.find(c.message), 0u) << run.err;
         EXPECT_FALSE(fs::exists(out));
     }
-    const CliRun missing = runWith({"atlas", questPath_});
-    EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_NE(missing.err.find("--output-dir is required"), std::string::npos) << missing.err;
+}
+
+// -o names the folder, as everywhere a folder is written; without it the
+// atlas goes beside the export, named after it.
+TEST_F(AtlasCommandTest, TheFolderIsNamedByDashOOrBesideTheExport) {
+    const CliRun named = atlas(pathOf("named"), {"-q"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    const CliRun dashO = runWith({"atlas", questPath_, "-q", "-o", pathOf("dash-o")});
+    ASSERT_EQ(dashO.exitCode, 0) << dashO.err;
+    const CliRun beside = runWith({"atlas", questPath_});
+    ASSERT_EQ(beside.exitCode, 0) << beside.err;
+    const std::string besideFolder =
+        questPath_.substr(0, questPath_.size() - std::string(".qsu").size()) + "-atlas";
+    EXPECT_EQ(beside.out.substr(beside.out.rfind('\n', beside.out.size() - 2) + 1),
+              (fs::path(besideFolder) / "index.html").string() + " written\n");
+    for (const std::string& folder : {pathOf("dash-o"), besideFolder}) {
+        SCOPED_TRACE(folder);
+        for (const auto& entry : fs::directory_iterator(fs::path(pathOf("named")) / "pictures"))
+            EXPECT_EQ(readText((fs::path(folder) / "pictures" / entry.path().filename()).string()),
+                      readText(entry.path().string()));
+    }
+    EXPECT_EQ(defaultAtlasFolder("maps/quest.qsu"), "maps/quest-atlas");
+    EXPECT_EQ(defaultAtlasFolder("quest"), "quest-atlas");
+    EXPECT_EQ(defaultAtlasFolder("v1.2/quest.QSU"), "v1.2/quest-atlas");
 }
 
 TEST_F(AtlasCommandTest, AnEmptyFolderNameIsAUsageError) {

@@ -79,8 +79,8 @@ TEST_F(AtlasCompareTest, ExactlyTheChangedScreensAreListedWithTheirCauses) {
     EXPECT_EQ(causeLines(keep["screens"]),
               (std::vector<std::string>{
                   "0: layer-cell: layer 0 cell 17: combo 1 cset 2 -> combo 3 cset 2",
-                  "1: item: item: 1 at (32, 32) -> 2 at (32, 32)",
-                  "4: palette: palette: cset 3 (level palette 3 cset 1) changed", "6: new"}));
+                  "1: item: item: 01 at (32, 32) -> 02 at (32, 32)",
+                  "4: palette: palette: cset 3 (level palette 03 cset 1) changed", "6: new"}));
     const Json& field = byId["dmap-01"];
     EXPECT_EQ(field["presence"], "old");
     EXPECT_EQ(field["name"], "Field");
@@ -132,7 +132,12 @@ TEST_F(AtlasCompareTest, TheScreensAreThoseDiffFinds) {
             SCOPED_TRACE(id);
             ASSERT_TRUE(byId.count(id));
             EXPECT_EQ(byId[id]["presence"], picture["presence"]);
-            EXPECT_EQ(causeLines(byId[id]["screens"]), causeLines(picture["screens"]));
+            // A picture the new version lacks has no place in the atlas for its
+            // screens, which diff lists as removed.
+            if (picture["presence"] == "old")
+                EXPECT_TRUE(byId[id]["screens"].empty());
+            else
+                EXPECT_EQ(causeLines(byId[id]["screens"]), causeLines(picture["screens"]));
             byId.erase(id);
         }
     }
@@ -198,7 +203,7 @@ TEST_F(AtlasCompareTest, OnlyAWatchedAtlasTellsItsPageToPollUntilTheWatchEnds) {
     ASSERT_EQ(runWith({"atlas", newPath_, "--output-dir", atlas_.string()}).exitCode, 0);
     const std::string plain = readText((atlas_ / "generation.js").string());
     EXPECT_EQ(plain.find("cartoluxWatched"), std::string::npos) << plain;
-    ASSERT_TRUE(endAtlasWatch(atlas_.string()).ok());
+    ASSERT_TRUE(cartolux::endAtlasWatch(atlas_.string()).ok());
     EXPECT_EQ(readText((atlas_ / "generation.js").string()), plain);
 
     const std::vector<std::string> files{"quest.js", "index.html"};
@@ -207,11 +212,11 @@ TEST_F(AtlasCompareTest, OnlyAWatchedAtlasTellsItsPageToPollUntilTheWatchEnds) {
               atlasGeneration(atlas_.string(), files, false) + "window.cartoluxWatched = true;\n");
     EXPECT_EQ(unwatchedGeneration(watched), atlasGeneration(atlas_.string(), files, false));
     ASSERT_TRUE(test::writeFile((atlas_ / "generation.js").string(), watched));
-    ASSERT_TRUE(endAtlasWatch(atlas_.string()).ok());
+    ASSERT_TRUE(cartolux::endAtlasWatch(atlas_.string()).ok());
     EXPECT_EQ(readText((atlas_ / "generation.js").string()),
               atlasGeneration(atlas_.string(), files, false));
     // No atlas: nothing to tell.
-    EXPECT_TRUE(endAtlasWatch(folder_ / "none").ok());
+    EXPECT_TRUE(cartolux::endAtlasWatch(folder_ / "none").ok());
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ def check_change_list(viewer, phone):
     expect("Removed: only in the old version." in text and "DMap 01 \u2013 Field" in text, text)
     check_axe(viewer, f"{'phone' if phone else 'desktop'}, the list of changes")
     button = driver.find_element(By.CSS_SELECTOR, "[data-change='dmap-00'] button[data-screen='04']")
-    expect("palette: cset 3 (level palette 3 cset 1) changed" in button.text, button.text)
+    expect("palette: cset 3 (level palette 03 cset 1) changed" in button.text, button.text)
     button.send_keys(Keys.ENTER)
     wait_until(lambda: "screen=04" in viewer.fragment(), f"the list opens {viewer.fragment()}")
     expect("view=dmap-00" in viewer.fragment(), viewer.fragment())
@@ -222,7 +222,9 @@ class WatchedAtlas:
             line = self.lines.get(timeout=WATCH_SECONDS)
         except queue.Empty:
             raise AssertionError(f"atlas --watch writes nothing after {what}") from None
-        expect(line.endswith("index.html written"), f"atlas --watch after {what}: {line}")
+        # The time, the page's line, and after a save the pictures that changed.
+        expect(re.match(r"\d\d:\d\d:\d\d .*index\.html written(: .*changed.*)?$", line),
+               f"atlas --watch after {what}: {line}")
 
     def stop(self):
         self.child.send_signal(signal.SIGINT)

@@ -62,7 +62,8 @@ TEST(CliApp, HelpListsEveryOptionWithItsDefault) {
         {"info", {"--json", "-q,--quiet"}, "QUEST.qsu"},
         {"grid", {"--dmap", "--map", "--json", "-q,--quiet"}, "QUEST.qsu"},
         {"atlas",
-         {"--layers", "--no-items", "--no-doors", "--scale", "--jobs", "-q,--quiet"},
+         {"-o,--output-dir", "--layers", "--no-items", "--no-doors", "--scale", "-j,--jobs",
+          "-q,--quiet"},
          "QUEST.qsu"},
         {"render",
          {"--dmap", "--map", "--palette", "--layers", "--doors", "--no-doors", "--items",
@@ -106,9 +107,9 @@ TEST(CliApp, ParseErrorsAreUsageErrors) {
         std::string named;  // what the message must name
     };
     const Case cases[] = {
-        {{}, "info, grid, render or atlas"},
+        {{}, "give a command: info, grid, render, atlas or diff\n"},
         {{"draw", file.path()}, "draw"},
-        {{"info"}, "quest is required"},
+        {{"info"}, "the export is missing"},
         {{"info", file.path(), "--colour"}, "--colour"},
         {{"info", file.path(), "extra.qsu"}, "extra.qsu"},
         {{"grid", file.path(), "--map"}, "--map"},
@@ -126,6 +127,73 @@ TEST(CliApp, ParseErrorsAreUsageErrors) {
             command ? "cartolux-cli " + c.arguments[0] + ": " : std::string("cartolux-cli: ");
         EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    }
+}
+
+// "-" is standard input, which no command can map.
+TEST(CliApp, StandardInputIsNamedAsSuch) {
+    const QuestFile file("cli-stdin.qsu", QuestBuilder());
+    const TestFolder folder;
+    const std::vector<std::vector<std::string>> cases = {
+        {"info", "-"},
+        {"grid", "-"},
+        {"render", "-", "-o", folder / "x.png"},
+        {"atlas", "-", "--output-dir", folder / "atlas"},
+        {"diff", "-", file.path()},
+        {"diff", file.path(), "-"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[2 % arguments.size()]);
+        const auto run = runWith(arguments);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.err, "cartolux-cli " + arguments[0] +
+                               ": cannot open -: that is standard input, and an export is read "
+                               "in place from a file; give its path (./- for a file named -)\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// The parser's complaints in the program's words, each naming the way to
+// write what was meant.
+TEST(CliApp, ParseErrorsAreInTheProgramsOwnWords) {
+    const QuestFile file("cli-words.qsu", QuestBuilder());
+    const std::string quest = file.path();
+    using Case = testing_support::UsageCase;
+    const Case cases[] = {
+        {{"info"},
+         "cartolux-cli info: the export is missing; usage: cartolux-cli info QUEST.qsu "
+         "[OPTIONS]\nRun 'cartolux-cli info --help' for more information.\n"},
+        {{"diff"},
+         "cartolux-cli diff: the exports are missing; usage: cartolux-cli diff OLD.qsu NEW.qsu "
+         "[OPTIONS]\n"},
+        {{"diff", quest},
+         "cartolux-cli diff: the second export, NEW.qsu, is missing; usage: cartolux-cli diff "
+         "OLD.qsu NEW.qsu [OPTIONS]\n"},
+        {{"info", quest, "a.qsu", "b.qsu"},
+         "cartolux-cli info: unexpected arguments 'a.qsu' 'b.qsu'; usage: cartolux-cli info "
+         "QUEST.qsu [OPTIONS]\n"},
+        {{"diff", quest, quest, "c.qsu"},
+         "cartolux-cli diff: unexpected argument 'c.qsu'; usage: cartolux-cli diff OLD.qsu "
+         "NEW.qsu [OPTIONS]\n"},
+        {{"render", quest, "--map"}, "cartolux-cli render: --map needs a value: --map N\n"},
+        {{"render", quest, "--palette"},
+         "cartolux-cli render: --palette needs a value: --palette own|main|P\n"},
+        {{"render", quest, "--jobs", "2", "--jobs", "3"},
+         "cartolux-cli render: --jobs is given 2 times; give it once\n"},
+        {{"grid", quest, "--dmap", "1", "--map", "1"},
+         "cartolux-cli grid: give --dmap or --map, not both\n"},
+        {{"render", quest, "--doors=maybe"},
+         "cartolux-cli render: --doors takes no value; give it alone\n"},
+        {{"--completion", "tcsh"}, "cartolux-cli: 'tcsh' is none of bash, zsh, fish\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto run = runWith(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+        // Nothing of the parser's own phrasing.
+        for (const char* words : {"is required", "required", "not expected", "excludes"})
+            EXPECT_EQ(run.err.find(words), std::string::npos) << words;
     }
 }
 
@@ -247,16 +315,23 @@ TEST(CliHelp, FitsEightyColumnsWithExamples) {
     }
 }
 
-TEST(CliHelp, FillsAWideTerminal) {
-    const Columns wide("150");
-    for (const auto& arguments : kHelps) {
-        SCOPED_TRACE(arguments[0]);
-        const auto run = runWith(arguments);
-        EXPECT_LE(longestLine(run.out), 150u);
-        EXPECT_GT(longestLine(run.out), 100u) << run.out;
+// The terminal's width, from 40 to 100 columns: wider lines are hard to read.
+TEST(CliHelp, FillsTheTerminalUpToAHundredColumns) {
+    struct Case {
+        const char* columns;
+        std::size_t longest;  // the longest line is at most this, and near it
+    };
+    const Case cases[] = {{"50", 50},   {"95", 95},   {"100", 100},
+                          {"150", 100}, {"300", 100}, {"20", 40}};
+    for (const Case& c : cases) {
+        const Columns columns(c.columns);
+        for (const auto& arguments : kHelps) {
+            SCOPED_TRACE(std::string(c.columns) + " " + arguments[0]);
+            const auto run = runWith(arguments);
+            EXPECT_LE(longestLine(run.out), c.longest) << run.out;
+            EXPECT_GT(longestLine(run.out), c.longest - 10) << run.out;
+        }
     }
-    const Columns narrow("50");
-    EXPECT_LE(longestLine(runWith({"render", "--help"}).out), 50u);
 }
 
 TEST(CliHelp, GridHelpSaysWhatCheckedMeans) {
@@ -290,7 +365,18 @@ TEST(CliTypos, NameTheCommandAndSuggestTheNearestName) {
          "cartolux-cli grid: unknown option '--jsno'; did you mean `--json`?\n"},
         {{"atlas", file.path(), "--ouptut-dir", "x"},
          "cartolux-cli atlas: unknown option '--ouptut-dir'; did you mean `--output-dir`?\n"},
-        {{"info", file.path(), "-x"}, "cartolux-cli info: unknown option '-x'"},
+        {{"info", file.path(), "-x"}, "cartolux-cli info: unknown option '-x'\n"},
+        // By meaning: the letter of a long name, and the names other programs use.
+        {{"render", file.path(), "-d", "1"},
+         "cartolux-cli render: unknown option '-d'; did you mean `--dmap` or `--doors`?\n"},
+        {{"render", file.path(), "-s", "1"},
+         "cartolux-cli render: unknown option '-s'; did you mean `--screens` or `--scale`?\n"},
+        {{"render", file.path(), "--threads", "2"},
+         "cartolux-cli render: unknown option '--threads'; did you mean `--jobs`?\n"},
+        {{"atlas", file.path(), "--outdir", "x"},
+         "cartolux-cli atlas: unknown option '--outdir'; did you mean `--output-dir`?\n"},
+        {{"grid", file.path(), "-o", "x"},
+         "cartolux-cli grid: unknown option '-o'\n"},  // it writes nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
@@ -299,6 +385,12 @@ TEST(CliTypos, NameTheCommandAndSuggestTheNearestName) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
     }
+    // -j is --jobs wherever pictures are drawn on several threads.
+    const TestFolder folder;
+    const auto jobs = runWith({"render", file.path(), "--all-maps", "-q", "-j", "2", "--output-dir",
+                               folder / "pictures"});
+    EXPECT_EQ(jobs.exitCode, 0) << jobs.err;
+    EXPECT_EQ(jobs.err.find("unknown option"), std::string::npos) << jobs.err;
     // A value that starts with '-' is no option.
     EXPECT_EQ(runWith({"render", file.path(), "--map", "1", "-o", "-", "--format", "bmp"})
                   .err.find("unknown option"),

@@ -8,7 +8,7 @@
 namespace cartolux::cli {
 namespace {
 
-TEST(ParseNumber, ReadsDecimalAndHexadecimalOnly) {
+TEST(ParseNumber, ReadsDecimalAndTheMarkedForms) {
     struct Case {
         const char* text;
         std::optional<std::uint64_t> expected;
@@ -20,8 +20,12 @@ TEST(ParseNumber, ReadsDecimalAndHexadecimalOnly) {
         {"0x0A", 10},
         {"0X1f", 31},
         {"0xff", 255},
+        {"0n58", 58},
+        {"0N7", 7},
         {"", std::nullopt},
         {"0x", std::nullopt},
+        {"0n", std::nullopt},
+        {"0n1A", std::nullopt},
         {"x10", std::nullopt},
         {"12a", std::nullopt},
         {"0x1g", std::nullopt},

@@ -131,5 +131,38 @@ TEST_F(NumberSpellings, DMapsAndPalettesAsInfoShowsThem) {
     EXPECT_TRUE(picture({"--map", "1", "--palette", "12"}) != red);  // level palette 0x12
 }
 
+// Every number option takes 0x for hexadecimal and 0n for decimal, whatever
+// its own form.
+TEST_F(NumberSpellings, EveryNumberOptionTakesBothMarks) {
+    struct Case {
+        std::vector<std::string> plain;  // the option in its own form
+        std::vector<std::vector<std::string>> spellings;
+    };
+    const Case cases[] = {
+        {{"--map", "1", "--scale", "2"},
+         {{"--map", "0n1", "--scale", "2"},
+          {"--map", "0x1", "--scale", "2"},
+          {"--map", "1", "--scale", "0n2"},
+          {"--map", "1", "--scale", "0x2"}}},
+        {{"--map", "1", "--layers", "1-2"}, {{"--map", "1", "--layers", "0n1-0x2"}}},
+        {{"--dmap", "0A"}, {{"--dmap", "0n10"}, {"--dmap", "0x0A"}}},
+        {{"--map", "1", "--screens", "17"}, {{"--map", "1", "--screens", "0n23"}}},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = picture(c.plain);
+        ASSERT_TRUE(expected.rfind("BM", 0) == 0) << expected.substr(0, 200);
+        for (const auto& spelling : c.spellings) {
+            SCOPED_TRACE(spelling[1] + " " + spelling.back());
+            EXPECT_TRUE(picture(spelling) == expected) << picture(spelling).substr(0, 200);
+        }
+    }
+    for (const char* jobs : {"0n2", "0x2"}) {
+        SCOPED_TRACE(jobs);
+        const auto run = runWith({"render", quest_.path(), "--all-maps", "-q", "--output-dir",
+                                  folder_ / jobs, "--jobs", jobs});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace cartolux::cli

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""render --watch as a child process: saves in place and by rename each give
-one new picture equal to a fresh render of that export, a save cut in half
-gives a note and no picture, and SIGINT ends it with 0 and no stray file."""
+"""render --watch as a child process: it says once that it watches and how
+to stop; saves in place and by rename each give one new picture equal to a
+fresh render of that export and one line with the time and whether the
+picture changed; a slow save (many writes over seconds) gives one run and
+no note; a save cut in half gives one note and no picture; and SIGINT ends
+it with 0 and no stray file."""
 
 import os
 import queue
+import re
 import signal
 import subprocess
 import sys
@@ -38,6 +42,12 @@ def no_line(lines, seconds, what):
         pass
 
 
+def run_line(line, expected, what):
+    """A run's line: the time, then `expected`."""
+    if not re.fullmatch(r"\d\d:\d\d:\d\d " + re.escape(expected), line):
+        sys.exit(f"FAIL: {what}: {line!r}, expected the time and {expected!r}")
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -54,14 +64,17 @@ def watch_atlas(cli, emulator, quest, version):
     try:
         # The Windows build names the page with its own separator.
         expected = "index.html written"
-        if not next_line(lines, "the first atlas").endswith(expected):
-            sys.exit("FAIL: first atlas run")
+        first = next_line(lines, "the first atlas")
+        if not re.match(r"\d\d:\d\d:\d\d ", first) or not first.endswith(expected):
+            sys.exit(f"FAIL: first atlas run: {first!r}")
         temporary = quest + ".new"
         with open(temporary, "wb") as f:
             f.write(version(5))
         os.replace(temporary, quest)
-        if not next_line(lines, "the atlas save").endswith(expected):
-            sys.exit("FAIL: atlas after the save")
+        # Version 5 changes screen 0 and its item: the DMap's and the map's pictures.
+        again = next_line(lines, "the atlas save")
+        if not re.search(expected + r": 2 of \d+ pictures changed \(", again):
+            sys.exit(f"FAIL: atlas after the save: {again!r}")
         no_line(lines, 0.6, "the atlas save")
         fresh = os.path.join("scratch", "atlas-fresh")
         subprocess.run(emulator + [cli, "atlas", os.path.join("scratch", "v5.qsu"),
@@ -109,9 +122,12 @@ def main():
         threading.Thread(target=reader, args=(child.stdout, lines), daemon=True).start()
         threading.Thread(target=reader, args=(child.stderr, notes), daemon=True).start()
         try:
-            expected = f"{picture} successfully written."
-            if next_line(lines, "the first run") != expected:
-                sys.exit("FAIL: first run")
+            expected = f"{picture} successfully written"
+            run_line(next_line(lines, "the first run"), expected, "first run")
+            note = next_line(notes, "the first run")
+            if note != f"cartolux-cli render: watching {quest}: each save renders again; " \
+                       "Ctrl-C stops":
+                sys.exit(f"FAIL: the note that it watches: {note!r}")
             if read(picture) != fresh_render(0):
                 sys.exit("FAIL: first picture")
             for n, how in ((1, "in place"), (2, "rename"), (3, "in place")):
@@ -125,11 +141,26 @@ def main():
                     with open(quest, "r+b") as f:
                         f.truncate(0)
                         f.write(data)
-                if next_line(lines, f"save {n} ({how})") != expected:
-                    sys.exit(f"FAIL: save {n}")
+                run_line(next_line(lines, f"save {n} ({how})"),
+                         expected + ": the picture changed", f"save {n}")
                 no_line(lines, 0.6, f"save {n}")
                 if read(picture) != fresh_render(n):
                     sys.exit(f"FAIL: picture of save {n} ({how}) differs from a fresh render")
+
+            # A slow save: the same export written again a piece at a time,
+            # ten writes over three seconds; one run, no note.
+            data = version(3)
+            with open(quest, "r+b") as f:
+                f.truncate(0)
+                for i in range(10):
+                    f.write(data[i * len(data) // 10:(i + 1) * len(data) // 10])
+                    f.flush()
+                    time.sleep(0.3)
+            run_line(next_line(lines, "the slow save"), expected + ": the picture is as before",
+                     "slow save")
+            no_line(lines, 1.0, "the slow save")
+            if not notes.empty():
+                sys.exit(f"FAIL: a note for the slow save: {notes.get()!r}")
 
             data = version(4)
             with open(quest, "wb") as f:
@@ -141,12 +172,13 @@ def main():
                     sys.exit("FAIL: no note for the half-written export")
                 if "waiting for the next save" not in note:
                     sys.exit(f"FAIL: note: {note}")
+                no_line(notes, 0.5, "the half save's note")
                 no_line(lines, 0.1, "the half save")
                 if read(picture) != fresh_render(3):
                     sys.exit("FAIL: the half save changed the picture")
                 f.write(data[len(data) // 2:])
-            if next_line(lines, "the completed save") != expected:
-                sys.exit("FAIL: completed save")
+            run_line(next_line(lines, "the completed save"), expected + ": the picture changed",
+                     "completed save")
             if read(picture) != fresh_render(4):
                 sys.exit("FAIL: picture of the completed save")
 

@@ -51,7 +51,8 @@ TEST(WatchFollowTest, ASaveIntoAFolderMadeInPlaceOfTheOldOneIsSeenAndAGoneExport
     });
     std::ostringstream out, err;
     const int code = runWatching(
-        "atlas", quest, [&] { return ++runs, 0; }, out, err);
+        "atlas", quest, [&](std::ostream&) { return ++runs, 0; }, {"writes the folder again", true},
+        out, err);
     user.join();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(followed);

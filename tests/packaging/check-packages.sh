@@ -6,9 +6,11 @@
 #              its shell, and lintian finds no error;
 #   .zip       unpacked: under Wine the window starts and closes, and the
 #              command line renders the demo quest as the native one does;
-#   installer  run silently under Wine, per user with /PATH and per machine:
-#              the programs where it put them, the Start menu entry, the PATH
-#              entry; its silent uninstaller leaves no file, entry or key;
+#   installer  run under Wine, per user and per machine, silently into the
+#              mode's own folder and into one named by /D=, and page by page
+#              with /D= (its folder page offers that folder): the programs where
+#              it put them and the folder it records, the Start menu entry, the
+#              PATH entry; its silent uninstaller leaves no file, entry or key;
 #   version    --version, the version resource of both .exe files, the
 #              installer's, and the packages' versions are one, with the
 #              commit of the sources.
@@ -66,7 +68,7 @@ for page in "$debroot"/usr/share/man/man1/*.1.gz; do
   name=$(basename "$page" .1.gz)
   check "man -l $name" bash -c 'MANWIDTH=80 man -l "$1" 2>/dev/null | grep -q "^NAME" && MANWIDTH=80 man -l "$1" | grep -q "$2"' _ "$page" "$name"
 done
-for command in info grid render atlas; do
+for command in info grid render atlas diff; do
   check "a manual page for $command" [ -f "$debroot/usr/share/man/man1/cartolux-cli-$command.1.gz" ]
 done
 
@@ -122,14 +124,27 @@ wait_until_gone() {  # PATH: the silent uninstaller runs on from a copy of itsel
   return 1
 }
 
-# MODE HIVE ENVKEY MENU PATHCHOICE SWITCHES...: one silent install and
-# uninstall; MENU is the Start menu folder's variable (%APPDATA%...), PATHCHOICE
-# with-path or without-path.
+# MODE HIVE ENVKEY MENU PATHCHOICE FOLDER HOW SWITCHES...: one install and a
+# silent uninstall; MENU is the Start menu folder's variable (%APPDATA%...),
+# PATHCHOICE with-path or without-path, FOLDER the one given with /D= (always
+# last) or "default" for the mode's own, HOW silent or interactive (each page
+# passed as it comes, SWITCHES then the one mode switch).
 check_install() {
-  local mode=$1 hive=$2 envkey=$3 menuvar=$4 pathchoice=$5; shift 5
-  check "$mode: the installer runs silently" wine "$setup" /S "$@"
+  local mode=$1 hive=$2 envkey=$3 menuvar=$4 pathchoice=$5 folder=$6 how=$7; shift 7
+  local folder_switch=()
+  [ "$folder" = default ] || folder_switch=("/D=$folder")
+  if [ "$how" = silent ]; then
+    check "$mode: the installer runs silently" wine "$setup" /S "$@" "${folder_switch[@]}"
+  else
+    check "$mode: the installer's pages, its folder page offering $folder" \
+      wine build/windows/tests/ui/cartolux-ui-driver.exe install-interactively "$setup" "$1" "$folder"
+  fi
   local dir; dir=$(reg_value "$hive\\Software\\Cartolux" InstallDir)
-  check "$mode: its folder is recorded" [ -n "$dir" ]
+  if [ "$folder" = default ]; then
+    check "$mode: its folder is recorded" [ -n "$dir" ]
+  else
+    check "$mode: the folder of /D= is recorded ($dir)" [ "$dir" = "$folder" ]
+  fi
   local unix; unix=$(unix_path "$dir")
   for file in bin/Cartolux.exe bin/cartolux-cli.exe README.txt LICENSES.txt Uninstall.exe; do
     check "$mode: $file where it put it" [ -f "$unix/$file" ]
@@ -161,11 +176,21 @@ key_gone() { ! reg_key_exists "$1"; }
 # The first start of a fresh prefix makes it; a display is needed for that.
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
 user_path_before=$(reg_value 'HKCU\Environment' Path)
-check_install "per user" HKCU 'HKCU\Environment' '%APPDATA%\Microsoft\Windows\Start Menu\Programs' \
-  with-path /PATH
+user_menu='%APPDATA%\Microsoft\Windows\Start Menu\Programs'
+machine_environment='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
+machine_menu='%ProgramData%\Microsoft\Windows\Start Menu\Programs'
+named='C:\Tools\Cartolux'
+check_install "per user" HKCU 'HKCU\Environment' "$user_menu" with-path default silent /PATH
 check "per user: the PATH as it was before" [ "$(reg_value 'HKCU\Environment' Path)" = "$user_path_before" ]
-check_install "per machine" HKLM 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' \
-  '%ProgramData%\Microsoft\Windows\Start Menu\Programs' without-path /AllUsers
+check_install "per user into $named" HKCU 'HKCU\Environment' "$user_menu" with-path "$named" silent /PATH
+check_install "per user, page by page, into $named" HKCU 'HKCU\Environment' "$user_menu" \
+  without-path "$named" interactive /CurrentUser
+check_install "per machine" HKLM "$machine_environment" "$machine_menu" without-path default \
+  silent /AllUsers
+check_install "per machine into $named" HKLM "$machine_environment" "$machine_menu" without-path \
+  "$named" silent /AllUsers
+check_install "per machine, page by page, into $named" HKLM "$machine_environment" "$machine_menu" \
+  without-path "$named" interactive /AllUsers
 
 echo
 echo "$passes passed, $failures failed"

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using test::RawBmp;
 
 using testing_support::CliRun;
+using testing_support::readText;
 
 CliRun runRender(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "render");
@@ -228,7 +229,10 @@ TEST_F(CliPictureTest, BadPictureOptionsAreUsageErrors) {
         {"--scale", "two"},
         {"--format", "gif"},
         {"--all-dmaps", "--all-maps"},
-        {"--all-dmaps", "-o", "x.png"},
+        {"--all-dmaps", "-o", "x.png"},  // a picture's name, not a folder's
+        {"--all-dmaps", "-o", "-"},
+        {"--all-maps", "-o", "pictures", "--output-dir", "pictures"},
+        {"--all-maps", "-o", ""},
         {"--all-dmaps", "--dmap", "10"},
         {"--all-maps", "--map", "1"},
         {"--all-dmaps", "--screens", "1"},
@@ -269,9 +273,33 @@ TEST_F(CliPictureTest, AllDMapsWritesOnePicturePerListedDMap) {
         const RawBmp bmp = singleBmp({"--dmap", numbers[i], "--layers", "1,2"});
         EXPECT_TRUE(test::pngShowsBmp(path, bmp, 1));
     }
-    EXPECT_EQ(lines[4], "0B-Empty: nothing to do");
+    EXPECT_EQ(lines[4], "0B-Empty: nothing to do: no screen of DMap 0B of " + questPath_ +
+                            " is selected (see its grid; --screens all draws every screen it has)");
     EXPECT_EQ(lines[5], "4 written, 1 nothing to do, 0 failed");
     EXPECT_FALSE(fs::exists(fs::path(dir) / "0B-Empty.png"));
+}
+
+// In a batch -o names the folder, as --output-dir does.
+TEST_F(CliPictureTest, ABatchTakesItsFolderFromDashO) {
+    for (const char* batch : {"--all-dmaps", "--all-maps"}) {
+        SCOPED_TRACE(batch);
+        const std::string named = pathOf(std::string("named") + batch);
+        const std::string dashO = pathOf(std::string("dash-o") + batch);
+        const CliRun byName = runRender({questPath_, batch, "-q", "--output-dir", named});
+        const CliRun byDashO = runRender({questPath_, batch, "-q", "-o", dashO});
+        ASSERT_EQ(byName.exitCode, 0) << byName.err;
+        ASSERT_EQ(byDashO.exitCode, 0) << byDashO.err;
+        std::vector<std::string> pictures;
+        for (const auto& entry : fs::directory_iterator(named)) {
+            const fs::path name = entry.path().filename();
+            pictures.push_back(name.string());
+            EXPECT_EQ(readText((fs::path(dashO) / name).string()), readText(entry.path().string()))
+                << name;
+        }
+        EXPECT_FALSE(pictures.empty());
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(dashO), {})),
+                  pictures.size());
+    }
 }
 
 #ifndef _WIN32
@@ -380,7 +408,12 @@ TEST_F(CliPictureTest, ExportWithoutListedDMapsWritesNothingAndSucceeds) {
     // Its one map has no valid screen.
     run = runRender({barePath, "--all-maps", "--output-dir", dir});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "map-001: nothing to do\n0 written, 1 nothing to do, 0 failed\n");
+    // The line gives the reason, as a single render of the map does.
+    EXPECT_EQ(run.out, "map-001: nothing to do: map 1 of " + barePath +
+                           " has no screen to draw\n0 written, 1 nothing to do, 0 failed\n");
+    const CliRun single = runRender({barePath, "--map", "1", "-o", pathOf("single.png")});
+    EXPECT_EQ(single.err, "cartolux-cli render: Nothing to do: map 1 of " + barePath +
+                              " has no screen to draw\n");
     EXPECT_TRUE(fs::is_empty(dir));
 }
 

@@ -42,7 +42,7 @@ TEST(DiffPicture, MarksChangedPixelsOutlinesChangedScreensAndDimsTheRest) {
     const std::string marked = folder.file("diff.png");
     ASSERT_EQ(runWith({"render", oldFile.path(), "-o", oldPicture}).exitCode, 0);
     ASSERT_EQ(runWith({"render", newFile.path(), "-o", newPicture}).exitCode, 0);
-    const auto run = runWith({"diff", oldFile.path(), newFile.path(), "-o", marked});
+    const auto run = runWith({"diff", oldFile.path(), newFile.path(), "--dmap", "0", "-o", marked});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     const auto before = test::decodePicture(oldPicture);

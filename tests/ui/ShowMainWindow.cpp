@@ -6,6 +6,9 @@
 //   cartolux-ui-driver show EXE QUEST STOPFILE
 //   cartolux-ui-driver start-and-close EXE   (the packages' check: the window
 //                                            shows, and Escape ends it with 2)
+//   cartolux-ui-driver install-interactively SETUP /CurrentUser|/AllUsers FOLDER
+//                                            (the packages' check: each page passed
+//                                            as offered, the folder page showing FOLDER)
 
 #include "platform/WindowsHeaders.h"
 
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "resources/resource.h"
+#include "tests/ui/InstallerPages.h"
 #include "tests/ui/UiDriver.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -78,8 +82,10 @@ int main(int argc, char** argv) {
         return test::sampleQuest().writeTo(driver::windowsPath(argv[2])) ? 0 : 1;
     if (command == "show" && argc == 5) return show(argv[2], argv[3], argv[4]);
     if (command == "start-and-close" && argc == 3) return startAndClose(argv[2]);
+    if (command == "install-interactively" && argc == 5)
+        return driver::installInteractively(argv[2], argv[3], argv[4]);
     std::fprintf(stderr,
                  "usage: cartolux-ui-driver write-sample QUEST | show EXE QUEST STOPFILE | "
-                 "start-and-close EXE\n");
+                 "start-and-close EXE | install-interactively SETUP MODE FOLDER\n");
     return 2;
 }
