@@ -14,7 +14,7 @@ namespace cartolux::cli {
 
 namespace {
 
-constexpr const char* kCommand = "atlas";
+constexpr const char* kAtlasCommand = "atlas";
 
 Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
     AtlasChoices choices;
@@ -87,11 +87,11 @@ std::string defaultAtlasFolder(const std::string& questPath) {
 int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
              const OutputContext& context) {
     const auto choices = readAtlasOptions(options);
-    if (failsAsUsage(choices, kCommand, err)) return kExitUsage;
+    if (failsAsUsage(choices, kAtlasCommand, err)) return kExitUsage;
     QuestExport quest;
-    if (!openQuest(quest, kCommand, options.questPath, err, options.quiet)) return kExitExport;
+    if (!openQuest(quest, kAtlasCommand, options.questPath, err, options.quiet)) return kExitExport;
     if (const std::string refused = refusal(options); !refused.empty()) {
-        err << messageStart(kCommand) << refused << '\n';
+        err << messageStart(kAtlasCommand) << refused << '\n';
         return kExitOutput;
     }
     AtlasRequest request;
@@ -100,17 +100,17 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
     request.folder = folderOf(options);
     request.choices = *choices.value;
     request.quiet = options.quiet;
-    request.progress = progressLine(err, kCommand, options.quiet);
+    request.progress = progressLine(err, kAtlasCommand, options.quiet);
     request.oldPath = options.compare;
     request.watched = options.watch;
     request.force = options.force;
     request.openOld = [&](QuestExport& old) {
-        return openQuest(old, kCommand, *options.compare, err, options.quiet);
+        return openQuest(old, kAtlasCommand, *options.compare, err, options.quiet);
     };
     const Result<AtlasBuilt> built = buildAtlas(request, err, context);
     if (!built) {
         if (!built.failure().text.empty())
-            err << messageStart(kCommand) << built.failure().text << '\n';
+            err << messageStart(kAtlasCommand) << built.failure().text << '\n';
         return exitCodeOf(built.failure());
     }
     if (options.quiet) return kExitDone;
@@ -124,7 +124,8 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
 
 void endAtlasWatch(const AtlasOptions& options, std::ostream& err, const OutputContext& context) {
     if (const Outcome ended = cartolux::endAtlasWatch(folderOf(options), context); !ended)
-        err << messageStart(kCommand) << folderOf(options) << ": " << ended.failure().text << '\n';
+        err << messageStart(kAtlasCommand) << folderOf(options) << ": " << ended.failure().text
+            << '\n';
 }
 
 }  // namespace cartolux::cli

@@ -195,7 +195,7 @@ TEST_F(AtlasCompareTest, OnlyAWatchedAtlasTellsItsPageToPollUntilTheWatchEnds) {
     ASSERT_EQ(runWith({"atlas", newPath_, "--output-dir", atlas_.string()}).exitCode, 0);
     const std::string plain = readText((atlas_ / "generation.js").string());
     EXPECT_EQ(plain.find("cartoluxWatched"), std::string::npos) << plain;
-    ASSERT_TRUE(endAtlasWatch(atlas_.string()).ok());
+    ASSERT_TRUE(cartolux::endAtlasWatch(atlas_.string()).ok());
     EXPECT_EQ(readText((atlas_ / "generation.js").string()), plain);
 
     const std::vector<std::string> files{"quest.js", "index.html"};
@@ -204,11 +204,11 @@ TEST_F(AtlasCompareTest, OnlyAWatchedAtlasTellsItsPageToPollUntilTheWatchEnds) {
               atlasGeneration(atlas_.string(), files, false) + "window.cartoluxWatched = true;\n");
     EXPECT_EQ(unwatchedGeneration(watched), atlasGeneration(atlas_.string(), files, false));
     ASSERT_TRUE(test::writeFile((atlas_ / "generation.js").string(), watched));
-    ASSERT_TRUE(endAtlasWatch(atlas_.string()).ok());
+    ASSERT_TRUE(cartolux::endAtlasWatch(atlas_.string()).ok());
     EXPECT_EQ(readText((atlas_ / "generation.js").string()),
               atlasGeneration(atlas_.string(), files, false));
     // No atlas: nothing to tell.
-    EXPECT_TRUE(endAtlasWatch(folder_ / "none").ok());
+    EXPECT_TRUE(cartolux::endAtlasWatch(folder_ / "none").ok());
 }
 
 }  // namespace
