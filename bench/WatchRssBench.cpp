@@ -2,7 +2,9 @@
 // command run again and again in one process (the work each save starts),
 // with the resident set read after 10, 200 and 1,000 runs. A set that
 // flattens is the allocator keeping freed memory; one that keeps growing
-// is a leak.
+// is a leak. The argument 1 has the threads share the allocator's pools, as
+// the watch does; run it alone (--benchmark_filter=pools_shared:0 for the
+// other), for pools made before stay.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 
 #include "bench/BenchQuests.h"
 #include "cli/CliApp.h"
+#include "platform/ResourceLimits.h"
 #include "tools/demo/DemoQuest.h"
 
 namespace cartolux::bench {
@@ -39,6 +42,7 @@ bool atlasRunSucceeds(const std::string& questPath, const std::string& folder) {
 }
 
 void watchedAtlasResidentSet(benchmark::State& state) {
+    if (state.range(0) == 1) shareAllocatorPools();  // as the watch does
     const std::string questPath = scratchPath("watched-demo.qsu");
     demo::makeDemoQuest().writeTo(questPath);
     const std::string folder = scratchPath("watched-atlas");
@@ -54,6 +58,9 @@ void watchedAtlasResidentSet(benchmark::State& state) {
 
 BENCHMARK(watchedAtlasResidentSet)
     ->Name("watched_atlas_rss")
+    ->ArgName("pools_shared")
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
