@@ -6,6 +6,7 @@
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
 #include "cli/WatchRuns.h"
+#include "platform/ResourceLimits.h"
 #include "quest/ExportSaves.h"
 
 namespace cartolux::cli {
@@ -44,6 +45,7 @@ int runWatching(const std::string& command, const std::string& questPath,
         err << messageStart(command) << "--watch: " << questPath
             << " is gone (deleted or moved away); watching for it to come back\n";
     };
+    shareAllocatorPools();  // else each run's threads grow the resident set
     const SaveWatchEnd end = runAfterEachSave(questPath, hooks);
     switch (end.why) {
         case SaveWatchEnd::Why::Stopped:

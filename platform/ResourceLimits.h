@@ -22,6 +22,11 @@ std::optional<std::uint64_t> memoryAvailable();
 // memory pools: each pool of its own reserves address space that is not
 // given back, and many threads would exhaust the limit with them alone.
 void shareAllocatorPoolsUnderALimit();
+// The same for a long-lived process that runs the same work again and
+// again (a watch): its threads would else leave a pool each holding its
+// peak, and the resident set grows with every new pool. Called before the
+// threads start.
+void shareAllocatorPools();
 
 // Whether a system's code says a resource ran short (too many open files,
 // no memory), a failure that fewer pictures at once may avoid.

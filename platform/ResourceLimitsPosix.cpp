@@ -68,6 +68,12 @@ void shareAllocatorPoolsUnderALimit() {
 #endif
 }
 
+void shareAllocatorPools() {
+#ifdef __GLIBC__
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 bool isShortOfResources(int systemCode) {
     return systemCode == EMFILE || systemCode == ENFILE || systemCode == ENOMEM;
 }

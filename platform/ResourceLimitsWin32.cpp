@@ -34,6 +34,9 @@ std::optional<std::uint64_t> memoryAvailable() {
 // The system's heap reserves nothing per thread.
 void shareAllocatorPoolsUnderALimit() {}
 
+// The heap's pools are not the threads' own.
+void shareAllocatorPools() {}
+
 bool isShortOfResources(int systemCode) {
     return systemCode == ERROR_NOT_ENOUGH_MEMORY || systemCode == ERROR_OUTOFMEMORY ||
            systemCode == ERROR_TOO_MANY_OPEN_FILES || systemCode == ERROR_NO_SYSTEM_RESOURCES ||
