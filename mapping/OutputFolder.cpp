@@ -126,6 +126,9 @@ Outcome OutputFolder::finish(const OldFolderCheck& check) {
     path_.clear();
     leftoverFailure_.reset();
     if (leftover.empty()) return {};
+    // Held while removing, so that an interrupt waits for the removal under
+    // way rather than racing it over the same entries and leaving some.
+    const auto hold = holdTemporaries();
     if (const auto left = removeTree(leftover))
         leftoverFailure_ = outputFailure(FailureKind::FinishFailed, leftover, *left);
     return {};
