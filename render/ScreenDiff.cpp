@@ -533,16 +533,23 @@ void drawOutline(MapImage& image, ScreenPlace place, Rgb6 colour) {
                 store(image, place.x + x, place.y + y, colour);
 }
 
-}  // namespace
-
-MapImage markedOneVersion(const PictureVersion& version, const ScreenPlaces& places,
-                          const PictureComparison& comparison) {
+// A 16-bit picture of `source`'s size, every pixel cleared, that the
+// marked pictures are drawn into.
+MapImage markedCanvasOf(const MapImage& source) {
     MapImage marked;
-    const MapImage& source = version.image;
     marked.widthPx = source.widthPx;
     marked.heightPx = source.heightPx;
     marked.bitsPerPixel = 16;
     marked.pixels.assign(std::size_t{marked.heightPx} * marked.rowBytes(), 0);
+    return marked;
+}
+
+}  // namespace
+
+MapImage markedOneVersion(const PictureVersion& version, const ScreenPlaces& places,
+                          const PictureComparison& comparison) {
+    const MapImage& source = version.image;
+    MapImage marked = markedCanvasOf(source);
     if (source.pixels.empty()) return marked;
     for (std::uint32_t y = 0; y < source.heightPx; ++y)
         for (std::uint32_t x = 0; x < source.widthPx; ++x)
@@ -555,12 +562,8 @@ MapImage markedOneVersion(const PictureVersion& version, const ScreenPlaces& pla
 
 MapImage markedPicture(const PictureVersion& oldVersion, const PictureVersion& newVersion,
                        const PictureComparison& comparison) {
-    MapImage marked;
     const MapImage& source = newVersion.image;
-    marked.widthPx = source.widthPx;
-    marked.heightPx = source.heightPx;
-    marked.bitsPerPixel = 16;
-    marked.pixels.assign(std::size_t{marked.heightPx} * marked.rowBytes(), 0);
+    MapImage marked = markedCanvasOf(source);
     if (source.pixels.empty()) return marked;
     for (std::uint32_t y = 0; y < source.heightPx; ++y)
         for (std::uint32_t x = 0; x < source.widthPx; ++x)
