@@ -14,7 +14,8 @@ test_jobs=$(( 2 * jobs ))
 
 tools/setup-debian.sh all
 
-step() { printf '\n=== %s\n' "$*"; }
+# Each step's heading says how long the command has run, to find what costs.
+step() { printf '\n=== [%dm%02ds] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"; }
 # xvfb-run -a takes the first free display from its start number on; two runs
 # side by side that start from the same number can both pick it, and the
 # second server then fails to start. Each run starts its search elsewhere.
