@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "cli/CommandSupport.h"
-#include "cli/NumberList.h"
 #include "cli/Progress.h"
 #include "cli/ScreenChecks.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
 #include "mapping/OutputFolder.h"
 #include "pictures/PictureRunner.h"
+#include "quest/NumberList.h"
 #include "quest/SelectionModel.h"
 #include "render/ImageRender.h"
 

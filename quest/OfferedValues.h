@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cartolux::cli {
+namespace cartolux {
 
 struct OfferedValue {
     std::string value;        // as the option takes it: "0A"
@@ -26,4 +26,4 @@ std::vector<OfferedValue> offeredValues(std::string_view kind, const std::string
 // The values a line each, "value<TAB>description", as the shells read them.
 std::string offeredValuesText(const std::vector<OfferedValue>& values);
 
-}  // namespace cartolux::cli
+}  // namespace cartolux
