@@ -1,9 +1,9 @@
 #pragma once
 
-// The values a shell offers for an option that names something of the
-// export: its DMaps, its level palettes and its maps. The
-// completion scripts ask the program for them once the export is on the
-// line, so what they offer is what the export holds.
+// What can be offered for a value that names something of an export: its
+// DMaps, its level palettes and its maps, each with what it is. The shells'
+// completion scripts ask for them once the export is on the line, so what
+// they offer is what the export holds.
 
 #include <string>
 #include <string_view>
