@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "cli/CommandSupport.h"
-#include "cli/NumberList.h"
 #include "cli/Progress.h"
 #include "cli/ScreenChecks.h"
 #include "mapping/NativePath.h"
 #include "mapping/OutputFile.h"
 #include "mapping/OutputFolder.h"
 #include "pictures/PictureRunner.h"
+#include "quest/NumberList.h"
 #include "quest/SelectionModel.h"
 #include "render/ImageRender.h"
 
@@ -39,16 +39,6 @@ std::string formNames(const char* between, const char* before = "") {
 std::string formExtensions() { return formNames(" or ", "."); }
 std::string formFlags() { return formNames(" or ", "--format "); }
 
-// The folder as given, then the system's own separator and the name. A
-// backslash separates folders only on Windows; elsewhere it is part of a name.
-std::string joinPath(const std::string& folder, const std::string& name) {
-    constexpr char separator = static_cast<char>(std::filesystem::path::preferred_separator);
-    if (folder.empty()) return name;
-    const char last = folder.back();
-    if (last == '/' || last == separator) return folder + name;
-    return folder + separator + name;
-}
-
 // A picture to make: its name and the choices that describe it.
 struct Picture {
     std::string name;
@@ -59,25 +49,17 @@ std::vector<Picture> batchPictures(const QuestExport& quest, const RenderChoices
     const std::string folder = choices.outputDir.value_or(".");
     const char* extension = pictureFormEntry(choices.format).extension;
     std::vector<Picture> pictures;
-    auto add = [&](std::string name, RenderChoices picture) {
-        picture.screens.reset();
-        picture.output = joinPath(folder, name + extension);
-        pictures.push_back({std::move(name), std::move(picture)});
-    };
-    if (choices.allMaps) {
-        // --dmap, when given, stays the DMap list's entry that the door rule reads.
-        for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map) {
-            RenderChoices picture = choices;
-            picture.map = static_cast<std::uint64_t>(map);
-            add(mapPictureName(map), std::move(picture));
-        }
-        return pictures;
-    }
-    for (const ListEntry& entry : dmapList(quest)) {
+    for (ListedPicture& listed : listedPictures(quest, choices.allMaps)) {
         RenderChoices picture = choices;
-        picture.dmap = static_cast<std::uint64_t>(entry.data);
-        picture.map.reset();
-        add(dmapPictureName(quest, entry.data), std::move(picture));
+        picture.screens.reset();
+        picture.output = joinPath(folder, listed.name + extension);
+        // --all-maps: --dmap, when given, stays the DMap list's entry that the door rule reads.
+        if (listed.map) picture.map = static_cast<std::uint64_t>(*listed.map);
+        if (listed.dmap) {
+            picture.dmap = static_cast<std::uint64_t>(*listed.dmap);
+            picture.map.reset();
+        }
+        pictures.push_back({std::move(listed.name), std::move(picture)});
     }
     return pictures;
 }

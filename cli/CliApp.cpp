@@ -11,11 +11,11 @@
 #include "cli/CommandTable.h"
 #include "cli/Commands.h"
 #include "cli/Completion.h"
-#include "cli/CompletionValues.h"
 #include "cli/HelpFormatter.h"
 #include "cli/ParseMessages.h"
 #include "cli/Suggestions.h"
 #include "mapping/OutputFile.h"
+#include "quest/OfferedValues.h"
 
 namespace cartolux::cli {
 

@@ -1,6 +1,6 @@
 #include "cli/CommandSupport.h"
 
-#include "cli/NumberList.h"
+#include "quest/NumberList.h"
 
 namespace cartolux::cli {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "cli/NumberList.h"
+#include "quest/NumberList.h"
 #include "quest/QuestListing.h"
 
 namespace cartolux::cli {

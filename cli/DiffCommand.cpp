@@ -93,19 +93,6 @@ std::string outputPathOf(const Output& output, const DiffPicture& picture) {
                       nativePath(picture.fileName + pictureFormEntry(output.form).extension));
 }
 
-Outcome writeMarked(const QuestExport& oldQuest, const QuestExport& newQuest,
-                    const MapImage& marked, const std::string& path, PictureForm form,
-                    const OutputContext& context) {
-    if (oldQuest.mapping().isSameFile(path) || newQuest.mapping().isSameFile(path)) {
-        const SystemError inUse = fileInUseError();
-        return Failure{FailureKind::CreateFailed, path, inUse.code, inUse.text};
-    }
-    PictureOutput output;
-    output.form = form;
-    output.path = path;
-    return pictureFormEntry(form).writer.writeImage(marked, output, context);
-}
-
 // Why a picture could not be compared, with its exit code; empty: compared.
 struct CompareTrouble {
     int exitCode = kExitDone;

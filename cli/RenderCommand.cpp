@@ -7,12 +7,13 @@
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
-#include "cli/NumberList.h"
 #include "cli/Progress.h"
 #include "cli/ScreenChecks.h"
 #include "cli/SharedOptions.h"
 #include "mapping/OutputFile.h"
+#include "mapping/StreamSink.h"
 #include "pictures/PictureRunner.h"
+#include "quest/NumberList.h"
 #include "render/ImageRender.h"
 #include "render/RenderJob.h"
 #include "render/ScreenProposal.h"
@@ -256,42 +257,6 @@ std::string doorsWarning(const RenderChoices& choices, const PictureContent& con
     return "warning: --doors: the doors are not drawn: " + dmap +
            " is not a dungeon, and only a dungeon's doors are drawn";
 }
-
-namespace {
-
-// Standard output as the tests' stream: every write checked, the faults
-// met as the process's standard output meets them.
-class StreamSink final : public ByteSink {
-  public:
-    StreamSink(std::ostream& out, const OutputFaults* faults) : out_(out), faults_(faults) {}
-    Outcome write(std::span<const std::uint8_t> bytes) override {
-        if (auto fault = faultAt(OutputStep::Write)) return *fault;
-        out_.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return checked();
-    }
-    Outcome finish() override {
-        if (auto fault = faultAt(OutputStep::Flush)) return *fault;
-        out_.flush();
-        return checked();
-    }
-
-  private:
-    std::optional<Failure> faultAt(OutputStep step) const {
-        if (!faults_) return std::nullopt;
-        const std::optional<SystemError> error = faults_->faultAt(step, "-", {});
-        if (!error) return std::nullopt;
-        return outputFailure(FailureKind::WriteFailed, {}, *error);
-    }
-    Outcome checked() const {
-        if (out_) return {};
-        return Failure{FailureKind::WriteFailed, {}, std::nullopt, "the stream refused the bytes"};
-    }
-    std::ostream& out_;
-    const OutputFaults* faults_;
-};
-
-}  // namespace
 
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err,
               const OutputContext& outputs) {

@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/CommandSupport.h"
-#include "cli/NumberList.h"
+#include "quest/NumberList.h"
 
 namespace cartolux::cli {
 

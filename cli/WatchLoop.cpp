@@ -5,9 +5,9 @@
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandSupport.h"
-#include "cli/WatchRuns.h"
 #include "platform/ResourceLimits.h"
 #include "quest/ExportSaves.h"
+#include "quest/WatchRuns.h"
 
 namespace cartolux::cli {
 

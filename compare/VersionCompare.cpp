@@ -4,9 +4,11 @@
 #include <set>
 #include <thread>
 
+#include "platform/SystemError.h"
 #include "quest/QuestListing.h"
 #include "quest/SelectionModel.h"
 #include "render/ImageRender.h"
+#include "render/PictureWriter.h"
 
 namespace cartolux {
 
@@ -148,6 +150,19 @@ Outcome listOneVersion(const QuestExport& holder, const ContentOf& contentOf,
 Outcome listAddedScreens(const QuestExport& newQuest, const ContentOf& contentOf,
                          ComparedPicture& picture) {
     return listOneVersion(newQuest, contentOf, picture, nullptr);
+}
+
+Outcome writeMarked(const QuestExport& oldQuest, const QuestExport& newQuest,
+                    const MapImage& marked, const std::string& path, PictureForm form,
+                    const OutputContext& context) {
+    if (oldQuest.mapping().isSameFile(path) || newQuest.mapping().isSameFile(path)) {
+        const SystemError inUse = fileInUseError();
+        return Failure{FailureKind::CreateFailed, path, inUse.code, inUse.text};
+    }
+    PictureOutput output;
+    output.form = form;
+    output.path = path;
+    return pictureFormEntry(form).writer.writeImage(marked, output, context);
 }
 
 std::string compareFailureText(const Failure& failure, const std::string& oldPath,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/OutputFile.h"
 #include "platform/Result.h"
 #include "quest/QuestExport.h"
 #include "render/PictureDescription.h"
@@ -70,6 +71,12 @@ Outcome listOneVersion(const QuestExport& holder, const ContentOf& contentOf,
 // `picture.comparison` as added.
 Outcome listAddedScreens(const QuestExport& newQuest, const ContentOf& contentOf,
                          ComparedPicture& picture);
+
+// A marked picture (markedPicture, markedOneVersion) stored at `path` in
+// `form`; a path that names either export is refused as a file in use.
+Outcome writeMarked(const QuestExport& oldQuest, const QuestExport& newQuest,
+                    const MapImage& marked, const std::string& path, PictureForm form,
+                    const OutputContext& context);
 
 // The words for a failure of the two functions above: its own for Usage,
 // the exports' paths for one that changed, "cannot draw the pictures" else.

@@ -130,4 +130,14 @@ inline std::string_view utf8Start(std::string_view utf8, std::size_t most) {
     return utf8.substr(0, end);
 }
 
+// The folder as given, then the system's own separator and the name. A
+// backslash separates folders only on Windows; elsewhere it is part of a name.
+inline std::string joinPath(const std::string& folder, const std::string& name) {
+    constexpr char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    if (last == '/' || last == separator) return folder + name;
+    return folder + separator + name;
+}
+
 }  // namespace cartolux

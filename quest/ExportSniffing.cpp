@@ -1,8 +1,13 @@
 #include "quest/ExportSniffing.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
+#include <system_error>
 
+#include "mapping/NativePath.h"
 #include "quest/Bytes.h"
 
 namespace cartolux {
@@ -68,6 +73,33 @@ bool isText(std::span<const std::uint8_t> head) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> fileHead(const std::string& path) {
+    std::vector<std::uint8_t> head(kSniffedBytes);
+    std::ifstream file(nativePath(path), std::ios::binary);
+    file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(file ? head.size()
+                     : static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    return head;
+}
+
+std::string unmappableKind(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(nativePath(path), error);
+    if (error) return {};
+    switch (status.type()) {
+        case fs::file_type::fifo:
+            return "is a pipe";
+        case fs::file_type::character:
+        case fs::file_type::block:
+            return "is a device";
+        case fs::file_type::socket:
+            return "is a socket";
+        default:
+            return {};
+    }
+}
 
 bool isPlausibleVersion(std::int16_t version) {
     if (version <= 0 || version >= 0x1000) return false;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace cartolux {
 
@@ -23,6 +24,15 @@ inline constexpr std::size_t kSniffedBytes = 602;
 // which no export holds"; none when they may be an export, however old, new
 // or short.
 std::optional<std::string> nonExportLook(std::span<const std::uint8_t> head);
+
+// The first bytes of the file at `path` that the classification reads
+// (fewer for a shorter file, none for one that does not open).
+std::vector<std::uint8_t> fileHead(const std::string& path);
+
+// "is a pipe", "is a device" or "is a socket": a path that names no file
+// whose bytes can be mapped; empty for a file, a folder or a path that does
+// not exist (the open reports those).
+std::string unmappableKind(const std::string& path);
 
 // A version field as exports hold it: the version in hexadecimal digits that
 // read as a decimal version (1.92 stored as 0x0192), above 0 and below 10.0.

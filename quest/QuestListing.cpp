@@ -146,4 +146,16 @@ std::string mapPictureName(int map) {
     return name;
 }
 
+std::vector<ListedPicture> listedPictures(const QuestExport& quest, bool maps) {
+    std::vector<ListedPicture> pictures;
+    if (maps) {
+        for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map)
+            pictures.push_back({mapPictureName(map), std::nullopt, map});
+        return pictures;
+    }
+    for (const int dmap : listedDMaps(quest))
+        pictures.push_back({dmapPictureName(quest, dmap), dmap, std::nullopt});
+    return pictures;
+}
+
 }  // namespace cartolux

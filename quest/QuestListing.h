@@ -61,4 +61,15 @@ std::string dmapPictureName(const QuestExport& quest, int number);
 // "map-007" for 1-based map 7.
 std::string mapPictureName(int map);
 
+// A picture of a batch: a listed DMap's, or a map's in Map mode, and its
+// name without extension ("0A-Grotto", "map-001").
+struct ListedPicture {
+    std::string name;
+    std::optional<int> dmap;
+    std::optional<int> map;  // 1-based
+};
+// Each map's picture, 1 to the map count, with `maps`; else each listed
+// DMap's, in the list's order.
+std::vector<ListedPicture> listedPictures(const QuestExport& quest, bool maps);
+
 }  // namespace cartolux

@@ -103,4 +103,17 @@ GridState refreshGrid(const QuestExport& quest, const GridChoice& choice) {
     return state;
 }
 
+std::vector<int> enabledScreens(const GridState& grid) {
+    std::vector<int> enabled;
+    for (std::size_t s = 0; s < grid.boxes.size(); ++s)
+        if (grid.boxes[s].enabled) enabled.push_back(static_cast<int>(s));
+    return enabled;
+}
+
+bool reachesEnabledBox(const GridState& grid, int first, int last) {
+    for (int s = first; s <= last; ++s)
+        if (grid.boxes[static_cast<std::size_t>(s)].enabled) return true;
+    return false;
+}
+
 }  // namespace cartolux

@@ -55,4 +55,9 @@ struct GridState {
 
 GridState refreshGrid(const QuestExport& quest, const GridChoice& choice);
 
+// The screens whose boxes the grid enables, ascending.
+std::vector<int> enabledScreens(const GridState& grid);
+// Whether any screen from `first` to `last` (within the grid) has an enabled box.
+bool reachesEnabledBox(const GridState& grid, int first, int last);
+
 }  // namespace cartolux

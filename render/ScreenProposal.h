@@ -9,6 +9,9 @@
 
 namespace cartolux {
 
+// The grid as the window shows it for `content`'s mode, DMap and map.
+GridState gridOf(const QuestExport& quest, const PictureContent& content);
+
 // Sets `content`'s screens to those the grid proposes for its mode, DMap and
 // map, and its doors to whether the grid enables them; gives the grid.
 GridState proposeScreens(const QuestExport& quest, PictureContent& content);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/CompletionValues.h"
+#include "quest/OfferedValues.h"
 #include "tests/cli/CliTestSupport.h"
 
 namespace cartolux::cli {

@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "quest/JsonOutput.h"
+#include "quest/QuestReport.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/OpenedQuestTest.h"
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "mapping/OutputFile.h"
+#include "render/PictureWriter.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/hardening/TestMount.h"
 #include "tests/support/ChildProgram.h"
@@ -283,11 +284,11 @@ TEST_F(AtlasFolder, StandardOutputIntoAFullDiskIsAnOutputError) {
         std::fclose(filler);
         fs::resize_file(disk + "/filler", fs::file_size(disk + "/filler") - 100);
     }
-    for (const char* format : {"png", "bmp"}) {
-        SCOPED_TRACE(format);
-        const ChildRun full =
-            run({"render", questPath_, "--map", "1", "--scale", "4", "--format", format, "-o", "-"},
-                disk + "/picture");
+    for (const PictureFormEntry& form : pictureForms()) {
+        SCOPED_TRACE(form.name);
+        const ChildRun full = run(
+            {"render", questPath_, "--map", "1", "--scale", "4", "--format", form.name, "-o", "-"},
+            disk + "/picture");
         EXPECT_TRUE(full.exited(4)) << full.err;
         EXPECT_EQ(
             full.err, "cartolux-cli render: cannot write standard output: " + [] {

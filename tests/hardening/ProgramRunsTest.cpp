@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/SystemError.h"
+#include "render/PictureWriter.h"
 #include "tests/hardening/HardeningQuests.h"
 #include "tests/support/AddressSanitizer.h"
 #include "tests/support/ChildProgram.h"
@@ -140,17 +141,21 @@ std::string causeOf(int code) {
 }
 
 TEST_F(ProgramRuns, AFileSizeLimitIsAnOutputErrorAndKeepsTheOldPicture) {
-    const struct {
-        const char* name;
-        const char* fileName;
+    // Each form as drawn in one pass and as enlarged.
+    struct Case {
+        std::string fileName;
         std::vector<std::string> extra;
-    } cases[] = {
-        {"bitmap", "old.bmp", {}},
-        {"enlarged bitmap", "old.bmp", {"--scale", "2"}},
-        {"PNG", "old.png", {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    std::vector<Case> cases;
+    std::set<std::string> olds;
+    for (const PictureFormEntry& form : pictureForms()) {
+        const std::string fileName = std::string("old") + form.extension;
+        cases.push_back({fileName, {}});
+        cases.push_back({fileName, {"--scale", "2"}});
+        olds.insert(fileName);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName + (c.extra.empty() ? "" : " enlarged"));
         const std::string output = outFolder_ + "/" + c.fileName;
         const std::string old(1000, 'o');  // far below the limit
         ASSERT_TRUE(writeFile(output, old));
@@ -162,7 +167,7 @@ TEST_F(ProgramRuns, AFileSizeLimitIsAnOutputErrorAndKeepsTheOldPicture) {
         // The older picture stays as it was, with nothing beside it.
         EXPECT_EQ(readText(output), old);
         for (const std::string& name : contentsOf(outFolder_))
-            EXPECT_TRUE(name == "old.bmp" || name == "old.png") << name;
+            EXPECT_TRUE(olds.count(name)) << name;
     }
 }
 
@@ -199,7 +204,8 @@ TEST_F(ProgramRuns, APipeClosedEarlyIsAnOutputError) {
 // has gone is exit code 4 with the system's cause, in both forms; no file
 // is made in the temporary folder or anywhere else.
 TEST_F(ProgramRuns, AStandardOutputThatTakesNothingIsAnOutputError) {
-    for (const char* format : {"png", "bmp"}) {
+    for (const PictureFormEntry& form : pictureForms()) {
+        const std::string format = form.name;
         SCOPED_TRACE(format);
         const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
         ASSERT_GE(full, 0);
@@ -273,22 +279,19 @@ TEST_F(ProgramRuns, BatchesUnderLowLimitsWriteEveryPicture) {
 TEST_F(ProgramRuns, TwoRunsToOneOutputLeaveOneWholePicture) {
     // Two different pictures of the same size: the main palette and level
     // palette 0's csets differ.
-    const struct {
-        const char* name;
-        std::string extension;
-    } cases[] = {{"bitmap", ".bmp"}, {"PNG", ".png"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const PictureFormEntry& form : pictureForms()) {
+        SCOPED_TRACE(form.name);
+        const std::string extension = form.extension;
         const std::vector<std::string> first = {"--screens", "0,1"};
         const std::vector<std::string> second = {"--screens", "2,3"};
         const auto with = [&](std::vector<std::string> a) { return a; };
-        const std::string soloFirst = outFolder_ + "/solo-first" + c.extension,
-                          soloSecond = outFolder_ + "/solo-second" + c.extension;
+        const std::string soloFirst = outFolder_ + "/solo-first" + extension,
+                          soloSecond = outFolder_ + "/solo-second" + extension;
         ASSERT_TRUE(exitedWith(runProgram(render(soloFirst, with(first)), errPath_), 0));
         ASSERT_TRUE(exitedWith(runProgram(render(soloSecond, with(second)), errPath_), 0));
         const std::string pictureFirst = readText(soloFirst), pictureSecond = readText(soloSecond);
         ASSERT_NE(pictureFirst, pictureSecond);
-        const std::string shared = outFolder_ + "/shared" + c.extension;
+        const std::string shared = outFolder_ + "/shared" + extension;
         for (int round = 0; round < 10; ++round) {
             const std::string errFirst = folder_ / "err-first.txt",
                               errSecond = folder_ / "err-second.txt";
@@ -302,8 +305,8 @@ TEST_F(ProgramRuns, TwoRunsToOneOutputLeaveOneWholePicture) {
             const std::string left = readText(shared);
             EXPECT_TRUE(left == pictureFirst || left == pictureSecond) << "round " << round;
             EXPECT_EQ(contentsOf(outFolder_),
-                      (std::set<std::string>{"solo-first" + c.extension,
-                                             "solo-second" + c.extension, "shared" + c.extension}));
+                      (std::set<std::string>{"solo-first" + extension, "solo-second" + extension,
+                                             "shared" + extension}));
         }
         std::filesystem::remove(shared);
         std::filesystem::remove(soloFirst);

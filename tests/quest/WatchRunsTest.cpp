@@ -3,14 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/WatchRuns.h"
-#include "tests/cli/CliTestSupport.h"
+#include "quest/WatchRuns.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestFolder.h"
 
-namespace cartolux::cli {
+namespace cartolux {
 namespace {
 
-using testing_support::TestFolder;
-using testing_support::writeFile;
+using test::TestFolder;
+using test::writeFile;
 
 TEST(WatchRuns, TheLineSaysWhichPicturesChanged) {
     const TestFolder folder;
@@ -59,4 +60,4 @@ TEST(WatchRuns, ManyChangedPicturesAreCountedAfterTheFirstFew) {
 }
 
 }  // namespace
-}  // namespace cartolux::cli
+}  // namespace cartolux

@@ -1,15 +1,15 @@
 #pragma once
 
-// The values a shell offers for an option that names something of the
-// export: its DMaps, its level palettes and its maps. The
-// completion scripts ask the program for them once the export is on the
-// line, so what they offer is what the export holds.
+// What can be offered for a value that names something of an export: its
+// DMaps, its level palettes and its maps, each with what it is. The shells'
+// completion scripts ask for them once the export is on the line, so what
+// they offer is what the export holds.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace cartolux::cli {
+namespace cartolux {
 
 struct OfferedValue {
     std::string value;        // as the option takes it: "0A"
@@ -26,4 +26,4 @@ std::vector<OfferedValue> offeredValues(std::string_view kind, const std::string
 // The values a line each, "value<TAB>description", as the shells read them.
 std::string offeredValuesText(const std::vector<OfferedValue>& values);
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

@@ -1,4 +1,4 @@
-#include "cli/WatchRuns.h"
+#include "quest/WatchRuns.h"
 
 #include <algorithm>
 #include <ctime>
@@ -9,7 +9,7 @@
 
 #include "mapping/NativePath.h"
 
-namespace cartolux::cli {
+namespace cartolux {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::string timeOfDay() {
     return text;
 }
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

@@ -1,10 +1,10 @@
-#include "cli/CompletionValues.h"
+#include "quest/OfferedValues.h"
 
-#include "cli/CommandSupport.h"
 #include "quest/QuestExport.h"
+#include "quest/QuestListing.h"
 #include "quest/SelectionModel.h"
 
-namespace cartolux::cli {
+namespace cartolux {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::string offeredValuesText(const std::vector<OfferedValue>& values) {
     return text;
 }
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

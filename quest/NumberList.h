@@ -1,10 +1,10 @@
 #pragma once
 
-// The numbers and lists of numbers that the command line takes, in two
-// forms: counts and map numbers in decimal, and screen, DMap and palette
-// numbers as the program shows them, in hexadecimal ("17", "3A"). On every
-// option 0x marks hexadecimal ("0x3A") and 0n decimal ("0n58"). Lists such
-// as "1,2,5", "1-6", "10-1F,3", "all" and "none".
+// The numbers and lists of numbers a front end reads as typed, in two forms:
+// counts and map numbers in decimal, and screen, DMap and palette numbers as
+// the program shows them (quest/QuestListing.h), in hexadecimal ("17",
+// "3A"). Either form takes 0x for hexadecimal ("0x3A") and 0n for decimal
+// ("0n58"). Lists such as "1,2,5", "1-6", "10-1F,3", "all" and "none".
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace cartolux::cli {
+namespace cartolux {
 
 // Decimal digits, "0x" / "0X" followed by hexadecimal digits, or "0n" / "0N"
 // followed by decimal digits; nothing else, no sign, no spaces. A value too
@@ -50,4 +50,4 @@ struct NumberListResult {
 NumberListResult parseNumberList(std::string_view text, int first, int last,
                                  NumberForm form = NumberForm::Decimal);
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

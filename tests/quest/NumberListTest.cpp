@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/NumberList.h"
+#include "quest/NumberList.h"
 
-namespace cartolux::cli {
+namespace cartolux {
 namespace {
 
 TEST(ParseNumber, ReadsDecimalAndTheMarkedForms) {
@@ -138,4 +138,4 @@ TEST(ParseNumberList, AllCoversTheWholeRangeOfScreens) {
 }
 
 }  // namespace
-}  // namespace cartolux::cli
+}  // namespace cartolux

@@ -1,10 +1,10 @@
-#include "cli/NumberList.h"
+#include "quest/NumberList.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
-namespace cartolux::cli {
+namespace cartolux {
 
 namespace {
 
@@ -172,4 +172,4 @@ NumberListResult parseNumberList(std::string_view text, int first, int last, Num
     return result;
 }
 
-}  // namespace cartolux::cli
+}  // namespace cartolux

@@ -1,14 +1,14 @@
 #pragma once
 
-// What --watch prints of each run: one line, the time and the run's own
-// last line, and which of the pictures it wrote changed since the run
-// before.
+// What a watched run (quest/ExportSaves.h) says of itself: one line, the
+// time and the run's own last line, and which of the pictures it wrote
+// changed since the run before.
 
 #include <cstdint>
 #include <map>
 #include <string>
 
-namespace cartolux::cli {
+namespace cartolux {
 
 // The pictures a run wrote, by path, each with a digest of its bytes.
 using WrittenPictures = std::map<std::string, std::uint64_t>;
@@ -31,4 +31,4 @@ std::string runLine(const std::string& time, const RunLines& run, const WrittenP
 // The local time of day, "14:03:27".
 std::string timeOfDay();
 
-}  // namespace cartolux::cli
+}  // namespace cartolux
