@@ -4,8 +4,8 @@
 # both write the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-native=build/debug
-windows=build/windows
+native=${NATIVE:-build/debug}
+windows=${WINDOWS:-build/windows}
 out=build/cross-check
 rm -rf "$out" && mkdir -p "$out"
 export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$(pwd)/build/wine-prefix}"
