@@ -94,6 +94,7 @@ return {src: m[1], stamped: tile.src.includes('?g='), natural: [described.width,
 class Viewer:
     def __init__(self, driver, folder):
         self.driver = driver
+        self.folder = Path(folder)
         self.url = (folder / "index.html").resolve().as_uri()
         self.controls = {}
 
@@ -414,6 +415,81 @@ def check_layers(viewer, entry, phone):
         expect(address not in viewer.fragment(), f"{label} on again: {viewer.fragment()}")
     expect(map_shot(viewer) == before, "the layers on again do not give the picture back")
     expect(count(viewer, ".item-marker") > 0, "items on again: no markers")
+    check_overlays_together(viewer, entry, phone, before)
+
+
+OVERLAYS = ("checkbox", "Layers 1 to 6")
+
+
+def checked_state(viewer, phone, role, name):
+    """A control's checked state as a screen reader hears it: true, false or
+    mixed (on a phone, in the menu opened for it)."""
+    if phone:
+        open_menu(viewer)
+    nodes = viewer.driver.execute_cdp_cmd("Accessibility.queryAXTree", {
+        "nodeId": viewer.driver.execute_cdp_cmd("DOM.getDocument", {"depth": 0})["root"]["nodeId"],
+        "role": role, "accessibleName": name})["nodes"]
+    states = [p["value"]["value"] for n in nodes for p in n.get("properties", []) if p["name"] == "checked"]
+    if phone:
+        close_menu(viewer)
+    expect(len(states) == 1, f"{name}: checked states {states}")
+    return states[0]
+
+
+def click_box(viewer, phone, role, name):
+    if phone:
+        open_menu(viewer)
+    viewer.control(role, name).click()
+    if phone:
+        close_menu(viewer)
+
+
+def check_overlays_together(viewer, entry, phone, before):
+    """One box turns layers 1 to 6 off and on at once, as the address keeps:
+    off, the map is exactly the atlas written with --layers none (beside this
+    one as demo-no-overlays) in the same view; a single layer's box makes it
+    mixed."""
+    fragment = viewer.fragment()
+    overlays = [f"layer{n}" for n in range(1, 7)]
+    shown = lambda: {name for name in overlays if count(viewer, f".atlas-layer-{name} img") > 0}
+    expect(checked_state(viewer, phone, *OVERLAYS) == "true", "layers 1 to 6 do not start on")
+    in_view = shown()
+    expect(in_view and count(viewer, ".atlas-layer-base img") > 0, f"{fragment}: no overlay tiles in view")
+    names = lambda hash: set(hash.lstrip("#").split("&"))
+    reference = Viewer(viewer.driver, viewer.folder.parent / "demo-no-overlays")
+    reference.open(fragment)
+    without = map_shot(reference)
+    expect(without != before, "the view shows no overlay pixel")
+    viewer.open(fragment)
+
+    click_box(viewer, phone, "checkbox", "Layer 3")
+    expect(checked_state(viewer, phone, *OVERLAYS) == "mixed", "one layer off: layers 1 to 6 are not mixed")
+    click_box(viewer, phone, *OVERLAYS)
+    viewer.wait_for_picture()
+    expect(checked_state(viewer, phone, *OVERLAYS) == "true" and viewer.fragment() == fragment,
+           f"mixed, pressed: not all on ({viewer.fragment()})")
+    expect(map_shot(viewer) == before, "layers 1 to 6 on again do not give the picture back")
+
+    click_box(viewer, phone, *OVERLAYS)
+    wait_until(lambda: not shown(), f"layers 1 to 6 off: {shown()} stay")
+    expect(checked_state(viewer, phone, *OVERLAYS) == "false", "layers 1 to 6 off: the box is not clear")
+    expect(all(checked_state(viewer, phone, "checkbox", f"Layer {n}") == "false" for n in range(1, 7)),
+           "layers 1 to 6 off: a single layer's box stays on")
+    expect(names(viewer.fragment()) == names(fragment) | {"ov=0"}, f"layers 1 to 6 off: {viewer.fragment()}")
+    expect(map_shot(viewer) == without, "layers 1 to 6 off: the map is not the atlas without overlays")
+    viewer.open(viewer.fragment())
+    expect(not shown() and checked_state(viewer, phone, *OVERLAYS) == "false", "layers 1 to 6 off is not kept by the address")
+    expect(map_shot(viewer) == without, "layers 1 to 6 off, reopened: not the atlas without overlays")
+
+    click_box(viewer, phone, "checkbox", "Layer 1")
+    viewer.wait_for_picture()
+    expect(checked_state(viewer, phone, *OVERLAYS) == "mixed", "one layer on: layers 1 to 6 are not mixed")
+    expect(names(viewer.fragment()) == names(fragment) | {f"l{n}=0" for n in range(2, 7)},
+           f"one layer on: {viewer.fragment()}")
+    click_box(viewer, phone, *OVERLAYS)
+    viewer.wait_for_picture()
+    expect(shown() == in_view, f"layers 1 to 6 on: {shown()}, not {in_view}")
+    expect(viewer.fragment() == fragment and map_shot(viewer) == before, "layers 1 to 6 on: not the picture")
 
 
 def check_demo(viewer, description):
@@ -1087,6 +1163,7 @@ def main():
                    for name in ("demo", "odd-names", "no-dmaps", "empty", "many-dmaps", "what-where",
                                 "many-items")}
         atlases["wide"] = write_atlas(cli, quests["wide"], work / "wide")
+        write_atlas(cli, quests["demo"], work / "demo-no-overlays", "--layers", "none")
         if args.debian_leaflet:
             debian = Path("/usr/share/javascript/leaflet")
             for name in atlases:
