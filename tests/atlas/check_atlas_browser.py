@@ -647,9 +647,14 @@ def check_keyboard(viewer, description):
         expect(viewer.details().startswith("Screen " + right), viewer.details())
     the_map.send_keys(Keys.ESCAPE)
     wait_until(lambda: "screen=" not in viewer.fragment(), "Esc does not let the screen go")
-    # "=" is the "+" key unshifted: the map library zooms three steps with Shift.
-    the_map.send_keys("=")
-    viewer.wait_for_zoom()
+    # "+" (Shift and "=" on most keyboards) is one step, as "=" and "-" are.
+    zoom = lambda: float(viewer.fragment().split("zoom=")[1].split("&")[0])
+    for key, factor in (("+", 2), ("-", 0.5), ("=", 2)):
+        was = zoom()
+        the_map.send_keys(key)
+        viewer.wait_for_zoom()
+        wait_until(lambda: zoom() != was, f"{key} does not zoom")
+        expect(abs(zoom() / (was * factor) - 1) < 0.01, f"{key}: zoom {was} to {zoom()}, not one step")
     before = viewer.picture()
     recorded = viewer.fragment()
     the_map.send_keys(Keys.ARROW_RIGHT)
