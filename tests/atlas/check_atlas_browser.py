@@ -735,8 +735,13 @@ def check_print(viewer, description):
     dungeon = next(d for d in description["dmaps"] if d["kind"] == "Dungeon")
     viewer.open(f"#view={dungeon['id']}")
     driver = viewer.driver
+    # Made as printing starts: the whole picture's tiles are not fetched for each picture shown.
+    sheet_images = "return document.querySelectorAll('#sheet-picture image').length;"
+    expect(viewer.js(sheet_images) == 0, "the printed sheet is drawn before printing")
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
     try:
+        # The print media's change is told at the page's next rendering.
+        wait_until(lambda: viewer.js(sheet_images) > 0, "printing does not draw the sheet")
         shown = viewer.js(
             "const shown = s => { const e = document.querySelector(s);"
             " return !!e && getComputedStyle(e).display !== 'none' && e.getClientRects().length > 0; };"
@@ -756,6 +761,8 @@ def check_print(viewer, description):
     pdf = base64.b64decode(driver.execute_cdp_cmd("Page.printToPDF", {"landscape": True})["data"])
     pages = pdf.count(b"/Type /Page") - pdf.count(b"/Type /Pages")
     expect(pdf.startswith(b"%PDF") and pages == 1, f"the print is {pages} pages")
+    expect(b"/Subtype /Image" in pdf, "the print has no picture")
+    expect(viewer.js(sheet_images) == 0, "the printed sheet stays drawn after printing")
 
 
 def check_filter(viewer, description, phone):
