@@ -65,6 +65,14 @@
         var level = index[coords.z + native];
         return has(level, coords.x, coords.y);
       },
+      // Each tile moved in 2D: moved in 3D, as the map library does, each
+      // would be a layer of the compositor's own, its pixels held again.
+      _addTile: function (coords, container) {
+        L.GridLayer.prototype._addTile.call(this, coords, container);
+        var tile = this._tiles[this._tileCoordsToKey(coords)];
+        var at = tile && L.Browser.any3d && L.DomUtil.getPosition(tile.el);
+        if (at) tile.el.style.transform = 'translate(' + at.x + 'px, ' + at.y + 'px)';
+      },
       _getTilePos: function (coords) {
         return L.GridLayer.prototype._getTilePos.call(this, coords).add(shift(coords.z));
       },
