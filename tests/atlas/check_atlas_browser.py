@@ -381,6 +381,31 @@ def check_first_view(viewer, entry):
     expect(blocks > 50, f"only {blocks} blocks checked")
 
 
+def check_switch_asks_its_view(viewer, description):
+    """A switch to another map asks for the tiles of its own view alone, none
+    of those the view before would show of it."""
+    first = description["dmaps"][0]
+    other = next(e for e in description["dmaps"] + description["maps"]
+                 if e["picture"] and map_of(e) != map_of(first))
+    # Far out, at a place where the other picture draws a screen: its tiles
+    # there exist, at another level than its whole picture's.
+    drawn = other["picture"]["screens"][0]
+    x = (drawn["column"] - other["picture"]["firstColumn"]) * 256 + 128
+    y = (drawn["row"] - other["picture"]["firstRow"]) * 176 + 88
+    expect(x < first["picture"]["width"] and y < first["picture"]["height"], f"{x}, {y} is not on {first['id']}")
+    viewer.open(f"#view={first['id']}&zoom=0.25&x={x}&y={y}")
+    # Every tile put on the map, loaded or not (a page from the disk has no timings of its files).
+    viewer.js("window.tilesMade = []; new MutationObserver(changes => changes.forEach(c => c.addedNodes.forEach(n => {"
+              " if (n.nodeType === 1) tilesMade.push(...[n, ...n.querySelectorAll('img')]"
+              ".filter(i => i.tagName === 'IMG').map(i => i.src)); })))"
+              ".observe(document.getElementById('map'), {childList: true, subtree: true});")
+    viewer.choose(other["id"])
+    expect_whole(viewer, other, f"{first['id']} at 1/4 x to {other['id']}")
+    shown = set(viewer.js("return [...document.querySelectorAll('.leaflet-atlas-new-pane img')].map(i => i.src);"))
+    asked = set(viewer.js("return tilesMade;"))
+    expect(asked and asked <= shown, f"{first['id']} to {other['id']}: {len(asked - shown)} tiles asked for unshown")
+
+
 def check_layers(viewer, entry, phone):
     """Each drawn layer's box takes its tiles away and gives them back, as
     the address keeps; the item markers and the legend go with the items."""
@@ -497,6 +522,7 @@ def check_demo(viewer, description):
     viewer.open()
     expect_whole(viewer, first, "the first picture")
     check_first_view(viewer, first)
+    check_switch_asks_its_view(viewer, description)
     check_axe(viewer, "desktop, at the start")
 
     viewer.choose(second["id"])
