@@ -20,6 +20,10 @@ enum class Overlays {
 // and six overlay layers that all resolve; DMap 1 is a dungeon.
 builder::QuestBuilder largestJobQuest(Overlays overlays);
 
+// The big quest: the largest job's map (sparse overlays) seen through
+// `extraDMaps` more DMaps in four palettes, overworlds and dungeons in turn.
+builder::QuestBuilder bigQuest(int extraDMaps);
+
 // The largest job's export with that map alone and every screen in a level
 // palette of its own, each a tint of the demo's: a picture of thousands of
 // colours, so an RGB PNG (the first map of --all-maps).

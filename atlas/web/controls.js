@@ -72,12 +72,20 @@
     chosen();
   }
 
-  // Before the map's own keys: arrows move a chosen screen, Esc lets it go.
+  // + and - (and the keys they share, unshifted) zoom one step: the map
+  // library's own takes three with Shift, which + needs on most keyboards.
+  var ZOOM_KEYS = { '+': 1, '=': 1, '-': -1, '_': -1 };
+
+  // Before the map's own keys: + and - one step, arrows move a chosen
+  // screen, Esc lets it go.
   function mapKey(event) {
     // A control over the map (the swipe's divider) keeps its own keys.
     if (event.target.getAttribute('role') === 'slider') return;
-    if (!page.state.selected || event.ctrlKey || event.altKey || event.metaKey) return;
-    if (C.view.STEPS[event.key]) C.view.moveSelection(event.key);
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    var map = page.map;
+    if (ZOOM_KEYS[event.key]) map.setZoom(map.getZoom() + ZOOM_KEYS[event.key] * map.options.zoomDelta);
+    else if (!page.state.selected) return;
+    else if (C.view.STEPS[event.key]) C.view.moveSelection(event.key);
     else if (event.key === 'Escape') C.details.letGo();
     else return;
     event.preventDefault();

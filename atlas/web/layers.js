@@ -13,6 +13,13 @@
 // until turned off (`shown`: the address names it only when off); a row that
 // `follows` another is shown only while that one is on too.
 // Adding a layer is a row here and its part.
+//
+// A row with `short` shows that text beside its box, its label being its
+// name for the ear and its tooltip.
+//
+// A group's box (GROUPS) turns its member rows on and off at once: checked
+// while all of them are on, clear while none is, mixed between. In the
+// address its name stands for the members all off.
 (function (C) {
   'use strict';
 
@@ -20,12 +27,18 @@
     { name: 'grid', box: 'grid', label: 'Screen grid', key: 'G', address: 'grid', view: true, part: 'grid' },
     { name: 'filter', box: 'filter', label: 'Only what is drawn', address: null, part: 'list' },
     { name: 'base', box: 'layer-base', label: 'Layer 0', address: 'l0', part: 'tiles', tiles: 'base', shown: true },
-    { name: 'layer1', box: 'layer-1', label: 'Layer 1', address: 'l1', part: 'tiles', tiles: 'layer1', shown: true },
-    { name: 'layer2', box: 'layer-2', label: 'Layer 2', address: 'l2', part: 'tiles', tiles: 'layer2', shown: true },
-    { name: 'layer3', box: 'layer-3', label: 'Layer 3', address: 'l3', part: 'tiles', tiles: 'layer3', shown: true },
-    { name: 'layer4', box: 'layer-4', label: 'Layer 4', address: 'l4', part: 'tiles', tiles: 'layer4', shown: true },
-    { name: 'layer5', box: 'layer-5', label: 'Layer 5', address: 'l5', part: 'tiles', tiles: 'layer5', shown: true },
-    { name: 'layer6', box: 'layer-6', label: 'Layer 6', address: 'l6', part: 'tiles', tiles: 'layer6', shown: true },
+    { name: 'layer1', box: 'layer-1', label: 'Layer 1', short: '1', address: 'l1', part: 'tiles',
+      tiles: 'layer1', shown: true },
+    { name: 'layer2', box: 'layer-2', label: 'Layer 2', short: '2', address: 'l2', part: 'tiles',
+      tiles: 'layer2', shown: true },
+    { name: 'layer3', box: 'layer-3', label: 'Layer 3', short: '3', address: 'l3', part: 'tiles',
+      tiles: 'layer3', shown: true },
+    { name: 'layer4', box: 'layer-4', label: 'Layer 4', short: '4', address: 'l4', part: 'tiles',
+      tiles: 'layer4', shown: true },
+    { name: 'layer5', box: 'layer-5', label: 'Layer 5', short: '5', address: 'l5', part: 'tiles',
+      tiles: 'layer5', shown: true },
+    { name: 'layer6', box: 'layer-6', label: 'Layer 6', short: '6', address: 'l6', part: 'tiles',
+      tiles: 'layer6', shown: true },
     { name: 'doors-drawn', box: 'doors-drawn', label: 'Doors drawn', address: 'dd', part: 'tiles', tiles: 'doors',
       shown: true },
     { name: 'items-drawn', box: 'items-drawn', label: 'Items drawn', address: 'id', part: 'tiles', tiles: 'items',
@@ -36,9 +49,31 @@
     { name: 'minimap', box: 'minimap-on', label: 'Minimap', address: 'minimap', part: 'minimap' }
   ];
 
+  var GROUPS = [
+    { name: 'overlays', box: 'layers-1-6', label: 'Layers 1 to 6', address: 'ov',
+      members: ['layer1', 'layer2', 'layer3', 'layer4', 'layer5', 'layer6'] }
+  ];
+
   function row(name) {
     for (var i = 0; i < LAYERS.length; ++i) if (LAYERS[i].name === name) return LAYERS[i];
     return null;
+  }
+
+  // The group whose member the row `name` is, or null.
+  function groupOf(name) {
+    for (var i = 0; i < GROUPS.length; ++i) if (GROUPS[i].members.indexOf(name) >= 0) return GROUPS[i];
+    return null;
+  }
+
+  // A group's box from its members' states (`on` by name): 'on', 'off' or
+  // 'mixed'. The members `usable` names false (the picture lacks them) are
+  // left out while any other is usable.
+  function groupState(group, on, usable) {
+    var members = group.members.filter(function (name) { return !usable || usable[name] !== false; });
+    if (!members.length) members = group.members;
+    var shown = members.filter(function (name) { return on[name]; }).length;
+    if (shown === members.length) return 'on';
+    return shown === 0 ? 'off' : 'mixed';
   }
 
   function part(layer) { return C[layer.part]; }
@@ -54,23 +89,52 @@
     return on;
   }
 
-  // The boxes, before `before` in the bar, as the page's markup had them.
+  function makeToggle(layer, before) {
+    var label = document.createElement('label');
+    label.className = 'toggle';
+    var input = document.createElement('input');
+    input.type = 'checkbox';
+    input.id = layer.box;
+    input.checked = !!layer.shown;
+    if (layer.short) {
+      input.setAttribute('aria-label', layer.label);
+      label.title = layer.label;
+    }
+    label.appendChild(input);
+    label.appendChild(document.createTextNode(' ' + (layer.short || layer.label) + (layer.key ? ' ' : '')));
+    if (layer.key) {
+      var key = document.createElement('kbd');
+      key.textContent = layer.key;
+      label.appendChild(key);
+    }
+    before.parentNode.insertBefore(label, before);
+    return input;
+  }
+
+  // The boxes, before `before` in the bar, as the page's markup had them;
+  // a group's box just before its first member's.
   function makeToggles(before) {
     LAYERS.forEach(function (layer) {
-      var label = document.createElement('label');
-      label.className = 'toggle';
-      var input = document.createElement('input');
-      input.type = 'checkbox';
-      input.id = layer.box;
-      input.checked = !!layer.shown;
-      label.appendChild(input);
-      label.appendChild(document.createTextNode(' ' + layer.label + (layer.key ? ' ' : '')));
-      if (layer.key) {
-        var key = document.createElement('kbd');
-        key.textContent = layer.key;
-        label.appendChild(key);
-      }
-      before.parentNode.insertBefore(label, before);
+      GROUPS.forEach(function (group) {
+        if (group.members[0] !== layer.name) return;
+        var input = makeToggle({ box: group.box, label: group.label, shown: true }, before);
+        input.setAttribute('aria-controls', group.members.map(function (name) { return row(name).box; }).join(' '));
+      });
+      makeToggle(layer, before);
+    });
+  }
+
+  // Each group's box as its members' boxes are; usable while one of them is.
+  function showGroups() {
+    var on = states();
+    var usable = {};
+    LAYERS.forEach(function (layer) { usable[layer.name] = !box(layer.name).disabled; });
+    GROUPS.forEach(function (group) {
+      var input = document.getElementById(group.box);
+      var state = groupState(group, on, usable);
+      input.checked = state === 'on';
+      input.indeterminate = state === 'mixed';
+      input.disabled = group.members.every(function (name) { return !usable[name]; });
     });
   }
 
@@ -84,13 +148,24 @@
     box(layer.name).checked = on;
     part(layer).show(shows(layer), layer);
     LAYERS.forEach(function (other) { if (other.follows === layer.name) part(other).show(shows(other), other); });
+    if (groupOf(layer.name)) showGroups();
     if (record && layer.address) C.view.recordView();
+  }
+
+  // A group's box: all its members on or off (from mixed, on), recorded once.
+  function setGroup(group, on) {
+    group.members.forEach(function (name) { set(row(name), on, false); });
+    C.view.recordView();
   }
 
   // Each box turns its layer on and off; those in the address record the view.
   function listen() {
     LAYERS.forEach(function (layer) {
       box(layer.name).addEventListener('change', function () { set(layer, box(layer.name).checked, true); });
+    });
+    GROUPS.forEach(function (group) {
+      var input = document.getElementById(group.box);
+      input.addEventListener('change', function () { setGroup(group, input.checked); });
     });
   }
 
@@ -116,6 +191,7 @@
       part(layer).show(shows(layer), layer);
     });
     LAYERS.forEach(function (layer) { if (part(layer).legend) part(layer).legend(picture); });
+    showGroups();
   }
 
   // Once the picture's view is placed: each layer placed anew, the view's
@@ -142,7 +218,7 @@
   }
 
   C.layers = {
-    LAYERS: LAYERS, row: row, isOn: isOn, states: states, makeToggles: makeToggles, listen: listen, ofKey: ofKey,
+    LAYERS: LAYERS, GROUPS: GROUPS, row: row, groupOf: groupOf, groupState: groupState, isOn: isOn, states: states, makeToggles: makeToggles, listen: listen, ofKey: ofKey,
     flip: flip, showPicture: showPicture, placeView: placeView, drawSheet: drawSheet, sheetNotes: sheetNotes
   };
 })(globalThis.Cartolux = globalThis.Cartolux || {});

@@ -13,6 +13,9 @@
   var stacks = { current: null };
   var on = {};
   var ground = null;
+  // A new picture's layers wait for its view (placed()): added at the view
+  // before, they would ask for that view's tiles first.
+  var waiting = false;
 
   // One level's index from its base64 text: {columns, rows, bits}.
   function levelIndex(text, level) {
@@ -65,6 +68,14 @@
         var level = index[coords.z + native];
         return has(level, coords.x, coords.y);
       },
+      // Each tile moved in 2D: moved in 3D, as the map library does, each
+      // would be a layer of the compositor's own, its pixels held again.
+      _addTile: function (coords, container) {
+        L.GridLayer.prototype._addTile.call(this, coords, container);
+        var tile = this._tiles[this._tileCoordsToKey(coords)];
+        var at = tile && L.Browser.any3d && L.DomUtil.getPosition(tile.el);
+        if (at) tile.el.style.transform = 'translate(' + at.x + 'px, ' + at.y + 'px)';
+      },
       _getTilePos: function (coords) {
         return L.GridLayer.prototype._getTilePos.call(this, coords).add(shift(coords.z));
       },
@@ -88,7 +99,7 @@
   }
 
   function showStack(stack) {
-    if (!stack) return;
+    if (!stack || stack === stacks.current && waiting) return;
     Object.keys(stack.layers).forEach(function (name) {
       var layer = stack.layers[name];
       if (on[name] !== false) layer.addTo(page.map); else layer.remove();
@@ -127,10 +138,16 @@
     if (ground) ground.remove();
     ground = null;
     stacks.current = tiles ? makeStack(tiles, 'atlas-new', { x: 0, y: 0 }) : null;
-    showStack(stacks.current);
+    waiting = true;
     // What no screen covers is transparent and shows a quiet colour.
     if (tiles) ground = L.rectangle(C.view.pictureBounds(picture), { pane: 'atlas-ground', stroke: false,
       fillOpacity: 1, interactive: false, className: 'atlas-ground' }).addTo(page.map);
+  }
+
+  // Once the view of the picture shown is placed: its layers that are on.
+  function placed() {
+    waiting = false;
+    showStack(stacks.current);
   }
 
   function show(shown, row) {
@@ -180,7 +197,7 @@
 
   C.tiles = {
     DEEPEST: DEEPEST, PASSES: PASSES, levelIndex: levelIndex, has: has, tilePath: tilePath, tilesAt: tilesAt,
-    start: start, picture: showPicture, drawSheet: drawSheet, show: show, oldStack: oldStack, removeOld: removeOld, pane: pane, isOn: isOn,
-    current: function () { return stacks.current; }
+    start: start, picture: showPicture, placed: placed, drawSheet: drawSheet, show: show, oldStack: oldStack,
+    removeOld: removeOld, pane: pane, isOn: isOn, current: function () { return stacks.current; }
   };
 })(globalThis.Cartolux = globalThis.Cartolux || {});

@@ -190,6 +190,7 @@
       zoom = fit ? fitZoom(picture) : 0;
     }
     placeView(centre, zoom);
+    C.tiles.placed();
     C.grid.placeWindow();
     C.layers.placeView(view);
     if (found) C.details.select(found, { announce: true });

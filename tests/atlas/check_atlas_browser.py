@@ -94,6 +94,7 @@ return {src: m[1], stamped: tile.src.includes('?g='), natural: [described.width,
 class Viewer:
     def __init__(self, driver, folder):
         self.driver = driver
+        self.folder = Path(folder)
         self.url = (folder / "index.html").resolve().as_uri()
         self.controls = {}
 
@@ -380,6 +381,31 @@ def check_first_view(viewer, entry):
     expect(blocks > 50, f"only {blocks} blocks checked")
 
 
+def check_switch_asks_its_view(viewer, description):
+    """A switch to another map asks for the tiles of its own view alone, none
+    of those the view before would show of it."""
+    first = description["dmaps"][0]
+    other = next(e for e in description["dmaps"] + description["maps"]
+                 if e["picture"] and map_of(e) != map_of(first))
+    # Far out, at a place where the other picture draws a screen: its tiles
+    # there exist, at another level than its whole picture's.
+    drawn = other["picture"]["screens"][0]
+    x = (drawn["column"] - other["picture"]["firstColumn"]) * 256 + 128
+    y = (drawn["row"] - other["picture"]["firstRow"]) * 176 + 88
+    expect(x < first["picture"]["width"] and y < first["picture"]["height"], f"{x}, {y} is not on {first['id']}")
+    viewer.open(f"#view={first['id']}&zoom=0.25&x={x}&y={y}")
+    # Every tile put on the map, loaded or not (a page from the disk has no timings of its files).
+    viewer.js("window.tilesMade = []; new MutationObserver(changes => changes.forEach(c => c.addedNodes.forEach(n => {"
+              " if (n.nodeType === 1) tilesMade.push(...[n, ...n.querySelectorAll('img')]"
+              ".filter(i => i.tagName === 'IMG').map(i => i.src)); })))"
+              ".observe(document.getElementById('map'), {childList: true, subtree: true});")
+    viewer.choose(other["id"])
+    expect_whole(viewer, other, f"{first['id']} at 1/4 x to {other['id']}")
+    shown = set(viewer.js("return [...document.querySelectorAll('.leaflet-atlas-new-pane img')].map(i => i.src);"))
+    asked = set(viewer.js("return tilesMade;"))
+    expect(asked and asked <= shown, f"{first['id']} to {other['id']}: {len(asked - shown)} tiles asked for unshown")
+
+
 def check_layers(viewer, entry, phone):
     """Each drawn layer's box takes its tiles away and gives them back, as
     the address keeps; the item markers and the legend go with the items."""
@@ -414,6 +440,81 @@ def check_layers(viewer, entry, phone):
         expect(address not in viewer.fragment(), f"{label} on again: {viewer.fragment()}")
     expect(map_shot(viewer) == before, "the layers on again do not give the picture back")
     expect(count(viewer, ".item-marker") > 0, "items on again: no markers")
+    check_overlays_together(viewer, entry, phone, before)
+
+
+OVERLAYS = ("checkbox", "Layers 1 to 6")
+
+
+def checked_state(viewer, phone, role, name):
+    """A control's checked state as a screen reader hears it: true, false or
+    mixed (on a phone, in the menu opened for it)."""
+    if phone:
+        open_menu(viewer)
+    nodes = viewer.driver.execute_cdp_cmd("Accessibility.queryAXTree", {
+        "nodeId": viewer.driver.execute_cdp_cmd("DOM.getDocument", {"depth": 0})["root"]["nodeId"],
+        "role": role, "accessibleName": name})["nodes"]
+    states = [p["value"]["value"] for n in nodes for p in n.get("properties", []) if p["name"] == "checked"]
+    if phone:
+        close_menu(viewer)
+    expect(len(states) == 1, f"{name}: checked states {states}")
+    return states[0]
+
+
+def click_box(viewer, phone, role, name):
+    if phone:
+        open_menu(viewer)
+    viewer.control(role, name).click()
+    if phone:
+        close_menu(viewer)
+
+
+def check_overlays_together(viewer, entry, phone, before):
+    """One box turns layers 1 to 6 off and on at once, as the address keeps:
+    off, the map is exactly the atlas written with --layers none (beside this
+    one as demo-no-overlays) in the same view; a single layer's box makes it
+    mixed."""
+    fragment = viewer.fragment()
+    overlays = [f"layer{n}" for n in range(1, 7)]
+    shown = lambda: {name for name in overlays if count(viewer, f".atlas-layer-{name} img") > 0}
+    expect(checked_state(viewer, phone, *OVERLAYS) == "true", "layers 1 to 6 do not start on")
+    in_view = shown()
+    expect(in_view and count(viewer, ".atlas-layer-base img") > 0, f"{fragment}: no overlay tiles in view")
+    names = lambda hash: set(hash.lstrip("#").split("&"))
+    reference = Viewer(viewer.driver, viewer.folder.parent / "demo-no-overlays")
+    reference.open(fragment)
+    without = map_shot(reference)
+    expect(without != before, "the view shows no overlay pixel")
+    viewer.open(fragment)
+
+    click_box(viewer, phone, "checkbox", "Layer 3")
+    expect(checked_state(viewer, phone, *OVERLAYS) == "mixed", "one layer off: layers 1 to 6 are not mixed")
+    click_box(viewer, phone, *OVERLAYS)
+    viewer.wait_for_picture()
+    expect(checked_state(viewer, phone, *OVERLAYS) == "true" and viewer.fragment() == fragment,
+           f"mixed, pressed: not all on ({viewer.fragment()})")
+    expect(map_shot(viewer) == before, "layers 1 to 6 on again do not give the picture back")
+
+    click_box(viewer, phone, *OVERLAYS)
+    wait_until(lambda: not shown(), f"layers 1 to 6 off: {shown()} stay")
+    expect(checked_state(viewer, phone, *OVERLAYS) == "false", "layers 1 to 6 off: the box is not clear")
+    expect(all(checked_state(viewer, phone, "checkbox", f"Layer {n}") == "false" for n in range(1, 7)),
+           "layers 1 to 6 off: a single layer's box stays on")
+    expect(names(viewer.fragment()) == names(fragment) | {"ov=0"}, f"layers 1 to 6 off: {viewer.fragment()}")
+    expect(map_shot(viewer) == without, "layers 1 to 6 off: the map is not the atlas without overlays")
+    viewer.open(viewer.fragment())
+    expect(not shown() and checked_state(viewer, phone, *OVERLAYS) == "false", "layers 1 to 6 off is not kept by the address")
+    expect(map_shot(viewer) == without, "layers 1 to 6 off, reopened: not the atlas without overlays")
+
+    click_box(viewer, phone, "checkbox", "Layer 1")
+    viewer.wait_for_picture()
+    expect(checked_state(viewer, phone, *OVERLAYS) == "mixed", "one layer on: layers 1 to 6 are not mixed")
+    expect(names(viewer.fragment()) == names(fragment) | {f"l{n}=0" for n in range(2, 7)},
+           f"one layer on: {viewer.fragment()}")
+    click_box(viewer, phone, *OVERLAYS)
+    viewer.wait_for_picture()
+    expect(shown() == in_view, f"layers 1 to 6 on: {shown()}, not {in_view}")
+    expect(viewer.fragment() == fragment and map_shot(viewer) == before, "layers 1 to 6 on: not the picture")
 
 
 def check_demo(viewer, description):
@@ -421,6 +522,7 @@ def check_demo(viewer, description):
     viewer.open()
     expect_whole(viewer, first, "the first picture")
     check_first_view(viewer, first)
+    check_switch_asks_its_view(viewer, description)
     check_axe(viewer, "desktop, at the start")
 
     viewer.choose(second["id"])
@@ -571,9 +673,14 @@ def check_keyboard(viewer, description):
         expect(viewer.details().startswith("Screen " + right), viewer.details())
     the_map.send_keys(Keys.ESCAPE)
     wait_until(lambda: "screen=" not in viewer.fragment(), "Esc does not let the screen go")
-    # "=" is the "+" key unshifted: the map library zooms three steps with Shift.
-    the_map.send_keys("=")
-    viewer.wait_for_zoom()
+    # "+" (Shift and "=" on most keyboards) is one step, as "=" and "-" are.
+    zoom = lambda: float(viewer.fragment().split("zoom=")[1].split("&")[0])
+    for key, factor in (("+", 2), ("-", 0.5), ("=", 2)):
+        was = zoom()
+        the_map.send_keys(key)
+        viewer.wait_for_zoom()
+        wait_until(lambda: zoom() != was, f"{key} does not zoom")
+        expect(abs(zoom() / (was * factor) - 1) < 0.01, f"{key}: zoom {was} to {zoom()}, not one step")
     before = viewer.picture()
     recorded = viewer.fragment()
     the_map.send_keys(Keys.ARROW_RIGHT)
@@ -654,8 +761,13 @@ def check_print(viewer, description):
     dungeon = next(d for d in description["dmaps"] if d["kind"] == "Dungeon")
     viewer.open(f"#view={dungeon['id']}")
     driver = viewer.driver
+    # Made as printing starts: the whole picture's tiles are not fetched for each picture shown.
+    sheet_images = "return document.querySelectorAll('#sheet-picture image').length;"
+    expect(viewer.js(sheet_images) == 0, "the printed sheet is drawn before printing")
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
     try:
+        # The print media's change is told at the page's next rendering.
+        wait_until(lambda: viewer.js(sheet_images) > 0, "printing does not draw the sheet")
         shown = viewer.js(
             "const shown = s => { const e = document.querySelector(s);"
             " return !!e && getComputedStyle(e).display !== 'none' && e.getClientRects().length > 0; };"
@@ -675,6 +787,8 @@ def check_print(viewer, description):
     pdf = base64.b64decode(driver.execute_cdp_cmd("Page.printToPDF", {"landscape": True})["data"])
     pages = pdf.count(b"/Type /Page") - pdf.count(b"/Type /Pages")
     expect(pdf.startswith(b"%PDF") and pages == 1, f"the print is {pages} pages")
+    expect(b"/Subtype /Image" in pdf, "the print has no picture")
+    expect(viewer.js(sheet_images) == 0, "the printed sheet stays drawn after printing")
 
 
 def check_filter(viewer, description, phone):
@@ -1087,6 +1201,7 @@ def main():
                    for name in ("demo", "odd-names", "no-dmaps", "empty", "many-dmaps", "what-where",
                                 "many-items")}
         atlases["wide"] = write_atlas(cli, quests["wide"], work / "wide")
+        write_atlas(cli, quests["demo"], work / "demo-no-overlays", "--layers", "none")
         if args.debian_leaflet:
             debian = Path("/usr/share/javascript/leaflet")
             for name in atlases:

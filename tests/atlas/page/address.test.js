@@ -64,11 +64,36 @@ test('hidden items are two hex digits each; anything else is passed over', () =>
   assert.deepEqual({ ...C.address.hiddenItems('') }, {});
 });
 
-test('every layer in the table has its own box and its own name in the address', () => {
-  const rows = C.layers.LAYERS;
+test('every layer and group in the table has its own box and its own name in the address', () => {
+  const rows = C.layers.LAYERS.concat(C.layers.GROUPS);
   const boxes = rows.map((row) => row.box);
   const names = rows.filter((row) => row.address).map((row) => row.address);
   assert.equal(new Set(boxes).size, boxes.length);
   assert.equal(new Set(names).size, names.length);
   for (const reserved of ['view', 'zoom', 'x', 'y', 'screen', 'hide']) assert.ok(!names.includes(reserved), reserved);
+});
+
+test('the overlay layers all off are one name in the address, in the place of the first', () => {
+  const overlays = C.layers.GROUPS[0].members;
+  const off = Object.fromEntries(overlays.map((name) => [name, false]));
+  assert.equal(C.address.write(place({ on: { ...off, base: false, 'items-drawn': false } })),
+    '#view=dmap-02&zoom=4&x=1024&y=352&grid=0&l0=0&ov=0&id=0');
+  // One of them on: each of the others by its own name.
+  assert.equal(C.address.write(place({ on: { ...off, layer4: true } })),
+    '#view=dmap-02&zoom=4&x=1024&y=352&grid=0&l1=0&l2=0&l3=0&l5=0&l6=0');
+  assert.equal(C.address.write(place({ on: { layer2: false } })), '#view=dmap-02&zoom=4&x=1024&y=352&grid=0&l2=0');
+});
+
+test("a group's name sets each member its own name does not", () => {
+  const value = (hash, name) => C.address.layerValue(C.address.read(hash), layer(name));
+  for (const name of C.layers.GROUPS[0].members) assert.equal(value('#ov=0', name), false, name);
+  assert.equal(value('#ov=0&l3=1', 'layer3'), true);
+  assert.equal(value('#ov=0&l3=1', 'layer4'), false);
+  assert.equal(value('#ov=1&l3=0', 'layer2'), true);
+  assert.equal(value('#ov=1&l3=0', 'layer3'), false);
+  // Only its members: the base, the doors and the items keep their state.
+  for (const name of ['base', 'doors-drawn', 'items-drawn']) assert.equal(value('#ov=0', name), undefined, name);
+  // What is written reads back.
+  const written = C.address.write(place({ on: Object.fromEntries(C.layers.GROUPS[0].members.map((n) => [n, false])) }));
+  assert.equal(value(written, 'layer6'), false);
 });

@@ -45,3 +45,34 @@ test('each layer has a label and at most one key, taken by nothing else', () => 
   // The page's other keys: natural size, the keys' help, search, the old picture, the changes.
   for (const taken of ['1', '?', '/', 'o', 'c']) assert.ok(!keys.includes(taken), taken);
 });
+
+test("a group's box is on with all its members, off with none, mixed between", () => {
+  const group = C.layers.GROUPS[0];
+  const all = (on) => Object.fromEntries(group.members.map((name) => [name, on]));
+  const cases = [
+    [all(true), undefined, 'on'],
+    [all(false), undefined, 'off'],
+    [{ ...all(true), layer3: false }, undefined, 'mixed'],
+    [{ ...all(false), layer6: true }, undefined, 'mixed'],
+    // Members the picture lacks are left out of it...
+    [{ ...all(true), layer3: false }, { layer3: false }, 'on'],
+    [{ ...all(false), layer3: true }, { layer3: false, layer4: false }, 'off'],
+    // ...unless it lacks them all.
+    [{ ...all(false), layer1: true }, Object.fromEntries(group.members.map((name) => [name, false])), 'mixed']
+  ];
+  for (const [on, usable, expected] of cases)
+    assert.equal(C.layers.groupState(group, on, usable), expected, JSON.stringify([on, usable]));
+});
+
+test("the overlays' group holds layers 1 to 6 of the tiles, each in no other group", () => {
+  const [group] = C.layers.GROUPS;
+  assert.deepEqual(group.members.map((name) => C.layers.row(name).tiles),
+    ['layer1', 'layer2', 'layer3', 'layer4', 'layer5', 'layer6']);
+  for (const row of C.layers.LAYERS) {
+    const groups = C.layers.GROUPS.filter((g) => g.members.includes(row.name));
+    assert.ok(groups.length <= 1, row.name);
+    assert.equal(C.layers.groupOf(row.name), groups[0] || null, row.name);
+  }
+  // Its members start on, so that its name in the address means all off.
+  for (const name of group.members) assert.equal(C.layers.row(name).shown, true, name);
+});
