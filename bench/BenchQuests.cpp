@@ -105,6 +105,21 @@ PictureDescription largestJobPicture(const std::string& outputPath) {
     return picture;
 }
 
+builder::QuestBuilder bigTilesQuest() {
+    builder::QuestBuilder builder = largestJobQuest(Overlays::Sparse);
+    for (int d = 0; d + 4 < kBigTilesDMaps; ++d) {
+        const bool dungeon = d % 2 == 1;
+        builder.dmap(4 + d)
+            .map(0)
+            .type(dungeon ? 0 : 1)
+            .color(static_cast<std::uint8_t>(d % 4))
+            .xOffset(static_cast<std::int8_t>(d % 4 < 2 ? 0 : 8))
+            .allScreenBits(0xFF)
+            .name("Big " + std::to_string(d));
+    }
+    return builder;
+}
+
 builder::QuestBuilder questWithMaps(std::uint8_t mapCount) {
     builder::QuestBuilder quest = demo::makeDemoQuest();
     quest.mapCount(mapCount);

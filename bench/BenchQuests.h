@@ -25,6 +25,11 @@ builder::QuestBuilder largestJobQuest(Overlays overlays);
 // colours, so an RGB PNG (the first map of --all-maps).
 builder::QuestBuilder manyColoursQuest();
 
+// The tiles' big quest: the largest job's map seen through twelve DMaps in
+// four palettes, overworlds and dungeons, every screen shown.
+builder::QuestBuilder bigTilesQuest();
+inline constexpr int kBigTilesDMaps = 12;
+
 // The largest job: Map mode on map 1, every screen, 16-bit (each screen in
 // its own palette), six layers, doors (the DMap list on the dungeon DMap),
 // items: a 4096 x 1408 image.

@@ -42,24 +42,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kExtraDMaps = 8;
-
 const QuestExport& bigQuest() {
     static QuestExport quest;
     if (!quest.isOpen()) {
-        builder::QuestBuilder builder = largestJobQuest(Overlays::Sparse);
-        for (int d = 0; d < kExtraDMaps; ++d) {
-            const bool dungeon = d % 2 == 1;
-            builder.dmap(4 + d)
-                .map(0)
-                .type(dungeon ? 0 : 1)
-                .color(static_cast<std::uint8_t>(d % 4))
-                .xOffset(static_cast<std::int8_t>(d % 4 < 2 ? 0 : 8))
-                .allScreenBits(0xFF)
-                .name("Big " + std::to_string(d));
-        }
         const std::string path = scratchPath("big-tiles.qsu");
-        builder.writeTo(path);
+        bigTilesQuest().writeTo(path);
         quest.open(path);
     }
     return quest;
@@ -76,7 +63,7 @@ PictureContent withEveryPass(PictureContent content) {
 std::vector<PictureContent> bigPictures() {
     const QuestExport& quest = bigQuest();
     std::vector<PictureContent> pictures;
-    for (int dmap = 0; dmap < 4 + kExtraDMaps; ++dmap) {
+    for (int dmap = 0; dmap < kBigTilesDMaps; ++dmap) {
         PictureContent content;
         content.dmap = dmap;
         const GridState grid = refreshGrid(quest, {SelectionMode::DMap, dmap, 1});
