@@ -212,6 +212,7 @@ void writeTiles(const QuestExport& quest, std::vector<AtlasPicture>& pictures,
     options.background = Background::Transparent;
     options.jobs = static_cast<unsigned>(request.choices.jobs.value_or(0));
     options.output = context;
+    options.effort = request.choices.optimize ? PngEffort::Optimize : PngEffort::Default;
     std::vector<Result<PictureTiles>> results = writePictureTiles(quest, requests, options);
     std::vector<bool> listed(requests.size(), false);
     const std::unique_ptr<RunProgress> progress =
@@ -290,7 +291,8 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
     if (error.empty())
         error = writePage(place,
                           atlasDescription(quest, titleOf(request.questPath), pictures,
-                                           comparison ? &*comparison : nullptr),
+                                           comparison ? &*comparison : nullptr,
+                                           atlasDeepestZoom(request.choices.scale)),
                           quest, pictures, files, context);
     if (!error.empty()) return outputFailure(error);
     // Last, so that a page that sees it changed finds the whole atlas.

@@ -23,22 +23,26 @@ Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
     choices.layers = *layers.value;
     choices.items = !options.noItems;
     choices.doors = !options.noDoors;
-    const auto scale = readScale(options.scale);
-    if (!scale.value) return {std::nullopt, scale.error};
-    if (*scale.value != 1)
-        return {std::nullopt, "--scale '" + options.scale +
-                                  "': the atlas's tiles are drawn at scale 1 and the page zooms "
-                                  "them crisply to 16 x; --scale is for render's bitmaps and PNGs"};
-    if (options.optimize)
-        return {std::nullopt,
-                "--optimize: the atlas's tiles are many small PNGs written fast; --optimize is "
-                "for render's PNGs"};
+    const auto scale = parseNumber(options.scale);
+    if (!scale || *scale < 1 || *scale > static_cast<std::uint64_t>(kAtlasMaxScale))
+        return {std::nullopt, "--scale '" + options.scale + "': give a whole number from 1 to " +
+                                  std::to_string(kAtlasMaxScale)};
+    choices.scale = static_cast<int>(*scale);
+    choices.optimize = options.optimize;
     if (options.outputDir && options.outputDir->empty())
         return {std::nullopt, "--output-dir '': give the name of a folder"};
     const auto jobs = readJobs(options.jobs);
     if (!jobs.value) return {std::nullopt, jobs.error};
     choices.jobs = *jobs.value;
     return {choices, {}};
+}
+
+// What --scale does to an atlas, told once: its tiles stay at native size.
+void tellScale(const AtlasChoices& choices, std::ostream& err) {
+    if (choices.scale == 1) return;
+    err << messageStart(kAtlasCommand) << "--scale " << choices.scale
+        << ": the tiles stay at native size; the page zooms them in, crisp, to "
+        << (1 << atlasDeepestZoom(choices.scale)) << " x\n";
 }
 
 // The folder named, or the one beside the export.
@@ -94,6 +98,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
              const OutputContext& context) {
     const auto choices = readAtlasOptions(options);
     if (failsAsUsage(choices, kAtlasCommand, err)) return kExitUsage;
+    if (!options.quiet) tellScale(*choices.value, err);
     QuestExport quest;
     if (!openQuest(quest, kAtlasCommand, options.questPath, err, options.quiet)) return kExitExport;
     if (const std::string refused = refusal(options); !refused.empty()) {
