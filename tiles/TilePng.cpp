@@ -166,7 +166,9 @@ Result<std::uint64_t> writeTilePng(const std::string& path, std::span<const std:
     PngImageHeader header;
     bool paletted = false;
     std::array<std::uint8_t, 256> entryOf{};
-    std::vector<std::uint8_t> seen, packed;
+    // Kept by the thread for every tile it writes: a new buffer of this size
+    // for each would be new pages from the system, faulted in each time.
+    thread_local std::vector<std::uint8_t> seen, packed;
     try {
         seen.resize(std::size_t{sizePx} * sizePx);
         TileColours colours;

@@ -90,13 +90,15 @@ class TileWork {
         std::unique_lock lock(mutex_);
         while (!done())
             if (!runQueued(lock)) changed_.wait(lock);
+        // A tile queued as this thread woke waits for another.
+        if (!queued_.empty()) changed_.notify_one();
     }
 
-    // Runs `change` under the lock and wakes the threads waiting for one.
-    void changeState(const std::function<void()>& change) {
+    // Runs `change` under the lock; when it gives true, wakes the threads
+    // waiting for a change (a layer whose last tile is written).
+    void changeState(const std::function<bool()>& change) {
         const std::lock_guard lock(mutex_);
-        change();
-        changed_.notify_all();
+        if (change()) changed_.notify_all();
     }
 
     // A tile's pixels, kept for its turn: a buffer written before, or a new one.
@@ -177,7 +179,10 @@ class LayerTiling {
     // a tile written before stops the pyramid.
     Outcome queueTile(int z, std::uint32_t x, std::uint32_t y, std::vector<std::uint8_t>& tile) {
         std::optional<Failure> failed;
-        work_.changeState([&] { failed = failure_; });
+        work_.changeState([&] {
+            failed = failure_;
+            return false;
+        });
         if (failed) return *failed;
         const auto level = static_cast<std::size_t>(z);
         if (!levelFolderMade_[level]) {
@@ -189,7 +194,10 @@ class LayerTiling {
         // The tile's buffer goes with it, a spare one taking its place.
         std::vector<std::uint8_t> pixels = work_.buffer();
         pixels.swap(tile);
-        work_.changeState([this] { ++writing_; });
+        work_.changeState([this] {
+            ++writing_;
+            return false;
+        });
         work_.submit([this, z, x, y, pixels = std::move(pixels)]() mutable {
             const std::string path = tilePath(request_.folder, layer_, z, x, y);
             const Result<std::uint64_t> written =
@@ -197,22 +205,23 @@ class LayerTiling {
             if (written && options_.tileWritten) options_.tileWritten();
             work_.giveBack(std::move(pixels));
             // Last: once its last tile is counted, the layer may end.
-            work_.changeState([&] { tileDone(z, x, y, written); });
+            work_.changeState([&] { return tileDone(z, x, y, written); });
         });
         return {};
     }
 
-    // REQUIRES: work_'s lock held.
-    void tileDone(int z, std::uint32_t x, std::uint32_t y, const Result<std::uint64_t>& written) {
+    // REQUIRES: work_'s lock held. True when it was the last being written.
+    bool tileDone(int z, std::uint32_t x, std::uint32_t y, const Result<std::uint64_t>& written) {
         --writing_;
         if (!written) {
             if (!failure_) failure_ = written.failure();
-            return;
+            return writing_ == 0;
         }
         tiles_.bytes += *written;
         TileLevelIndex& index = tiles_.levels[static_cast<std::size_t>(z)];
         const std::size_t i = std::size_t{y} * index.columns + x;
         index.bits[i / 8] = static_cast<std::uint8_t>(index.bits[i / 8] | 1u << (i % 8));
+        return writing_ == 0;
     }
 
     const QuestExport& quest_;
