@@ -110,9 +110,11 @@ double peakMiBInChild(const std::function<bool()>& work) {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-// The same less what a child that does nothing holds: the benchmark's own pages.
+// The same less what a child that does nothing holds: the benchmark's own
+// pages, which a child counts as its own once it touches them; measured
+// each time, as the benchmark grows from one measure to the next.
 double workPeakMiB(const std::function<bool()>& work) {
-    static const double idle = peakMiBInChild([] { return true; });
+    const double idle = peakMiBInChild([] { return true; });
     const double peak = peakMiBInChild(work);
     return peak < 0 ? peak : peak - idle;
 }
