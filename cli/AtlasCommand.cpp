@@ -37,14 +37,6 @@ Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
     return {choices, {}};
 }
 
-// What --scale does to an atlas, told once: its tiles stay at native size.
-void tellScale(const AtlasChoices& choices, std::ostream& err) {
-    if (choices.scale == 1) return;
-    err << messageStart(kAtlasCommand) << "--scale " << choices.scale
-        << ": the tiles stay at native size; the page zooms them in, crisp, to "
-        << (1 << atlasDeepestZoom(choices.scale)) << " x\n";
-}
-
 // The folder named, or the one beside the export.
 std::string folderOf(const AtlasOptions& options) {
     return options.outputDir.value_or(defaultAtlasFolder(options.questPath));
@@ -89,6 +81,15 @@ int exitCodeOf(const Failure& failure) {
 
 }  // namespace
 
+void tellAtlasScale(const AtlasOptions& options, std::ostream& err) {
+    const auto choices = readAtlasOptions(options);
+    if (options.quiet || !choices.value || choices.value->scale == 1) return;
+    const int scale = choices.value->scale;
+    err << messageStart(kAtlasCommand) << "--scale " << scale
+        << ": the tiles stay at native size; the page zooms them in, crisp, to "
+        << (1 << atlasDeepestZoom(scale)) << " x\n";
+}
+
 std::string defaultAtlasFolder(const std::string& questPath) {
     const std::string picture = defaultOutputName(questPath);  // the extension made .bmp
     return picture.substr(0, picture.size() - 4) + "-atlas";
@@ -98,7 +99,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
              const OutputContext& context) {
     const auto choices = readAtlasOptions(options);
     if (failsAsUsage(choices, kAtlasCommand, err)) return kExitUsage;
-    if (!options.quiet) tellScale(*choices.value, err);
+    if (!options.watch) tellAtlasScale(options, err);
     QuestExport quest;
     if (!openQuest(quest, kAtlasCommand, options.questPath, err, options.quiet)) return kExitExport;
     if (const std::string refused = refusal(options); !refused.empty()) {
