@@ -35,7 +35,21 @@ struct AtlasChoices {
     bool items = true;
     bool doors = true;        // where the grid enables them
     std::optional<int> jobs;  // none: one thread per core
+    // The tiles stay at one export pixel a tile pixel whatever these say:
+    // the page zooms them in itself, crisp, until an export pixel covers at
+    // least `scale` screen pixels (16 at the least).
+    int scale = 1;
+    bool optimize = false;  // the tiles written smaller, more slowly
 };
+
+// The page's deepest zoom with the least of it, 2 to this power screen pixels
+// an export pixel, and the most `scale` an atlas takes.
+inline constexpr int kAtlasLeastDeepestZoom = 4;
+inline constexpr int kAtlasMaxScale = 64;
+
+// The deepest zoom that shows an export pixel as at least `scale` screen
+// pixels: kAtlasLeastDeepestZoom, or more for a scale above 16.
+int atlasDeepestZoom(int scale);
 
 struct AtlasComparison;
 
@@ -77,10 +91,12 @@ Json tilesJson(const AtlasPicture& picture);
 // quest.js: one script statement that sets window.cartoluxAtlas to the
 // description of the quest (title, version, build), its DMaps and maps, and
 // for each picture its file, size and every screen drawn on it; with a
-// comparison, what changed since the old version.
+// comparison, what changed since the old version; and the page's deepest
+// zoom (atlasDeepestZoom).
 std::string atlasDescription(const QuestExport& quest, const std::string& title,
                              const std::vector<AtlasPicture>& pictures,
-                             const AtlasComparison* comparison = nullptr);
+                             const AtlasComparison* comparison = nullptr,
+                             int deepestZoom = kAtlasLeastDeepestZoom);
 
 // The page's name of the file of map `map`'s cells ("pictures/cells-001.js")
 // and its script: for each valid grid screen of the map, the combo of each

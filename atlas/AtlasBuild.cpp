@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -212,10 +213,28 @@ void writeTiles(const QuestExport& quest, std::vector<AtlasPicture>& pictures,
     options.background = Background::Transparent;
     options.jobs = static_cast<unsigned>(request.choices.jobs.value_or(0));
     options.output = context;
-    std::vector<Result<PictureTiles>> results = writePictureTiles(quest, requests, options);
-    std::vector<bool> listed(requests.size(), false);
+    options.effort = request.choices.optimize ? PngEffort::Optimize : PngEffort::Default;
+    // The progress counts the tiles as they are written, and each picture
+    // once the tiles it shares are all written.
+    // The tiles' threads tell it one at a time.
     const std::unique_ptr<RunProgress> progress =
         request.progress ? request.progress(pictures.size()) : nullptr;
+    std::mutex telling;
+    if (progress) {
+        std::vector<std::size_t> sharing(requests.size(), 0);
+        for (const AtlasPicture& picture : pictures)
+            if (picture.job) ++sharing[requestOf.at(picture.tiles)];
+        options.tileWritten = [&] {
+            const std::lock_guard lock(telling);
+            progress->tileWritten();
+        };
+        options.pictureDone = [&, sharing](std::size_t at) {
+            const std::lock_guard lock(telling);
+            for (std::size_t i = 0; i < sharing[at]; ++i) progress->around([] {}, true);
+        };
+    }
+    std::vector<Result<PictureTiles>> results = writePictureTiles(quest, requests, options);
+    std::vector<bool> listed(requests.size(), false);
     for (AtlasPicture& picture : pictures) {
         std::string line;
         if (!picture.job) {
@@ -235,7 +254,7 @@ void writeTiles(const QuestExport& quest, std::vector<AtlasPicture>& pictures,
             if (!request.quiet) run.written << line;
         };
         if (progress)
-            progress->around(tell, true);
+            progress->around(tell, !picture.job);
         else
             tell();
     }
@@ -290,7 +309,8 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
     if (error.empty())
         error = writePage(place,
                           atlasDescription(quest, titleOf(request.questPath), pictures,
-                                           comparison ? &*comparison : nullptr),
+                                           comparison ? &*comparison : nullptr,
+                                           atlasDeepestZoom(request.choices.scale)),
                           quest, pictures, files, context);
     if (!error.empty()) return outputFailure(error);
     // Last, so that a page that sees it changed finds the whole atlas.

@@ -265,15 +265,22 @@ std::string atlasCells(const QuestExport& quest, int map) {
            std::to_string(map) + "] = " + jsonText(cells, -1) + ";\n";
 }
 
+int atlasDeepestZoom(int scale) {
+    int zoom = kAtlasLeastDeepestZoom;
+    while ((1 << zoom) < scale && zoom < 30) ++zoom;
+    return zoom;
+}
+
 std::string atlasDescription(const QuestExport& quest, const std::string& title,
                              const std::vector<AtlasPicture>& pictures,
-                             const AtlasComparison* comparison) {
+                             const AtlasComparison* comparison, int deepestZoom) {
     Json description = {{"schemaVersion", kAtlasSchemaVersion},
                         {"title", title},
                         {"version", quest.version()},
                         {"build", static_cast<unsigned>(quest.build())},
                         {"mapCount", quest.mapCount()},
                         {"geometry", geometry()},
+                        {"deepestZoom", deepestZoom},
                         {"dmaps", entriesOf(quest, pictures, true)},
                         {"maps", entriesOf(quest, pictures, false)},
                         {"compare", comparison ? comparisonJson(*comparison) : Json(nullptr)}};

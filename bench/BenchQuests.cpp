@@ -71,21 +71,6 @@ builder::QuestBuilder largestJobQuest(Overlays density) {
     return quest;
 }
 
-builder::QuestBuilder bigQuest(int extraDMaps) {
-    builder::QuestBuilder builder = largestJobQuest(Overlays::Sparse);
-    for (int d = 0; d < extraDMaps; ++d) {
-        const bool dungeon = d % 2 == 1;
-        builder.dmap(4 + d)
-            .map(0)
-            .type(dungeon ? 0 : 1)
-            .color(static_cast<std::uint8_t>(d % 4))
-            .xOffset(static_cast<std::int8_t>(d % 4 < 2 ? 0 : 8))
-            .allScreenBits(0xFF)
-            .name("Big " + std::to_string(d));
-    }
-    return builder;
-}
-
 builder::QuestBuilder manyColoursQuest() {
     builder::QuestBuilder quest = largestJobQuest(Overlays::Sparse);
     quest.mapCount(1);
@@ -119,6 +104,21 @@ PictureDescription largestJobPicture(const std::string& outputPath) {
     content.passes.layers.fill(true);
     content.screens.set();
     return picture;
+}
+
+builder::QuestBuilder bigTilesQuest() {
+    builder::QuestBuilder builder = largestJobQuest(Overlays::Sparse);
+    for (int d = 0; d + 4 < kBigTilesDMaps; ++d) {
+        const bool dungeon = d % 2 == 1;
+        builder.dmap(4 + d)
+            .map(0)
+            .type(dungeon ? 0 : 1)
+            .color(static_cast<std::uint8_t>(d % 4))
+            .xOffset(static_cast<std::int8_t>(d % 4 < 2 ? 0 : 8))
+            .allScreenBits(0xFF)
+            .name("Big " + std::to_string(d));
+    }
+    return builder;
 }
 
 builder::QuestBuilder questWithMaps(std::uint8_t mapCount) {

@@ -20,14 +20,15 @@ enum class Overlays {
 // and six overlay layers that all resolve; DMap 1 is a dungeon.
 builder::QuestBuilder largestJobQuest(Overlays overlays);
 
-// The big quest: the largest job's map (sparse overlays) seen through
-// `extraDMaps` more DMaps in four palettes, overworlds and dungeons in turn.
-builder::QuestBuilder bigQuest(int extraDMaps);
-
 // The largest job's export with that map alone and every screen in a level
 // palette of its own, each a tint of the demo's: a picture of thousands of
 // colours, so an RGB PNG (the first map of --all-maps).
 builder::QuestBuilder manyColoursQuest();
+
+// The tiles' big quest: the largest job's map seen through twelve DMaps in
+// four palettes, overworlds and dungeons, every screen shown.
+builder::QuestBuilder bigTilesQuest();
+inline constexpr int kBigTilesDMaps = 12;
 
 // The largest job: Map mode on map 1, every screen, 16-bit (each screen in
 // its own palette), six layers, doors (the DMap list on the dungeon DMap),

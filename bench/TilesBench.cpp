@@ -42,13 +42,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kExtraDMaps = 8;
-
 const QuestExport& bigQuest() {
     static QuestExport quest;
     if (!quest.isOpen()) {
         const std::string path = scratchPath("big-tiles.qsu");
-        cartolux::bench::bigQuest(kExtraDMaps).writeTo(path);
+        bigTilesQuest().writeTo(path);
         quest.open(path);
     }
     return quest;
@@ -65,7 +63,7 @@ PictureContent withEveryPass(PictureContent content) {
 std::vector<PictureContent> bigPictures() {
     const QuestExport& quest = bigQuest();
     std::vector<PictureContent> pictures;
-    for (int dmap = 0; dmap < 4 + kExtraDMaps; ++dmap) {
+    for (int dmap = 0; dmap < kBigTilesDMaps; ++dmap) {
         PictureContent content;
         content.dmap = dmap;
         const GridState grid = refreshGrid(quest, {SelectionMode::DMap, dmap, 1});
@@ -112,9 +110,11 @@ double peakMiBInChild(const std::function<bool()>& work) {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-// The same less what a child that does nothing holds: the benchmark's own pages.
+// The same less what a child that does nothing holds: the benchmark's own
+// pages, which a child counts as its own once it touches them; measured
+// each time, as the benchmark grows from one measure to the next.
 double workPeakMiB(const std::function<bool()>& work) {
-    static const double idle = peakMiBInChild([] { return true; });
+    const double idle = peakMiBInChild([] { return true; });
     const double peak = peakMiBInChild(work);
     return peak < 0 ? peak : peak - idle;
 }

@@ -1,11 +1,10 @@
 // Writes the benchmarks' largest-job exports, so that their pictures can be
-// measured from outside (the command line against the optimisers, the atlas
-// in a browser):
+// measured from outside (the command line against the optimisers):
 //   cartolux_write_bench_quest DIR
 // DIR/largest.qsu, that map alone, and DIR/many-colours.qsu, each screen in
-// a palette of its own. Their picture: render FILE --all-maps --layers all
-// --items (4096 x 1408; paletted, and RGB of thousands of colours). And
-// DIR/big.qsu, the tiles benchmark's big quest: that map through twelve DMaps.
+// a palette of its own, and DIR/big-tiles.qsu, the atlas's big quest (that
+// map through twelve DMaps). The first two's picture: render FILE --all-maps --layers all
+// --items (4096 x 1408; paletted, and RGB of thousands of colours).
 
 #include <cstdio>
 #include <string>
@@ -22,6 +21,6 @@ int main(int argc, char** argv) {
     const bool written =
         largestJobQuest(Overlays::Sparse).mapCount(1).writeTo(dir + "/largest.qsu") &&
         manyColoursQuest().writeTo(dir + "/many-colours.qsu") &&
-        bigQuest(8).writeTo(dir + "/big.qsu");
+        bigTilesQuest().writeTo(dir + "/big-tiles.qsu");
     return written ? 0 : 1;
 }

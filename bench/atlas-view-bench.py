@@ -128,7 +128,7 @@ def write_atlas(args, work):
     note = ""
     for scale in ([args.scale, 1] if args.scale != 1 else [1]):
         start = time.monotonic()
-        done = run([cli, "atlas", str(quests / "big.qsu"), "--output-dir", str(folder), "--quiet",
+        done = run([cli, "atlas", str(quests / "big-tiles.qsu"), "--output-dir", str(folder), "--quiet",
                     "--scale", str(scale)])
         seconds = time.monotonic() - start
         if done.returncode == 0:

@@ -23,16 +23,12 @@ Checked<AtlasChoices> readAtlasOptions(const AtlasOptions& options) {
     choices.layers = *layers.value;
     choices.items = !options.noItems;
     choices.doors = !options.noDoors;
-    const auto scale = readScale(options.scale);
-    if (!scale.value) return {std::nullopt, scale.error};
-    if (*scale.value != 1)
-        return {std::nullopt, "--scale '" + options.scale +
-                                  "': the atlas's tiles are drawn at scale 1 and the page zooms "
-                                  "them crisply to 16 x; --scale is for render's bitmaps and PNGs"};
-    if (options.optimize)
-        return {std::nullopt,
-                "--optimize: the atlas's tiles are many small PNGs written fast; --optimize is "
-                "for render's PNGs"};
+    const auto scale = parseNumber(options.scale);
+    if (!scale || *scale < 1 || *scale > static_cast<std::uint64_t>(kAtlasMaxScale))
+        return {std::nullopt, "--scale '" + options.scale + "': give a whole number from 1 to " +
+                                  std::to_string(kAtlasMaxScale)};
+    choices.scale = static_cast<int>(*scale);
+    choices.optimize = options.optimize;
     if (options.outputDir && options.outputDir->empty())
         return {std::nullopt, "--output-dir '': give the name of a folder"};
     const auto jobs = readJobs(options.jobs);
@@ -85,6 +81,15 @@ int exitCodeOf(const Failure& failure) {
 
 }  // namespace
 
+void tellAtlasScale(const AtlasOptions& options, std::ostream& err) {
+    const auto choices = readAtlasOptions(options);
+    if (options.quiet || !choices.value || choices.value->scale == 1) return;
+    const int scale = choices.value->scale;
+    err << messageStart(kAtlasCommand) << "--scale " << scale
+        << ": the tiles stay at native size; the page zooms them in, crisp, to "
+        << (1 << atlasDeepestZoom(scale)) << " x\n";
+}
+
 std::string defaultAtlasFolder(const std::string& questPath) {
     const std::string picture = defaultOutputName(questPath);  // the extension made .bmp
     return picture.substr(0, picture.size() - 4) + "-atlas";
@@ -94,6 +99,7 @@ int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
              const OutputContext& context) {
     const auto choices = readAtlasOptions(options);
     if (failsAsUsage(choices, kAtlasCommand, err)) return kExitUsage;
+    if (!options.watch) tellAtlasScale(options, err);
     QuestExport quest;
     if (!openQuest(quest, kAtlasCommand, options.questPath, err, options.quiet)) return kExitExport;
     if (const std::string refused = refusal(options); !refused.empty()) {

@@ -34,6 +34,11 @@ struct AtlasOptions {
 int runAtlas(const AtlasOptions& options, std::ostream& out, std::ostream& err,
              const OutputContext& context = {});
 
+// What --scale does to an atlas, in one line on `err` (none without it, with
+// --quiet, or for a scale the atlas refuses): its tiles stay at native size.
+// runAtlas tells it, but for a watched run, whose watch tells it once.
+void tellAtlasScale(const AtlasOptions& options, std::ostream& err);
+
 // As atlas --watch ends: the atlas's open page is told to poll no more.
 void endAtlasWatch(const AtlasOptions& options, std::ostream& err,
                    const OutputContext& context = {});

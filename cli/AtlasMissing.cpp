@@ -12,6 +12,8 @@ int runAtlas(const AtlasOptions&, std::ostream&, std::ostream& err, const Output
     return kExitUsage;
 }
 
+void tellAtlasScale(const AtlasOptions&, std::ostream&) {}
+
 void endAtlasWatch(const AtlasOptions&, std::ostream&, const OutputContext&) {}
 
 }  // namespace cartolux::cli

@@ -178,15 +178,15 @@ CLI::App* addAtlasCommand(CLI::App& app, AtlasOptions& options) {
     command->add_flag("--no-items", options.noItems, "Leave the items out (default: drawn)");
     command->add_flag("--no-doors", options.noDoors,
                       "Leave the dungeon doors out (default: drawn where the DMap allows them)");
-    // Refused but for 1, with the reason, as users of the older atlas give them.
+    // Taken as users of the older atlas give it: the tiles stay at native size.
     command
         ->add_option("--scale", options.scale,
-                     "Only 1: the page zooms the tiles in itself, to 16 screen pixels an export "
-                     "pixel, with no smoothing (default: 1)")
+                     "Let the page zoom in until an export pixel covers at least N screen "
+                     "pixels, 1 to 64, with no smoothing; the tiles stay at native size "
+                     "(default: to 16 x)")
         ->type_name("N");
     command->add_flag("--optimize", options.optimize,
-                      "Not for the atlas: its tiles are many small PNGs, written fast (default: "
-                      "off)");
+                      "Write smaller tiles, more slowly (default: off)");
     addJobs(*command, options.jobs,
             "Draw the pictures' layers on N threads at once (default: one per core)");
     command->add_flag("--force", options.force,

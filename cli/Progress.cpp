@@ -69,6 +69,13 @@ void Progress::screenDrawn(const std::string& picture, int done, int total) {
     draw(false);
 }
 
+void Progress::tileWritten() {
+    if (!enabled_) return;
+    const std::lock_guard lock(mutex_);
+    ++tiles_;
+    draw(false);
+}
+
 void Progress::draw(bool force) {
     const auto now = std::chrono::steady_clock::now();
     if (!force && (now - lastDrawn_ < kRedrawInterval || now - begun_ < delay_)) return;
@@ -81,6 +88,9 @@ void Progress::draw(bool force) {
         line += picture_ + ": screen " + std::to_string(screensDone_) + " of " +
                 std::to_string(screenCount_);
     }
+    if (tiles_ > 0)
+        line += (pictures_ > 0 ? "; " : "") + std::to_string(tiles_) +
+                (tiles_ == 1 ? " tile written" : " tiles written");
     const int columns = terminalColumns(true);
     line = fitted(line, columns > 0 ? static_cast<std::size_t>(columns) : 80);
     const std::size_t length = line.size();

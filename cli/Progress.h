@@ -1,8 +1,8 @@
 #pragma once
 
 // Progress of long work on a terminal: one line on standard error, updated
-// in place (pictures done of all, the current picture's screens) and cleared
-// at the end. Nothing is shown when standard error is no terminal, with
+// in place (pictures done of all, the current picture's screens or the
+// tiles written) and cleared at the end. Nothing is shown when standard error is no terminal, with
 // --quiet, or with TERM=dumb, so logs and pipes get only the results.
 
 #include <chrono>
@@ -38,6 +38,8 @@ class Progress final : public RunProgress {
     void around(const std::function<void()>& write, bool pictureDone) override;
     // `done` of `total` screens of `picture` drawn; from any thread.
     void screenDrawn(const std::string& picture, int done, int total) override;
+    // One more tile written; from any thread.
+    void tileWritten() override;
 
   private:
     void draw(bool force);  // REQUIRES: mutex_ held
@@ -54,6 +56,7 @@ class Progress final : public RunProgress {
     std::size_t picturesDone_ = 0;
     std::string picture_;
     int screensDone_ = 0, screenCount_ = 0;
+    std::size_t tiles_ = 0;
     std::size_t shownLength_ = 0;
 };
 

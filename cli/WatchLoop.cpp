@@ -79,6 +79,7 @@ int runRenderWatching(const RenderOptions& options, std::ostream& out, std::ostr
 
 int runAtlasWatching(const AtlasOptions& options, std::ostream& out, std::ostream& err,
                      const OutputContext& context) {
+    tellAtlasScale(options, err);
     const int code = runWatching(
         "atlas", options.questPath,
         [&](std::ostream& lines) { return runAtlas(options, lines, err, context); },

@@ -1,7 +1,7 @@
 #pragma once
 
-// How a run of pictures tells of its progress: the pictures done and the
-// screens of the picture being drawn. A front end shows it as it likes (the
+// How a run of pictures tells of its progress: the pictures done, the
+// screens of the picture being drawn and the tiles written. A front end shows it as it likes (the
 // command line as one line on a terminal); the runner only reports.
 
 #include <cstddef>
@@ -23,6 +23,8 @@ class RunProgress {
     virtual void around(const std::function<void()>& write, bool pictureDone) = 0;
     // `done` of `total` screens of `picture` drawn; from any thread.
     virtual void screenDrawn(const std::string& picture, int done, int total) = 0;
+    // One more tile of a picture written (an atlas's); from any thread.
+    virtual void tileWritten() {}
 };
 
 // The progress of a run of `pictures` pictures, made when the run begins and

@@ -17,48 +17,60 @@ std::uint32_t rgbaAt(const std::uint8_t* pixel) {
            std::uint32_t{pixel[2]} << 8 | pixel[3];
 }
 
-// The distinct colours of a tile, at most 256, each with its palette index.
+// The distinct colours of a tile, at most 256, each given its index in the
+// order first seen as the tile is read; then the palette's order.
 class TileColours {
   public:
-    // False when the tile has more than 256 colours.
-    bool count(std::span<const std::uint8_t> rgba) {
-        std::uint32_t last = 0;
-        bool haveLast = false;
-        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    // Each pixel's index in the order first seen, into `seen` (one byte a
+    // pixel); false when the tile has more than 256 colours.
+    bool index(std::span<const std::uint8_t> rgba, std::uint8_t* seen) {
+        // Tiles hold long runs of one colour: the last look-up serves them.
+        std::uint32_t last = rgbaAt(rgba.data());
+        int lastIndex = lookUp(last);
+        for (std::size_t i = 0; i < rgba.size(); i += 4, ++seen) {
             const std::uint32_t colour = rgbaAt(&rgba[i]);
-            if (haveLast && colour == last) continue;
-            last = colour;
-            haveLast = true;
-            if (!insert(colour)) return false;
+            if (colour != last) {
+                last = colour;
+                lastIndex = lookUp(colour);
+                if (lastIndex < 0) return false;
+            }
+            *seen = static_cast<std::uint8_t>(lastIndex);
         }
-        return true;
+        return lastIndex >= 0;
     }
-    // Entries not opaque first, so that tRNS holds only those.
-    void order() {
-        std::stable_partition(colours_.begin(), colours_.end(),
-                              [](std::uint32_t colour) { return (colour & 0xFF) != 0xFF; });
-        for (std::size_t i = 0; i < colours_.size(); ++i)
-            slotIndex_[find(colours_[i])] = static_cast<std::uint8_t>(i);
+    // Entries not opaque first, so that tRNS holds only those; gives each
+    // first-seen index its entry.
+    std::array<std::uint8_t, 256> order() {
+        std::vector<std::uint8_t> byEntry(colours_.size());
+        for (std::size_t i = 0; i < byEntry.size(); ++i) byEntry[i] = static_cast<std::uint8_t>(i);
+        std::stable_partition(byEntry.begin(), byEntry.end(), [this](std::uint8_t seen) {
+            return (colours_[seen] & 0xFF) != 0xFF;
+        });
+        std::array<std::uint8_t, 256> entryOf{};
+        std::vector<std::uint32_t> ordered(colours_.size());
+        for (std::size_t entry = 0; entry < byEntry.size(); ++entry) {
+            entryOf[byEntry[entry]] = static_cast<std::uint8_t>(entry);
+            ordered[entry] = colours_[byEntry[entry]];
+        }
+        colours_ = std::move(ordered);
+        return entryOf;
     }
-    std::uint8_t indexOf(std::uint32_t colour) const { return slotIndex_[find(colour)]; }
     const std::vector<std::uint32_t>& colours() const { return colours_; }
 
   private:
     static constexpr std::size_t kSlots = 1024;
 
-    std::size_t find(std::uint32_t colour) const {
+    // The colour's first-seen index, added when new; -1 past 256 colours.
+    int lookUp(std::uint32_t colour) {
         std::size_t slot = (colour * 2654435761u) >> 22 & (kSlots - 1);
         while (used_[slot] && slotColour_[slot] != colour) slot = (slot + 1) & (kSlots - 1);
-        return slot;
-    }
-    bool insert(std::uint32_t colour) {
-        const std::size_t slot = find(colour);
-        if (used_[slot]) return true;
-        if (colours_.size() == 256) return false;
+        if (used_[slot]) return slotIndex_[slot];
+        if (colours_.size() == 256) return -1;
         used_[slot] = true;
         slotColour_[slot] = colour;
+        slotIndex_[slot] = static_cast<std::uint8_t>(colours_.size());
         colours_.push_back(colour);
-        return true;
+        return slotIndex_[slot];
     }
 
     std::array<bool, kSlots> used_{};
@@ -93,24 +105,19 @@ PngImageHeader paletteHeader(const TileColours& colours, std::uint32_t sizePx) {
     return header;
 }
 
-// Row `y` of the tile as palette indexes packed `depth` bits each, the
-// first pixel in the high bits.
-void packRow(const TileColours& colours, const std::uint8_t* row, std::uint32_t sizePx,
-             unsigned depth, std::uint8_t* out) {
+// A row of first-seen indexes as palette entries packed `depth` bits each,
+// the first pixel in the high bits.
+void packRow(const std::array<std::uint8_t, 256>& entryOf, const std::uint8_t* seen,
+             std::uint32_t sizePx, unsigned depth, std::uint8_t* out) {
+    if (depth == 8) {
+        for (std::uint32_t x = 0; x < sizePx; ++x) out[x] = entryOf[seen[x]];
+        return;
+    }
     const unsigned perByte = 8 / depth;
-    // Tiles hold long runs of one colour: the last look-up serves them.
-    std::uint32_t lastColour = rgbaAt(row);
-    std::uint8_t lastIndex = colours.indexOf(lastColour);
     for (std::uint32_t x = 0; x < sizePx; x += perByte) {
         unsigned byte = 0;
-        for (unsigned k = 0; k < perByte && x + k < sizePx; ++k) {
-            const std::uint32_t colour = rgbaAt(row + 4 * (x + k));
-            if (colour != lastColour) {
-                lastColour = colour;
-                lastIndex = colours.indexOf(colour);
-            }
-            byte |= unsigned{lastIndex} << (8 - depth * (k + 1));
-        }
+        for (unsigned k = 0; k < perByte && x + k < sizePx; ++k)
+            byte |= unsigned{entryOf[seen[x + k]]} << (8 - depth * (k + 1));
         *out++ = static_cast<std::uint8_t>(byte);
     }
 }
@@ -150,25 +157,31 @@ Failure namingPath(Failure failure, const std::string& path) {
 }  // namespace
 
 Result<std::uint64_t> writeTilePng(const std::string& path, std::span<const std::uint8_t> rgba,
-                                   std::uint32_t sizePx, const OutputContext& context) {
+                                   std::uint32_t sizePx, const OutputContext& context,
+                                   PngEffort effort) {
     const std::size_t rowBytes = std::size_t{sizePx} * 4;
     if (sizePx == 0 || rgba.size() != rowBytes * sizePx)
         return Failure{FailureKind::Usage, path, std::nullopt,
                        "A tile needs as many pixels as its size says"};
-    std::optional<TileColours> colours;
     PngImageHeader header;
-    std::vector<std::uint8_t> packed;
+    bool paletted = false;
+    std::array<std::uint8_t, 256> entryOf{};
+    // Kept by the thread for every tile it writes: a new buffer of this size
+    // for each would be new pages from the system, faulted in each time.
+    thread_local std::vector<std::uint8_t> seen, packed;
     try {
-        colours.emplace();
-        if (colours->count(rgba)) {
-            colours->order();
-            header = paletteHeader(*colours, sizePx);
+        seen.resize(std::size_t{sizePx} * sizePx);
+        TileColours colours;
+        paletted = colours.index(rgba, seen.data());
+        if (paletted) {
+            entryOf = colours.order();
+            header = paletteHeader(colours, sizePx);
         } else {
-            colours.reset();
             header.widthPx = sizePx;
             header.heightPx = sizePx;
             header.format = opaque(rgba) ? PngPixelFormat::Rgb8 : PngPixelFormat::Rgba8;
         }
+        header.effort = effort;
         packed.resize(pngRowBytes(header));
     } catch (const std::bad_alloc&) {
         return Failure{FailureKind::OutOfMemory, path, std::nullopt,
@@ -183,8 +196,9 @@ Result<std::uint64_t> writeTilePng(const std::string& path, std::span<const std:
         return namingPath(started.failure(), path);
     for (std::uint32_t y = 0; y < sizePx; ++y) {
         const std::uint8_t* row = rgba.data() + y * rowBytes;
-        if (colours)
-            packRow(*colours, row, sizePx, header.bitDepth, packed.data());
+        if (paletted)
+            packRow(entryOf, seen.data() + std::size_t{y} * sizePx, sizePx, header.bitDepth,
+                    packed.data());
         else if (header.format == PngPixelFormat::Rgb8)
             dropAlpha(row, sizePx, packed.data());
         else

@@ -11,13 +11,15 @@
 
 #include "mapping/OutputFile.h"
 #include "platform/Result.h"
+#include "png/PngWriter.h"
 
 namespace cartolux {
 
 // Writes the `sizePx` x `sizePx` RGBA pixels of `rgba` (top row first) as a
-// PNG at `path`, which it replaces once complete. Gives the bytes written;
-// the output routine's failures with the path.
+// PNG at `path`, which it replaces once complete, compressed with `effort`.
+// Gives the bytes written; the output routine's failures with the path.
 Result<std::uint64_t> writeTilePng(const std::string& path, std::span<const std::uint8_t> rgba,
-                                   std::uint32_t sizePx, const OutputContext& context = {});
+                                   std::uint32_t sizePx, const OutputContext& context = {},
+                                   PngEffort effort = PngEffort::Default);
 
 }  // namespace cartolux

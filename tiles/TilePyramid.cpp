@@ -14,9 +14,16 @@ std::uint32_t tilesFor(std::uint32_t sizePx, std::uint32_t tileSizePx) {
     return sizePx / tileSizePx + (sizePx % tileSizePx != 0 ? 1 : 0);
 }
 
-bool anyVisible(std::span<const std::uint8_t> rgba) {
-    for (std::size_t i = 3; i < rgba.size(); i += 4)
-        if (rgba[i] != 0) return true;
+// Whether the tile at byte `offset` of a level's row of tiles (`rowBytes`
+// each, `rows` of them) has a pixel that is not transparent: read in place,
+// so that an empty tile is never copied out.
+bool anyVisible(const std::uint8_t* pixels, std::size_t rowBytes, std::size_t tileRowBytes,
+                std::uint32_t rows) {
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        const std::uint8_t* row = pixels + y * rowBytes;
+        for (std::size_t i = 3; i < tileRowBytes; i += 4)
+            if (row[i] != 0) return true;
+    }
     return false;
 }
 
@@ -52,11 +59,18 @@ void averageFour(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_
                  const std::uint8_t* d, std::uint8_t* out) {
     const unsigned alphas = unsigned{a[3]} + b[3] + c[3] + d[3];
     out[3] = static_cast<std::uint8_t>((alphas + 2) / 4);
+    if (alphas == 0) {
+        out[0] = out[1] = out[2] = 0;
+        return;
+    }
+    // All opaque, the common case: the weights cancel, (255 x sum + 510) /
+    // 1020 being (sum + 2) / 4.
+    if (alphas == 4 * 255) {
+        for (int k = 0; k < 3; ++k)
+            out[k] = static_cast<std::uint8_t>((unsigned{a[k]} + b[k] + c[k] + d[k] + 2) / 4);
+        return;
+    }
     for (int k = 0; k < 3; ++k) {
-        if (alphas == 0) {
-            out[k] = 0;
-            continue;
-        }
         const unsigned sum = unsigned{a[k]} * a[3] + unsigned{b[k]} * b[3] + unsigned{c[k]} * c[3] +
                              unsigned{d[k]} * d[3];
         out[k] = static_cast<std::uint8_t>((sum + alphas / 2) / alphas);
@@ -109,15 +123,25 @@ Outcome TilePyramid::completeRow(int z) {
     Level& level = levels_[static_cast<std::size_t>(z)];
     const std::size_t rowBytes = levelRowBytes(z);
     const std::size_t tileRowBytes = std::size_t{grid_.tileSizePx} * 4;
+    // The rows not filled (the picture's last row of tiles) are transparent,
+    // as the picture's outside is; every other row was written whole, its
+    // margin past the picture never written.
+    const std::uint32_t rowsIn = level.rowsIn;
+    std::fill(level.pixels.begin() + static_cast<std::ptrdiff_t>(rowsIn * rowBytes),
+              level.pixels.end(), std::uint8_t{0});
     for (std::uint32_t x = 0; x < grid_.columns(z); ++x) {
+        const std::uint8_t* corner = level.pixels.data() + x * tileRowBytes;
+        if (!anyVisible(corner, rowBytes, tileRowBytes, rowsIn)) continue;
+        try {
+            tile_.resize(tileRowBytes * grid_.tileSizePx);
+        } catch (const std::bad_alloc&) {
+            return {
+                {FailureKind::OutOfMemory, {}, std::nullopt, "Not enough memory for the tiles"}};
+        }
         for (std::uint32_t y = 0; y < grid_.tileSizePx; ++y)
-            std::memcpy(tile_.data() + y * tileRowBytes,
-                        level.pixels.data() + y * rowBytes + x * tileRowBytes, tileRowBytes);
-        if (!anyVisible(tile_)) continue;
+            std::memcpy(tile_.data() + y * tileRowBytes, corner + y * rowBytes, tileRowBytes);
         if (Outcome taken = sink_(z, x, level.tileRow, tile_); !taken) return taken;
     }
-    // The rows not filled are transparent, as the picture's outside is.
-    const std::uint32_t rowsIn = level.rowsIn;
     level.rowsIn = 0;
     ++level.tileRow;
     if (z > 0) {
@@ -131,7 +155,6 @@ Outcome TilePyramid::completeRow(int z) {
             if (Outcome added = addRow(z - 1, shrunk_.data(), shrunkBytes); !added) return added;
         }
     }
-    std::fill(level.pixels.begin(), level.pixels.end(), std::uint8_t{0});
     return {};
 }
 

@@ -46,9 +46,10 @@ void averageFour(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_
 
 // Takes a tile that has at least one pixel that is not transparent:
 // level z, column x, row y, tileSizePx rows of tileSizePx RGBA pixels, top
-// row first.
+// row first. The sink may keep the tile's buffer, leaving another (of any
+// size) in its place.
 using TileSink =
-    std::function<Outcome(int z, std::uint32_t x, std::uint32_t y, std::span<const std::uint8_t>)>;
+    std::function<Outcome(int z, std::uint32_t x, std::uint32_t y, std::vector<std::uint8_t>&)>;
 
 class TilePyramid {
   public:

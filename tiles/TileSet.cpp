@@ -1,9 +1,11 @@
 #include "tiles/TileSet.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -36,12 +38,111 @@ Outcome makeFolder(const std::string& path) {
     return {};
 }
 
-// One layer of one picture: drawn, tiled and written by one thread.
+// The threads' shared work: the layers to draw and tile, each on one thread,
+// and the tiles they cut, each encoded and written by whichever thread is
+// free. A picture's base takes several times as long as its other layers,
+// so were each layer's tiles written by its own thread the run would wait
+// on the last base; handed round, every thread stays busy to the end.
+// Queued tiles go before new layers, and a layer that finds the queue full
+// writes its tile itself, so that the tiles held in memory stay few.
+class TileWork {
+  public:
+    using Task = std::function<void()>;
+
+    TileWork(std::size_t units, unsigned threads)
+        : units_(units), queueLimit_(2 * std::size_t{threads}) {}
+
+    // Runs queued tiles, then the next layer, until both are done.
+    void serve(const std::function<void(std::size_t unit)>& runUnit) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (runQueued(lock)) continue;
+            if (nextUnit_ < units_) {
+                const std::size_t unit = nextUnit_++;
+                ++running_;
+                lock.unlock();
+                runUnit(unit);
+                lock.lock();
+                --running_;
+                changed_.notify_all();
+                continue;
+            }
+            if (running_ == 0) return;
+            changed_.wait(lock);
+        }
+    }
+
+    // Hands `write` to any thread, or runs it here when the queue is full.
+    void submit(Task write) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (queued_.size() < queueLimit_) {
+                queued_.push_back(std::move(write));
+                changed_.notify_one();
+                return;
+            }
+        }
+        write();
+    }
+
+    // Runs queued tiles (of any layer) until `done`, read under the lock, holds.
+    void helpUntil(const std::function<bool()>& done) {
+        std::unique_lock lock(mutex_);
+        while (!done())
+            if (!runQueued(lock)) changed_.wait(lock);
+        // A tile queued as this thread woke waits for another.
+        if (!queued_.empty()) changed_.notify_one();
+    }
+
+    // Runs `change` under the lock; when it gives true, wakes the threads
+    // waiting for a change (a layer whose last tile is written).
+    void changeState(const std::function<bool()>& change) {
+        const std::lock_guard lock(mutex_);
+        if (change()) changed_.notify_all();
+    }
+
+    // A tile's pixels, kept for its turn: a buffer written before, or a new one.
+    std::vector<std::uint8_t> buffer() {
+        const std::lock_guard lock(mutex_);
+        if (spare_.empty()) return {};
+        std::vector<std::uint8_t> pixels = std::move(spare_.back());
+        spare_.pop_back();
+        return pixels;
+    }
+    void giveBack(std::vector<std::uint8_t> pixels) {
+        const std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(pixels));
+    }
+
+  private:
+    // REQUIRES: `lock` held; false when nothing is queued.
+    bool runQueued(std::unique_lock<std::mutex>& lock) {
+        if (queued_.empty()) return false;
+        Task task = std::move(queued_.front());
+        queued_.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+        return true;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Task> queued_;
+    std::vector<std::vector<std::uint8_t>> spare_;
+    std::size_t units_;
+    std::size_t queueLimit_;
+    std::size_t nextUnit_ = 0;
+    std::size_t running_ = 0;
+};
+
+// One layer of one picture: drawn and tiled by one thread, its tiles written
+// by any (TileWork).
 class LayerTiling {
   public:
     LayerTiling(const QuestExport& quest, const TileRequest& request, PictureLayer layer,
-                const TileOptions& options)
-        : quest_(quest), request_(request), layer_(layer), options_(options) {}
+                const TileOptions& options, TileWork& work)
+        : quest_(quest), request_(request), layer_(layer), options_(options), work_(work) {}
 
     Result<LayerTiles> run() {
         const RenderJob& job = *request_.job;
@@ -56,20 +157,33 @@ class LayerTiling {
         }
         levelFolderMade_.assign(tiles_.levels.size(), false);
         TilePyramid pyramid(
-            grid, [this](int z, std::uint32_t x, std::uint32_t y,
-                         std::span<const std::uint8_t> rgba) { return writeTile(z, x, y, rgba); });
-        if (Outcome allocated = pyramid.allocate(); !allocated) return allocated.failure();
-        Outcome drawn = drawPictureLayer(
-            quest_, job, layer_,
-            [&](const LayerRows& rows) { return pyramid.addRows(rows.rgba, rows.rowCount); },
-            options_.background);
+            grid, [this](int z, std::uint32_t x, std::uint32_t y, std::vector<std::uint8_t>& tile) {
+                return queueTile(z, x, y, tile);
+            });
+        Outcome drawn = pyramid.allocate();
+        if (drawn)
+            drawn = drawPictureLayer(
+                quest_, job, layer_,
+                [&](const LayerRows& rows) { return pyramid.addRows(rows.rgba, rows.rowCount); },
+                options_.background);
         if (drawn) drawn = pyramid.finish();
+        // Its tiles still being written hold this layer: they are awaited.
+        work_.helpUntil([this] { return writing_ == 0; });
         if (!drawn) return drawn.failure();
+        if (failure_) return *failure_;
         return tiles_;
     }
 
   private:
-    Outcome writeTile(int z, std::uint32_t x, std::uint32_t y, std::span<const std::uint8_t> rgba) {
+    // Makes the tile's folder, then hands the tile on; the first failure of
+    // a tile written before stops the pyramid.
+    Outcome queueTile(int z, std::uint32_t x, std::uint32_t y, std::vector<std::uint8_t>& tile) {
+        std::optional<Failure> failed;
+        work_.changeState([&] {
+            failed = failure_;
+            return false;
+        });
+        if (failed) return *failed;
         const auto level = static_cast<std::size_t>(z);
         if (!levelFolderMade_[level]) {
             const std::string folder = joined(
@@ -77,22 +191,47 @@ class LayerTiling {
             if (Outcome made = makeFolder(folder); !made) return made;
             levelFolderMade_[level] = true;
         }
-        const std::string path = tilePath(request_.folder, layer_, z, x, y);
-        Result<std::uint64_t> written =
-            writeTilePng(path, rgba, options_.tileSizePx, options_.output);
-        if (!written) return written.failure();
+        // The tile's buffer goes with it, a spare one taking its place.
+        std::vector<std::uint8_t> pixels = work_.buffer();
+        pixels.swap(tile);
+        work_.changeState([this] {
+            ++writing_;
+            return false;
+        });
+        work_.submit([this, z, x, y, pixels = std::move(pixels)]() mutable {
+            const std::string path = tilePath(request_.folder, layer_, z, x, y);
+            const Result<std::uint64_t> written =
+                writeTilePng(path, pixels, options_.tileSizePx, options_.output, options_.effort);
+            if (written && options_.tileWritten) options_.tileWritten();
+            work_.giveBack(std::move(pixels));
+            // Last: once its last tile is counted, the layer may end.
+            work_.changeState([&] { return tileDone(z, x, y, written); });
+        });
+        return {};
+    }
+
+    // REQUIRES: work_'s lock held. True when it was the last being written.
+    bool tileDone(int z, std::uint32_t x, std::uint32_t y, const Result<std::uint64_t>& written) {
+        --writing_;
+        if (!written) {
+            if (!failure_) failure_ = written.failure();
+            return writing_ == 0;
+        }
         tiles_.bytes += *written;
-        TileLevelIndex& index = tiles_.levels[level];
+        TileLevelIndex& index = tiles_.levels[static_cast<std::size_t>(z)];
         const std::size_t i = std::size_t{y} * index.columns + x;
         index.bits[i / 8] = static_cast<std::uint8_t>(index.bits[i / 8] | 1u << (i % 8));
-        return {};
+        return writing_ == 0;
     }
 
     const QuestExport& quest_;
     const TileRequest& request_;
     PictureLayer layer_;
     const TileOptions& options_;
-    LayerTiles tiles_;
+    TileWork& work_;
+    LayerTiles tiles_;                // its bits and bytes under work_'s lock
+    std::optional<Failure> failure_;  // under work_'s lock
+    std::size_t writing_ = 0;         // tiles handed on, not yet written; under work_'s lock
     std::vector<bool> levelFolderMade_;
 };
 
@@ -136,6 +275,7 @@ std::vector<Result<PictureTiles>> writePictureTiles(const QuestExport& quest,
     std::vector<std::optional<Failure>> failures(requests.size());
     std::vector<PictureTiles> pictures(requests.size());
     std::vector<Unit> units;
+    std::vector<std::size_t> layersLeft(requests.size(), 0);
     for (std::size_t r = 0; r < requests.size(); ++r) {
         const TileRequest& request = requests[r];
         if (!request.job) {
@@ -150,44 +290,61 @@ std::vector<Result<PictureTiles>> writePictureTiles(const QuestExport& quest,
         for (const PictureLayer layer : layersOf(*request.job)) {
             units.push_back({r, layer});
             pictures[r].layers.push_back({layer, {}, 0});
+            ++layersLeft[r];
         }
         if (Outcome made = makeFolder(request.folder); !made) failures[r] = made.failure();
     }
+    if (options.pictureDone)
+        for (std::size_t r = 0; r < requests.size(); ++r)
+            if (layersLeft[r] == 0) options.pictureDone(r);
 
-    std::atomic<std::size_t> next{0};
+    // Each picture's base first: the longest to draw and tile.
+    std::stable_partition(units.begin(), units.end(),
+                          [](const Unit& unit) { return unit.layer == PictureLayer::Base; });
+    const unsigned threads = threadsFor(options.jobs, units.size());
+    TileWork work(units.size(), threads);
     std::mutex results;
-    const auto work = [&] {
+    // Records a layer's result (none: skipped, its picture failed before);
+    // true when it was its picture's last.
+    const auto record = [&](const Unit& unit, std::optional<Result<LayerTiles>> tiles) {
+        const std::lock_guard lock(results);
+        if (tiles && !*tiles) {
+            if (!failures[unit.request]) failures[unit.request] = tiles->failure();
+        } else if (tiles) {
+            for (LayerTiles& layer : pictures[unit.request].layers)
+                if (layer.layer == unit.layer) layer = std::move(**tiles);
+        }
+        return --layersLeft[unit.request] == 0;
+    };
+    const auto runUnit = [&](std::size_t u) {
+        const Unit& unit = units[u];
+        bool failedBefore = false;
+        {
+            const std::lock_guard lock(results);
+            failedBefore = failures[unit.request].has_value();
+        }
+        std::optional<Result<LayerTiles>> tiles;
+        if (!failedBefore)
+            tiles.emplace(
+                LayerTiling(quest, requests[unit.request], unit.layer, options, work).run());
+        if (record(unit, std::move(tiles)) && options.pictureDone)
+            options.pictureDone(unit.request);
+    };
+    const auto serve = [&] {
         // This thread draws and compresses on a core of its own; the PNG
         // encoder then keeps each tile's bands on it.
         const HeldCore core;
-        for (std::size_t u = next++; u < units.size(); u = next++) {
-            const Unit& unit = units[u];
-            {
-                const std::lock_guard lock(results);
-                if (failures[unit.request]) continue;
-            }
-            Result<LayerTiles> tiles =
-                LayerTiling(quest, requests[unit.request], unit.layer, options).run();
-            const std::lock_guard lock(results);
-            PictureTiles& picture = pictures[unit.request];
-            if (!tiles) {
-                if (!failures[unit.request]) failures[unit.request] = tiles.failure();
-                continue;
-            }
-            for (LayerTiles& layer : picture.layers)
-                if (layer.layer == unit.layer) layer = std::move(*tiles);
-        }
+        work.serve(runUnit);
     };
-    const unsigned threads = threadsFor(options.jobs, units.size());
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads; ++t) {
         try {
-            helpers.emplace_back(work);
+            helpers.emplace_back(serve);
         } catch (const std::system_error&) {
             break;  // fewer threads: this one and those started do the work
         }
     }
-    work();
+    serve();
     for (std::thread& helper : helpers) helper.join();
 
     std::vector<Result<PictureTiles>> out;

@@ -17,12 +17,14 @@
 // each picture drawn and tiled in one pass down the picture.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "mapping/OutputFile.h"
 #include "platform/Result.h"
+#include "png/PngWriter.h"
 #include "quest/QuestExport.h"
 #include "render/LayerRender.h"
 #include "render/RenderJob.h"
@@ -45,6 +47,12 @@ struct TileOptions {
     Background background = Background::Solid;
     unsigned jobs = 0;  // threads writing at once; 0: one per core
     OutputContext output;
+    PngEffort effort = PngEffort::Default;  // Optimize: smaller tiles, written slower
+    // Called after each tile written, and once each request's tiles are all
+    // written or it failed (with its place in the requests), from any
+    // thread; none: not told.
+    std::function<void()> tileWritten;
+    std::function<void(std::size_t request)> pictureDone;
 };
 
 // Which tiles of one level exist: one bit per tile, row by row from the

@@ -2,12 +2,12 @@
 // overlay layers 1 to 6, the doors, the items), stacked in the order of the
 // renderer's passes. Map units are the picture's pixels, so map zoom 0 is
 // the tiles' native level; past it the native pixels are drawn larger, with
-// no smoothing, up to DEEPEST. Each layer asks only for the tiles the
+// no smoothing, up to DEEPEST or the description's deeper zoom. Each layer asks only for the tiles the
 // description's index names, so no request fails.
 (function (C) {
   'use strict';
 
-  var DEEPEST = 4; // 16 screen pixels per picture pixel
+  var DEEPEST = 4; // 16 screen pixels per picture pixel, at the least
   var PASSES = ['base', 'layer1', 'layer2', 'doors', 'layer3', 'layer4', 'layer5', 'layer6', 'items'];
   var page = null;
   var stacks = { current: null };
@@ -35,6 +35,9 @@
     var i = x + y * level.columns;
     return (level.bits[i >> 3] >> (i & 7) & 1) === 1;
   }
+
+  // The deepest zoom: DEEPEST, or deeper where the atlas was asked for more.
+  function deepestZoom(atlas) { return Math.max(DEEPEST, (atlas && atlas.deepestZoom) || 0); }
 
   function tilePath(tiles, name, z, x, y) { return tiles.folder + '/' + name + '/' + z + '/' + x + '_' + y + '.png'; }
 
@@ -85,7 +88,7 @@
       }
     });
     return new Layer({
-      tileSize: tiles.tileSize, minNativeZoom: -native, maxNativeZoom: 0, minZoom: -native - 8, maxZoom: DEEPEST,
+      tileSize: tiles.tileSize, minNativeZoom: -native, maxNativeZoom: 0, minZoom: -native - 8, maxZoom: deepestZoom(page.atlas),
       pane: pane, zIndex: PASSES.indexOf(name) + 1, className: 'atlas-tiles atlas-layer-' + name,
       updateWhenZooming: false, keepBuffer: 1
     });
@@ -196,8 +199,9 @@
   function isOn(name) { return on[name] !== false; }
 
   C.tiles = {
-    DEEPEST: DEEPEST, PASSES: PASSES, levelIndex: levelIndex, has: has, tilePath: tilePath, tilesAt: tilesAt,
-    start: start, picture: showPicture, placed: placed, drawSheet: drawSheet, show: show, oldStack: oldStack,
-    removeOld: removeOld, pane: pane, isOn: isOn, current: function () { return stacks.current; }
+    DEEPEST: DEEPEST, deepestZoom: deepestZoom, PASSES: PASSES, levelIndex: levelIndex, has: has,
+    tilePath: tilePath, tilesAt: tilesAt, start: start, picture: showPicture, placed: placed,
+    drawSheet: drawSheet, show: show, oldStack: oldStack, removeOld: removeOld, pane: pane, isOn: isOn,
+    current: function () { return stacks.current; }
   };
 })(globalThis.Cartolux = globalThis.Cartolux || {});

@@ -5,7 +5,7 @@
 (function (C) {
   'use strict';
 
-  var MAX_ZOOM = C.tiles.DEEPEST; // 16 x
+  var MAX_ZOOM = C.tiles.DEEPEST; // 16 x, or the description's deeper zoom from the start
   var ZOOM_SNAP = 0.25;
   var WINDOW_WEIGHT = 3;
   var page = null;
@@ -236,6 +236,7 @@
 
   function start(shared) {
     page = shared;
+    MAX_ZOOM = C.tiles.deepestZoom(page.atlas);
     page.map = makeMap();
     page.state = { entry: null, overlay: null, grid: null, window: null, selected: null, labels: [] };
   }

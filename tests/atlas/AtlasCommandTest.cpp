@@ -218,12 +218,8 @@ TEST_F(AtlasCommandTest, OptionsThatCannotBeReadAreUsageErrorsBeforeAnythingIsWr
     };
     const std::vector<Case> cases = {
         {{"--layers", "7"}, "cartolux-cli atlas: --layers '7': "},
-        {{"--scale", "9"}, "cartolux-cli atlas: --scale '9': give a whole number from 1 to 8"},
-        // The tiles zoom in themselves, and are many small files.
-        {{"--scale", "8"},
-         "cartolux-cli atlas: --scale '8': the atlas's tiles are drawn at scale 1 "
-         "and the page zooms them crisply to 16 x"},
-        {{"--optimize"}, "cartolux-cli atlas: --optimize: the atlas's tiles are many small PNGs"},
+        {{"--scale", "0"}, "cartolux-cli atlas: --scale '0': give a whole number from 1 to 64"},
+        {{"--scale", "65"}, "cartolux-cli atlas: --scale '65': give a whole number from 1 to 64"},
         {{"--jobs", "0"}, "cartolux-cli atlas: --jobs '0': give a whole number from 1 to "},
     };
     const std::string out = pathOf("atlas");
@@ -234,6 +230,80 @@ TEST_F(AtlasCommandTest, OptionsThatCannotBeReadAreUsageErrorsBeforeAnythingIsWr
         EXPECT_EQ(run.err.find(c.message), 0u) << run.err;
         EXPECT_FALSE(fs::exists(out));
     }
+}
+
+// Every file under the atlas's tiles/, by its name there.
+std::map<std::string, std::vector<std::uint8_t>> tileFiles(const std::string& atlas) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(atlas) / "tiles"))
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(atlas).generic_string()] =
+                test::readFile(entry.path().string());
+    return files;
+}
+
+// --scale, as users of the one-picture atlas give it, leaves the tiles at
+// native size, the same files as without it, and deepens the page's zoom
+// past 16 x when it asks for more; one line says so.
+TEST_F(AtlasCommandTest, ScaleKeepsTheTilesAtNativeSizeAndDeepensThePagesZoom) {
+    const std::string plain = pathOf("plain");
+    ASSERT_EQ(atlas(plain).exitCode, 0);
+    EXPECT_EQ(test::atlasDescription(plain)["deepestZoom"], 4);
+    const auto plainTiles = tileFiles(plain);
+    ASSERT_FALSE(plainTiles.empty());
+    struct Case {
+        const char* scale;
+        int deepestZoom;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"8", 4,
+         "cartolux-cli atlas: --scale 8: the tiles stay at native size; the page zooms "
+         "them in, crisp, to 16 x\n"},
+        {"20", 5,
+         "cartolux-cli atlas: --scale 20: the tiles stay at native size; the page "
+         "zooms them in, crisp, to 32 x\n"},
+        {"64", 6,
+         "cartolux-cli atlas: --scale 64: the tiles stay at native size; the page "
+         "zooms them in, crisp, to 64 x\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const std::string out = pathOf(std::string("scale-") + c.scale);
+        const CliRun run = atlas(out, {"--scale", c.scale});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, c.told);
+        EXPECT_EQ(test::atlasDescription(out)["deepestZoom"], c.deepestZoom);
+        EXPECT_TRUE(tileFiles(out) == plainTiles);
+    }
+    const CliRun quiet = atlas(pathOf("quiet"), {"--scale", "8", "-q"});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+// --optimize writes the same tiles, each decoding to the same pixels, in
+// files no larger.
+TEST_F(AtlasCommandTest, OptimizeWritesTheSameTilesNoLarger) {
+    const std::string plain = pathOf("plain"), optimised = pathOf("optimised");
+    ASSERT_EQ(atlas(plain).exitCode, 0);
+    const CliRun run = atlas(optimised, {"--optimize"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto plainTiles = tileFiles(plain), optimisedTiles = tileFiles(optimised);
+    ASSERT_EQ(plainTiles.size(), optimisedTiles.size());
+    std::size_t plainBytes = 0, optimisedBytes = 0;
+    for (const auto& [name, bytes] : plainTiles) {
+        SCOPED_TRACE(name);
+        const auto found = optimisedTiles.find(name);
+        ASSERT_NE(found, optimisedTiles.end());
+        plainBytes += bytes.size();
+        optimisedBytes += found->second.size();
+        const auto plainPixels = test::decodeImage(bytes),
+                   optimisedPixels = test::decodeImage(found->second);
+        ASSERT_TRUE(plainPixels && optimisedPixels);
+        EXPECT_TRUE(plainPixels->rgb == optimisedPixels->rgb);
+        EXPECT_TRUE(test::decodeAlpha(bytes) == test::decodeAlpha(found->second));
+    }
+    EXPECT_LE(optimisedBytes, plainBytes);
 }
 
 // -o names the folder, as everywhere a folder is written; without it the

@@ -21,18 +21,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A progress that counts the pictures it is told of; it ends with the run.
+// A progress that counts the pictures and tiles it is told of; it ends with
+// the run.
 class CountedProgress final : public RunProgress {
   public:
-    explicit CountedProgress(int& pictures) : pictures_(pictures) {}
+    CountedProgress(int& pictures, int& tiles) : pictures_(pictures), tiles_(tiles) {}
     void around(const std::function<void()>& write, bool pictureDone) override {
         write();
         if (pictureDone) ++pictures_;
     }
     void screenDrawn(const std::string&, int, int) override {}
+    void tileWritten() override { ++tiles_; }
 
   private:
     int& pictures_;
+    int& tiles_;
 };
 
 class LibrariesTest : public testing::Test {
@@ -54,7 +57,7 @@ class LibrariesTest : public testing::Test {
         request.folder = folder_.file("atlas");
         request.choices.layers.fill(true);
         request.progress = [this](std::size_t) {
-            return std::make_unique<CountedProgress>(picturesDone_);
+            return std::make_unique<CountedProgress>(picturesDone_, tilesWritten_);
         };
         return request;
     }
@@ -62,6 +65,7 @@ class LibrariesTest : public testing::Test {
     const test::TestFolder folder_;
     QuestExport old_, new_;
     int picturesDone_ = 0;
+    int tilesWritten_ = 0;
 };
 
 TEST_F(LibrariesTest, AnAtlasIsBuiltWithItsPictureCountsAndProgress) {
@@ -74,6 +78,12 @@ TEST_F(LibrariesTest, AnAtlasIsBuiltWithItsPictureCountsAndProgress) {
     EXPECT_EQ(counts.written + counts.nothingToDo, 4);
     EXPECT_EQ(counts.failed, 0);
     EXPECT_EQ(picturesDone_, 4);
+    // Each tile told as it is written.
+    int tiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.path() / "atlas" / "tiles"))
+        tiles += entry.is_regular_file() ? 1 : 0;
+    EXPECT_GT(tiles, 0);
+    EXPECT_EQ(tilesWritten_, tiles);
     EXPECT_EQ(built->page, folder_.file("atlas") +
                                static_cast<char>(fs::path::preferred_separator) + "index.html");
     for (const char* file : {"index.html", "quest.js", "generation.js"})

@@ -116,6 +116,7 @@ def sample(root):
             "version": 402, "build": 183, "mapCount": 1,
             "geometry": {"screenWidth": 256, "screenHeight": 176, "gridRows": 8, "gridColumns": 16,
                          "cellSize": 16},
+            "deepestZoom": 4,
             "dmaps": [dmap], "maps": [{"id": "map-001", "number": 1, "dmaps": [0], "cells": "pictures/cells-001.js",
                       "proposed": [], "picture": None}],
             "itemSprites": {"file": "pictures/items.png", "cellSize": 16, "columns": 16, "width": 16,

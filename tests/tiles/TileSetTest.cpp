@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -391,6 +394,67 @@ TEST_F(TileSetTest, SameDrawingSameKey) {
     EXPECT_EQ(keyOf(overworld), keyOf(dmapPicture(quest_, demo::dmap::kAutumnOverworld)));
     EXPECT_NE(keyOf(overworld), keyOf(autumn));
     EXPECT_NE(keyOf(overworld), keyOf(noItems));
+}
+
+// Several pictures tiled on one thread or on many give the same files and
+// indexes, and each tile and each picture is told once as it is done.
+TEST_F(TileSetTest, OneThreadOrManyGiveTheSameTilesEachToldOnce) {
+    open(demo::makeDemoQuest());
+    std::vector<RenderJob> jobs;
+    for (const int dmap : {demo::dmap::kOverworld, demo::dmap::kDungeon, demo::dmap::kCave}) {
+        std::optional<RenderJob> job = RenderJob::setUp(quest_, dmapPicture(quest_, dmap));
+        ASSERT_TRUE(job.has_value());
+        jobs.push_back(std::move(*job));
+    }
+    struct Run {
+        std::map<std::string, std::vector<std::uint8_t>> files;
+        std::vector<Result<PictureTiles>> results;
+        std::atomic<int> tilesTold{0};
+        std::vector<int> picturesTold;
+    };
+    const auto run = [&](unsigned threads, Run& into) {
+        const std::filesystem::path folder = folder_ / ("threads-" + std::to_string(threads));
+        std::vector<TileRequest> requests;
+        for (std::size_t j = 0; j < jobs.size(); ++j)
+            requests.push_back({&jobs[j], (folder / std::to_string(j)).string()});
+        into.picturesTold.assign(jobs.size(), 0);
+        std::mutex told;
+        TileOptions options;
+        options.jobs = threads;
+        options.tileWritten = [&] { ++into.tilesTold; };
+        options.pictureDone = [&](std::size_t request) {
+            const std::lock_guard lock(told);
+            ++into.picturesTold.at(request);
+        };
+        into.results = writePictureTiles(quest_, requests, options);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                into.files[entry.path().lexically_relative(folder).generic_string()] =
+                    test::readFile(entry.path().string());
+    };
+    Run one, many;
+    run(1, one);
+    run(8, many);
+    ASSERT_FALSE(one.files.empty());
+    EXPECT_TRUE(one.files == many.files);
+    for (Run* each : {&one, &many}) {
+        EXPECT_EQ(each->tilesTold, static_cast<int>(each->files.size()));
+        EXPECT_EQ(each->picturesTold, std::vector<int>(jobs.size(), 1));
+    }
+    ASSERT_EQ(one.results.size(), jobs.size());
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        ASSERT_TRUE(one.results[j] && many.results[j]);
+        ASSERT_EQ(one.results[j]->layers.size(), many.results[j]->layers.size());
+        for (std::size_t l = 0; l < one.results[j]->layers.size(); ++l) {
+            const LayerTiles& a = one.results[j]->layers[l];
+            const LayerTiles& b = many.results[j]->layers[l];
+            EXPECT_EQ(a.layer, b.layer);
+            EXPECT_EQ(a.bytes, b.bytes);
+            ASSERT_EQ(a.levels.size(), b.levels.size());
+            for (std::size_t z = 0; z < a.levels.size(); ++z)
+                EXPECT_TRUE(a.levels[z].bits == b.levels[z].bits);
+        }
+    }
 }
 
 TEST_F(TileSetTest, FailuresNameTheirPath) {
