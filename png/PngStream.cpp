@@ -42,6 +42,24 @@ constexpr std::size_t kMatchReach = kWindowBytes - 262;
 // picture of 4096 x 1408 pixels of 1,240 colours: level 12 makes 4.5 % fewer
 // bytes than level 10 at three times its time.
 constexpr int kNearOptimalLevel = 12;
+// Its search, measured on that picture and on the demo quest's batches. Map
+// pictures repeat at length (runs of a colour, tiles repeated whole), and
+// the level skips the positions inside a match of the longest length: given
+// at each of them the match that goes on from there at the same offset, the
+// parse may start that match anywhere along it, 0.5 % fewer bytes of the RGB
+// picture and 1 to 4 % of the demo's maps at no more time (every match found
+// there too: 2 to 7 % fewer bytes of the maps at twice the time). Three
+// passes in place of the level's four: a fifth less time, 0.1 % more bytes;
+// palette indexes, shorter, take a deeper search.
+struct NearOptimalSearch {
+    unsigned depth, passes;
+    unsigned insideLongMatches;  // 1: the match that goes on from there
+};
+constexpr NearOptimalSearch kIndexesNearOptimal{300, 3, 1};
+constexpr NearOptimalSearch kColoursNearOptimal{150, 3, 1};
+// Below this many bytes a band also tries zlib's search (a few bytes of a
+// tiny picture); larger ones try it only where rows repeat.
+constexpr std::size_t kSmallBandBytes = 16 * 1024;
 
 // Where a raw deflate stream's last block starts and where the stream ends,
 // in bits from its start, read by inflating it block by block.
@@ -250,6 +268,7 @@ void PngStream::appendFiltered(const std::uint8_t* row) {
     const bool repeat =
         rowsLeft_ < header_.heightPx && std::equal(row, row + rowBytes_, previous_.begin());
     if (repeat && repeatsGoUp()) {
+        band_.goesUp = true;
         out[0] = 2;
         std::fill_n(out + 1, rowBytes_, std::uint8_t{0});
         return;  // previous_ holds the row already
@@ -310,20 +329,21 @@ void PngStream::compressHere(const Band& band) {
 // parser instead, its matches reaching into the band before as zlib's do
 // (our copy takes the end of that band as a prefix), and all but the last
 // band end in a block marked not final, so that the bands still join into
-// one stream. zlib's band is kept where it is the smaller, for a tenth more
-// time: a few bytes of a tiny picture, and 1 % of an enlarged one, whose
-// long runs of zeros ("up" rows) and repeated pixels zlib's longest search
-// takes whole.
+// one stream. zlib's band is kept where it is the smaller: a few bytes of a
+// tiny picture, and 1 % of an enlarged one, whose long runs of zeros ("up"
+// rows) and repeated pixels zlib's search takes whole. Elsewhere it never
+// was, so other bands skip it (a tenth of their time).
 PngStream::Compressed PngStream::compress(const Band& band, PngEffort effort, Search search) {
     const Search searched = band.repeatsRows ? Search::Indexes : search;
     if (effort == PngEffort::Default) return deflateBand(band, searched);
-    Compressed best = deflateNearOptimal(band);
+    Compressed best = deflateNearOptimal(band, search);
+    if (!band.repeatsRows && !band.goesUp && band.raw.size() > kSmallBandBytes) return best;
     Compressed quick = deflateBand(band, searched);
     if (quick.ok && (!best.ok || quick.bits < best.bits)) return quick;
     return best;
 }
 
-PngStream::Compressed PngStream::deflateNearOptimal(const Band& band) {
+PngStream::Compressed PngStream::deflateNearOptimal(const Band& band, Search search) {
     Compressed out;
     out.rawSize = band.raw.size();
     out.last = band.last;
@@ -331,6 +351,10 @@ PngStream::Compressed PngStream::deflateNearOptimal(const Band& band) {
     const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
         libdeflate_alloc_compressor(kNearOptimalLevel), libdeflate_free_compressor);
     if (!compressor) return out;
+    const NearOptimalSearch& tuned =
+        search == Search::Indexes ? kIndexesNearOptimal : kColoursNearOptimal;
+    libdeflate_set_near_optimal_search(compressor.get(), tuned.depth, tuned.passes,
+                                       tuned.insideLongMatches);
     // The prefix lies just before the band's bytes.
     std::vector<std::uint8_t> input;
     try {

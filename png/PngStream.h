@@ -74,6 +74,7 @@ class PngStream {
         std::vector<std::uint8_t> dictionary;  // the end of the band before
         bool last = false;
         bool repeatsRows = false;  // holds a row equal to the one above, unfiltered
+        bool goesUp = false;       // holds a row filtered "up"
     };
     struct Compressed {
         std::vector<std::uint8_t> data;
@@ -90,7 +91,7 @@ class PngStream {
 
     static Compressed compress(const Band& band, PngEffort effort, Search search);
     static Compressed deflateBand(const Band& band, Search search);
-    static Compressed deflateNearOptimal(const Band& band);
+    static Compressed deflateNearOptimal(const Band& band, Search search);
     bool repeatsGoUp() const;
     void appendFiltered(const std::uint8_t* row);
     void compressHere(const Band& band);

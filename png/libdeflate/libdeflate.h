@@ -94,6 +94,21 @@ libdeflate_deflate_compress_with_prefix(struct libdeflate_compressor *compressor
 					void *out, size_t out_nbytes_avail);
 
 /*
+ * Cartolux: the near-optimal levels' (10 to 12) search in place of the
+ * level's own: at most @max_search_depth match candidates at each position,
+ * the parse chosen in @num_optim_passes passes (1 to 8), and for the
+ * positions inside a match of the longest length @inside_long_matches: 0
+ * nothing (the level's own), 1 the match that continues it from there at its
+ * offset, taken whole or not at all, 2 every match found there.  Other levels
+ * ignore it.
+ */
+LIBDEFLATEEXPORT void LIBDEFLATEAPI
+libdeflate_set_near_optimal_search(struct libdeflate_compressor *compressor,
+				   unsigned max_search_depth,
+				   unsigned num_optim_passes,
+				   unsigned inside_long_matches);
+
+/*
  * libdeflate_deflate_compress_bound() returns a worst-case upper bound on the
  * number of bytes of compressed data that may be produced by compressing any
  * buffer of length less than or equal to 'in_nbytes' using

@@ -20,6 +20,11 @@ struct SampleImage {
     std::uint32_t rowRepeat = 1;
     // Noise that no compressor can shrink, instead of the formulas.
     bool noise = false;
+    // A map's tiles of 16 x 16 pixels instead: five, one of them flat, the
+    // same every 23 tiles along a row of tiles and every 3 rows of them, but
+    // where a scattered one breaks the repeat, so that long matches start and
+    // end anywhere.
+    bool tiles = false;
     // The pixel at column x, row y from the top: the index in [0] for an
     // indexed image, red, green, blue for an RGB one.
     std::array<std::uint8_t, 3> pixel(std::uint32_t x, std::uint32_t y) const {
@@ -28,9 +33,20 @@ struct SampleImage {
             const std::uint32_t hash = ((x * 73856093u) ^ (y * 19349663u)) * 2654435761u;
             return {std::uint8_t(hash >> 24), std::uint8_t(hash >> 16), std::uint8_t(hash >> 8)};
         }
+        if (tiles) return tilePixel(x, y);
         if (header.format == PngPixelFormat::Indexed8)
             return {std::uint8_t((x * 7 + y * 31) % 256), 0, 0};
         return {std::uint8_t(x % 256), std::uint8_t(y * 40 % 256), std::uint8_t((x + 3 * y) % 256)};
+    }
+    std::array<std::uint8_t, 3> tilePixel(std::uint32_t x, std::uint32_t y) const {
+        const std::uint32_t column = x / 16, row = y / 16;
+        const std::uint32_t hash =
+            ((column % 23 * 73856093u) ^ (row % 3 * 19349663u)) * 2654435761u;
+        const std::uint32_t tile = (column * 7 + row * 3) % 11 == 0 ? 4 : (hash >> 28) % 5;
+        const std::uint32_t value =
+            tile == 0 ? 3 : (tile * 37 + x % 16 * (tile + 1) + y % 16 * 3 * tile) % 256;
+        return {std::uint8_t(value), std::uint8_t(value * 3 % 256),
+                std::uint8_t((value + tile * 50) % 256)};
     }
 };
 
@@ -46,8 +62,9 @@ inline PngPalette samplePalette() {
 inline std::vector<SampleImage> sampleImages() {
     auto make = [](std::string name, std::uint32_t width, std::uint32_t height,
                    PngPixelFormat format, std::uint32_t rowRepeat = 1, bool noise = false,
-                   PngEffort effort = PngEffort::Default) {
-        SampleImage sample{std::move(name), {width, height, format, {}, {}, {}}, rowRepeat, noise};
+                   PngEffort effort = PngEffort::Default, bool tiles = false) {
+        SampleImage sample{
+            std::move(name), {width, height, format, {}, {}, {}}, rowRepeat, noise, tiles};
         if (format == PngPixelFormat::Indexed8) sample.header.palette = samplePalette();
         sample.header.effort = effort;
         return sample;
@@ -71,6 +88,14 @@ inline std::vector<SampleImage> sampleImages() {
              optimize),
         make("rgb-12000x10-four-times-optimized.png", 12000, 10, PngPixelFormat::Rgb8, 4, false,
              optimize),
+        // A map's tiles over several bands, its long matches started anywhere
+        // along them by the optimised parse; enlarged, its rows go "up".
+        make("indexed-tiles-1600x400-optimized.png", 1600, 400, PngPixelFormat::Indexed8, 1, false,
+             optimize, true),
+        make("rgb-tiles-1200x300-optimized.png", 1200, 300, PngPixelFormat::Rgb8, 1, false,
+             optimize, true),
+        make("rgb-tiles-11000x16-four-times-optimized.png", 11000, 16, PngPixelFormat::Rgb8, 4,
+             false, optimize, true),
         // Noise, stored whole whatever the compressor makes of it.
         make("rgb-noise-700x500.png", 700, 500, PngPixelFormat::Rgb8, 1, true),
         make("rgb-noise-300x200-optimized.png", 300, 200, PngPixelFormat::Rgb8, 1, true, optimize),

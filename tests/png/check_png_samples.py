@@ -24,16 +24,32 @@ SAMPLES = [
     ("indexed-33000x7-three-times.png", 33000, 7, "P", 3),
     ("indexed-1000x700-optimized.png", 1000, 700, "P"),
     ("rgb-12000x10-four-times-optimized.png", 12000, 10, "RGB", 4),
+    ("indexed-tiles-1600x400-optimized.png", 1600, 400, "P", 1, False, True),
+    ("rgb-tiles-1200x300-optimized.png", 1200, 300, "RGB", 1, False, True),
+    ("rgb-tiles-11000x16-four-times-optimized.png", 11000, 16, "RGB", 4, False, True),
     ("rgb-noise-700x500.png", 700, 500, "RGB", 1, True),
     ("rgb-noise-300x200-optimized.png", 300, 200, "RGB", 1, True),
 ]
 
 
-def expected_pixel(mode, x, y, repeat=1, noise=False):
+def tile_pixel(mode, x, y):
+    column, row = x // 16, y // 16
+    h = ((((column % 23) * 73856093 & 0xFFFFFFFF) ^ ((row % 3) * 19349663 & 0xFFFFFFFF))
+         * 2654435761) & 0xFFFFFFFF
+    tile = 4 if (column * 7 + row * 3) % 11 == 0 else (h >> 28) % 5
+    value = 3 if tile == 0 else (tile * 37 + x % 16 * (tile + 1) + y % 16 * 3 * tile) % 256
+    if mode == "P":
+        return value
+    return (value, value * 3 % 256, (value + tile * 50) % 256)
+
+
+def expected_pixel(mode, x, y, repeat=1, noise=False, tiles=False):
     y //= repeat
     if noise:
         h = ((((x * 73856093) ^ (y * 19349663)) & 0xFFFFFFFF) * 2654435761) & 0xFFFFFFFF
         return (h >> 24, h >> 16 & 255, h >> 8 & 255)
+    if tiles:
+        return tile_pixel(mode, x, y)
     if mode == "P":
         return (x * 7 + y * 31) % 256
     return (x % 256, y * 40 % 256, (x + 3 * y) % 256)

@@ -488,6 +488,14 @@ struct libdeflate_compressor {
 	size_t prefix_nbytes;
 
 	/*
+	 * Cartolux: what the near-optimal parser keeps for the positions
+	 * inside a match of nice_match_length or more: nothing (0), the match
+	 * that continues it at the same offset, to be taken whole (1), or all
+	 * the matches found there (2)
+	 */
+	unsigned inside_long_matches;
+
+	/*
 	 * The maximum search depth: consider at most this many potential
 	 * matches at each position
 	 */
@@ -589,9 +597,13 @@ struct libdeflate_compressor {
 			 * 'DEFLATE_MAX_MATCH_LEN - 1' positions and write the
 			 * match count header for each.
 			 */
+			/*
+			 * Cartolux: and room for the match kept at each of
+			 * those positions.
+			 */
 			struct lz_match match_cache[MATCH_CACHE_LENGTH +
 						    MAX_MATCHES_PER_POS +
-						    DEFLATE_MAX_MATCH_LEN - 1];
+						    2 * DEFLATE_MAX_MATCH_LEN - 1];
 
 			/*
 			 * Array of nodes, one per position, for running the
@@ -3198,6 +3210,125 @@ deflate_adjust_costs(struct libdeflate_compressor *c,
  * end node is computed and the match/literal choice that begins that path is
  * saved.
  */
+/*
+ * Cartolux: set in a position's match count header where its one match is to
+ * be taken whole or not at all (the continuation of a long match).
+ */
+#define CARTOLUX_WHOLE_MATCH 0x8000
+
+#if defined(__SSE2__)
+/*
+ * Cartolux: the choice of the loop over the lengths below made four lengths
+ * at a time: the first length of least cost (the cost of its offset, of the
+ * length and of the path from its end), with the smallest offset that has
+ * that length.  The costs are compared as unsigned numbers, as the loop
+ * compares them, so the same items are chosen and the bytes are the same.
+ */
+#include <emmintrin.h>
+#define CARTOLUX_MIN_COST_SSE2 1
+#ifndef CARTOLUX_VECTOR_LENGTHS
+#define CARTOLUX_VECTOR_LENGTHS 48
+#endif
+static forceinline u32
+cartolux_offset_cost(const struct libdeflate_compressor *c,
+		     const struct lz_match *match)
+{
+	return c->p.n.costs.offset_slot[c->p.n.offset_slot_full[match->offset]];
+}
+
+static forceinline void
+cartolux_choose_match(struct libdeflate_compressor *c,
+		      struct deflate_optimum_node *cur_node,
+		      const struct lz_match *cache_ptr, unsigned num_matches,
+		      u32 *best_cost_to_end)
+{
+	const struct lz_match *first = cache_ptr - num_matches;
+	const struct lz_match *match = first;
+	const unsigned max_len = cache_ptr[-1].length;
+	const __m128i bias = _mm_set1_epi32((int)0x80000000);
+	const __m128i four = _mm_set1_epi32(4);
+	__m128i best = _mm_set1_epi32(0x7FFFFFFF);
+	__m128i best_len = _mm_setzero_si128();
+	__m128i lens = _mm_setr_epi32(DEFLATE_MIN_MATCH_LEN,
+				      DEFLATE_MIN_MATCH_LEN + 1,
+				      DEFLATE_MIN_MATCH_LEN + 2,
+				      DEFLATE_MIN_MATCH_LEN + 3);
+	u32 offset_cost = cartolux_offset_cost(c, match);
+	u32 costs[4], lengths[4];
+	unsigned len, i;
+	u32 least, least_len;
+
+	for (len = DEFLATE_MIN_MATCH_LEN; len + 3 <= max_len; len += 4) {
+		const float *nodes = (const float *)&cur_node[len];
+		const __m128 a = _mm_loadu_ps(nodes);
+		const __m128 b = _mm_loadu_ps(nodes + 4);
+		__m128i cost = _mm_castps_si128(
+			_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+		__m128i offsets, less;
+
+		while (len > match->length)
+			offset_cost = cartolux_offset_cost(c, ++match);
+		if (len + 3 <= match->length) {
+			offsets = _mm_set1_epi32((int)offset_cost);
+		} else {
+			/* The lengths of two or more matches. */
+			const struct lz_match *m = match;
+			u32 lane[4];
+
+			for (i = 0; i < 4; i++) {
+				while (len + i > m->length)
+					m++;
+				lane[i] = cartolux_offset_cost(c, m);
+			}
+			offsets = _mm_setr_epi32((int)lane[0], (int)lane[1],
+						 (int)lane[2], (int)lane[3]);
+		}
+		cost = _mm_add_epi32(cost, _mm_loadu_si128(
+			(const __m128i *)&c->p.n.costs.length[len]));
+		cost = _mm_add_epi32(cost, offsets);
+		cost = _mm_xor_si128(cost, bias);
+		less = _mm_cmplt_epi32(cost, best);
+		best = _mm_or_si128(_mm_and_si128(less, cost),
+				    _mm_andnot_si128(less, best));
+		best_len = _mm_or_si128(_mm_and_si128(less, lens),
+					_mm_andnot_si128(less, best_len));
+		lens = _mm_add_epi32(lens, four);
+	}
+	_mm_storeu_si128((__m128i *)costs, _mm_xor_si128(best, bias));
+	_mm_storeu_si128((__m128i *)lengths, best_len);
+	least = 0;
+	least_len = 0;
+	for (i = 0; i < 4; i++) {
+		if (lengths[i] != 0 &&
+		    (least_len == 0 || costs[i] < least ||
+		     (costs[i] == least && lengths[i] < least_len))) {
+			least = costs[i];
+			least_len = lengths[i];
+		}
+	}
+	/* The last lengths, fewer than four, after all the others. */
+	for (; len <= max_len; len++) {
+		u32 cost;
+
+		while (len > match->length)
+			offset_cost = cartolux_offset_cost(c, ++match);
+		cost = offset_cost + c->p.n.costs.length[len] +
+		       cur_node[len].cost_to_end;
+		if (least_len == 0 || cost < least) {
+			least = cost;
+			least_len = len;
+		}
+	}
+	if (least < *best_cost_to_end) {
+		*best_cost_to_end = least;
+		for (match = first; match->length < least_len; match++)
+			;
+		cur_node->item = least_len |
+				 ((u32)match->offset << OPTIMUM_OFFSET_SHIFT);
+	}
+}
+#endif
+
 static void
 deflate_find_min_cost_path(struct libdeflate_compressor *c,
 			   const u32 block_length,
@@ -3216,13 +3347,31 @@ deflate_find_min_cost_path(struct libdeflate_compressor *c,
 		cur_node--;
 		cache_ptr--;
 
-		num_matches = cache_ptr->length;
+		num_matches = cache_ptr->length & ~CARTOLUX_WHOLE_MATCH;
 		literal = cache_ptr->offset;
 
 		/* It's always possible to choose a literal. */
 		best_cost_to_end = c->p.n.costs.literal[literal] +
 				   (cur_node + 1)->cost_to_end;
 		cur_node->item = ((u32)literal << OPTIMUM_OFFSET_SHIFT) | 1;
+
+		/* Cartolux: a match to be taken whole, or not at all. */
+		if (cache_ptr->length & CARTOLUX_WHOLE_MATCH) {
+			const struct lz_match *whole = --cache_ptr;
+			u32 cost = c->p.n.costs.offset_slot[
+					c->p.n.offset_slot_full[whole->offset]] +
+				   c->p.n.costs.length[whole->length] +
+				   (cur_node + whole->length)->cost_to_end;
+
+			if (cost < best_cost_to_end) {
+				best_cost_to_end = cost;
+				cur_node->item = whole->length |
+					((u32)whole->offset <<
+					 OPTIMUM_OFFSET_SHIFT);
+			}
+			cur_node->cost_to_end = best_cost_to_end;
+			continue;
+		}
 
 		/* Also consider matches if there are any. */
 		if (num_matches) {
@@ -3243,6 +3392,14 @@ deflate_find_min_cost_path(struct libdeflate_compressor *c,
 			 * offset costing less than a smaller offset to code,
 			 * this is a very useful heuristic.
 			 */
+#ifdef CARTOLUX_MIN_COST_SSE2
+			if (cache_ptr[-1].length >= CARTOLUX_VECTOR_LENGTHS) {
+				cartolux_choose_match(c, cur_node, cache_ptr,
+						      num_matches,
+						      &best_cost_to_end);
+			} else
+#endif
+			{
 			match = cache_ptr - num_matches;
 			len = DEFLATE_MIN_MATCH_LEN;
 			do {
@@ -3262,6 +3419,7 @@ deflate_find_min_cost_path(struct libdeflate_compressor *c,
 					}
 				} while (++len <= match->length);
 			} while (++match != cache_ptr);
+			}
 			cache_ptr -= num_matches;
 		}
 		cur_node->cost_to_end = best_cost_to_end;
@@ -3527,7 +3685,10 @@ deflate_compress_near_optimal(struct libdeflate_compressor * restrict c,
 			 * matter much what we do.
 			 */
 			if (best_len >= DEFLATE_MIN_MATCH_LEN &&
-			    best_len >= nice_len) {
+			    best_len >= nice_len &&
+			    c->inside_long_matches != 2) {
+				const u32 long_offset = cache_ptr[-2].offset;
+
 				--best_len;
 				do {
 					remaining = in_end - in_next;
@@ -3553,6 +3714,26 @@ deflate_compress_near_optimal(struct libdeflate_compressor * restrict c,
 							next_hashes);
 					}
 					cache_ptr->length = 0;
+					/*
+					 * Cartolux: the long match continued
+					 * from here, at its offset.
+					 */
+					if (c->inside_long_matches == 1 &&
+					    max_len >= DEFLATE_MIN_MATCH_LEN) {
+						const unsigned len = lz_extend(
+							in_next,
+							in_next - long_offset,
+							0, max_len);
+
+						if (len >= DEFLATE_MIN_MATCH_LEN) {
+							cache_ptr->length = len;
+							cache_ptr->offset =
+								long_offset;
+							cache_ptr++;
+							cache_ptr->length =
+								1 | CARTOLUX_WHOLE_MATCH;
+						}
+					}
 					cache_ptr->offset = *in_next;
 					in_next++;
 					cache_ptr++;
@@ -3611,7 +3792,8 @@ deflate_compress_near_optimal(struct libdeflate_compressor * restrict c,
 			/* Rewind the match cache. */
 			do {
 				cache_ptr--;
-				cache_ptr -= cache_ptr->length;
+				cache_ptr -= cache_ptr->length &
+					     ~CARTOLUX_WHOLE_MATCH;
 			} while (--num_bytes_to_rewind);
 			cache_len_rewound = orig_cache_ptr - cache_ptr;
 
@@ -3702,6 +3884,7 @@ libdeflate_alloc_compressor(int compression_level)
 
 	c->compression_level = compression_level;
 	c->prefix_nbytes = 0;
+	c->inside_long_matches = 0;
 
 	/*
 	 * The higher the compression level, the more we should bother trying to
@@ -3857,6 +4040,31 @@ libdeflate_deflate_compress_with_prefix(struct libdeflate_compressor *c,
 					out_nbytes_avail);
 	c->prefix_nbytes = 0;
 	return n;
+}
+
+/*
+ * Cartolux: the near-optimal levels' (10 to 12) search in place of the
+ * level's own: at most @max_search_depth candidates at each position, the
+ * parse chosen in @num_optim_passes passes (1 to 8), and for the positions
+ * inside a match of the longest length @inside_long_matches: 0 nothing (the
+ * level's own), 1 the match that continues it from there at its offset, to
+ * be taken whole (more places for the parse to start it, at little time),
+ * 2 every match found there (more choices still, at much more time).  Other
+ * levels ignore it.
+ */
+LIBDEFLATEEXPORT void LIBDEFLATEAPI
+libdeflate_set_near_optimal_search(struct libdeflate_compressor *c,
+				   unsigned max_search_depth,
+				   unsigned num_optim_passes,
+				   unsigned inside_long_matches)
+{
+#if SUPPORT_NEAR_OPTIMAL_PARSING
+	if (c->compression_level < 10)
+		return;
+	c->max_search_depth = MAX(1, max_search_depth);
+	c->p.n.num_optim_passes = MIN(8, MAX(1, num_optim_passes));
+	c->inside_long_matches = MIN(2, inside_long_matches);
+#endif
 }
 
 LIBDEFLATEEXPORT void LIBDEFLATEAPI
