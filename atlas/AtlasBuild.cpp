@@ -80,9 +80,12 @@ std::string makeFolder(const AtlasPlace& place, const std::string& relative) {
 
 // The viewer's files, the description, each map's cells and the marker
 // that lists them all, with `files` (the tiles, and those written later).
-std::string writePage(const AtlasPlace& place, const std::string& description,
-                      const QuestExport& quest, const std::vector<AtlasPicture>& pictures,
-                      std::vector<std::string>& files, const OutputContext& context) {
+// The page's own files, which need no tile: each map's cells, the viewer
+// and the items' sheet.
+std::string writeViewer(const AtlasPlace& place, const QuestExport& quest,
+                        const std::vector<AtlasPicture>& pictures, std::vector<std::string>& files,
+                        const OutputContext& context) {
+    if (auto error = makeFolder(place, kPictureFolder); !error.empty()) return error;
     for (int map = 1; map <= static_cast<int>(quest.mapCount()); ++map) {
         const std::string cells = atlasCells(quest, map);
         const std::string name = atlasCellFileName(map);
@@ -99,11 +102,6 @@ std::string writePage(const AtlasPlace& place, const std::string& description,
             return error;
         files.push_back(file.path);
     }
-    if (auto error =
-            writeFile(place, kDescriptionFile, description.data(), description.size(), context);
-        !error.empty())
-        return error;
-    files.push_back(kDescriptionFile);
     const ItemSpriteSheet sprites = itemSpriteSheet(quest, pictures);
     if (const Outcome written =
             writeItemSheet(sprites, joined(place.building, kItemSheetFile), context);
@@ -111,6 +109,18 @@ std::string writePage(const AtlasPlace& place, const std::string& description,
         return joined(place.shown, kItemSheetFile) + ": " + written.failure().text;
     if (!sprites.cells.empty()) files.push_back(kItemSheetFile);
     files.push_back(std::string(kPictureFolder) + "/");
+    return {};
+}
+
+// The description, which indexes the tiles, and the list of what is the
+// atlas's own.
+std::string writeDescription(const AtlasPlace& place, const std::string& description,
+                             std::vector<std::string>& files, const OutputContext& context) {
+    if (auto error =
+            writeFile(place, kDescriptionFile, description.data(), description.size(), context);
+        !error.empty())
+        return error;
+    files.push_back(kDescriptionFile);
     files.push_back(kAtlasGeneration);
     const std::string marker = atlasMarker(files);
     return writeFile(place, kAtlasMarker, marker.data(), marker.size(), context);
@@ -296,6 +306,10 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
     // What was written is told once the atlas is in its place. The old
     // pictures follow the new ones, each drawn from its own export.
     AtlasBuilt built;
+    // The page's own files first: a fault in writing them shows before the
+    // long work of the tiles.
+    if (std::string error = writeViewer(place, quest, pictures, files, context); !error.empty())
+        return outputFailure(std::move(error));
     TilesRun run;
     writeTiles(quest, pictures, place, request, files, run, err, context);
     if (comparison)
@@ -305,14 +319,14 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
     if (built.counts.failed != 0)
         return outputFailure(std::to_string(built.counts.failed) + " of " + std::to_string(total) +
                              " pictures failed; " + named + " is left as it was");
-    std::string error = makeFolder(place, kPictureFolder);
-    if (error.empty())
-        error = writePage(place,
-                          atlasDescription(quest, titleOf(request.questPath), pictures,
-                                           comparison ? &*comparison : nullptr,
-                                           atlasDeepestZoom(request.choices.scale)),
-                          quest, pictures, files, context);
-    if (!error.empty()) return outputFailure(error);
+    if (std::string error =
+            writeDescription(place,
+                             atlasDescription(quest, titleOf(request.questPath), pictures,
+                                              comparison ? &*comparison : nullptr,
+                                              atlasDeepestZoom(request.choices.scale)),
+                             files, context);
+        !error.empty())
+        return outputFailure(std::move(error));
     // Last, so that a page that sees it changed finds the whole atlas.
     const std::string generation = atlasGeneration(building.path(), files, request.watched);
     if (std::string failed =
