@@ -30,6 +30,7 @@
 
 #include "bench/BenchQuests.h"
 #include "cli/CliApp.h"
+#include "platform/ResourceLimits.h"
 #include "quest/QuestExport.h"
 #include "quest/SelectionModel.h"
 #include "render/PictureWriter.h"
@@ -120,9 +121,7 @@ double workPeakMiB(const std::function<bool()>& work) {
 }
 
 // The threads of a run: `jobs`, or one per core for 0.
-unsigned threads(unsigned jobs) {
-    return jobs > 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
-}
+unsigned threads(unsigned jobs) { return jobs > 0 ? jobs : cartolux::usableProcessors(); }
 
 // The batch: each picture a PNG at scale 1, on one thread per core.
 bool writeBatch(const std::vector<RenderJob>& jobs, const std::string& dir, unsigned threadCount) {

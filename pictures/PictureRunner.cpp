@@ -82,8 +82,8 @@ int chooseJobCount(const JobLimits& limits) {
 }
 
 int jobCount(std::optional<int> asked, std::uint64_t pictureBytes, std::size_t pictures) {
-    return chooseJobCount({asked, std::thread::hardware_concurrency(), openFileLimit(),
-                           addressSpaceLeft(), memoryAvailable(), pictureBytes, pictures});
+    return chooseJobCount({asked, usableProcessors(), openFileLimit(), addressSpaceLeft(),
+                           memoryAvailable(), pictureBytes, pictures});
 }
 
 std::uint64_t pictureBytes(const RenderJob& job, const PictureOutput& output) {

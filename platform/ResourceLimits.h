@@ -1,12 +1,18 @@
 #pragma once
 
 // The limits the system sets this process, where it sets one: how many
-// files it may hold open at once and how much memory it may still take.
+// processors it may run on, how many files it may hold open at once and how
+// much memory it may still take.
 
 #include <cstdint>
 #include <optional>
 
 namespace cartolux {
+
+// The processors this process may run on (its affinity, as taskset or a
+// container sets it), at least 1: the machine's count overstates it where
+// the process is held to fewer, and threads beyond it only contend.
+unsigned usableProcessors();
 
 // The soft limit on open files; none where there is no such limit.
 std::optional<std::uint64_t> openFileLimit();

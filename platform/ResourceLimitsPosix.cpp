@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -5,10 +6,12 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/ResourceLimits.h"
 
@@ -58,6 +61,16 @@ std::optional<std::uint64_t> memoryAvailable() {
     if (pages > 0) return static_cast<std::uint64_t>(pages) * pageSize();
 #endif
     return {};
+}
+
+unsigned usableProcessors() {
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        if (const int count = CPU_COUNT(&allowed); count > 0) return static_cast<unsigned>(count);
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::optional<std::uint64_t> openFileLimit() { return softLimit(RLIMIT_NOFILE); }

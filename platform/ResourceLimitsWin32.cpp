@@ -1,8 +1,20 @@
 #include "platform/WindowsHeaders.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <thread>
+
 #include "platform/ResourceLimits.h"
 
 namespace cartolux {
+
+unsigned usableProcessors() {
+    DWORD_PTR process = 0, system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0)
+        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Handles have no small per-process limit there.
 std::optional<std::uint64_t> openFileLimit() { return {}; }

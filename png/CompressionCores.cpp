@@ -1,8 +1,8 @@
 #include "png/CompressionCores.h"
 
-#include <algorithm>
 #include <atomic>
-#include <thread>
+
+#include "platform/ResourceLimits.h"
 
 namespace cartolux {
 
@@ -10,8 +10,7 @@ namespace {
 
 // Below zero while more threads draw than there are cores.
 std::atomic<int>& freeCores() {
-    static std::atomic<int> cores{
-        static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
+    static std::atomic<int> cores{static_cast<int>(usableProcessors())};
     return cores;
 }
 

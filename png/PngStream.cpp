@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/ResourceLimits.h"
 #include "png/CompressionCores.h"
 
 namespace cartolux {
@@ -129,7 +130,7 @@ struct CoreGivenBack {
 };
 
 std::size_t threadsFor(unsigned threads) {
-    if (threads == 0) threads = std::thread::hardware_concurrency();
+    if (threads == 0) threads = usableProcessors();
     return std::max<std::size_t>(threads, 1);
 }
 

@@ -13,6 +13,7 @@
 
 #include "mapping/NativePath.h"
 #include "mapping/Temporaries.h"
+#include "platform/ResourceLimits.h"
 #include "png/CompressionCores.h"
 #include "tiles/TilePng.h"
 
@@ -241,7 +242,7 @@ struct Unit {
 };
 
 unsigned threadsFor(unsigned jobs, std::size_t units) {
-    if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
+    if (jobs == 0) jobs = usableProcessors();
     return static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(units, 1)));
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ResourceLimits.h"
 #include "png/CompressionCores.h"
 #include "png/PngStream.h"
 #include "tests/png/PngTestSupport.h"
@@ -240,7 +241,7 @@ TEST(PngStream, BusyCoresCompressOnTheStreamsOwnThreadToTheSameFile) {
     const PngImageHeader header{300, 700, PngPixelFormat::Rgb8, {}, {}, {}};
     const std::vector<std::uint8_t> rows = rowsOf(header);
     const std::vector<std::uint8_t> single = encode(header, rows, 1);
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = static_cast<int>(cartolux::usableProcessors());
     // Every core held by drawing threads, one left free, and more drawing
     // threads than cores.
     for (const int held : {cores, cores - 1, cores + 3}) {
