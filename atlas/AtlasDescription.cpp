@@ -237,11 +237,11 @@ Json tilesJson(const AtlasPicture& picture) {
         for (const TileLevelIndex& level : layer.levels) bits.push_back(tileBitsBase64(level));
         layers[std::string(pictureLayerName(layer.layer))] = std::move(bits);
     }
-    return {{"folder", picture.tiles},
-            {"tileSize", grid.tileSizePx},
-            {"nativeLevel", grid.nativeLevel()},
-            {"levels", std::move(levels)},
-            {"layers", std::move(layers)}};
+    Json links = Json::object();
+    for (const auto& [name, file] : picture.tileLinks) links[name] = file;
+    return {{"folder", picture.tiles},           {"tileSize", grid.tileSizePx},
+            {"nativeLevel", grid.nativeLevel()}, {"levels", std::move(levels)},
+            {"layers", std::move(layers)},       {"links", std::move(links)}};
 }
 
 std::string atlasCellFileName(int map) {

@@ -306,7 +306,8 @@ def native_colours(folder, picture, x, y, side):
     column, row = x // size, y // size
     stacked = Image.new("RGBA", (size, size), GROUND + (255,))
     for name in PASSES:
-        path = folder / tiles["folder"] / name / str(level) / f"{column}_{row}.png"
+        own = f"{name}/{level}/{column}_{row}"
+        path = folder / tiles["links"].get(own, f"{tiles['folder']}/{own}.png")
         if path.is_file():
             with Image.open(path) as tile:
                 layer = Image.new("RGBA", (size, size))

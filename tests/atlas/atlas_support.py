@@ -67,7 +67,7 @@ def schema_errors(value, schema, root, where="quest.js"):
     schema = resolve(schema, root)
     known = {"$schema", "title", "description", "x-page-names", "type", "const", "enum",
              "properties", "required", "additionalProperties", "items", "oneOf", "minimum",
-             "maximum", "pattern", "$defs"}
+             "maximum", "pattern", "propertyNames", "$defs"}
     unknown = set(schema) - known
     assert not unknown, f"{where}: the schema uses {sorted(unknown)}, which this check does not know"
     if "oneOf" in schema:
@@ -92,12 +92,17 @@ def schema_errors(value, schema, root, where="quest.js"):
         properties = schema.get("properties", {})
         errors += [f"{where}: {name} is missing" for name in schema.get("required", [])
                    if name not in value]
-        if schema.get("additionalProperties", True) is False:
+        others = schema.get("additionalProperties", True)
+        if others is False:
             errors += [f"{where}: {name} is not in the schema" for name in value
                        if name not in properties]
         for name, member in value.items():
+            if "propertyNames" in schema:
+                errors += schema_errors(name, schema["propertyNames"], root, f"{where} (the name {name!r})")
             if name in properties:
                 errors += schema_errors(member, properties[name], root, f"{where}.{name}")
+            elif isinstance(others, dict):
+                errors += schema_errors(member, others, root, f"{where}.{name}")
     if isinstance(value, list) and "items" in schema:
         for index, member in enumerate(value):
             errors += schema_errors(member, schema["items"], root, f"{where}[{index}]")

@@ -57,7 +57,9 @@ LAYERS = ["base", "layer1", "layer2", "doors", "layer3", "layer4", "layer5", "la
 
 
 def indexed_tiles(tiles):
-    """Every tile the index names, relative to the atlas: (layer, z, x, y, name)."""
+    """Every tile the index names, with the file that holds it relative to
+    the atlas (its own, or the earlier one of the same bytes its link
+    names): (layer, z, x, y, file)."""
     found = []
     for layer, levels in tiles["layers"].items():
         for z, text in enumerate(levels):
@@ -66,7 +68,8 @@ def indexed_tiles(tiles):
             for i in range(columns * rows):
                 if i // 8 < len(bits) and bits[i // 8] >> (i % 8) & 1:
                     x, y = i % columns, i // columns
-                    found.append((layer, z, x, y, f"{tiles['folder']}/{layer}/{z}/{x}_{y}.png"))
+                    own = f"{layer}/{z}/{x}_{y}"
+                    found.append((layer, z, x, y, tiles["links"].get(own, f"{tiles['folder']}/{own}.png")))
     return found
 
 

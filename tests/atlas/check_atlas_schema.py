@@ -104,7 +104,8 @@ def sample(root):
     tiles = {"folder": "tiles/0123456789abcdef", "tileSize": 512, "nativeLevel": 1,
              "levels": [{"width": 128, "height": 88, "columns": 1, "rows": 1},
                         {"width": 256, "height": 176, "columns": 1, "rows": 1}],
-             "layers": {"base": ["AQ==", "AQ=="], "items": ["AA==", "AA=="]}}
+             "layers": {"base": ["AQ==", "AQ=="], "items": ["AA==", "AA=="], "layer1": ["AQ==", "AQ=="]},
+             "links": {"layer1/1/0_0": "tiles/0123456789abcdef/base/1/0_0.png"}}
     picture = {"tiles": tiles, "width": 256, "height": 176, "scale": 1, "depth": 8,
                "firstRow": 0, "lastRow": 0, "firstColumn": 3, "lastColumn": 3,
                "layersDrawn": [1, 2], "doorsDrawn": True, "itemsDrawn": False,
@@ -158,6 +159,11 @@ def check_validator(root):
         "a layer of no known name": lambda d: d["dmaps"][0]["picture"]["tiles"]["layers"].update(layer7=["AA=="]),
         "a tile index not in base64": lambda d: d["dmaps"][0]["picture"]["tiles"]["layers"]["base"].append("A-=="),
         "a scale other than 1": lambda d: d["dmaps"][0]["picture"].update(scale=8),
+        "a link from no tile's name": lambda d: d["dmaps"][0]["picture"]["tiles"]["links"].update(
+            {"layer1/1/0": "tiles/0123456789abcdef/base/1/0_0.png"}),
+        "a link to a file outside the tiles": lambda d: d["dmaps"][0]["picture"]["tiles"]["links"].update(
+            {"layer1/1/0_0": "pictures/items.png"}),
+        "a link as a number": lambda d: d["dmaps"][0]["picture"]["tiles"]["links"].update({"layer1/1/0_0": 1}),
     }
     for name, change in cases.items():
         assert spoilt(change), f"the validator accepts {name}"
