@@ -97,7 +97,8 @@ Json tilesJson(const AtlasPicture& picture);
 
 // quest.js: one script statement that sets window.cartoluxAtlas to the
 // description of the quest (title, version, build), its DMaps and maps, and
-// for each picture its file, size and every screen drawn on it; with a
+// for each picture its tiles, size and every screen drawn on it (described
+// once, and named by its place in the list by each DMap that shows it); with a
 // comparison, what changed since the old version; and the page's deepest
 // zoom (atlasDeepestZoom).
 std::string atlasDescription(const QuestExport& quest, const std::string& title,

@@ -110,9 +110,14 @@ def run(command):
 
 
 def read_description(folder):
+    """quest.js's object, each DMap's and map's picture put in its place."""
     text = (folder / "quest.js").read_text(encoding="utf-8")
     start = text.index(DESCRIPTION_START) + len(DESCRIPTION_START)
-    return json.loads(text[start:].rstrip().rstrip(";"))
+    description = json.loads(text[start:].rstrip().rstrip(";"))
+    for entry in description["dmaps"] + description["maps"]:
+        if entry["picture"] is not None:
+            entry["picture"] = description["pictures"][entry["picture"]]
+    return description
 
 
 def write_atlas(args, work):

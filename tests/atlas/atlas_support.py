@@ -12,11 +12,22 @@ from program_runs import Program  # noqa: E402,F401 (the atlas checks take it fr
 DESCRIPTION_START = "window.cartoluxAtlas = "
 
 
-def read_description(folder):
-    """The object quest.js gives window.cartoluxAtlas."""
+def read_written_description(folder):
+    """The object quest.js gives window.cartoluxAtlas, as written: each
+    DMap's and map's picture named by its place in `pictures`."""
     text = (Path(folder) / "quest.js").read_text(encoding="utf-8")
     start = text.index(DESCRIPTION_START) + len(DESCRIPTION_START)
     return json.loads(text[start:].rstrip().rstrip(";"))
+
+
+def read_description(folder):
+    """The description as the page reads it: each DMap's and map's picture
+    put in its place (the DMaps that share one, the same object)."""
+    description = read_written_description(folder)
+    for entry in description["dmaps"] + description["maps"]:
+        if entry["picture"] is not None:
+            entry["picture"] = description["pictures"][entry["picture"]]
+    return description
 
 
 def make_quests(writer, demo_maker, folder):
