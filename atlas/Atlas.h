@@ -9,8 +9,9 @@
 //   tiles/KEY/                        the tiles of each picture, layer by
 //                                     layer (tiles/TileSet.h); DMaps that
 //                                     draw the same picture share one KEY,
-//                                     and a tile equal to an earlier one is
-//                                     not written again (its index links it)
+//                                     and a tile equal to an earlier one of
+//                                     its KEY is not written again (its
+//                                     index links it)
 //   pictures/                         each map's cells (cells-001.js) and
 //                                     the items' pictures (items.png)
 //   old/tiles/KEY/                    with a comparison: the old version of

@@ -206,6 +206,16 @@ void addTileFiles(const AtlasPicture& picture, std::vector<std::string>& files) 
     });
 }
 
+// The tile files of every picture's folder, each folder once.
+void addTileFiles(const std::vector<std::vector<AtlasPicture>*>& versions,
+                  std::vector<std::string>& files) {
+    std::set<std::string> listed;
+    for (const std::vector<AtlasPicture>* version : versions)
+        for (const AtlasPicture& picture : *version)
+            if (picture.tileIndex && listed.insert(picture.tiles).second)
+                addTileFiles(picture, files);
+}
+
 // The bytes of `relative` in the folder being built, or none.
 std::optional<std::string> bytesOf(const AtlasPlace& place, const std::string& relative) {
     std::ifstream in(place.building / nativePath(relative), std::ios::binary);
@@ -248,14 +258,15 @@ void removeEmptiedFolders(const AtlasPlace& place, const AtlasPicture& picture) 
     }
 }
 
-// Each tile stored once: a tile whose bytes equal an earlier one's (in the
-// order of the pictures, then of each picture's layers, levels, rows and
-// columns) is removed, and the links of every picture of its folder name
-// the earlier file instead. The threads that wrote the tiles play no part,
-// so the folder is the same whatever their number.
+// Each tile stored once in its picture's folder: a tile whose bytes equal
+// an earlier one's of the folder (in the order of its layers, levels, rows
+// and columns) is removed, and the links of every picture of the folder
+// name the earlier file instead. The threads that wrote the tiles play no
+// part, so the folder is the same whatever their number. A link never
+// leaves its folder, so that a picture that changes changes its folder's
+// files, which a watch's line reads to say which pictures changed.
 std::string shareEqualTiles(const AtlasPlace& place,
                             const std::vector<std::vector<AtlasPicture>*>& versions) {
-    KeptTiles kept;
     std::map<std::string, std::map<std::string, std::string>> linksOf;
     for (std::vector<AtlasPicture>* pictures : versions)
         for (AtlasPicture& picture : *pictures) {
@@ -265,6 +276,7 @@ std::string shareEqualTiles(const AtlasPlace& place,
                 continue;
             }
             std::string error;
+            KeptTiles kept;
             forEachTile(*picture.tileIndex, [&](const std::string& name) {
                 if (!error.empty()) return;
                 const auto shared = shareTile(place, picture.tiles + "/" + name + ".png", kept);
@@ -394,11 +406,7 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
     if (comparison) versions.push_back(&comparison->oldPictures);
     std::string error = shareEqualTiles(place, versions);
     if (!error.empty()) return outputFailure(error);
-    std::set<std::string> listed;
-    for (const std::vector<AtlasPicture>* version : versions)
-        for (const AtlasPicture& picture : *version)
-            if (picture.tileIndex && listed.insert(picture.tiles).second)
-                addTileFiles(picture, files);
+    addTileFiles(versions, files);
     error = makeFolder(place, kPictureFolder);
     if (error.empty())
         error = writePage(place,
