@@ -8,7 +8,10 @@
 //   quest.js                          the description of the quest and its pictures
 //   tiles/KEY/                        the tiles of each picture, layer by
 //                                     layer (tiles/TileSet.h); DMaps that
-//                                     draw the same picture share one KEY
+//                                     draw the same picture share one KEY,
+//                                     and a tile equal to an earlier one of
+//                                     its KEY is not written again (its
+//                                     index links it)
 //   pictures/                         each map's cells (cells-001.js) and
 //                                     the items' pictures (items.png)
 //   old/tiles/KEY/                    with a comparison: the old version of
@@ -17,6 +20,7 @@
 //                                     notice a new atlas
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +71,9 @@ struct AtlasPicture {
     // key of tiles/TileSet.h's pictureKey), and once written their index.
     std::string tiles;
     std::optional<PictureTiles> tileIndex;
+    // The tiles of the index not written again, their bytes those of an
+    // earlier tile: "LAYER/Z/X_Y" to that tile's file, relative to the atlas.
+    std::map<std::string, std::string> tileLinks;
 };
 
 // What the atlas's picture of DMap `number` (`isDMap`) or of 1-based map
@@ -84,13 +91,15 @@ PictureContent atlasContent(const QuestExport& quest, const AtlasChoices& choice
 std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const AtlasChoices& choices,
                                         const std::string& tileFolder = "tiles");
 
-// The description of a picture's tiles (its folder, grid and per layer and
-// level the index of the tiles written), for quest.js.
+// The description of a picture's tiles (its folder, grid, per layer and
+// level the index of the tiles written, and the links of those stored
+// once for several), for quest.js.
 Json tilesJson(const AtlasPicture& picture);
 
 // quest.js: one script statement that sets window.cartoluxAtlas to the
 // description of the quest (title, version, build), its DMaps and maps, and
-// for each picture its file, size and every screen drawn on it; with a
+// for each picture its tiles, size and every screen drawn on it (described
+// once, and named by its place in the list by each DMap that shows it); with a
 // comparison, what changed since the old version; and the page's deepest
 // zoom (atlasDeepestZoom).
 std::string atlasDescription(const QuestExport& quest, const std::string& title,

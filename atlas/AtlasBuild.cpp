@@ -9,8 +9,11 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
+#include <unordered_map>
 
 #include "atlas/AtlasCompare.h"
 #include "atlas/AtlasFolder.h"
@@ -150,7 +153,7 @@ std::vector<AtlasPicture> atlasPictures(const QuestExport& quest, const AtlasCho
                                         const std::string& tileFolder) {
     std::vector<AtlasPicture> pictures;
     auto add = [&](bool isDMap, int number, std::string id, const std::string& name) {
-        AtlasPicture picture{isDMap, number, std::move(id), name, {}, {}, {}, {}};
+        AtlasPicture picture{isDMap, number, std::move(id), name, {}, {}, {}, {}, {}};
         picture.picture.content = atlasContent(quest, choices, isDMap, number);
         PictureOutput& output = picture.picture.output;
         output.form = PictureForm::Png;
@@ -184,21 +187,119 @@ struct OldVersion {
     std::optional<AtlasComparison> comparison;
 };
 
-// Each tile of a picture's index, relative to the atlas's folder, and the
-// picture's folder, made even when it holds no tile.
-void addTileFiles(const AtlasPicture& picture, std::vector<std::string>& files) {
-    files.push_back(picture.tiles + "/");
-    for (const LayerTiles& layer : picture.tileIndex->layers) {
-        const std::string folder = picture.tiles + "/" + std::string(pictureLayerName(layer.layer));
+// A tile's name within its picture's folder: "LAYER/Z/X_Y".
+std::string tileName(const LayerTiles& layer, std::size_t z, std::uint32_t x, std::uint32_t y) {
+    return std::string(pictureLayerName(layer.layer)) + "/" + std::to_string(z) + "/" +
+           std::to_string(x) + "_" + std::to_string(y);
+}
+
+// Calls `each` with the name of every tile of `tiles`' index, in the order
+// of its layers, levels, rows and columns.
+template <typename Each>
+void forEachTile(const PictureTiles& tiles, Each each) {
+    for (const LayerTiles& layer : tiles.layers)
         for (std::size_t z = 0; z < layer.levels.size(); ++z) {
             const TileLevelIndex& level = layer.levels[z];
             for (std::uint32_t y = 0; y < level.rows; ++y)
                 for (std::uint32_t x = 0; x < level.columns; ++x)
-                    if (level.has(x, y))
-                        files.push_back(folder + "/" + std::to_string(z) + "/" + std::to_string(x) +
-                                        "_" + std::to_string(y) + ".png");
+                    if (level.has(x, y)) each(tileName(layer, z, x, y));
         }
+}
+
+// Each tile file of a picture's index (those linked to another's file
+// left out), relative to the atlas's folder, and the picture's folder,
+// made even when it holds no tile.
+void addTileFiles(const AtlasPicture& picture, std::vector<std::string>& files) {
+    files.push_back(picture.tiles + "/");
+    forEachTile(*picture.tileIndex, [&](const std::string& name) {
+        if (!picture.tileLinks.contains(name)) files.push_back(picture.tiles + "/" + name + ".png");
+    });
+}
+
+// The tile files of every picture's folder, each folder once.
+void addTileFiles(const std::vector<std::vector<AtlasPicture>*>& versions,
+                  std::vector<std::string>& files) {
+    std::set<std::string> listed;
+    for (const std::vector<AtlasPicture>* version : versions)
+        for (const AtlasPicture& picture : *version)
+            if (picture.tileIndex && listed.insert(picture.tiles).second)
+                addTileFiles(picture, files);
+}
+
+// The bytes of `relative` in the folder being built, or none.
+std::optional<std::string> bytesOf(const AtlasPlace& place, const std::string& relative) {
+    std::ifstream in(place.building / nativePath(relative), std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in && !in.eof()) return std::nullopt;
+    return bytes;
+}
+
+// The tile files kept so far, by a hash of their bytes.
+using KeptTiles = std::unordered_map<std::size_t, std::vector<std::string>>;
+
+// `relative`'s file, when its bytes equal those of a tile kept before it:
+// that tile's file, and `relative`'s file removed. Else `relative` kept.
+Result<std::optional<std::string>> shareTile(const AtlasPlace& place, const std::string& relative,
+                                             KeptTiles& kept) {
+    const std::optional<std::string> bytes = bytesOf(place, relative);
+    if (!bytes) return outputFailure(joined(place.shown, relative) + ": cannot be read back");
+    std::vector<std::string>& alike = kept[std::hash<std::string>{}(*bytes)];
+    for (const std::string& earlier : alike) {
+        if (bytesOf(place, earlier) != bytes) continue;
+        std::error_code error;
+        fs::remove(place.building / nativePath(relative), error);
+        if (error) return outputFailure(joined(place.shown, relative) + ": " + error.message());
+        return std::optional<std::string>(earlier);
     }
+    alike.push_back(relative);
+    return std::optional<std::string>();
+}
+
+// The folders of a picture's layers and levels whose every tile is linked to
+// another's file: removed, as the atlas's marker lists no empty folder.
+void removeEmptiedFolders(const AtlasPlace& place, const AtlasPicture& picture) {
+    for (const LayerTiles& layer : picture.tileIndex->layers) {
+        const fs::path folder =
+            place.building / nativePath(picture.tiles) / std::string(pictureLayerName(layer.layer));
+        std::error_code ignored;  // a folder that holds a tile stays
+        for (std::size_t z = 0; z < layer.levels.size(); ++z)
+            fs::remove(folder / std::to_string(z), ignored);
+        fs::remove(folder, ignored);
+    }
+}
+
+// Each tile stored once in its picture's folder: a tile whose bytes equal
+// an earlier one's of the folder (in the order of its layers, levels, rows
+// and columns) is removed, and the links of every picture of the folder
+// name the earlier file instead. The threads that wrote the tiles play no
+// part, so the folder is the same whatever their number. A link never
+// leaves its folder, so that a picture that changes changes its folder's
+// files, which a watch's line reads to say which pictures changed.
+std::string shareEqualTiles(const AtlasPlace& place,
+                            const std::vector<std::vector<AtlasPicture>*>& versions) {
+    std::map<std::string, std::map<std::string, std::string>> linksOf;
+    for (std::vector<AtlasPicture>* pictures : versions)
+        for (AtlasPicture& picture : *pictures) {
+            if (!picture.tileIndex) continue;
+            if (const auto done = linksOf.find(picture.tiles); done != linksOf.end()) {
+                picture.tileLinks = done->second;
+                continue;
+            }
+            std::string error;
+            KeptTiles kept;
+            forEachTile(*picture.tileIndex, [&](const std::string& name) {
+                if (!error.empty()) return;
+                const auto shared = shareTile(place, picture.tiles + "/" + name + ".png", kept);
+                if (!shared)
+                    error = shared.failure().text;
+                else if (*shared)
+                    picture.tileLinks.emplace(name, **shared);
+            });
+            if (!error.empty()) return error;
+            removeEmptiedFolders(place, picture);
+            linksOf.emplace(picture.tiles, picture.tileLinks);
+        }
+    return {};
 }
 
 // What writing the tiles of one version's pictures told.
@@ -209,11 +310,10 @@ struct TilesRun {
 
 // The tiles of `pictures`, drawn from `quest` on `jobs` threads: one set
 // for all the pictures of one key. Each picture that has a job gets its
-// index; each tile written is added to `files`.
+// index.
 void writeTiles(const QuestExport& quest, std::vector<AtlasPicture>& pictures,
-                const AtlasPlace& place, const AtlasRequest& request,
-                std::vector<std::string>& files, TilesRun& run, std::ostream& err,
-                const OutputContext& context) {
+                const AtlasPlace& place, const AtlasRequest& request, TilesRun& run,
+                std::ostream& err, const OutputContext& context) {
     std::map<std::string, std::size_t> requestOf;
     std::vector<TileRequest> requests;
     for (const AtlasPicture& picture : pictures)
@@ -244,7 +344,6 @@ void writeTiles(const QuestExport& quest, std::vector<AtlasPicture>& pictures,
         };
     }
     std::vector<Result<PictureTiles>> results = writePictureTiles(quest, requests, options);
-    std::vector<bool> listed(requests.size(), false);
     for (AtlasPicture& picture : pictures) {
         std::string line;
         if (!picture.job) {
@@ -253,8 +352,6 @@ void writeTiles(const QuestExport& quest, std::vector<AtlasPicture>& pictures,
         } else if (const std::size_t at = requestOf.at(picture.tiles); results[at]) {
             ++run.counts.written;
             picture.tileIndex = *results[at];
-            if (!listed[at]) addTileFiles(picture, files);
-            listed[at] = true;
             line = joined(place.shown, picture.tiles) + " written\n";
         } else {
             ++run.counts.failed;
@@ -311,14 +408,19 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
     if (std::string error = writeViewer(place, quest, pictures, files, context); !error.empty())
         return outputFailure(std::move(error));
     TilesRun run;
-    writeTiles(quest, pictures, place, request, files, run, err, context);
+    writeTiles(quest, pictures, place, request, run, err, context);
     if (comparison)
-        writeTiles(old.quest, comparison->oldPictures, place, request, files, run, err, context);
+        writeTiles(old.quest, comparison->oldPictures, place, request, run, err, context);
     built.counts = run.counts;
     const std::size_t total = pictures.size() + (comparison ? comparison->oldPictures.size() : 0);
     if (built.counts.failed != 0)
         return outputFailure(std::to_string(built.counts.failed) + " of " + std::to_string(total) +
                              " pictures failed; " + named + " is left as it was");
+    std::vector<std::vector<AtlasPicture>*> versions{&pictures};
+    if (comparison) versions.push_back(&comparison->oldPictures);
+    if (std::string error = shareEqualTiles(place, versions); !error.empty())
+        return outputFailure(std::move(error));
+    addTileFiles(versions, files);
     if (std::string error =
             writeDescription(place,
                              atlasDescription(quest, titleOf(request.questPath), pictures,

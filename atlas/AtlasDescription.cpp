@@ -2,7 +2,9 @@
 // as a script the page loads (a page opened from the disk may not fetch a
 // data file).
 
+#include <map>
 #include <optional>
+#include <string>
 
 #include "atlas/Atlas.h"
 #include "atlas/AtlasCompare.h"
@@ -177,21 +179,36 @@ void addMapFields(Json& entry, const QuestExport& quest, int number) {
     entry["cells"] = atlasCellFileName(number);
 }
 
-Json entryOf(const QuestExport& quest, const AtlasPicture& picture) {
+// The pictures of quest.js, each described once however many DMaps show
+// it: the index of each in the list, by its text.
+struct SharedPictures {
+    Json list = Json::array();
+    std::map<std::string, std::size_t> atText;
+
+    std::size_t add(Json picture) {
+        const auto [at, added] = atText.emplace(jsonText(picture, -1), list.size());
+        if (added) list.push_back(std::move(picture));
+        return at->second;
+    }
+};
+
+Json entryOf(const QuestExport& quest, const AtlasPicture& picture, SharedPictures& shared) {
     Json entry = {{"id", picture.id}};
     if (picture.isDMap)
         addDMapFields(entry, quest, picture.number);
     else
         addMapFields(entry, quest, picture.number);
     entry["proposed"] = proposedScreens(picture.picture.content);
-    entry["picture"] = picture.job ? pictureOf(quest, picture, *picture.job) : Json(nullptr);
+    entry["picture"] =
+        picture.job ? Json(shared.add(pictureOf(quest, picture, *picture.job))) : Json(nullptr);
     return entry;
 }
 
-Json entriesOf(const QuestExport& quest, const std::vector<AtlasPicture>& pictures, bool dmaps) {
+Json entriesOf(const QuestExport& quest, const std::vector<AtlasPicture>& pictures, bool dmaps,
+               SharedPictures& shared) {
     Json entries = Json::array();
     for (const AtlasPicture& picture : pictures)
-        if (picture.isDMap == dmaps) entries.push_back(entryOf(quest, picture));
+        if (picture.isDMap == dmaps) entries.push_back(entryOf(quest, picture, shared));
     return entries;
 }
 
@@ -237,11 +254,11 @@ Json tilesJson(const AtlasPicture& picture) {
         for (const TileLevelIndex& level : layer.levels) bits.push_back(tileBitsBase64(level));
         layers[std::string(pictureLayerName(layer.layer))] = std::move(bits);
     }
-    return {{"folder", picture.tiles},
-            {"tileSize", grid.tileSizePx},
-            {"nativeLevel", grid.nativeLevel()},
-            {"levels", std::move(levels)},
-            {"layers", std::move(layers)}};
+    Json links = Json::object();
+    for (const auto& [name, file] : picture.tileLinks) links[name] = file;
+    return {{"folder", picture.tiles},           {"tileSize", grid.tileSizePx},
+            {"nativeLevel", grid.nativeLevel()}, {"levels", std::move(levels)},
+            {"layers", std::move(layers)},       {"links", std::move(links)}};
 }
 
 std::string atlasCellFileName(int map) {
@@ -274,6 +291,9 @@ int atlasDeepestZoom(int scale) {
 std::string atlasDescription(const QuestExport& quest, const std::string& title,
                              const std::vector<AtlasPicture>& pictures,
                              const AtlasComparison* comparison, int deepestZoom) {
+    SharedPictures shared;
+    Json dmaps = entriesOf(quest, pictures, true, shared);
+    Json maps = entriesOf(quest, pictures, false, shared);
     Json description = {{"schemaVersion", kAtlasSchemaVersion},
                         {"title", title},
                         {"version", quest.version()},
@@ -281,8 +301,9 @@ std::string atlasDescription(const QuestExport& quest, const std::string& title,
                         {"mapCount", quest.mapCount()},
                         {"geometry", geometry()},
                         {"deepestZoom", deepestZoom},
-                        {"dmaps", entriesOf(quest, pictures, true)},
-                        {"maps", entriesOf(quest, pictures, false)},
+                        {"pictures", std::move(shared.list)},
+                        {"dmaps", std::move(dmaps)},
+                        {"maps", std::move(maps)},
                         {"compare", comparison ? comparisonJson(*comparison) : Json(nullptr)}};
     describeItemSprites(description, itemSpriteSheet(quest, pictures));
     return "// The quest atlas's description, written by cartolux-cli atlas.\n"

@@ -134,15 +134,12 @@ Outcome writeItemSheet(const ItemSpriteSheet& sheet, const std::string& path,
 }
 
 void describeItemSprites(Json& description, const ItemSpriteSheet& sheet) {
-    for (const char* group : {"dmaps", "maps"}) {
-        for (Json& entry : description[group]) {
-            if (entry["picture"].is_null()) continue;
-            for (Json& screen : entry["picture"]["screens"]) {
-                Json& item = screen["item"];
-                if (item.is_null()) continue;
-                const std::optional<int> cell = sheet.cellFor(item["number"], screen["palette"]);
-                item["cell"] = cell ? Json(*cell) : Json(nullptr);
-            }
+    for (Json& picture : description["pictures"]) {
+        for (Json& screen : picture["screens"]) {
+            Json& item = screen["item"];
+            if (item.is_null()) continue;
+            const std::optional<int> cell = sheet.cellFor(item["number"], screen["palette"]);
+            item["cell"] = cell ? Json(*cell) : Json(nullptr);
         }
     }
     if (sheet.cells.empty()) {

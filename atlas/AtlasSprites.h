@@ -63,7 +63,7 @@ Outcome writeItemSheet(const ItemSpriteSheet& sheet, const std::string& path,
 
 // Into the description: "itemSprites" (the sheet's file, cell size, layout
 // and each item's cell; null without cells) and each drawn screen's item's
-// "cell" (null where it has none).
+// "cell" (null where it has none), on each of the description's "pictures".
 void describeItemSprites(Json& description, const ItemSpriteSheet& sheet);
 
 }  // namespace cartolux

@@ -110,9 +110,14 @@ def run(command):
 
 
 def read_description(folder):
+    """quest.js's object, each DMap's and map's picture put in its place."""
     text = (folder / "quest.js").read_text(encoding="utf-8")
     start = text.index(DESCRIPTION_START) + len(DESCRIPTION_START)
-    return json.loads(text[start:].rstrip().rstrip(";"))
+    description = json.loads(text[start:].rstrip().rstrip(";"))
+    for entry in description["dmaps"] + description["maps"]:
+        if entry["picture"] is not None:
+            entry["picture"] = description["pictures"][entry["picture"]]
+    return description
 
 
 def write_atlas(args, work):
@@ -306,7 +311,8 @@ def native_colours(folder, picture, x, y, side):
     column, row = x // size, y // size
     stacked = Image.new("RGBA", (size, size), GROUND + (255,))
     for name in PASSES:
-        path = folder / tiles["folder"] / name / str(level) / f"{column}_{row}.png"
+        own = f"{name}/{level}/{column}_{row}"
+        path = folder / tiles["links"].get(own, f"{tiles['folder']}/{own}.png")
         if path.is_file():
             with Image.open(path) as tile:
                 layer = Image.new("RGBA", (size, size))

@@ -12,8 +12,8 @@
 
   // Whether the description has the parts the page reads before all else.
   function whole(atlas) {
-    return atlas.geometry && typeof atlas.geometry === 'object' && Array.isArray(atlas.dmaps) &&
-      Array.isArray(atlas.maps);
+    return atlas.geometry && typeof atlas.geometry === 'object' && Array.isArray(atlas.pictures) &&
+      Array.isArray(atlas.dmaps) && Array.isArray(atlas.maps);
   }
 
   // A description missing, damaged or of another shape would be misread:
@@ -24,7 +24,7 @@
       return 'quest.js has description version ' + atlas.schemaVersion + ', but this page reads version ' +
         C.SCHEMA_VERSION + ': write the atlas again with one cartolux-cli, page and description together.';
     }
-    return whole(atlas) ? null : 'quest.js is damaged (its list of DMaps, maps or sizes is missing): ' +
+    return whole(atlas) ? null : 'quest.js is damaged (its list of pictures, DMaps, maps or sizes is missing): ' +
       'write the atlas again with cartolux-cli atlas.';
   }
 
@@ -54,7 +54,7 @@
   function reloader(page) {
     return function (next, generation) {
       if (!next || refusal(next)) { location.reload(); return; }
-      page.atlas = next;
+      page.atlas = C.entries.placePictures(next);
       page.geometry = next.geometry;
       page.entries = C.entries.listEntries(next);
       page.stamp = '?g=' + encodeURIComponent(generation);
@@ -97,6 +97,7 @@
       C.notices.libraryMissing();
       return;
     }
+    C.entries.placePictures(atlas);
     var page = {
       atlas: atlas, geometry: atlas.geometry, entries: C.entries.listEntries(atlas), stamp: '', comparison: null,
       narrow: window.matchMedia(NARROW), element: element

@@ -6,6 +6,16 @@
 
   var GROUPS = ['DMaps', 'Maps'];
 
+  // As written, each DMap and map names its picture by its place in
+  // atlas.pictures, where the DMaps that show the same picture share one:
+  // the picture itself put in its place, as the rest of the page reads it.
+  function placePictures(atlas) {
+    atlas.dmaps.concat(atlas.maps).forEach(function (entry) {
+      if (typeof entry.picture === 'number') entry.picture = atlas.pictures[entry.picture] || null;
+    });
+    return atlas;
+  }
+
   // One entry of the list per DMap and per map, in the description's order.
   function listEntries(atlas) {
     var listed = [];
@@ -108,7 +118,7 @@
   }
 
   C.entries = {
-    listEntries: listEntries, listGroups: listGroups, countText: countText, entryById: entryById,
+    placePictures: placePictures, listEntries: listEntries, listGroups: listGroups, countText: countText, entryById: entryById,
     firstEntry: firstEntry, mapEntry: mapEntry, drawnScreen: drawnScreen, onPicture: onPicture, cell: cell,
     screenCell: screenCell, windowCells: windowCells, itemHits: itemHits, itemCounts: itemCounts
   };

@@ -3,7 +3,8 @@
 // renderer's passes. Map units are the picture's pixels, so map zoom 0 is
 // the tiles' native level; past it the native pixels are drawn larger, with
 // no smoothing, up to DEEPEST or the description's deeper zoom. Each layer asks only for the tiles the
-// description's index names, so no request fails.
+// description's index names, so no request fails; a tile whose bytes equal
+// an earlier one's is fetched from that one's file.
 (function (C) {
   'use strict';
 
@@ -39,7 +40,13 @@
   // The deepest zoom: DEEPEST, or deeper where the atlas was asked for more.
   function deepestZoom(atlas) { return Math.max(DEEPEST, (atlas && atlas.deepestZoom) || 0); }
 
-  function tilePath(tiles, name, z, x, y) { return tiles.folder + '/' + name + '/' + z + '/' + x + '_' + y + '.png'; }
+  // A tile's own name in its picture's folder, and the file that holds it:
+  // its own, or that of an earlier tile of the same bytes, as its link says.
+  function tileName(tiles, name, z, x, y) { return name + '/' + z + '/' + x + '_' + y; }
+  function tilePath(tiles, name, z, x, y) {
+    var own = tileName(tiles, name, z, x, y);
+    return tiles.links[own] || tiles.folder + '/' + own + '.png';
+  }
 
   // Every tile of the index at level z, as "x_y" names.
   function tilesAt(index, z) {
@@ -62,6 +69,8 @@
         var tile = document.createElement('img');
         tile.alt = '';
         tile.setAttribute('role', 'presentation');
+        // Its place, whichever file it shows.
+        tile.dataset.tile = tiles.folder + '/' + tileName(tiles, name, coords.z + native, coords.x, coords.y);
         tile.onload = function () { done(null, tile); };
         tile.onerror = function (event) { done(event, tile); };
         tile.src = C.view.fileUrl(tilePath(tiles, name, coords.z + native, coords.x, coords.y));
@@ -180,7 +189,8 @@
       var index = layerIndex(tiles, name);
       tilesAt(index, z).forEach(function (at) {
         var xy = at.split('_').map(Number);
-        svgElement('image', { href: C.view.fileUrl(tilePath(tiles, name, z, xy[0], xy[1])), x: xy[0] * side,
+        svgElement('image', { href: C.view.fileUrl(tilePath(tiles, name, z, xy[0], xy[1])),
+          'data-tile': tiles.folder + '/' + tileName(tiles, name, z, xy[0], xy[1]), x: xy[0] * side,
           y: xy[1] * side, width: side, height: side, style: 'image-rendering: pixelated' }, drawing);
       });
     });

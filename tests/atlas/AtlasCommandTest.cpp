@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "atlas/AtlasFolder.h"
@@ -143,6 +145,49 @@ TEST_F(AtlasCommandTest, TheDescriptionsTileIndexIsTheFilesOnDisk) {
     const Result<std::string> foreign = foreignEntryIn(out);
     ASSERT_TRUE(foreign) << foreign.failure().text;
     EXPECT_EQ(*foreign, "");
+}
+
+// A tile whose bytes equal an earlier one's of its picture is written once:
+// the index links it to that file. Here overlay layers 1 and 2 of the first
+// map's first screens show the same screen, so their tiles are alike.
+TEST_F(AtlasCommandTest, ATileOfTheSameBytesAsAnotherIsWrittenOnce) {
+    builder::QuestBuilder quest = test::fixtureQuest();
+    for (const int screen : {0, 1, 16}) quest.screen(0, screen).layer(1, 2, 0).layer(2, 2, 0);
+    ASSERT_TRUE(quest.writeTo(questPath_));
+    const std::string out = pathOf("atlas");
+    ASSERT_EQ(atlas(out).exitCode, 0);
+    // No two files of one picture's folder hold the same bytes.
+    std::map<std::pair<std::string, std::string>, std::string> byBytes;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(out) / "tiles"))
+        if (entry.is_regular_file()) {
+            const fs::path name = entry.path().lexically_relative(out);
+            const std::string folder = (*name.begin() / *std::next(name.begin())).generic_string();
+            const auto [at, added] = byBytes.emplace(
+                std::pair(folder, readText(entry.path().string())), name.generic_string());
+            EXPECT_TRUE(added) << name << " holds the bytes of " << at->second;
+        }
+    std::size_t links = 0;
+    for (const auto& [id, picture] : picturesById(test::atlasDescription(out))) {
+        if (picture.is_null()) continue;
+        const std::string folder = picture["tiles"]["folder"].get<std::string>() + "/";
+        for (const auto& [own, file] : picture["tiles"]["links"].items()) {
+            ++links;
+            EXPECT_FALSE(fs::exists(fs::path(out) / (folder + own + ".png"))) << folder << own;
+            // Within its own folder, whose files alone change with its picture.
+            EXPECT_EQ(file.get<std::string>().rfind(folder, 0), 0u) << file;
+            EXPECT_TRUE(fs::is_regular_file(fs::path(out) / file.get<std::string>())) << file;
+        }
+    }
+    EXPECT_GT(links, 0u) << "the quest draws no two tiles alike";
+    // The linked tiles stacked are still the render of the map.
+    singlePng({"--map", "1"});
+    const std::optional<test::RgbaPicture> rendered = test::decodedRgba(pathOf("single.png"));
+    ASSERT_TRUE(rendered);
+    const Json first = picturesById(test::atlasDescription(out)).at("map-001");
+    EXPECT_FALSE(first["tiles"]["links"].empty());
+    EXPECT_EQ(test::pixelDifference(test::stackedTiles(out, first["tiles"], test::allTileLayers()),
+                                    *rendered),
+              "");
 }
 
 TEST_F(AtlasCommandTest, FolderHoldsTheViewerTheLibraryWithItsLicenceAndTheDescription) {

@@ -51,7 +51,14 @@ inline bool tileIndexed(const std::string& base64, std::uint32_t i) {
     return i / 8 < bytes.size() && (bytes[i / 8] >> (i % 8) & 1) != 0;
 }
 
-// The names of every tile a picture's index (its "tiles" object) names,
+// The file that holds tile "LAYER/Z/X_Y" of a picture's index, relative to
+// the atlas's folder: its own, or the earlier one of the same bytes its link names.
+inline std::string tileFile(const Json& tiles, const std::string& own) {
+    if (tiles["links"].contains(own)) return tiles["links"][own].get<std::string>();
+    return tiles["folder"].get<std::string>() + "/" + own + ".png";
+}
+
+// The files of every tile a picture's index (its "tiles" object) names,
 // relative to the atlas's folder.
 inline std::vector<std::string> indexedTiles(const Json& tiles) {
     std::vector<std::string> names;
@@ -61,9 +68,9 @@ inline std::vector<std::string> indexedTiles(const Json& tiles) {
             const std::uint32_t rows = tiles["levels"][z]["rows"];
             for (std::uint32_t i = 0; i < columns * rows; ++i)
                 if (tileIndexed(levels[z].get<std::string>(), i))
-                    names.push_back(tiles["folder"].get<std::string>() + "/" + layer + "/" +
-                                    std::to_string(z) + "/" + std::to_string(i % columns) + "_" +
-                                    std::to_string(i / columns) + ".png");
+                    names.push_back(tileFile(tiles, layer + "/" + std::to_string(z) + "/" +
+                                                        std::to_string(i % columns) + "_" +
+                                                        std::to_string(i / columns)));
         }
     return names;
 }
@@ -88,9 +95,9 @@ inline RgbaPicture stackedTiles(const std::filesystem::path& atlas, const Json& 
         for (std::uint32_t i = 0; i < columns * level["rows"].get<std::uint32_t>(); ++i) {
             if (!tileIndexed(bits, i)) continue;
             const int tx = static_cast<int>(i % columns), ty = static_cast<int>(i / columns);
-            const std::string name = tiles["folder"].get<std::string>() + "/" + layer + "/" +
-                                     std::to_string(native) + "/" + std::to_string(tx) + "_" +
-                                     std::to_string(ty) + ".png";
+            const std::string name =
+                tileFile(tiles, layer + "/" + std::to_string(native) + "/" + std::to_string(tx) +
+                                    "_" + std::to_string(ty));
             const std::optional<RgbaPicture> tile = decodedRgba(atlas / name);
             EXPECT_TRUE(tile) << name;
             if (!tile) continue;

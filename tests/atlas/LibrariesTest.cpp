@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "compare/VersionCompare.h"
 #include "pictures/PictureRunner.h"
 #include "render/ScreenProposal.h"
+#include "tests/atlas/AtlasScripts.h"
+#include "tests/atlas/AtlasTiles.h"
 #include "tests/cli/DiffQuests.h"
 #include "tests/support/TestFolder.h"
 
@@ -78,12 +81,18 @@ TEST_F(LibrariesTest, AnAtlasIsBuiltWithItsPictureCountsAndProgress) {
     EXPECT_EQ(counts.written + counts.nothingToDo, 4);
     EXPECT_EQ(counts.failed, 0);
     EXPECT_EQ(picturesDone_, 4);
-    // Each tile told as it is written.
-    int tiles = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(folder_.path() / "atlas" / "tiles"))
-        tiles += entry.is_regular_file() ? 1 : 0;
-    EXPECT_GT(tiles, 0);
-    EXPECT_EQ(tilesWritten_, tiles);
+    // Each tile told as it is written (those equal to an earlier one's
+    // removed afterwards), each folder of tiles once.
+    std::size_t tiles = 0;
+    std::set<std::string> folders;
+    const Json description = test::atlasDescription(folder_.path() / "atlas");
+    for (const char* kind : {"dmaps", "maps"})
+        for (const Json& entry : description[kind])
+            if (!entry["picture"].is_null() &&
+                folders.insert(entry["picture"]["tiles"]["folder"].get<std::string>()).second)
+                tiles += test::indexedTiles(entry["picture"]["tiles"]).size();
+    EXPECT_GT(tiles, 0u);
+    EXPECT_EQ(static_cast<std::size_t>(tilesWritten_), tiles);
     EXPECT_EQ(built->page, folder_.file("atlas") +
                                static_cast<char>(fs::path::preferred_separator) + "index.html");
     for (const char* file : {"index.html", "quest.js", "generation.js"})

@@ -12,11 +12,22 @@ from program_runs import Program  # noqa: E402,F401 (the atlas checks take it fr
 DESCRIPTION_START = "window.cartoluxAtlas = "
 
 
-def read_description(folder):
-    """The object quest.js gives window.cartoluxAtlas."""
+def read_written_description(folder):
+    """The object quest.js gives window.cartoluxAtlas, as written: each
+    DMap's and map's picture named by its place in `pictures`."""
     text = (Path(folder) / "quest.js").read_text(encoding="utf-8")
     start = text.index(DESCRIPTION_START) + len(DESCRIPTION_START)
     return json.loads(text[start:].rstrip().rstrip(";"))
+
+
+def read_description(folder):
+    """The description as the page reads it: each DMap's and map's picture
+    put in its place (the DMaps that share one, the same object)."""
+    description = read_written_description(folder)
+    for entry in description["dmaps"] + description["maps"]:
+        if entry["picture"] is not None:
+            entry["picture"] = description["pictures"][entry["picture"]]
+    return description
 
 
 def make_quests(writer, demo_maker, folder):
@@ -67,7 +78,7 @@ def schema_errors(value, schema, root, where="quest.js"):
     schema = resolve(schema, root)
     known = {"$schema", "title", "description", "x-page-names", "type", "const", "enum",
              "properties", "required", "additionalProperties", "items", "oneOf", "minimum",
-             "maximum", "pattern", "$defs"}
+             "maximum", "pattern", "propertyNames", "$defs"}
     unknown = set(schema) - known
     assert not unknown, f"{where}: the schema uses {sorted(unknown)}, which this check does not know"
     if "oneOf" in schema:
@@ -92,12 +103,17 @@ def schema_errors(value, schema, root, where="quest.js"):
         properties = schema.get("properties", {})
         errors += [f"{where}: {name} is missing" for name in schema.get("required", [])
                    if name not in value]
-        if schema.get("additionalProperties", True) is False:
+        others = schema.get("additionalProperties", True)
+        if others is False:
             errors += [f"{where}: {name} is not in the schema" for name in value
                        if name not in properties]
         for name, member in value.items():
+            if "propertyNames" in schema:
+                errors += schema_errors(name, schema["propertyNames"], root, f"{where} (the name {name!r})")
             if name in properties:
                 errors += schema_errors(member, properties[name], root, f"{where}.{name}")
+            elif isinstance(others, dict):
+                errors += schema_errors(member, others, root, f"{where}.{name}")
     if isinstance(value, list) and "items" in schema:
         for index, member in enumerate(value):
             errors += schema_errors(member, schema["items"], root, f"{where}[{index}]")

@@ -23,7 +23,6 @@ import sys
 import tempfile
 import time
 from pathlib import Path
-from urllib.parse import unquote
 
 from PIL import Image
 from selenium import webdriver
@@ -72,15 +71,15 @@ def wait_until(check, message, seconds=5):
     raise AssertionError(message)
 
 
-# From a tile of the level shown: its place in the picture from its file's
-# name (FOLDER/LAYER/Z/X_Y.png), its size on the screen from its box.
+# From a tile of the level shown: its place in the picture from its name
+# (FOLDER/LAYER/Z/X_Y, whichever file it shows), its size on the screen from its box.
 PICTURE_PLACE = """
 const pane = document.querySelector('.leaflet-atlas-new-pane');
 const tiles = pane ? [...pane.querySelectorAll('img')].filter(i => i.complete && i.naturalWidth > 0) : [];
 if (!tiles.length) return null;
 const level = i => Number(i.parentElement.style.zIndex);
 const tile = tiles.reduce((a, b) => level(b) > level(a) ? b : a);
-const m = /(tiles\/[0-9a-f]{16})\/[a-z0-9]+\/(\d+)\/(\d+)_(\d+)\.png/.exec(decodeURIComponent(tile.src));
+const m = /^(tiles\/[0-9a-f]{16})\/[a-z0-9]+\/(\d+)\/(\d+)_(\d+)$/.exec(tile.dataset.tile);
 const atlas = window.cartoluxAtlas;
 const described = atlas.dmaps.concat(atlas.maps).map(e => e.picture).find(p => p && p.tiles.folder === m[1]);
 const r = tile.getBoundingClientRect();
@@ -774,14 +773,14 @@ def check_print(viewer, description):
             "return {controls: ['#bar', '#pictures', '#fit', '.leaflet-control-zoom', '#map'].filter(shown),"
             " sheet: shown('#sheet-picture'), title: document.getElementById('sheet-title').textContent,"
             " legend: document.getElementById('sheet-legend').textContent,"
-            " image: document.querySelector('#sheet-picture image').getAttribute('href'),"
+            " image: document.querySelector('#sheet-picture image').dataset.tile,"
             " labels: [...document.querySelectorAll('#sheet-picture text')].map(t => t.textContent)};")
     finally:
         driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
     expect(shown["controls"] == [], f"printed controls: {shown['controls']}")
     expect(shown["sheet"], "the printed page has no picture")
     expect(dungeon["label"].split(" - ")[-1] in shown["title"] or dungeon["hex"] in shown["title"], shown["title"])
-    expect(unquote(shown["image"]).startswith(dungeon["picture"]["tiles"]["folder"] + "/base/"), shown["image"])
+    expect(shown["image"].startswith(dungeon["picture"]["tiles"]["folder"] + "/base/"), shown["image"])
     expect(all(s["hex"] in shown["labels"] for s in dungeon["picture"]["screens"]), shown["labels"])
     expect("grid" in shown["legend"], shown["legend"])
     pdf = base64.b64decode(driver.execute_cdp_cmd("Page.printToPDF", {"landscape": True})["data"])

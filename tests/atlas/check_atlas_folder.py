@@ -20,7 +20,7 @@ from PIL import Image
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 from program_runs import Program, own_folder, parse_options  # noqa: E402
 
-from atlas_support import make_quests, read_schema, schema_errors, write_atlas
+from atlas_support import make_quests, read_schema, read_written_description, schema_errors, write_atlas
 
 # The atlas draws what render draws by default (all layers, the items, the
 # doors where the grid enables them), with a transparent background.
@@ -57,7 +57,9 @@ LAYERS = ["base", "layer1", "layer2", "doors", "layer3", "layer4", "layer5", "la
 
 
 def indexed_tiles(tiles):
-    """Every tile the index names, relative to the atlas: (layer, z, x, y, name)."""
+    """Every tile the index names, with the file that holds it relative to
+    the atlas (its own, or the earlier one of the same bytes its link
+    names): (layer, z, x, y, file)."""
     found = []
     for layer, levels in tiles["layers"].items():
         for z, text in enumerate(levels):
@@ -66,7 +68,8 @@ def indexed_tiles(tiles):
             for i in range(columns * rows):
                 if i // 8 < len(bits) and bits[i // 8] >> (i % 8) & 1:
                     x, y = i % columns, i // columns
-                    found.append((layer, z, x, y, f"{tiles['folder']}/{layer}/{z}/{x}_{y}.png"))
+                    own = f"{layer}/{z}/{x}_{y}"
+                    found.append((layer, z, x, y, tiles["links"].get(own, f"{tiles['folder']}/{own}.png")))
     return found
 
 
@@ -120,13 +123,24 @@ def check_picture(cli, quest, folder, entry, selection, scratch):
         assert screen["screen"] in entry["proposed"], screen
 
 
+def check_pictures_once(folder, written):
+    """Each picture is described once, however many DMaps show it, and each
+    one listed is some DMap's or map's."""
+    texts = [json.dumps(picture, sort_keys=True) for picture in written["pictures"]]
+    assert len(set(texts)) == len(texts), f"{folder}: a picture is described twice"
+    named = {e["picture"] for e in written["dmaps"] + written["maps"] if e["picture"] is not None}
+    assert named == set(range(len(texts))), f"{folder}: pictures {sorted(named)} of {len(texts)} named"
+
+
 def check_quest(cli, quest, work):
     folder = work / ("atlas-" + quest.stem)
     shutil.rmtree(folder, ignore_errors=True)
     description = write_atlas(cli, quest, folder)
     schema = read_schema()
-    errors = schema_errors(description, schema, schema)
+    written = read_written_description(folder)
+    errors = schema_errors(written, schema, schema)
     assert not errors, f"{folder}/quest.js does not have the schema's shape:\n" + "\n".join(errors)
+    check_pictures_once(folder, written)
     info_done = cli.run("info", cli.path(quest), "--json")
     assert info_done.returncode == 0, info_done.stderr
     info = json.loads(info_done.stdout)
@@ -194,7 +208,7 @@ def check_compared(cli, work):
     description = write_atlas(cli, work / "compare-new.qsu", folder,
                               "--compare", cli.path(work / "compare-old.qsu"))
     schema = read_schema()
-    errors = schema_errors(description, schema, schema)
+    errors = schema_errors(read_written_description(folder), schema, schema)
     assert not errors, f"{folder}/quest.js does not have the schema's shape:\n" + "\n".join(errors)
     old = [c["old"]["tiles"] for c in description["compare"]["changes"] if c["old"]]
     assert old and all((folder / path).is_file() for tiles in old for *_, path in indexed_tiles(tiles)), old

@@ -104,20 +104,21 @@ def sample(root):
     tiles = {"folder": "tiles/0123456789abcdef", "tileSize": 512, "nativeLevel": 1,
              "levels": [{"width": 128, "height": 88, "columns": 1, "rows": 1},
                         {"width": 256, "height": 176, "columns": 1, "rows": 1}],
-             "layers": {"base": ["AQ==", "AQ=="], "items": ["AA==", "AA=="]}}
+             "layers": {"base": ["AQ==", "AQ=="], "items": ["AA==", "AA=="], "layer1": ["AQ==", "AQ=="]},
+             "links": {"layer1/1/0_0": "tiles/0123456789abcdef/base/1/0_0.png"}}
     picture = {"tiles": tiles, "width": 256, "height": 176, "scale": 1, "depth": 8,
                "firstRow": 0, "lastRow": 0, "firstColumn": 3, "lastColumn": 3,
                "layersDrawn": [1, 2], "doorsDrawn": True, "itemsDrawn": False,
                "screens": [screen]}
     dmap = {"id": "dmap-00", "number": 0, "hex": "00", "name": "A", "label": "00 - Dungeon - A",
             "kind": "Dungeon", "map": 1, "level": 0, "palette": 0,
-            "window": {"firstColumn": 0, "columns": 8}, "proposed": [3], "picture": picture}
+            "window": {"firstColumn": 0, "columns": 8}, "proposed": [3], "picture": 0}
     return {"schemaVersion": root["properties"]["schemaVersion"]["const"], "title": "a",
             "version": 402, "build": 183, "mapCount": 1,
             "geometry": {"screenWidth": 256, "screenHeight": 176, "gridRows": 8, "gridColumns": 16,
                          "cellSize": 16},
-            "deepestZoom": 4,
-            "dmaps": [dmap], "maps": [{"id": "map-001", "number": 1, "dmaps": [0], "cells": "pictures/cells-001.js",
+            "deepestZoom": 4, "pictures": [picture],
+            "dmaps": [dmap, dict(dmap, id="dmap-01", number=1, hex="01")], "maps": [{"id": "map-001", "number": 1, "dmaps": [0], "cells": "pictures/cells-001.js",
                       "proposed": [], "picture": None}],
             "itemSprites": {"file": "pictures/items.png", "cellSize": 16, "columns": 16, "width": 16,
                             "height": 16, "items": [{"number": 1, "cell": 0}]},
@@ -142,22 +143,30 @@ def check_validator(root):
 
     cases = {
         "another version": lambda d: d.update(schemaVersion=d["schemaVersion"] + 1),
-        "a field missing": lambda d: d["dmaps"][0]["picture"].pop("scale"),
-        "a field not in the schema": lambda d: d["dmaps"][0]["picture"]["screens"][0].update(extra=1),
+        "a field missing": lambda d: d["pictures"][0].pop("scale"),
+        "a field not in the schema": lambda d: d["pictures"][0]["screens"][0].update(extra=1),
         "a number as text": lambda d: d["geometry"].update(screenWidth="256"),
-        "a flag as a number": lambda d: d["dmaps"][0]["picture"].update(doorsDrawn=1),
+        "a flag as a number": lambda d: d["pictures"][0].update(doorsDrawn=1),
         "a picture that is neither null nor a picture": lambda d: d["maps"][0].update(picture=[]),
         "a screen outside the grid": lambda d: d["dmaps"][0]["proposed"].append(128),
-        "an item without its cell": lambda d: d["dmaps"][0]["picture"]["screens"][0]["item"].pop("cell"),
+        "an item without its cell": lambda d: d["pictures"][0]["screens"][0]["item"].pop("cell"),
         "a sheet elsewhere": lambda d: d["itemSprites"].update(file="items.png"),
         "no word on a comparison": lambda d: d.pop("compare"),
         "a cause of no known kind": lambda d: d["compare"]["changes"][0]["screens"][0]["causes"][0].update(kind="x"),
         "an old picture's tiles outside the tiles": lambda d: d["compare"]["changes"][0]["old"]["tiles"].update(
             folder="pictures/a"),
-        "a picture as one file": lambda d: d["dmaps"][0]["picture"].update(file="pictures/00-A.png"),
-        "a layer of no known name": lambda d: d["dmaps"][0]["picture"]["tiles"]["layers"].update(layer7=["AA=="]),
-        "a tile index not in base64": lambda d: d["dmaps"][0]["picture"]["tiles"]["layers"]["base"].append("A-=="),
-        "a scale other than 1": lambda d: d["dmaps"][0]["picture"].update(scale=8),
+        "a picture as one file": lambda d: d["pictures"][0].update(file="pictures/00-A.png"),
+        "a layer of no known name": lambda d: d["pictures"][0]["tiles"]["layers"].update(layer7=["AA=="]),
+        "a tile index not in base64": lambda d: d["pictures"][0]["tiles"]["layers"]["base"].append("A-=="),
+        "a scale other than 1": lambda d: d["pictures"][0].update(scale=8),
+        "a picture described again in its DMap": lambda d: d["dmaps"][1].update(picture=copy.deepcopy(d["pictures"][0])),
+        "a picture at a place before the list": lambda d: d["dmaps"][1].update(picture=-1),
+        "no list of pictures": lambda d: d.pop("pictures"),
+        "a link from no tile's name": lambda d: d["pictures"][0]["tiles"]["links"].update(
+            {"layer1/1/0": "tiles/0123456789abcdef/base/1/0_0.png"}),
+        "a link to a file outside the tiles": lambda d: d["pictures"][0]["tiles"]["links"].update(
+            {"layer1/1/0_0": "pictures/items.png"}),
+        "a link as a number": lambda d: d["pictures"][0]["tiles"]["links"].update({"layer1/1/0_0": 1}),
     }
     for name, change in cases.items():
         assert spoilt(change), f"the validator accepts {name}"

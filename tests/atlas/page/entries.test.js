@@ -16,6 +16,19 @@ test('each DMap and map is listed in order, labelled with its number, name and k
   ]);
 });
 
+test('each picture named by its place in the list is put in its place, one for the DMaps that share it', () => {
+  const shown = picture();
+  const atlas = { pictures: [shown], dmaps: [{ picture: 0 }, { picture: 0 }, { picture: null }], maps: [{ picture: 0 }] };
+  entries.placePictures(atlas);
+  assert.equal(atlas.dmaps[0].picture, shown);
+  assert.equal(atlas.dmaps[1].picture, shown);
+  assert.equal(atlas.dmaps[2].picture, null);
+  assert.equal(atlas.maps[0].picture, shown);
+  // Read again (a reload of the same object): nothing changes.
+  entries.placePictures(atlas);
+  assert.equal(atlas.maps[0].picture, shown);
+});
+
 test('the filter leaves out what draws nothing, but for the entry shown, and empty groups', () => {
   const listed = entries.listEntries(description());
   const ids = (groups) => groups.map((g) => [g.group, g.members.map((e) => e.id)]);

@@ -41,7 +41,8 @@ function picture() {
     tiles: {
       folder: 'tiles/0123456789abcdef', tileSize: 512, nativeLevel: 1,
       levels: [{ width: 512, height: 176, columns: 1, rows: 1 }, { width: 1024, height: 352, columns: 2, rows: 1 }],
-      layers: { base: ['AQ==', 'Aw=='], items: ['AQ==', 'Ag=='] }
+      layers: { base: ['AQ==', 'Aw=='], items: ['AQ==', 'Ag=='] },
+      links: { 'base/1/1_0': 'tiles/0123456789abcdef/base/1/0_0.png' }
     },
     width: 1024, height: 352, scale: 1, depth: 8, firstRow: 0, lastRow: 1,
     firstColumn: 2, lastColumn: 5, layersDrawn: [1, 2], doorsDrawn: true, itemsDrawn: false,

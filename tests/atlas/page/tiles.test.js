@@ -28,9 +28,14 @@ test('no tile is found outside the level, nor at a level the index lacks', () =>
   assert.deepEqual(C.tiles.tilesAt([], 3), []);
 });
 
-test('a tile\'s file is its folder, layer, level and place', () => {
+test('a tile\'s file is its folder, layer, level and place, or the file its link names', () => {
   const tiles = picture().tiles;
   assert.equal(C.tiles.tilePath(tiles, 'items', 1, 1, 0), 'tiles/0123456789abcdef/items/1/1_0.png');
+  assert.equal(C.tiles.tilePath(tiles, 'base', 1, 0, 0), 'tiles/0123456789abcdef/base/1/0_0.png');
+  // Its bytes those of an earlier tile: that tile's file.
+  assert.equal(C.tiles.tilePath(tiles, 'base', 1, 1, 0), 'tiles/0123456789abcdef/base/1/0_0.png');
+  const other = Object.assign({}, tiles, { links: { 'items/1/1_0': 'tiles/fedcba9876543210/items/0/0_0.png' } });
+  assert.equal(C.tiles.tilePath(other, 'items', 1, 1, 0), 'tiles/fedcba9876543210/items/0/0_0.png');
   const items = tiles.layers.items.map((text, z) => C.tiles.levelIndex(text, tiles.levels[z]));
   assert.deepEqual(C.tiles.tilesAt(items, 1), ['1_0']);
   assert.deepEqual(C.tiles.tilesAt(items, 0), ['0_0']);
