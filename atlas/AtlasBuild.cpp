@@ -39,6 +39,9 @@ namespace fs = std::filesystem;
 constexpr const char* kPictureFolder = "pictures";
 constexpr const char* kTileFolder = "tiles";
 constexpr const char* kDescriptionFile = "quest.js";
+// In a picture's folder of tiles, what its links are (the description has
+// them too): the folder's files change whenever its picture does.
+constexpr const char* kTileLinksFile = "links.txt";
 
 std::string dmapId(int number) { return "dmap-" + hexByte(static_cast<unsigned>(number)); }
 
@@ -211,6 +214,7 @@ void forEachTile(const PictureTiles& tiles, Each each) {
 // made even when it holds no tile.
 void addTileFiles(const AtlasPicture& picture, std::vector<std::string>& files) {
     files.push_back(picture.tiles + "/");
+    if (!picture.tileLinks.empty()) files.push_back(picture.tiles + "/" + kTileLinksFile);
     forEachTile(*picture.tileIndex, [&](const std::string& name) {
         if (!picture.tileLinks.contains(name)) files.push_back(picture.tiles + "/" + name + ".png");
     });
@@ -274,9 +278,12 @@ void removeEmptiedFolders(const AtlasPlace& place, const AtlasPicture& picture) 
 // name the earlier file instead. The threads that wrote the tiles play no
 // part, so the folder is the same whatever their number. A link never
 // leaves its folder, so that a picture that changes changes its folder's
-// files, which a watch's line reads to say which pictures changed.
+// files, which a watch's line reads to say which pictures changed; the
+// links are written there too, as a tile that becomes a link to another or
+// stops being one changes no tile file.
 std::string shareEqualTiles(const AtlasPlace& place,
-                            const std::vector<std::vector<AtlasPicture>*>& versions) {
+                            const std::vector<std::vector<AtlasPicture>*>& versions,
+                            const OutputContext& context) {
     std::map<std::string, std::map<std::string, std::string>> linksOf;
     for (std::vector<AtlasPicture>* pictures : versions)
         for (AtlasPicture& picture : *pictures) {
@@ -297,6 +304,13 @@ std::string shareEqualTiles(const AtlasPlace& place,
             });
             if (!error.empty()) return error;
             removeEmptiedFolders(place, picture);
+            if (!picture.tileLinks.empty()) {
+                std::string lines;
+                for (const auto& [own, file] : picture.tileLinks) lines += own + " " + file + "\n";
+                error = writeFile(place, picture.tiles + "/" + kTileLinksFile, lines.data(),
+                                  lines.size(), context);
+                if (!error.empty()) return error;
+            }
             linksOf.emplace(picture.tiles, picture.tileLinks);
         }
     return {};
@@ -418,7 +432,7 @@ Result<AtlasBuilt> buildAtlas(const AtlasRequest& request, std::ostream& err,
                              " pictures failed; " + named + " is left as it was");
     std::vector<std::vector<AtlasPicture>*> versions{&pictures};
     if (comparison) versions.push_back(&comparison->oldPictures);
-    if (std::string error = shareEqualTiles(place, versions); !error.empty())
+    if (std::string error = shareEqualTiles(place, versions, context); !error.empty())
         return outputFailure(std::move(error));
     addTileFiles(versions, files);
     if (std::string error =

@@ -130,8 +130,11 @@ TEST_F(AtlasCommandTest, TheDescriptionsTileIndexIsTheFilesOnDisk) {
     for (const auto& [id, picture] : picturesById(test::atlasDescription(out))) {
         if (picture.is_null()) continue;
         // DMaps that draw the same picture share one folder of tiles.
-        if (!folders.insert(picture["tiles"]["folder"].get<std::string>()).second) continue;
+        const std::string folder = picture["tiles"]["folder"].get<std::string>();
+        if (!folders.insert(folder).second) continue;
         for (const std::string& name : test::indexedTiles(picture["tiles"])) indexed.insert(name);
+        // Its links written beside its tiles too, where it has any.
+        if (!picture["tiles"]["links"].empty()) indexed.insert(folder + "/links.txt");
     }
     std::set<std::string> onDisk;
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(out) / "tiles"))
@@ -159,7 +162,7 @@ TEST_F(AtlasCommandTest, ATileOfTheSameBytesAsAnotherIsWrittenOnce) {
     // No two files of one picture's folder hold the same bytes.
     std::map<std::pair<std::string, std::string>, std::string> byBytes;
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(out) / "tiles"))
-        if (entry.is_regular_file()) {
+        if (entry.is_regular_file() && entry.path().extension() == ".png") {
             const fs::path name = entry.path().lexically_relative(out);
             const std::string folder = (*name.begin() / *std::next(name.begin())).generic_string();
             const auto [at, added] = byBytes.emplace(
@@ -185,6 +188,13 @@ TEST_F(AtlasCommandTest, ATileOfTheSameBytesAsAnotherIsWrittenOnce) {
     ASSERT_TRUE(rendered);
     const Json first = picturesById(test::atlasDescription(out)).at("map-001");
     EXPECT_FALSE(first["tiles"]["links"].empty());
+    // The links are in the folder as well, so that its files change with
+    // them: a tile that stops being a link, or becomes one, changes no tile.
+    std::string lines;
+    for (const auto& [own, file] : first["tiles"]["links"].items())
+        lines += own + " " + file.get<std::string>() + "\n";
+    const std::string folder = first["tiles"]["folder"].get<std::string>();
+    EXPECT_EQ(readText((fs::path(out) / folder / "links.txt").string()), lines);
     EXPECT_EQ(test::pixelDifference(test::stackedTiles(out, first["tiles"], test::allTileLayers()),
                                     *rendered),
               "");

@@ -174,6 +174,9 @@ def check_tile_files(folder, description):
     marker lists each."""
     entries = description["dmaps"] + description["maps"]
     indexed = {path for e in entries if e["picture"] for *_, path in indexed_tiles(e["picture"]["tiles"])}
+    # A picture's links are written beside its tiles too.
+    indexed |= {e["picture"]["tiles"]["folder"] + "/links.txt" for e in entries
+                if e["picture"] and e["picture"]["tiles"]["links"]}
     on_disk = {p.relative_to(folder).as_posix() for p in (folder / "tiles").rglob("*") if p.is_file()} \
         if (folder / "tiles").exists() else set()
     assert indexed == on_disk, f"{folder}: indexed but missing {sorted(indexed - on_disk)[:3]}, " \
